@@ -1,0 +1,92 @@
+// Byte writer and reader: little-endian integers, length-prefixed strings, sticky read errors.
+#include "engine/bytes.hpp"
+
+namespace pelmora::engine {
+
+void ByteWriter::writeU16(std::uint16_t value) {
+    out.push_back(static_cast<std::uint8_t>(value));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+void ByteWriter::writeU32(std::uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+void ByteWriter::writeU64(std::uint64_t value) {
+    for (int shift = 0; shift < 64; shift += 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+void ByteWriter::writeString(std::string_view text) {
+    writeU32(static_cast<std::uint32_t>(text.size()));
+    out.insert(out.end(), text.begin(), text.end());
+}
+
+void ByteWriter::writeBytes(const std::uint8_t* bytes, std::size_t count) {
+    if (count > 0) out.insert(out.end(), bytes, bytes + count);
+}
+
+// Room check before a read of `count` bytes; on failure sets the flag and leaves pos alone.
+bool ByteReader::take(std::uint64_t count) {
+    if (error || size - pos < count) {
+        error = true;
+        return false;
+    }
+    return true;
+}
+
+std::uint8_t ByteReader::readU8() {
+    if (!take(1)) return 0;
+    return data[pos++];
+}
+
+std::uint16_t ByteReader::readU16() {
+    if (!take(2)) return 0;
+    std::uint16_t value = static_cast<std::uint16_t>(data[pos] | (data[pos + 1] << 8));
+    pos += 2;
+    return value;
+}
+
+std::uint32_t ByteReader::readU32() {
+    if (!take(4)) return 0;
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = (value << 8) | data[pos + static_cast<std::uint64_t>(i)];
+    pos += 4;
+    return value;
+}
+
+std::uint64_t ByteReader::readU64() {
+    if (!take(8)) return 0;
+    std::uint64_t value = 0;
+    for (int i = 7; i >= 0; --i) value = (value << 8) | data[pos + static_cast<std::uint64_t>(i)];
+    pos += 8;
+    return value;
+}
+
+bool ByteReader::readBool() {
+    std::uint8_t value = readU8();
+    if (value > 1) error = true;
+    return value == 1;
+}
+
+void ByteReader::readString(std::string& out, std::uint64_t maxLength) {
+    out.clear();
+    if (!take(4)) return;
+    std::uint64_t length = readU32();
+    if (length > maxLength || length > size - pos) {
+        error = true;
+        return;
+    }
+    out.assign(reinterpret_cast<const char*>(data + pos), static_cast<std::size_t>(length));
+    pos += length;
+}
+
+std::uint32_t ByteReader::readCount(std::uint32_t maxCount) {
+    std::uint32_t count = readU32();
+    if (count > maxCount) {
+        error = true;
+        return 0;
+    }
+    return error ? 0 : count;
+}
+
+}  // namespace pelmora::engine
