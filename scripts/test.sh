@@ -5,6 +5,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh build
-ctest --test-dir build -j "$(nproc)" --output-on-failure --timeout 600
+ctest --test-dir build -j "${PELMORA_JOBS:-$(nproc)}" --output-on-failure --timeout 600
 bash scripts/build.sh build-asan -DPELMORA_SANITIZE=ON
-ctest --test-dir build-asan -j "$(nproc)" --output-on-failure --timeout 900 -L sanitize
+ctest --test-dir build-asan -j "${PELMORA_JOBS:-$(nproc)}" --output-on-failure --timeout 900 -L sanitize
