@@ -1,0 +1,14 @@
+# Server core: command line, log, configuration, PROXY protocol and rate limits, and the
+# pelmora-server program.
+add_library(pelmora_server_core
+  ${CMAKE_CURRENT_SOURCE_DIR}/log.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/config.cpp
+)
+target_include_directories(pelmora_server_core PUBLIC ${PROJECT_SOURCE_DIR})
+find_package(Threads REQUIRED)
+target_link_libraries(pelmora_server_core PUBLIC Threads::Threads)
+
+pelmora_test(pelmora_server_log_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/log_test.cpp
+  LIBS pelmora_server_core)
+pelmora_test(pelmora_server_config_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/config_test.cpp
+  LIBS pelmora_server_core LABELS sanitize)
