@@ -1,0 +1,139 @@
+// The platform's socket interface: move-only owners of TCP and UDP socket handles and the non-blocking
+// operations on them. IPv4 only; every socket handed out is non-blocking. One implementation per system.
+#pragma once
+
+#include "platform/address.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace pelmora::platform {
+
+// The system's socket handle widened to 64 bits; -1 means no socket.
+using SocketHandle = std::int64_t;
+inline constexpr SocketHandle kNoSocket = -1;
+
+enum class IoResult : std::int32_t { Ok = 0, WouldBlock = 1, Closed = 2, Error = 3 };
+enum class ConnectStatus : std::int32_t { Pending = 0, Connected = 1, Failed = 2 };
+
+// Closes the handle if there is one and sets it to none. Implemented by the platform build.
+void closeSocketHandle(SocketHandle& handle);
+
+// A connected or connecting TCP socket. Destroying, closing or assigning over it closes the handle.
+class TcpSocket {
+public:
+    SocketHandle handle = kNoSocket;
+
+    TcpSocket() = default;
+    explicit TcpSocket(SocketHandle owned) : handle(owned) {}
+    TcpSocket(TcpSocket&& other) noexcept : handle(other.handle) { other.handle = kNoSocket; }
+    TcpSocket& operator=(TcpSocket&& other) noexcept {
+        if (this != &other) {
+            closeSocketHandle(handle);
+            handle = other.handle;
+            other.handle = kNoSocket;
+        }
+        return *this;
+    }
+    TcpSocket(const TcpSocket&) = delete;
+    TcpSocket& operator=(const TcpSocket&) = delete;
+    ~TcpSocket() { closeSocketHandle(handle); }
+
+    void close() { closeSocketHandle(handle); }
+    bool valid() const { return handle != kNoSocket; }
+};
+
+// A listening TCP socket and the port it is bound to.
+class TcpListenSocket {
+public:
+    SocketHandle handle = kNoSocket;
+    std::uint16_t port = 0;
+
+    TcpListenSocket() = default;
+    TcpListenSocket(SocketHandle owned, std::uint16_t boundPort) : handle(owned), port(boundPort) {}
+    TcpListenSocket(TcpListenSocket&& other) noexcept : handle(other.handle), port(other.port) {
+        other.handle = kNoSocket;
+    }
+    TcpListenSocket& operator=(TcpListenSocket&& other) noexcept {
+        if (this != &other) {
+            closeSocketHandle(handle);
+            handle = other.handle;
+            port = other.port;
+            other.handle = kNoSocket;
+        }
+        return *this;
+    }
+    TcpListenSocket(const TcpListenSocket&) = delete;
+    TcpListenSocket& operator=(const TcpListenSocket&) = delete;
+    ~TcpListenSocket() { closeSocketHandle(handle); }
+
+    void close() { closeSocketHandle(handle); }
+    bool valid() const { return handle != kNoSocket; }
+};
+
+// A bound UDP socket and the port it is bound to.
+class UdpSocket {
+public:
+    SocketHandle handle = kNoSocket;
+    std::uint16_t port = 0;
+
+    UdpSocket() = default;
+    UdpSocket(SocketHandle owned, std::uint16_t boundPort) : handle(owned), port(boundPort) {}
+    UdpSocket(UdpSocket&& other) noexcept : handle(other.handle), port(other.port) { other.handle = kNoSocket; }
+    UdpSocket& operator=(UdpSocket&& other) noexcept {
+        if (this != &other) {
+            closeSocketHandle(handle);
+            handle = other.handle;
+            port = other.port;
+            other.handle = kNoSocket;
+        }
+        return *this;
+    }
+    UdpSocket(const UdpSocket&) = delete;
+    UdpSocket& operator=(const UdpSocket&) = delete;
+    ~UdpSocket() { closeSocketHandle(handle); }
+
+    bool valid() const { return handle != kNoSocket; }
+};
+
+// One received UDP datagram: the sender and 1 to 2048 bytes.
+struct Datagram {
+    Address from;
+    std::vector<std::uint8_t> bytes;
+};
+
+// Starts the socket library once per process (nothing to do on POSIX). Safe from several threads.
+void initNetworking();
+
+// Starts a non-blocking connect to a dotted IPv4 address; the connect may still be running.
+std::optional<TcpSocket> connectTcp(const Address& address);
+// Never waits. Works for any descriptor value.
+ConnectStatus pollConnect(const TcpSocket& socket);
+// sent / received are set to 0 first and hold the bytes moved when the result is Ok.
+IoResult sendSome(const TcpSocket& socket, std::span<const std::uint8_t> bytes, std::size_t& sent);
+IoResult receiveSome(const TcpSocket& socket, std::span<std::uint8_t> buffer, std::size_t& received);
+
+// Binds to 127.0.0.1 (loopback only) or 0.0.0.0; port 0 lets the system choose, and the socket
+// carries the port actually bound.
+std::optional<TcpListenSocket> listenTcp(std::uint16_t port, bool loopbackOnly);
+// Nothing when no connection is waiting. The socket comes back non-blocking with TCP_NODELAY set.
+std::optional<TcpSocket> acceptTcp(const TcpListenSocket& listener);
+// Waits until one of the sockets is readable (or in error) or the time-out has passed; an empty list
+// sleeps for the whole time-out. What became ready is not reported.
+void pollSockets(std::span<const SocketHandle> handles, int timeoutMs);
+
+std::optional<UdpSocket> bindUdp(std::uint16_t port, bool broadcast);
+// True only when the whole span went out as one datagram.
+bool sendTo(const UdpSocket& socket, const Address& address, std::span<const std::uint8_t> bytes);
+// The next non-empty datagram, cut to its first 2048 bytes; nothing when none is waiting.
+// Empty datagrams are skipped, so they never hide the datagrams queued behind them.
+std::optional<Datagram> receiveFrom(const UdpSocket& socket);
+
+// The remote or local end; the empty Address when it cannot be read.
+Address peerAddress(const TcpSocket& socket);
+Address localAddress(const TcpSocket& socket);
+
+}  // namespace pelmora::platform

@@ -1,0 +1,246 @@
+#include "platform/sockets.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace pp = pelmora::platform;
+using pp::ConnectStatus;
+using pp::IoResult;
+
+namespace {
+
+bool descriptorOpen(pp::SocketHandle handle) { return ::fcntl(static_cast<int>(handle), F_GETFD) != -1; }
+
+// Polls until the condition holds or a few seconds have passed.
+bool eventually(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) return true;
+        pp::pollSockets({}, 2);
+    }
+    return condition();
+}
+
+// A connected pair over loopback: the connecting side and the accepted side.
+struct Pair {
+    pp::TcpSocket client;
+    pp::TcpSocket server;
+};
+
+Pair connectedPair() {
+    auto listener = pp::listenTcp(0, true);
+    EXPECT_TRUE(listener);
+    auto client = pp::connectTcp({"127.0.0.1", listener->port});
+    EXPECT_TRUE(client);
+    EXPECT_TRUE(eventually([&] { return pp::pollConnect(*client) == ConnectStatus::Connected; }));
+    std::optional<pp::TcpSocket> server;
+    EXPECT_TRUE(eventually([&] { return (server = pp::acceptTcp(*listener)).has_value(); }));
+    return Pair{std::move(*client), std::move(*server)};
+}
+
+// A loopback port on which nothing listens.
+std::uint16_t closedPort() {
+    auto listener = pp::listenTcp(0, true);
+    const std::uint16_t port = listener->port;
+    listener->close();
+    return port;
+}
+
+}  // namespace
+
+TEST(SocketOwners, MoveCloseAndSelfAssignment) {
+    auto a = pp::bindUdp(0, false);
+    auto b = pp::bindUdp(0, false);
+    ASSERT_TRUE(a && b);
+    const pp::SocketHandle handleA = a->handle;
+    const pp::SocketHandle handleB = b->handle;
+    const std::uint16_t portA = a->port;
+
+    pp::UdpSocket moved(std::move(*a));
+    EXPECT_EQ(a->handle, pp::kNoSocket);
+    EXPECT_EQ(moved.handle, handleA);
+    EXPECT_EQ(moved.port, portA);
+
+    *b = std::move(moved);  // closes b's own descriptor first
+    EXPECT_FALSE(descriptorOpen(handleB));
+    EXPECT_EQ(b->handle, handleA);
+    EXPECT_EQ(moved.handle, pp::kNoSocket);
+
+    pp::UdpSocket& same = *b;
+    *b = std::move(same);
+    EXPECT_EQ(b->handle, handleA);
+    EXPECT_TRUE(descriptorOpen(handleA));
+
+    auto listener = pp::listenTcp(0, true);
+    ASSERT_TRUE(listener);
+    const pp::SocketHandle listenHandle = listener->handle;
+    listener->close();
+    listener->close();
+    EXPECT_EQ(listener->handle, pp::kNoSocket);
+    EXPECT_FALSE(descriptorOpen(listenHandle));
+
+    { pp::UdpSocket dropped(std::move(*b)); }
+    EXPECT_FALSE(descriptorOpen(handleA));
+}
+
+TEST(TcpSockets, ConnectAcceptExchangeAndClose) {
+    auto listener = pp::listenTcp(0, true);
+    ASSERT_TRUE(listener);
+    EXPECT_NE(listener->port, 0);
+    EXPECT_FALSE(pp::acceptTcp(*listener));  // nobody waiting: nothing, at once
+
+    Pair pair = connectedPair();
+    EXPECT_EQ(pp::peerAddress(pair.server).host, "127.0.0.1");
+    EXPECT_EQ(pp::peerAddress(pair.server), pp::localAddress(pair.client));
+    EXPECT_EQ(pp::localAddress(pair.server), pp::peerAddress(pair.client));
+    int flags = ::fcntl(static_cast<int>(pair.server.handle), F_GETFL);
+    EXPECT_TRUE(flags & O_NONBLOCK);
+
+    std::uint8_t buffer[16];
+    std::size_t count = 99;
+    EXPECT_EQ(pp::receiveSome(pair.server, buffer, count), IoResult::WouldBlock);
+    EXPECT_EQ(count, 0u);
+
+    const std::uint8_t hello[] = {'h', 'e', 'l', 'l', 'o'};
+    EXPECT_EQ(pp::sendSome(pair.client, hello, count), IoResult::Ok);
+    EXPECT_EQ(count, 5u);
+    std::size_t got = 0;
+    ASSERT_TRUE(eventually([&] { return pp::receiveSome(pair.server, buffer, got) == IoResult::Ok; }));
+    EXPECT_EQ(std::vector<std::uint8_t>(buffer, buffer + got), std::vector<std::uint8_t>(hello, hello + 5));
+
+    EXPECT_EQ(pp::sendSome(pair.client, {}, count), IoResult::Ok);
+    EXPECT_EQ(count, 0u);
+
+    pair.client.close();
+    EXPECT_TRUE(eventually([&] { return pp::receiveSome(pair.server, buffer, got) == IoResult::Closed; }));
+    EXPECT_EQ(pp::sendSome(pair.client, hello, count), IoResult::Closed);
+    EXPECT_EQ(pp::receiveSome(pair.client, buffer, count), IoResult::Closed);
+    EXPECT_EQ(pp::pollConnect(pair.client), ConnectStatus::Failed);
+}
+
+TEST(TcpSockets, RefusedConnectIsPendingThenFailed) {
+    auto socket = pp::connectTcp({"127.0.0.1", closedPort()});
+    ASSERT_TRUE(socket);  // the attempt starts; the refusal comes later
+    EXPECT_TRUE(eventually([&] { return pp::pollConnect(*socket) == ConnectStatus::Failed; }));
+}
+
+TEST(TcpSockets, ListenerRefusesAHeldPortAndBindsLoopbackOnly) {
+    auto first = pp::listenTcp(0, false);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(pp::listenTcp(first->port, false));
+    EXPECT_FALSE(pp::listenTcp(first->port, true));
+
+    auto loopback = pp::listenTcp(0, true);
+    ASSERT_TRUE(loopback);
+    sockaddr_in bound{};
+    socklen_t length = sizeof bound;
+    ASSERT_EQ(::getsockname(static_cast<int>(loopback->handle), reinterpret_cast<sockaddr*>(&bound), &length), 0);
+    EXPECT_EQ(ntohl(bound.sin_addr.s_addr), INADDR_LOOPBACK);
+}
+
+TEST(TcpSockets, PeerAddressOfAnUnconnectedSocketIsEmpty) {
+    pp::TcpSocket unconnected(::socket(AF_INET, SOCK_STREAM, 0));
+    EXPECT_EQ(pp::peerAddress(unconnected), pp::Address{});
+    EXPECT_EQ(pp::peerAddress(pp::TcpSocket{}), pp::Address{});
+}
+
+// select() cannot watch descriptors at or above FD_SETSIZE; the connect poll must work for them.
+TEST(TcpSockets, PollConnectWorksForDescriptorsAboveTheSelectLimit) {
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlim_t wanted = FD_SETSIZE + 600;
+    if (limit.rlim_cur < wanted) {
+        if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < wanted) GTEST_SKIP() << "descriptor limit too low";
+        rlimit raised = limit;
+        raised.rlim_cur = wanted;
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &raised), 0);
+    }
+    auto listener = pp::listenTcp(0, true);
+    ASSERT_TRUE(listener);
+    auto low = pp::connectTcp({"127.0.0.1", listener->port});
+    ASSERT_TRUE(low);
+    const int high = FD_SETSIZE + 500;
+    ASSERT_EQ(::dup2(static_cast<int>(low->handle), high), high);
+    low->close();
+    pp::TcpSocket socket(high);
+    EXPECT_TRUE(eventually([&] { return pp::pollConnect(socket) == ConnectStatus::Connected; }));
+    pp::SocketHandle handles[] = {socket.handle};
+    pp::pollSockets(handles, 0);  // must not touch memory beyond an fd_set either
+
+    auto refused = pp::connectTcp({"127.0.0.1", closedPort()});
+    ASSERT_TRUE(refused);
+    ASSERT_EQ(::dup2(static_cast<int>(refused->handle), high + 1), high + 1);
+    refused->close();
+    pp::TcpSocket highRefused(high + 1);
+    EXPECT_TRUE(eventually([&] { return pp::pollConnect(highRefused) == ConnectStatus::Failed; }));
+}
+
+TEST(TcpSockets, SendToAResetPeerIsAnErrorWithoutSigpipe) {
+    auto previous = std::signal(SIGPIPE, SIG_DFL);  // a SIGPIPE would end the test program
+    Pair pair = connectedPair();
+    linger hardClose{1, 0};
+    ::setsockopt(static_cast<int>(pair.server.handle), SOL_SOCKET, SO_LINGER, &hardClose, sizeof hardClose);
+    pair.server.close();  // sends a reset
+    const std::vector<std::uint8_t> data(1000, 7);
+    std::size_t sent = 0;
+    EXPECT_TRUE(eventually([&] { return pp::sendSome(pair.client, data, sent) == IoResult::Error; }));
+    EXPECT_EQ(sent, 0u);
+    std::signal(SIGPIPE, previous);
+}
+
+TEST(PollSockets, SleepsOnAnEmptyListAndWakesForAReadableSocket) {
+    auto start = std::chrono::steady_clock::now();
+    pp::pollSockets({}, 60);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(55));
+
+    Pair pair = connectedPair();
+    const std::uint8_t one[] = {1};
+    std::size_t sent = 0;
+    ASSERT_EQ(pp::sendSome(pair.client, one, sent), IoResult::Ok);
+    pp::SocketHandle handles[] = {pair.server.handle};
+    start = std::chrono::steady_clock::now();
+    pp::pollSockets(handles, 20000);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+TEST(UdpSockets, DatagramsAreCutSkippedWhenEmptyAndCarryTheSender) {
+    auto receiver = pp::bindUdp(0, true);
+    auto sender = pp::bindUdp(0, true);
+    ASSERT_TRUE(receiver && sender);
+    EXPECT_FALSE(pp::receiveFrom(*receiver));  // nothing waiting: nothing, at once
+    const pp::Address target{"127.0.0.1", receiver->port};
+
+    const std::vector<std::uint8_t> small = {1, 2, 3};
+    ASSERT_TRUE(pp::sendTo(*sender, target, small));
+    auto datagram = std::optional<pp::Datagram>();
+    ASSERT_TRUE(eventually([&] { return (datagram = pp::receiveFrom(*receiver)).has_value(); }));
+    EXPECT_EQ(datagram->bytes, small);
+    EXPECT_EQ(datagram->from, (pp::Address{"127.0.0.1", sender->port}));
+
+    std::vector<std::uint8_t> large(3000);
+    for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<std::uint8_t>(i);
+    ASSERT_TRUE(pp::sendTo(*sender, target, large));
+    ASSERT_TRUE(eventually([&] { return (datagram = pp::receiveFrom(*receiver)).has_value(); }));
+    EXPECT_EQ(datagram->bytes, std::vector<std::uint8_t>(large.begin(), large.begin() + 2048));
+
+    // An empty datagram alone gives nothing; empty ones in front of a real one do not hide it.
+    ASSERT_TRUE(pp::sendTo(*sender, target, {}));
+    pp::SocketHandle handles[] = {receiver->handle};
+    pp::pollSockets(handles, 2000);
+    EXPECT_FALSE(pp::receiveFrom(*receiver));
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(pp::sendTo(*sender, target, {}));
+    ASSERT_TRUE(pp::sendTo(*sender, target, small));
+    pp::pollSockets(handles, 2000);
+    pp::pollSockets({}, 100);  // let the whole burst arrive
+    datagram = pp::receiveFrom(*receiver);
+    ASSERT_TRUE(datagram.has_value());
+    EXPECT_EQ(datagram->bytes, small);
+}
