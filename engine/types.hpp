@@ -1,0 +1,147 @@
+// The engine's closed vocabularies (resources, terrain, cards, tracks, board kinds, phases), the
+// eight-slot resource count record and the small either-product-or-error result the engine returns.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <variant>
+
+namespace pelmora::engine {
+
+// Every enumeration is one byte in records and formats; the numeric values are part of the formats.
+
+enum class Resource : std::uint8_t { Brick = 0, Lumber = 1, Wool = 2, Grain = 3, Ore = 4, Paper = 5, Cloth = 6, Coin = 7 };
+inline constexpr int kResourceSlots = 8;   // five resources and three commodities
+inline constexpr int kBasicResources = 5;  // Brick .. Ore
+
+enum class Terrain : std::uint8_t { Desert = 0, Hills = 1, Forest = 2, Pasture = 3, Fields = 4, Mountains = 5, Sea = 6, Gold = 7 };
+
+// 0 is the generic 3:1 port; type t in 1..5 is the 2:1 port of Resource (t - 1).
+enum class PortType : std::uint8_t { Generic = 0, Brick = 1, Lumber = 2, Wool = 3, Grain = 4, Ore = 5 };
+
+enum class DevCard : std::uint8_t { Knight = 0, VictoryPoint = 1, RoadBuilding = 2, YearOfPlenty = 3, Monopoly = 4 };
+inline constexpr int kDevCardKinds = 5;
+
+// The value is also the index of the track's progress-card deck.
+enum class Track : std::uint8_t { Trade = 0, Politics = 1, Science = 2 };
+inline constexpr int kTracks = 3;
+
+enum class ProgressCard : std::uint8_t {
+    Alchemist = 0, Inventor = 1, Crane = 2, Engineer = 3, Irrigation = 4, Medicine = 5, Mining = 6,
+    Printing = 7, Roads = 8, Smith = 9,
+    Bishop = 10, Constitution = 11, Deserter = 12, Diplomat = 13, Intrigue = 14, Saboteur = 15, Spy = 16,
+    Warlord = 17, Wedding = 18,
+    Harbor = 19, MasterMerchant = 20, Merchant = 21, Fleet = 22, ResourceMonopoly = 23, TradeMonopoly = 24,
+};
+inline constexpr int kProgressCardKinds = 25;
+
+enum class EventCard : std::uint8_t {
+    None = 0, Epidemic = 1, Earthquake = 2, GoodNeighbors = 3, Tournament = 4, TradeAdvantage = 5,
+    CalmSea = 6, NeighborlyAssistance = 7, Conflict = 8, PlentifulYear = 9,
+};
+
+enum class BoardKind : std::uint8_t { Random = 0, Beginner = 1, Custom = 2, Tolvane = 3, Brisquel = 4, Archipelago = 5 };
+
+enum class Phase : std::uint8_t {
+    SetupSettlement = 0, SetupRoad = 1, PreRoll = 2, Discard = 3, Robber = 4, Main = 5, RoadBuilding = 6,
+    GameOver = 7, SpecialBuild = 8, ChooseGold = 9, LoseCity = 10, DefenderReward = 11, DiscardProgress = 12,
+    GiveCards = 13, Peek = 14, RemoveKnight = 15, PlaceKnight = 16, Harbor = 17,
+};
+
+inline constexpr std::uint8_t kNoSeat = 255;
+inline constexpr std::uint16_t kNoIndex = 0xFFFF;  // no hex, vertex or edge
+
+// The deck of each progress card and the copies a new game puts into it (18 per deck).
+struct ProgressCardInfo {
+    Track deck;
+    std::uint8_t copies;
+};
+inline constexpr std::array<ProgressCardInfo, kProgressCardKinds> kProgressCardInfo{{
+    {Track::Science, 2}, {Track::Science, 2}, {Track::Science, 2}, {Track::Science, 1}, {Track::Science, 2},
+    {Track::Science, 2}, {Track::Science, 2}, {Track::Science, 1}, {Track::Science, 2}, {Track::Science, 2},
+    {Track::Politics, 2}, {Track::Politics, 1}, {Track::Politics, 2}, {Track::Politics, 2},
+    {Track::Politics, 2}, {Track::Politics, 2}, {Track::Politics, 3}, {Track::Politics, 2},
+    {Track::Politics, 2},
+    {Track::Trade, 2}, {Track::Trade, 2}, {Track::Trade, 6}, {Track::Trade, 2}, {Track::Trade, 4},
+    {Track::Trade, 2},
+}};
+
+// The commodity that pays for each track: Trade with Cloth, Politics with Coin, Science with Paper.
+constexpr Resource trackCommodity(Track track) {
+    switch (track) {
+        case Track::Trade: return Resource::Cloth;
+        case Track::Politics: return Resource::Coin;
+        case Track::Science: return Resource::Paper;
+    }
+    return Resource::Paper;
+}
+
+// Terrains 1..5 and Gold carry a number token.
+constexpr bool isProducingTerrain(Terrain terrain) {
+    auto value = static_cast<std::uint8_t>(terrain);
+    return (value >= 1 && value <= 5) || terrain == Terrain::Gold;
+}
+
+// Eight signed counts indexed by Resource; slots 5..7 stay zero outside keldar.
+struct ResourceCounts {
+    std::array<std::int32_t, kResourceSlots> counts{};
+
+    constexpr std::int32_t& operator[](Resource resource) { return counts[static_cast<std::size_t>(resource)]; }
+    constexpr std::int32_t operator[](Resource resource) const { return counts[static_cast<std::size_t>(resource)]; }
+    constexpr std::int32_t& operator[](std::size_t slot) { return counts[slot]; }
+    constexpr std::int32_t operator[](std::size_t slot) const { return counts[slot]; }
+
+    // Sum of all eight slots, in 64 bits so that counts read from outside cannot overflow it.
+    constexpr std::int64_t total() const {
+        std::int64_t sum = 0;
+        for (auto count : counts) sum += count;
+        return sum;
+    }
+    // A hand covers a cost when each of the eight counts is at least the cost's count.
+    constexpr bool covers(const ResourceCounts& cost) const {
+        for (std::size_t slot = 0; slot < counts.size(); ++slot)
+            if (counts[slot] < cost.counts[slot]) return false;
+        return true;
+    }
+    constexpr bool anyNegative() const {
+        for (auto count : counts)
+            if (count < 0) return true;
+        return false;
+    }
+    constexpr ResourceCounts& operator+=(const ResourceCounts& other) {
+        for (std::size_t slot = 0; slot < counts.size(); ++slot) counts[slot] += other.counts[slot];
+        return *this;
+    }
+    constexpr ResourceCounts& operator-=(const ResourceCounts& other) {
+        for (std::size_t slot = 0; slot < counts.size(); ++slot) counts[slot] -= other.counts[slot];
+        return *this;
+    }
+    friend constexpr ResourceCounts operator+(ResourceCounts left, const ResourceCounts& right) { return left += right; }
+    friend constexpr ResourceCounts operator-(ResourceCounts left, const ResourceCounts& right) { return left -= right; }
+    friend constexpr bool operator==(const ResourceCounts&, const ResourceCounts&) = default;
+};
+
+// Either a product or an error code, never both (the engine's result convention).
+template <class T, class E>
+class Expected {
+public:
+    Expected(T value) : content_(std::in_place_index<0>, std::move(value)) {}
+    Expected(E error) : content_(std::in_place_index<1>, error) {}
+
+    bool hasValue() const { return content_.index() == 0; }
+    explicit operator bool() const { return hasValue(); }
+    T& value() { return std::get<0>(content_); }
+    const T& value() const { return std::get<0>(content_); }
+    T& operator*() { return value(); }
+    const T& operator*() const { return value(); }
+    T* operator->() { return &value(); }
+    const T* operator->() const { return &value(); }
+    E error() const { return std::get<1>(content_); }
+
+private:
+    std::variant<T, E> content_;
+};
+
+}  // namespace pelmora::engine
