@@ -3,6 +3,8 @@
 add_library(pelmora_server_core
   ${CMAKE_CURRENT_SOURCE_DIR}/log.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/config.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/proxy_protocol.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/rate_limit.cpp
 )
 target_include_directories(pelmora_server_core PUBLIC ${PROJECT_SOURCE_DIR})
 find_package(Threads REQUIRED)
@@ -11,4 +13,8 @@ target_link_libraries(pelmora_server_core PUBLIC Threads::Threads)
 pelmora_test(pelmora_server_log_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/log_test.cpp
   LIBS pelmora_server_core)
 pelmora_test(pelmora_server_config_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/config_test.cpp
+  LIBS pelmora_server_core LABELS sanitize)
+pelmora_test(pelmora_server_proxy_protocol_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/proxy_protocol_test.cpp
+  LIBS pelmora_server_core LABELS sanitize)
+pelmora_test(pelmora_server_rate_limit_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/rate_limit_test.cpp
   LIBS pelmora_server_core LABELS sanitize)
