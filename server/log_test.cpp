@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <regex>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -18,6 +17,17 @@ std::vector<std::string> linesOf(const std::string& text) {
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
+}
+
+// "YYYY-MM-DDTHH:MM:SSZ": digits where digits belong, the separators in place.
+bool isStamp(const std::string& text) {
+    const std::string shape = "dddd-dd-ddTdd:dd:ddZ";
+    if (text.size() != shape.size()) return false;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        bool ok = shape[i] == 'd' ? (text[i] >= '0' && text[i] <= '9') : text[i] == shape[i];
+        if (!ok) return false;
+    }
+    return true;
 }
 
 // Restores the process-wide settings whatever a test changed.
@@ -42,8 +52,8 @@ TEST_F(LogTest, LevelNamePaddedToFiveAndMessageInColumn28) {
         logLine(c.level, "arrêt du serveur");
         std::string out = ::testing::internal::GetCapturedStderr();
         ASSERT_EQ(out.size(), 27u + std::string("arrêt du serveur").size() + 1) << out;
-        EXPECT_TRUE(std::regex_match(out.substr(0, 21), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ )")))
-            << out;
+        EXPECT_TRUE(isStamp(out.substr(0, 20))) << out;
+        EXPECT_EQ(out[20], ' ');
         EXPECT_EQ(out.substr(21, 6), c.prefix);
         EXPECT_EQ(out.substr(27), "arrêt du serveur\n");
     }
@@ -105,11 +115,12 @@ TEST(LogThreads, LinesNeverInterleave) {
     for (std::thread& thread : threads) thread.join();
     std::vector<std::string> lines = linesOf(::testing::internal::GetCapturedStderr());
     ASSERT_EQ(lines.size(), std::size_t(kThreads * kLines));
-    const std::regex whole(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ WARN  fil (\d) ([a-h]{300}))");
     for (const std::string& line : lines) {
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(line, m, whole)) << line;
-        int t = std::stoi(m[1]);
-        EXPECT_EQ(m[2].str(), std::string(300, char('a' + t)));
+        ASSERT_EQ(line.size(), 27u + 6 + 300) << line;
+        EXPECT_TRUE(isStamp(line.substr(0, 20))) << line;
+        ASSERT_EQ(line.substr(20, 11), " WARN  fil ") << line;
+        int t = line[31] - '0';
+        ASSERT_TRUE(t >= 0 && t < kThreads) << line;
+        EXPECT_EQ(line.substr(32), " " + std::string(300, char('a' + t))) << line;
     }
 }
