@@ -1,0 +1,99 @@
+// Database backups with VACUUM INTO and the pruning of old backup files.
+#include "server/backup.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace pelmora::server {
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr std::string_view kPrefix = "pelmora-";
+constexpr std::string_view kSuffix = ".db";
+// "pelmora-" + 8 digits + "-" + 6 digits + ".db"
+constexpr std::size_t kNameLength = 26;
+
+bool isRegularFile(const fs::path& path) {
+    std::error_code ec;
+    fs::file_status status = fs::symlink_status(path, ec);
+    return !ec && fs::is_regular_file(status);
+}
+}  // namespace
+
+std::string backupFileName(std::int64_t now) {
+    std::time_t t = static_cast<std::time_t>(now);
+    std::tm utc{};
+    if (gmtime_r(&t, &utc) == nullptr) return {};
+    long long year = static_cast<long long>(utc.tm_year) + 1900;
+    if (year < 0 || year > 9999) return {};
+    char name[64];
+    std::snprintf(name, sizeof name, "pelmora-%04lld%02d%02d-%02d%02d%02d.db", year, utc.tm_mon + 1, utc.tm_mday,
+                  utc.tm_hour, utc.tm_min, utc.tm_sec);
+    return name;
+}
+
+bool isBackupFileName(std::string_view name) {
+    if (name.size() != kNameLength) return false;
+    if (!name.starts_with(kPrefix) || !name.ends_with(kSuffix)) return false;
+    for (std::size_t i = kPrefix.size(); i < kNameLength - kSuffix.size(); ++i) {
+        bool dash = i == kPrefix.size() + 8;
+        char c = name[i];
+        if (dash ? c != '-' : (c < '0' || c > '9')) return false;
+    }
+    return true;
+}
+
+BackupResult backupDatabase(Db& db, const std::string& dir, std::int32_t keep, std::int64_t now) {
+    BackupResult result;
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) {
+        result.error = "dossier de sauvegarde " + dir + " : " + ec.message();
+        return result;
+    }
+    const std::string name = backupFileName(now);
+    if (name.empty()) {
+        result.error = "sauvegarde : date hors limites (" + std::to_string(now) + ")";
+        return result;
+    }
+    const fs::path target = fs::path(dir) / name;
+    const std::string targetText = target.string();
+
+    // VACUUM INTO writes only new files: a second backup in the same second replaces the first.
+    // Anything else under that name (a directory, a link) is left for VACUUM INTO to refuse.
+    if (isRegularFile(target)) fs::remove(target, ec);
+    if (!db.vacuumInto(targetText)) {
+        result.error = "sauvegarde " + targetText + " : " + db.errorMessage();
+        return result;
+    }
+    result.ok = true;
+    result.path = targetText;
+
+    // Pruning. The new file counts towards `keep` but is never a candidate for removal. A
+    // listing that fails part way prunes nothing, since the oldest files may be among those
+    // not seen.
+    std::vector<fs::path> older;
+    fs::directory_iterator it(dir, ec);
+    if (ec) return result;
+    for (fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) return result;
+        const fs::path& path = it->path();
+        if (!isBackupFileName(path.filename().string())) continue;
+        if (path.filename() == target.filename()) continue;
+        if (!isRegularFile(path)) continue;
+        older.push_back(path);
+    }
+    if (ec) return result;
+    std::sort(older.begin(), older.end());
+    const std::size_t keepOlder = keep > 1 ? static_cast<std::size_t>(keep) - 1 : 0;
+    const std::size_t excess = older.size() > keepOlder ? older.size() - keepOlder : 0;
+    for (std::size_t i = 0; i < excess; ++i) fs::remove(older[i], ec);
+    return result;
+}
+
+}  // namespace pelmora::server

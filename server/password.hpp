@@ -1,0 +1,48 @@
+// Password hashing (Argon2id), random bytes, session token digests and constant-time
+// comparison over libsodium, and the cleaning of names that clients choose.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace pelmora::server {
+
+// Cost of new password hashes (setting accounts.argon2).
+enum class PasswordProfile : std::int32_t {
+    Min = 0,          // "min": 1 pass, 8 KiB
+    Interactive = 1,  // "interactive": 2 passes, 64 MiB
+    Moderate = 2,     // "moderate": 3 passes, 256 MiB
+};
+
+struct PasswordCost {
+    unsigned long long opslimit;
+    std::size_t memlimit;
+};
+PasswordCost passwordCost(PasswordProfile profile);
+
+inline constexpr std::size_t kTokenDigestBytes = 32;
+using TokenDigest = std::array<std::uint8_t, kTokenDigestBytes>;
+
+// Once at start-up, before any other function here and before any worker thread exists.
+bool initCrypto();
+
+// The encoded Argon2id text ("$argon2id$..."), or the empty text when hashing failed.
+std::string hashPassword(std::string_view password, PasswordProfile profile);
+bool verifyPassword(std::string_view hash, std::string_view password);
+bool needsRehash(std::string_view hash, PasswordProfile profile);
+
+void randomBytes(void* buffer, std::size_t length);
+// BLAKE2b-256 without key: the form under which a session token is stored.
+TokenDigest hashToken(const std::uint8_t* bytes, std::size_t length);
+
+bool constantTimeEquals(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b);
+bool constantTimeEquals(std::string_view a, std::string_view b);
+
+// Drops control bytes, cuts to 48 bytes without splitting a UTF-8 character, trims spaces.
+std::string cleanDisplayName(std::string_view text);
+
+}  // namespace pelmora::server
