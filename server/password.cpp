@@ -14,11 +14,11 @@ constexpr std::size_t kMaxDisplayName = 48;
 
 PasswordCost passwordCost(PasswordProfile profile) {
     switch (profile) {
-        case PasswordProfile::Min:
+        case PasswordMin:
             return {1, 8192};
-        case PasswordProfile::Moderate:
+        case PasswordModerate:
             return {3, 268435456};
-        case PasswordProfile::Interactive:
+        case PasswordInteractive:
         default:
             return {2, 67108864};
     }

@@ -9,15 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "server/config.hpp"
+
 namespace pelmora::server {
 
-// Cost of new password hashes (setting accounts.argon2).
-enum class PasswordProfile : std::int32_t {
-    Min = 0,          // "min": 1 pass, 8 KiB
-    Interactive = 1,  // "interactive": 2 passes, 64 MiB
-    Moderate = 2,     // "moderate": 3 passes, 256 MiB
-};
-
+// PasswordProfile, the cost chosen by the setting accounts.argon2, is declared with the
+// configuration: "min" 1 pass over 8 KiB, "interactive" 2 over 64 MiB, "moderate" 3 over 256 MiB.
 struct PasswordCost {
     unsigned long long opslimit;
     std::size_t memlimit;

@@ -27,37 +27,37 @@ protected:
 TEST_F(Crypto, InitTwiceIsFine) { EXPECT_TRUE(initCrypto()); }
 
 TEST_F(Crypto, HashVerifyAndRehashWithTheMinProfile) {
-    const std::string hash = hashPassword("correct horse", PasswordProfile::Min);
+    const std::string hash = hashPassword("correct horse", PasswordMin);
     // libsodium's encoded form carries the configured cost: 8 KiB, one pass, one lane.
     EXPECT_EQ(hash.rfind("$argon2id$v=19$m=8,t=1,p=1$", 0), 0u) << hash;
     EXPECT_LT(hash.size(), 128u);
     EXPECT_TRUE(verifyPassword(hash, "correct horse"));
     EXPECT_FALSE(verifyPassword(hash, "correct horsE"));
     EXPECT_FALSE(verifyPassword(hash, ""));
-    EXPECT_NE(hashPassword("correct horse", PasswordProfile::Min), hash);  // fresh salt
+    EXPECT_NE(hashPassword("correct horse", PasswordMin), hash);  // fresh salt
 
-    EXPECT_FALSE(needsRehash(hash, PasswordProfile::Min));
-    EXPECT_TRUE(needsRehash(hash, PasswordProfile::Interactive));
-    EXPECT_TRUE(needsRehash(hash, PasswordProfile::Moderate));
-    EXPECT_TRUE(needsRehash("not a hash", PasswordProfile::Min));
-    EXPECT_TRUE(needsRehash("", PasswordProfile::Min));
+    EXPECT_FALSE(needsRehash(hash, PasswordMin));
+    EXPECT_TRUE(needsRehash(hash, PasswordInteractive));
+    EXPECT_TRUE(needsRehash(hash, PasswordModerate));
+    EXPECT_TRUE(needsRehash("not a hash", PasswordMin));
+    EXPECT_TRUE(needsRehash("", PasswordMin));
 }
 
 TEST_F(Crypto, InteractiveProfileCost) {
-    const std::string hash = hashPassword("pw", PasswordProfile::Interactive);
+    const std::string hash = hashPassword("pw", PasswordInteractive);
     EXPECT_EQ(hash.rfind("$argon2id$v=19$m=65536,t=2,p=1$", 0), 0u) << hash;
-    EXPECT_FALSE(needsRehash(hash, PasswordProfile::Interactive));
+    EXPECT_FALSE(needsRehash(hash, PasswordInteractive));
 }
 
 TEST_F(Crypto, VerifyRefusesUnusableHashes) {
-    const std::string hash = hashPassword("pw", PasswordProfile::Min);
+    const std::string hash = hashPassword("pw", PasswordMin);
     EXPECT_FALSE(verifyPassword("", "pw"));
     EXPECT_FALSE(verifyPassword(hash + std::string(128 - hash.size(), 'A'), "pw"));  // 128 bytes
     EXPECT_FALSE(verifyPassword(std::string(hash.data(), 10) + '\0' + hash.substr(10), "pw"));
     EXPECT_FALSE(verifyPassword("$argon2id$garbage", "pw"));
     // A password holding a zero byte is hashed whole, not cut at the zero.
     const std::string zeroed("a\0b", 3);
-    const std::string zeroHash = hashPassword(zeroed, PasswordProfile::Min);
+    const std::string zeroHash = hashPassword(zeroed, PasswordMin);
     EXPECT_TRUE(verifyPassword(zeroHash, zeroed));
     EXPECT_FALSE(verifyPassword(zeroHash, "a"));
 }

@@ -170,7 +170,7 @@ TEST(WorkerPool, HashesPasswordsOnItsThreads) {
         results.push_back(result);
         pool.submit(
             [result] {
-                result->hash = hashPassword(result->password, PasswordProfile::Min);
+                result->hash = hashPassword(result->password, PasswordMin);
                 result->verified = verifyPassword(result->hash, result->password);
                 result->wrongRefused = !verifyPassword(result->hash, result->password + "x");
             },
