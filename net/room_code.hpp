@@ -15,7 +15,8 @@ namespace pelmora::net {
 inline constexpr std::string_view kRoomCodeAlphabet = "ABCDEFGHJKMNPQRSTUVWXYZ23456789";
 inline constexpr std::size_t kRoomCodeLength = 6;
 
-// Fills a buffer of the given length from a cryptographic random source (the platform's randomBytes).
+// Fills a buffer of the given length from a cryptographic random source. The programs pass the platform's:
+//   generateRoomCode([](std::uint8_t* data, std::size_t size) { platform::randomBytes(data, size); })
 using RandomBytes = std::function<void(std::uint8_t* buffer, std::size_t length)>;
 
 struct JoinLink {

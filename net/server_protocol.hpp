@@ -69,7 +69,7 @@ struct AccountProfile {
     std::uint32_t games = 0;
     std::uint32_t wins = 0;
     std::uint32_t victoryPoints = 0;
-    std::uint32_t rating = 0;
+    std::uint32_t rating = 1000;  // an account's starting rating
     std::uint32_t streak = 0;
     std::uint32_t bestStreak = 0;
     std::uint32_t longestRoads = 0;
