@@ -15,50 +15,24 @@ using namespace pelmora::server;
 
 namespace {
 
-const char* const kDefaultPrint =
-    "[server]\n"
-    "bind = 0.0.0.0\n"
-    "port = 4242\n"
-    "tls = true\n"
-    "cert = /data/tls/fullchain.pem\n"
-    "key = /data/tls/privkey.pem\n"
-    "max_connections = 256\n"
-    "max_connections_per_ip = 8\n"
-    "handshake_timeout = 10\n"
-    "idle_timeout = 60\n"
-    "motd = \n"
-    "\n"
-    "[proxy]\n"
-    "enabled = false\n"
-    "trusted = \n"
-    "\n"
-    "[accounts]\n"
-    "argon2 = interactive\n"
-    "allow_registration = true\n"
-    "invite_code = \n"
-    "allow_guests = true\n"
-    "session_days = 90\n"
-    "guest_days = 30\n"
-    "\n"
-    "[database]\n"
-    "path = /data/pelmora.db\n"
-    "backup_dir = /data/backups\n"
-    "backup_interval_hours = 24\n"
-    "backup_keep = 7\n"
-    "\n"
-    "[webrtc]\n"
-    "ice_servers = stun:stun.l.google.com:19302\n"
-    "\n"
-    "[limits]\n"
-    "per_ip_without_proxy = false\n"
-    "messages_per_second = 30\n"
-    "message_burst = 120\n"
-    "auth_per_minute_per_ip = 10\n"
-    "auth_per_minute = 120\n"
-    "connections_per_minute_per_ip = 30\n"
-    "max_pending_hashes = 16\n"
-    "hash_threads = 2\n"
-    "result_timeout = 120\n";
+// The golden output of --print-config with every default.
+std::string goldenDefaultPrint() {
+    std::FILE* file = std::fopen(PELMORA_SERVER_TESTDATA "/print-config-default.ini", "rb");
+    std::string text;
+    if (file == nullptr) {
+        ADD_FAILURE() << "golden file missing";
+        return text;
+    }
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, got);
+    std::fclose(file);
+    return text;
+}
+
+const std::string& defaultPrint() {
+    static const std::string text = goldenDefaultPrint();
+    return text;
+}
 
 EnvLookup envOf(std::map<std::string, std::string> vars) {
     return [vars](const std::string& name) -> std::optional<std::string> {
@@ -96,9 +70,9 @@ std::optional<std::string> printedAfter(const std::string& section, const std::s
 }  // namespace
 
 TEST(ConfigPrint, DefaultsPrintTheGoldenText) {
-    EXPECT_EQ(printServerConfig(ServerConfig{}), kDefaultPrint);
-    EXPECT_EQ(printServerConfig(parsed("")), kDefaultPrint);
-    EXPECT_EQ(printServerConfig(parsed("\n\n# rien\n")), kDefaultPrint);
+    EXPECT_EQ(printServerConfig(ServerConfig{}), defaultPrint());
+    EXPECT_EQ(printServerConfig(parsed("")), defaultPrint());
+    EXPECT_EQ(printServerConfig(parsed("\n\n# rien\n")), defaultPrint());
     EXPECT_EQ(keys().size(), 32u);
 }
 
@@ -435,7 +409,7 @@ TEST(ConfigLoad, FilesAndPaths) {
     }
     ConfigResult fromEmpty = loadServerConfig(empty.string(), {});
     ASSERT_TRUE(fromEmpty.ok());
-    EXPECT_EQ(printServerConfig(*fromEmpty.config), kDefaultPrint);
+    EXPECT_EQ(printServerConfig(*fromEmpty.config), defaultPrint());
     ConfigResult fromFile = loadServerConfig(file.string(), {});
     ASSERT_TRUE(fromFile.ok());
     EXPECT_EQ(fromFile.config->port, 4343);
