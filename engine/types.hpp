@@ -1,5 +1,5 @@
 // The engine's closed vocabularies (resources, terrain, cards, tracks, board kinds, phases), the
-// eight-slot resource count record and the small either-product-or-error result the engine returns.
+// eight-slot resource count record, the trade-offer record and the engine's product-or-error result.
 #pragma once
 
 #include <array>
@@ -121,6 +121,19 @@ struct ResourceCounts {
     friend constexpr ResourceCounts operator+(ResourceCounts left, const ResourceCounts& right) { return left += right; }
     friend constexpr ResourceCounts operator-(ResourceCounts left, const ResourceCounts& right) { return left -= right; }
     friend constexpr bool operator==(const ResourceCounts&, const ResourceCounts&) = default;
+};
+
+// One open trade offer. A target has responded when its bit is set in accepted or declined.
+struct TradeOffer {
+    std::uint32_t id = 0;        // taken from GameState::offerCounter
+    std::uint8_t author = 0;     // seat
+    std::uint32_t targets = 0;   // bit per seat addressed
+    ResourceCounts give;         // what the author gives
+    ResourceCounts get;          // what the author receives
+    std::uint32_t accepted = 0;  // bit per target that accepted
+    std::uint32_t declined = 0;  // bit per target that declined
+    std::uint32_t counters = 0;  // id of the offer this one answers, 0 for a fresh proposal
+    friend bool operator==(const TradeOffer&, const TradeOffer&) = default;
 };
 
 // Either a product or an error code, never both (the engine's result convention).
