@@ -1,0 +1,20 @@
+// TCP listener: one accept per call, each socket wrapped in an open framed connection.
+#include "net/tcp_listener.hpp"
+
+#include "net/tcp_connection.hpp"
+
+namespace pelmora::net {
+
+std::unique_ptr<TcpListenerTransport> TcpListenerTransport::open(std::uint16_t port, bool loopbackOnly) {
+    auto socket = platform::listenTcp(port, loopbackOnly);
+    if (!socket) return nullptr;
+    return std::make_unique<TcpListenerTransport>(std::move(*socket));
+}
+
+std::unique_ptr<Connection> TcpListenerTransport::accept() {
+    auto socket = platform::acceptTcp(socket_);
+    if (!socket) return nullptr;
+    return std::make_unique<TcpConnection>(std::move(*socket));
+}
+
+}  // namespace pelmora::net

@@ -1,0 +1,21 @@
+// Test helper: polling loops with a deadline, so that loopback tests stop by themselves.
+#pragma once
+
+#include "platform/sockets.hpp"
+
+#include <chrono>
+#include <functional>
+
+namespace pelmora::net::testing {
+
+// Calls step until it returns true or five seconds have passed; sleeps 1 ms between calls.
+inline bool pumpUntil(const std::function<bool()>& step) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (step()) return true;
+        platform::pollSockets({}, 1);
+    }
+    return step();
+}
+
+}  // namespace pelmora::net::testing

@@ -1,0 +1,33 @@
+# The transport library: byte streams, framed connections, the TCP listener and LAN discovery, over the
+# platform layer. pelmora_net_memory is the in-memory connection pair for tests of the layers above.
+add_library(pelmora_net
+  ${CMAKE_CURRENT_LIST_DIR}/clock.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/connection.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/plain_stream.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tcp_connection.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tcp_listener.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/player_name.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/lan_discovery.cpp)
+target_include_directories(pelmora_net PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(pelmora_net PUBLIC pelmora_platform pelmora_bytes)
+
+add_library(pelmora_net_memory ${CMAKE_CURRENT_LIST_DIR}/memory_transport.cpp)
+target_link_libraries(pelmora_net_memory PUBLIC pelmora_net)
+
+pelmora_test(pelmora_net_transport_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/plain_stream_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tcp_connection_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/memory_transport_test.cpp
+  LIBS pelmora_net pelmora_net_memory
+  LABELS sanitize)
+
+# The LAN peer is a second process for the discovery test: it announces one room and browses for another.
+add_executable(pelmora_lan_peer ${CMAKE_CURRENT_LIST_DIR}/lan_peer_main.cpp)
+target_link_libraries(pelmora_lan_peer PRIVATE pelmora_net)
+pelmora_test(pelmora_net_lan_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/lan_discovery_test.cpp
+  LIBS pelmora_net
+  LABELS sanitize)
+target_compile_definitions(pelmora_net_lan_test PRIVATE PELMORA_LAN_PEER="$<TARGET_FILE:pelmora_lan_peer>")
+add_dependencies(pelmora_net_lan_test pelmora_lan_peer)
