@@ -30,3 +30,7 @@ pelmora_test(pelmora_server_proxy_protocol_test SOURCES ${CMAKE_CURRENT_SOURCE_D
   LIBS pelmora_server_core LABELS sanitize)
 pelmora_test(pelmora_server_rate_limit_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/rate_limit_test.cpp
   LIBS pelmora_server_core LABELS sanitize)
+if(TARGET pelmora_srvproto)
+  pelmora_test(pelmora_server_config_welcome_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/config_welcome_test.cpp
+    LIBS pelmora_server_core pelmora_srvproto)
+endif()
