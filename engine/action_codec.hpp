@@ -1,0 +1,22 @@
+// Binary form of an Action and of a ResourceCounts: seat byte, alternative index, the alternative's
+// fields. The reader bounds only enumerated bytes; seats, indices and counts are the rules' business.
+#pragma once
+
+#include "engine/action.hpp"
+#include "engine/bytes.hpp"
+#include "engine/types.hpp"
+
+namespace pelmora::engine {
+
+// Eight u16, each the low 16 bits of its count.
+void writeResourceCounts(ByteWriter& writer, const ResourceCounts& counts);
+// Five counts (Brick..Ore) when reader.version is 1, else eight; the counts not read are 0.
+ResourceCounts readResourceCounts(ByteReader& reader);
+
+// Always the current layout.
+void writeAction(ByteWriter& writer, const Action& action);
+// On a short buffer, an unknown alternative or an enumerated byte out of range the reader's sticky error
+// flag is set and the fields concerned are 0; the caller rejects the whole input.
+Action readAction(ByteReader& reader);
+
+}  // namespace pelmora::engine
