@@ -306,4 +306,9 @@ public:
     std::vector<std::string> checkInvariants() const;
 };
 
+// The decks a new game starts from, before shuffling: the development cards in DevCard order (the larger
+// totals with five or more players) and the three progress decks in card-value order, indexed by Track.
+std::vector<std::uint8_t> newDevelopmentDeck(std::int32_t players);
+std::array<std::vector<std::uint8_t>, kTracks> newProgressDecks();
+
 }  // namespace pelmora::engine

@@ -68,6 +68,32 @@ inline constexpr std::array<ProgressCardInfo, kProgressCardKinds> kProgressCardI
     {Track::Trade, 2},
 }};
 
+// The event-card table: cards 0..35 carry the 36 sums of two dice in ascending order, card 36 is the
+// new-year card (number 0).
+struct EventCardInfo {
+    std::uint8_t number;
+    EventCard card;
+};
+inline constexpr std::array<EventCardInfo, 37> eventCardInfo = [] {
+    std::array<EventCardInfo, 37> table{};
+    const std::uint8_t numbers[] = {2, 3, 3, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 6, 7, 7, 7,
+                                    7, 7, 7, 8, 8, 8, 8, 8, 9, 9, 9, 9, 10, 10, 10, 11, 11, 12};
+    for (std::size_t i = 0; i < 36; ++i) table[i] = {numbers[i], EventCard::None};
+    table[36] = {0, EventCard::None};
+    table[3].card = EventCard::CalmSea;
+    table[6].card = EventCard::Tournament;
+    table[7].card = EventCard::NeighborlyAssistance;
+    table[10].card = EventCard::Epidemic;
+    table[11].card = EventCard::Earthquake;
+    table[21].card = EventCard::Epidemic;
+    table[22].card = EventCard::GoodNeighbors;
+    table[26].card = EventCard::TradeAdvantage;
+    table[27].card = EventCard::Conflict;
+    table[30].card = EventCard::CalmSea;
+    table[33].card = EventCard::PlentifulYear;
+    return table;
+}();
+
 // The commodity that pays for each track: Trade with Cloth, Politics with Coin, Science with Paper.
 constexpr Resource trackCommodity(Track track) {
     switch (track) {
