@@ -31,3 +31,22 @@ pelmora_test(pelmora_net_lan_test
   LABELS sanitize)
 target_compile_definitions(pelmora_net_lan_test PRIVATE PELMORA_LAN_PEER="$<TARGET_FILE:pelmora_lan_peer>")
 add_dependencies(pelmora_net_lan_test pelmora_lan_peer)
+
+# TLS over Mbed TLS (the 2.28 series from Debian, or 3.x), through net/mbedtls_compat.hpp.
+find_path(MBEDTLS_INCLUDE_DIR mbedtls/ssl.h REQUIRED)
+find_library(MBEDTLS_LIBRARY mbedtls REQUIRED)
+find_library(MBEDX509_LIBRARY mbedx509 REQUIRED)
+find_library(MBEDCRYPTO_LIBRARY mbedcrypto REQUIRED)
+target_sources(pelmora_net PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/tls_context.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tls_stream.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tls_roots.cpp)
+target_include_directories(pelmora_net PRIVATE ${MBEDTLS_INCLUDE_DIR})
+target_link_libraries(pelmora_net PUBLIC ${MBEDTLS_LIBRARY} ${MBEDX509_LIBRARY} ${MBEDCRYPTO_LIBRARY})
+
+pelmora_test(pelmora_net_tls_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tls_test.cpp
+  LIBS pelmora_net
+  LABELS sanitize)
+target_include_directories(pelmora_net_tls_test PRIVATE ${MBEDTLS_INCLUDE_DIR})
+target_compile_definitions(pelmora_net_tls_test PRIVATE PELMORA_TLS_CERT_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/tls_test_certs.sh")
