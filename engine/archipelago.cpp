@@ -90,8 +90,8 @@ bool placeSmallIsland(IslandMap& islands, std::uint8_t island, Pcg32& rng) {
     return false;
 }
 
-std::optional<IslandMap> growIslands(Pcg32& rng) {
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+std::optional<IslandMap> growIslands(Pcg32& rng, int attempts) {
+    for (int attempt = 0; attempt < attempts; ++attempt) {
         IslandMap islands;
         const auto row = static_cast<std::int32_t>(3 + rng.next() % 2);
         islands.emplace(cellAt(row, 3), kMainIsland);
@@ -115,8 +115,11 @@ std::vector<Terrain> smallTerrains(std::size_t cells) {
 
 }  // namespace
 
-BoardSpec archipelagoBoard(Pcg32& rng) {
-    const std::optional<IslandMap> grown = growIslands(rng);
+BoardSpec archipelagoBoard(Pcg32& rng) { return archipelagoBoardWithin(rng, kAttempts); }
+
+BoardSpec archipelagoBoardWithin(Pcg32& rng, int attempts) {
+    // The fallback continues on the generator as the failed attempts left it.
+    const std::optional<IslandMap> grown = growIslands(rng, attempts);
     if (!grown) return tolvaneBoard(rng);
     const IslandMap& islands = *grown;
 
@@ -135,8 +138,9 @@ BoardSpec archipelagoBoard(Pcg32& rng) {
             const HexCoord cell = cellAt(row, column);
             Terrain terrain = Terrain::Sea;
             auto found = islands.find(cell);
-            std::vector<Terrain>& source = found != islands.end() && found->second == kMainIsland ? mainTerrains : small;
-            if (found != islands.end() && !source.empty()) {
+            const bool land = found != islands.end();
+            std::vector<Terrain>& source = land && found->second == kMainIsland ? mainTerrains : small;
+            if (land && !source.empty()) {
                 terrain = source.back();
                 source.pop_back();
             }

@@ -11,4 +11,8 @@ namespace pelmora::engine {
 // generator when no archipelago could be grown within the attempt limit.
 BoardSpec archipelagoBoard(Pcg32& rng);
 
+// archipelagoBoard with another attempt limit (archipelagoBoard uses 200), so that the fallback can be
+// reached on purpose.
+BoardSpec archipelagoBoardWithin(Pcg32& rng, int attempts);
+
 }  // namespace pelmora::engine

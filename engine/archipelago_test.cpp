@@ -139,6 +139,40 @@ TEST(Archipelago, SameGeneratorStateSameMap) {
     EXPECT_NE(land(a), land(b));
 }
 
+TEST(Archipelago, FallbackIsTolvaneOnTheGeneratorTheAttemptsLeft) {
+    // Without any attempt the generator is untouched when the fixed map is drawn.
+    Pcg32 rng(0, 1);
+    Pcg32 replay = rng;
+    EXPECT_EQ(archipelagoBoardWithin(rng, 0), tolvaneBoard(replay));
+    EXPECT_EQ(rng, replay);
+
+    // Seed 0 fails its first attempt. With a limit of one, the result is the fixed map drawn after that
+    // attempt's draws; the full run then grows an archipelago on a later attempt.
+    Pcg32 limited(0, 1);
+    const BoardSpec fallback = archipelagoBoardWithin(limited, 1);
+    Pcg32 fresh(0, 1);
+    const BoardSpec untouched = tolvaneBoard(fresh);
+    ASSERT_EQ(fallback.hexes.size(), untouched.hexes.size());
+    for (std::size_t i = 0; i < fallback.hexes.size(); ++i)
+        EXPECT_EQ(fallback.hexes[i].terrain, untouched.hexes[i].terrain) << i;
+    EXPECT_NE(fallback, untouched);
+    // The fixed map is drawn from some later position of the stream: find it and check it ends where the
+    // fallback left the generator.
+    Pcg32 probe(0, 1);
+    bool found = false;
+    for (int draws = 0; draws < 5000 && !found; ++draws) {
+        Pcg32 candidate = probe;
+        if (tolvaneBoard(candidate) == fallback) {
+            EXPECT_EQ(candidate, limited);
+            found = true;
+        }
+        probe.next();
+    }
+    EXPECT_TRUE(found);
+    Pcg32 full(0, 1);
+    checkArchipelago(archipelagoBoard(full), 0);
+}
+
 // The tail of the draw order: numbers then harbour types, after the island growth and terrain shuffles.
 TEST(Archipelago, NumbersAndHarbourTypesAreTheLastDraws) {
     for (std::uint64_t seed : {1ull, 99ull, 4096ull}) {

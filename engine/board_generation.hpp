@@ -12,7 +12,8 @@
 namespace pelmora::engine {
 
 // The number tokens of the standard board, in the order shuffles start from. The sea maps cycle it too.
-inline constexpr std::array<std::int32_t, 18> kStandardNumbers{2, 3, 3, 4, 4, 5, 5, 6, 6, 8, 8, 9, 9, 10, 10, 11, 11, 12};
+inline constexpr std::array<std::int32_t, 18> kStandardNumbers{
+    2, 3, 3, 4, 4, 5, 5, 6, 6, 8, 8, 9, 9, 10, 10, 11, 11, 12};
 
 // Number placement is retried at most this often before the last assignment stands.
 inline constexpr int kNumberPlacementTries = 10000;

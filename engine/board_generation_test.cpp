@@ -137,7 +137,8 @@ BoardSpec replayDraws(std::vector<HexCoord> shape, std::vector<Terrain> terrains
         if (!hasAdjacentRedNumbers(spec.hexes)) break;
     }
     rng.shuffle(types);
-    for (std::size_t i = 0; i < sites.size(); ++i) spec.ports.push_back({sites[i].q, sites[i].r, sites[i].side, types[i]});
+    for (std::size_t i = 0; i < sites.size(); ++i)
+        spec.ports.push_back({sites[i].q, sites[i].r, sites[i].side, types[i]});
     return spec;
 }
 

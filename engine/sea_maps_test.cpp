@@ -247,7 +247,8 @@ TEST(SeaPortTypes, ListSizesAndShuffle) {
     seven[PortType::Generic] = 2;
     std::map<PortType, int> nine = six;
     nine[PortType::Generic] = 4;
-    const std::pair<std::size_t, std::map<PortType, int>> cases[] = {{0, six}, {3, six}, {6, six}, {7, seven}, {9, nine}};
+    const std::pair<std::size_t, std::map<PortType, int>> cases[] = {
+        {0, six}, {3, six}, {6, six}, {7, seven}, {9, nine}};
     for (const auto& [count, expected] : cases) {
         Pcg32 rng(count, 1);
         Pcg32 replay = rng;
