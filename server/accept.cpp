@@ -1,0 +1,146 @@
+// The accept path: accepting, the PROXY phase with its fixed limits, the TLS wrap and the hand-over
+// of each framed connection to Server::addClient.
+#include "server/accept.hpp"
+
+#include <cerrno>
+#include <utility>
+
+#include "net/clock.hpp"
+#include "net/plain_stream.hpp"
+#include "net/tcp_connection.hpp"
+#include "server/log.hpp"
+#include "server/server.hpp"
+#ifdef PELMORA_HAVE_TLS
+#include "net/tls_stream.hpp"
+#endif
+
+namespace pelmora::server {
+
+void Acceptor::configure(const ServerConfig& config, Server* serverIn) {
+    settings = config;
+    server = serverIn;
+    tlsContext.reset();
+    listenSocket = platform::TcpListenSocket();
+    relays.clear();
+    pending.clear();
+    acceptPausedUntil = -1;
+    for (const std::string& entry : settings.trustedRelays) {
+        if (std::optional<Cidr> cidr = parseCidr(entry)) {
+            relays.push_back(*cidr);
+        } else {
+            logLine(LogWarn, "relais de confiance ignoré (CIDR invalide) : " + entry);
+        }
+    }
+}
+
+bool Acceptor::listen(std::string& errorText) {
+    std::optional<platform::TcpListenSocket> socket = platform::listenTcp(settings.port, settings.bindLoopback);
+    if (!socket) {
+        errorText = "écoute impossible sur le port " + std::to_string(settings.port);
+        return false;
+    }
+    listenSocket = std::move(*socket);
+    return true;
+}
+
+void Acceptor::pollDescriptors(std::vector<std::int64_t>& list) const {
+    // While accepting is paused the listening socket stays readable; watching it would wake the
+    // loop at once, every turn.
+    if (listenSocket.valid() && acceptPausedUntil < net::nowSeconds()) list.push_back(listenSocket.handle);
+    for (const PendingProxy& entry : pending) list.push_back(entry.socket.handle);
+}
+
+void Acceptor::update() {
+    const double now = net::nowSeconds();
+    if (listenSocket.valid() && now >= acceptPausedUntil) {
+        while (true) {
+            errno = 0;
+            std::optional<platform::TcpSocket> socket = platform::acceptTcp(listenSocket);
+            if (!socket) {
+                const int cause = errno;
+                if (cause == EMFILE || cause == ENFILE || cause == ENOBUFS || cause == ENOMEM) {
+                    // The waiting connection stays in the backlog; accepting again at once would spin.
+                    acceptPausedUntil = now + kDescriptorBackoff;
+                    logLine(LogWarn, "accept impossible (plus de descripteurs libres) : nouvel essai dans 1 s");
+                }
+                break;
+            }
+            const std::string ip = platform::peerAddress(*socket).host;
+            const bool viaRelay = settings.proxyEnabled && isTrustedRelay(relays, ip);
+            if (!viaRelay) {
+                openConnection(std::move(*socket), ip, {});
+            } else if (pending.size() >= kMaxPending) {
+                socket->close();
+            } else {
+                pending.push_back(PendingProxy{std::move(*socket), ip, {}, now});
+            }
+        }
+    }
+    servePending(now);
+}
+
+void Acceptor::servePending(double now) {
+    std::size_t index = 0;
+    while (index < pending.size()) {
+        PendingProxy& entry = pending[index];
+        bool refused = false;
+        while (true) {
+            std::uint8_t buffer[512];
+            std::size_t got = 0;
+            platform::IoResult io = platform::receiveSome(entry.socket, buffer, got);
+            if (io == platform::IoResult::Ok && got > 0) {
+                if (entry.bytes.size() > kMaxHeaderBytes) {
+                    refused = true;
+                    break;
+                }
+                entry.bytes.insert(entry.bytes.end(), buffer, buffer + got);
+                continue;
+            }
+            if (io == platform::IoResult::WouldBlock) break;
+            refused = true;  // closed or failed, even after a complete header
+            break;
+        }
+        if (refused) {
+            refuse(index);
+            continue;
+        }
+        ProxyParseResult header = parseProxyHeader(entry.bytes.data(), entry.bytes.size());
+        if (header.status == ProxyParseStatus::Complete) {
+            const std::string clientIp = header.address.empty() ? entry.ip : header.address;
+            std::vector<std::uint8_t> ahead(entry.bytes.begin() + std::ptrdiff_t(header.length), entry.bytes.end());
+            platform::TcpSocket socket = std::move(entry.socket);
+            pending.erase(pending.begin() + std::ptrdiff_t(index));
+            openConnection(std::move(socket), clientIp, std::move(ahead));
+            continue;
+        }
+        if (header.status == ProxyParseStatus::Invalid || now - entry.arrival > kHeaderTimeout) {
+            refuse(index);
+            continue;
+        }
+        ++index;
+    }
+}
+
+void Acceptor::refuse(std::size_t index) {
+    logLine(LogWarn, "connexion refusée : en-tête PROXY absent ou invalide depuis " + pending[index].ip);
+    pending.erase(pending.begin() + std::ptrdiff_t(index));
+}
+
+void Acceptor::openConnection(platform::TcpSocket socket, const std::string& ip,
+                              std::vector<std::uint8_t> bytesAhead) {
+    const std::int64_t handle = socket.handle;
+    std::unique_ptr<net::ByteStream> stream = net::plainStreamFromSocket(std::move(socket), std::move(bytesAhead));
+    if (settings.tls) {
+#ifdef PELMORA_HAVE_TLS
+        if (!tlsContext) return;
+        stream = net::makeTlsStream(tlsContext, std::move(stream), "");
+#else
+        return;  // this build has no TLS stream: a TLS server cannot serve anyone
+#endif
+    }
+    std::unique_ptr<net::Connection> connection = std::make_unique<net::TcpConnection>(
+        std::move(stream), ip, net::ConnectTimeout(float(settings.handshakeTimeout)), net::kServerMaxFrame);
+    if (server != nullptr) server->addClient(connection, ip, handle);
+}
+
+}  // namespace pelmora::server

@@ -1,0 +1,62 @@
+// The server's network front: the listening socket, accepting connections, the PROXY header phase
+// for connections from trusted relays, the TLS wrap and the framed connection handed to the Server.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/sockets.hpp"
+#include "server/config.hpp"
+#include "server/proxy_protocol.hpp"
+
+namespace pelmora::net {
+class TlsContext;
+}
+
+namespace pelmora::server {
+
+class Server;
+
+struct PendingProxy {
+    platform::TcpSocket socket;
+    std::string ip;  // the relay's own address
+    std::vector<std::uint8_t> bytes;
+    double arrival = 0;
+};
+
+class Acceptor {
+public:
+    // Fixed limits of the PROXY phase.
+    static constexpr std::size_t kMaxPending = 64;
+    static constexpr std::size_t kMaxHeaderBytes = 4096;
+    static constexpr double kHeaderTimeout = 5.0;
+    // How long accepting pauses when the process has no descriptor left.
+    static constexpr double kDescriptorBackoff = 1.0;
+
+    void configure(const ServerConfig& config, Server* server);
+    bool listen(std::string& errorText);
+    void update();
+    void pollDescriptors(std::vector<std::int64_t>& list) const;
+
+    std::uint16_t port() const { return listenSocket.port; }
+    std::size_t pendingCount() const { return pending.size(); }
+
+    // Set by the owner after configure and on every certificate reload; empty when TLS is off.
+    std::shared_ptr<net::TlsContext> tlsContext;
+
+private:
+    void openConnection(platform::TcpSocket socket, const std::string& ip, std::vector<std::uint8_t> bytesAhead);
+    void servePending(double now);
+    void refuse(std::size_t index);
+
+    ServerConfig settings;
+    Server* server = nullptr;
+    platform::TcpListenSocket listenSocket;
+    std::vector<Cidr> relays;
+    std::vector<PendingProxy> pending;
+    double acceptPausedUntil = -1;
+};
+
+}  // namespace pelmora::server

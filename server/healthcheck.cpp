@@ -1,0 +1,103 @@
+// The health check probe and the stream that puts a PROXY version 2 LOCAL header in front of it.
+#include "server/healthcheck.hpp"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "net/byte_stream.hpp"
+#include "net/clock.hpp"
+#include "net/plain_stream.hpp"
+#include "net/server_protocol.hpp"
+#include "net/tcp_connection.hpp"
+#include "platform/sockets.hpp"
+#include "server/cli.hpp"
+#ifdef PELMORA_HAVE_TLS
+#include "net/tls_context.hpp"
+#include "net/tls_stream.hpp"
+#endif
+
+namespace pelmora::server {
+
+namespace {
+
+// Writes the 16-byte LOCAL header before anything else goes out; connected only once it is written.
+class ProxyLocalStream final : public net::ByteStream {
+public:
+    explicit ProxyLocalStream(std::unique_ptr<net::ByteStream> innerStream)
+        : inner(std::move(innerStream)),
+          headerLeft{0x0D, 0x0A, 0x0D, 0x0A, 0x00, 0x0D, 0x0A, 0x51, 0x55, 0x49, 0x54, 0x0A, 0x20, 0x00, 0x00, 0x00} {}
+
+    net::ConnectStatus pollConnect() override {
+        net::ConnectStatus status = inner->pollConnect();
+        if (status != net::ConnectStatus::Connected) return status;
+        if (headerLeft.empty()) return status;
+        std::size_t written = 0;
+        if (inner->write(headerLeft, written) == net::IoResult::Ok && written > 0) {
+            headerLeft.erase(headerLeft.begin(), headerLeft.begin() + std::ptrdiff_t(written));
+        }
+        return headerLeft.empty() ? net::ConnectStatus::Connected : net::ConnectStatus::Pending;
+    }
+    net::IoResult write(std::span<const std::uint8_t> bytes, std::size_t& written) override {
+        return inner->write(bytes, written);
+    }
+    net::IoResult read(std::span<std::uint8_t> buffer, std::size_t& got) override { return inner->read(buffer, got); }
+    void close() override { inner->close(); }
+    std::int32_t lastError() const override { return 0; }
+
+private:
+    std::unique_ptr<net::ByteStream> inner;
+    std::vector<std::uint8_t> headerLeft;
+};
+
+int answer(const char* text, int code) {
+    std::printf("%s\n", text);
+    std::fflush(stdout);
+    return code;
+}
+
+}  // namespace
+
+int runHealthcheck(const ServerConfig& config) {
+    std::unique_ptr<net::ByteStream> stream = net::openPlainStream("127.0.0.1", config.port);
+    if (config.proxyEnabled) stream = std::make_unique<ProxyLocalStream>(std::move(stream));
+    if (config.tls) {
+#ifdef PELMORA_HAVE_TLS
+        std::shared_ptr<net::TlsContext> context = net::makeClientTlsContext(net::TlsClientOptions::localProbe());
+        if (!context) return kExitFailure;
+        stream = net::makeTlsStream(context, std::move(stream), "localhost");
+#else
+        return kExitFailure;  // no TLS in this build: no client context can be made
+#endif
+    }
+    int code = kExitFailure;
+    {
+        net::TcpConnection connection(std::move(stream), "127.0.0.1", net::ConnectTimeout(5), net::kServerMaxFrame);
+        net::srv::msg::Hello hello;
+        hello.protocolVersion = 1;
+        hello.revision = 0;
+        hello.clientVersion = "healthcheck";
+        connection.send(net::srv::encode(hello));
+        const double deadline = net::nowSeconds() + 5;
+        while (true) {
+            if (net::nowSeconds() >= deadline || connection.state() == net::ConnectionState::Closed) {
+                code = answer("pas de réponse", kExitFailure);
+                break;
+            }
+            connection.update();
+            if (std::optional<std::vector<std::uint8_t>> frame = connection.receive()) {
+                std::optional<net::srv::Message> message = net::srv::decode(*frame);
+                if (message && message->index() == 19) {
+                    code = answer("ok", kExitSuccess);
+                } else {
+                    code = answer("réponse inattendue", kExitFailure);
+                }
+                break;
+            }
+            platform::pollSockets({}, 20);
+        }
+    }
+    return code;
+}
+
+}  // namespace pelmora::server

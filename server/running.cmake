@@ -1,0 +1,25 @@
+# The running server: the server object and dispatch, account handlers, accept path, event loop,
+# health check and administrative actions (library pelmora_server_running), linked into
+# pelmora-server; the load program pelmora-load; their tests.
+add_library(pelmora_server_running
+  ${CMAKE_CURRENT_LIST_DIR}/server.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/accounts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/accept.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/event_loop.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/healthcheck.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/admin.cpp)
+target_include_directories(pelmora_server_running PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(pelmora_server_running PUBLIC pelmora_server_core pelmora_server_storage pelmora_srvproto
+  pelmora_net)
+# The TLS wrap is built in once the transport has its TLS stream.
+if(EXISTS ${PROJECT_SOURCE_DIR}/net/tls_stream.hpp)
+  target_compile_definitions(pelmora_server_running PRIVATE PELMORA_HAVE_TLS=1)
+endif()
+
+target_link_libraries(pelmora-server PRIVATE pelmora_server_running)
+
+pelmora_test(pelmora_server_process_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/server_process_test.cpp
+  LIBS pelmora_server_running)
+target_compile_definitions(pelmora_server_process_test PRIVATE PELMORA_SERVER_BINARY="$<TARGET_FILE:pelmora-server>")
+add_dependencies(pelmora_server_process_test pelmora-server)

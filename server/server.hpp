@@ -1,0 +1,131 @@
+// The running game server's state: connected clients, the per-client state machine (admission,
+// Hello, message rate limit, time-outs, closing with a drain), message dispatch and maintenance.
+// Account handlers live in server/accounts.cpp; sockets and the loop belong to the acceptor and the loop.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "net/connection.hpp"
+#include "net/server_protocol.hpp"
+#include "server/config.hpp"
+#include "server/database.hpp"
+#include "server/rate_limit.hpp"
+#include "server/storage_accounts.hpp"
+#include "server/worker_pool.hpp"
+
+namespace pelmora::server {
+
+// Whole seconds since 1970 from the system clock; only for times stored in the database.
+using WallClock = std::function<std::int64_t()>;
+
+class Server {
+public:
+    struct Client {
+        std::uint32_t id = 0;
+        std::unique_ptr<net::Connection> connection;
+        std::string ip;
+        std::int64_t socket = -1;
+        double connectedAt = 0;
+        double lastReceive = 0;
+        double closeAt = -1.0;  // any value >= 0 means closing
+        bool helloDone = false;
+        TokenBucket messageBucket;
+        std::int32_t violations = 0;
+        bool hashPending = false;
+        std::int64_t accountId = 0;
+        bool signedIn = false;
+        bool guest = false;
+        std::string username;
+        std::string displayName;
+        net::srv::Token sessionToken{};
+        std::vector<std::uint8_t> tokenHash;
+        std::string hostedRoom;
+        std::set<std::string> joinedRooms;
+
+        bool closing() const { return closeAt >= 0; }
+    };
+
+    // Hashes the dummy password on the calling thread before returning.
+    Server(const ServerConfig& config, Db& db, WorkerPool& workers, WallClock clock, std::string version);
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // Admits the connection, or closes it (the caller keeps and destroys it) when a limit refuses it.
+    // Returns whether it was admitted.
+    bool addClient(std::unique_ptr<net::Connection>& connection, const std::string& ip, std::int64_t socket);
+    void tick(double dt);
+    void pollDescriptors(std::vector<std::int64_t>& list) const;
+    bool hasPendingWork();
+    void closeAll();
+
+    // For the handlers.
+    Client* findClient(std::uint32_t id);
+    void send(Client& client, const net::srv::Message& message);
+    void sendError(Client& client, std::uint16_t tag, net::ServerError code);
+    void closeLater(Client& client);
+    void onDisconnect(Client& client);
+    void releaseHostedRoom(Client& client);
+
+    // Read access for tests and the load figures.
+    double clockSeconds() const { return serverClock; }
+    std::size_t clientCount() const { return clients.size(); }
+    const std::map<std::uint32_t, std::unique_ptr<Client>>& clientTable() const { return clients; }
+
+private:
+    void pumpClient(Client& client);
+    void dispatch(Client& client, net::srv::Message& message);
+    void maintenance();
+    bool perIpLimits() const { return config.proxyEnabled || config.perIpWithoutProxy; }
+
+    // Accounts (server/accounts.cpp).
+    bool checkAuthRate(Client& client, std::uint16_t tag);
+    bool registrationAllowed(const std::string& inviteCode) const;
+    enum class SessionKind { New, Existing };
+    void signIn(Client& client, const Account& row, SessionKind kind);
+    void onRegister(Client& client, net::srv::msg::Register& message);
+    void onLogin(Client& client, net::srv::msg::Login& message);
+    void onResumeSession(Client& client, net::srv::msg::ResumeSession& message);
+    void onGuestLogin(Client& client, net::srv::msg::GuestLogin& message);
+    void onLogout(Client& client);
+    void onUpgrade(Client& client, net::srv::msg::UpgradeGuest& message);
+    void onChangePassword(Client& client, net::srv::msg::ChangePassword& message);
+    void onUpdateProfile(Client& client, net::srv::msg::UpdateProfile& message);
+    void onGetProfile(Client& client, net::srv::msg::GetProfile& message);
+    void onGetLeaderboard(Client& client);
+    // Ends the sign-in of every other live client of the account whose session is not `keepDigest`.
+    void endOtherSignIns(std::int64_t accountId, const std::vector<std::uint8_t>& keepDigest, std::uint32_t keepClient);
+
+    // Rooms, signalling and results: served by the room subsystem; until it is wired in, each of
+    // these answers Error {tag, internal}.
+    void onCreateRoom(Client& client, net::srv::msg::CreateRoom& message);
+    void onUpdateRoom(Client& client, net::srv::msg::UpdateRoom& message);
+    void onCloseRoom(Client& client);
+    void onJoinRoom(Client& client, net::srv::msg::JoinRoom& message);
+    void onListRooms(Client& client);
+    void onSignal(Client& client, net::srv::msg::Signal& message);
+    void onSubmitResult(Client& client, net::srv::msg::SubmitResult& message);
+
+    ServerConfig config;
+    Db& db;
+    WorkerPool& workers;
+    WallClock clock;
+    std::string version;
+    double serverClock = 0;
+    double lastMaintenance = 0;
+    std::map<std::uint32_t, std::unique_ptr<Client>> clients;
+    RateLimiter connectionLimiter;
+    RateLimiter authIpLimiter;
+    TokenBucket authBucket;
+    std::string dummyHash;
+};
+
+}  // namespace pelmora::server
