@@ -18,9 +18,15 @@ bool numberAllowed(Terrain terrain, std::int32_t number) {
     return number == 0;
 }
 
+// Coordinates come from files and peers: arithmetic on them wraps instead of overflowing, which keeps
+// every board of reasonable size exact and an extreme one merely odd.
+std::int32_t wrapAdd(std::int32_t value, std::int32_t step) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) + static_cast<std::uint32_t>(step));
+}
+
 HexCoord neighbourOf(HexCoord hex, int direction) {
-    return {hex.q + kHexDirections[static_cast<std::size_t>(direction)][0],
-            hex.r + kHexDirections[static_cast<std::size_t>(direction)][1]};
+    return {wrapAdd(hex.q, kHexDirections[static_cast<std::size_t>(direction)][0]),
+            wrapAdd(hex.r, kHexDirections[static_cast<std::size_t>(direction)][1])};
 }
 
 }  // namespace
@@ -33,11 +39,11 @@ std::string_view boardErrorName(BoardError code) {
 Board::VertexKey cornerKey(std::int32_t q, std::int32_t r, int corner) {
     switch (corner) {
         case 0: return {q, r, 1};
-        case 1: return {q + 1, r - 1, 0};
-        case 2: return {q, r + 1, 1};
+        case 1: return {wrapAdd(q, 1), wrapAdd(r, -1), 0};
+        case 2: return {q, wrapAdd(r, 1), 1};
         case 3: return {q, r, 0};
-        case 4: return {q - 1, r + 1, 1};
-        default: return {q, r - 1, 0};
+        case 4: return {wrapAdd(q, -1), wrapAdd(r, 1), 1};
+        default: return {q, wrapAdd(r, -1), 0};
     }
 }
 
@@ -198,10 +204,10 @@ std::optional<std::uint16_t> Board::edgeBetween(std::uint16_t a, std::uint16_t b
 
 bool Board::hexesAdjacent(std::uint16_t i, std::uint16_t j) const {
     if (i >= hexes.size() || j >= hexes.size()) return false;
-    std::int64_t dq = static_cast<std::int64_t>(hexes[j].q) - hexes[i].q;
-    std::int64_t dr = static_cast<std::int64_t>(hexes[j].r) - hexes[i].r;
-    for (const auto& direction : kHexDirections)
-        if (dq == direction[0] && dr == direction[1]) return true;
+    const HexCoord from{hexes[i].q, hexes[i].r};
+    const HexCoord to{hexes[j].q, hexes[j].r};
+    for (int direction = 0; direction < 6; ++direction)
+        if (neighbourOf(from, direction) == to) return true;
     return false;
 }
 

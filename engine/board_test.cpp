@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace pelmora::engine {
 namespace {
 
@@ -297,6 +299,20 @@ TEST(BoardBuild, IslandFloodReachesAroundBends) {
     EXPECT_EQ(board->islandCount, 1);
     EXPECT_EQ(board->hexIsland[1], 0);
     EXPECT_EQ(board->hexIsland[7], 0);
+}
+
+TEST(BoardBuild, ExtremeCoordinatesDoNotOverflow) {
+    // A map from a file or a peer may put hexes anywhere in the i32 range.
+    const std::int32_t top = std::numeric_limits<std::int32_t>::max();
+    const std::int32_t bottom = std::numeric_limits<std::int32_t>::min();
+    BoardSpec spec;
+    spec.hexes = {{top, top, Terrain::Fields, 6}, {bottom, bottom, Terrain::Hills, 5}, {top - 1, top, Terrain::Sea, 0}};
+    spec.ports = {{top, top, 1, PortType::Generic}};
+    auto board = buildOk(spec);
+    ASSERT_TRUE(board);
+    EXPECT_EQ(board->vertexCount(), 16u);  // the first and third hex share one side
+    EXPECT_TRUE(board->hexesAdjacent(0, 2));
+    EXPECT_EQ(perimeterSides({{top, bottom}}).size(), 6u);
 }
 
 TEST(PerimeterSides, SingleHexAndStandardShape) {
