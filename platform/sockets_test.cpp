@@ -118,6 +118,8 @@ TEST(TcpSockets, ConnectAcceptExchangeAndClose) {
 
     EXPECT_EQ(pp::sendSome(pair.client, {}, count), IoResult::Ok);
     EXPECT_EQ(count, 0u);
+    EXPECT_EQ(pp::receiveSome(pair.server, {}, count), IoResult::Ok);  // not mistaken for a close
+    EXPECT_EQ(count, 0u);
 
     pair.client.close();
     EXPECT_TRUE(eventually([&] { return pp::receiveSome(pair.server, buffer, got) == IoResult::Closed; }));

@@ -124,6 +124,7 @@ IoResult sendSome(const TcpSocket& socket, std::span<const std::uint8_t> bytes, 
 IoResult receiveSome(const TcpSocket& socket, std::span<std::uint8_t> buffer, std::size_t& received) {
     received = 0;
     if (!socket.valid()) return IoResult::Closed;
+    if (buffer.empty()) return IoResult::Ok;  // a receive of 0 bytes would read as the peer's close
     const ssize_t count = ::recv(fdOf(socket.handle), buffer.data(), buffer.size(), 0);
     if (count == 0) return IoResult::Closed;
     if (count > 0) {
