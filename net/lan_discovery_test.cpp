@@ -271,9 +271,12 @@ PeerRun startPeer(const std::vector<std::string>& arguments, const std::string& 
 std::pair<int, std::string> finish(const PeerRun& peer) {
     int status = 0;
     if (peer.pid <= 0 || ::waitpid(peer.pid, &status, 0) != peer.pid) return {-1, ""};
-    std::ifstream in(peer.output);
     std::stringstream text;
-    text << in.rdbuf();
+    {
+        std::ifstream in(peer.output);
+        text << in.rdbuf();
+    }
+    ::unlink(peer.output.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text.str()};
 }
 
