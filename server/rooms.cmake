@@ -1,0 +1,13 @@
+# Rooms and the signalling relay rule, pending result reports and their agreement, ratings,
+# achievements and the recording of games: the library pelmora_server_rooms and its tests.
+add_library(pelmora_server_rooms
+  ${CMAKE_CURRENT_LIST_DIR}/rooms.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/results.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ratings.cpp)
+target_include_directories(pelmora_server_rooms PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(pelmora_server_rooms PUBLIC pelmora_server_storage pelmora_server_core pelmora_srvproto)
+
+pelmora_test(pelmora_server_rooms_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/rooms_test.cpp ${CMAKE_CURRENT_LIST_DIR}/results_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ratings_test.cpp
+  LIBS pelmora_server_rooms LABELS sanitize)
