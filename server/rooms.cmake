@@ -1,5 +1,6 @@
 # Rooms and the signalling relay rule, pending result reports and their agreement, ratings,
-# achievements and the recording of games: the library pelmora_server_rooms and its tests.
+# achievements and the recording of games: the library pelmora_server_rooms, the server's handlers
+# over it (server_rooms.cpp, part of the running server), and their tests.
 add_library(pelmora_server_rooms
   ${CMAKE_CURRENT_LIST_DIR}/rooms.cpp
   ${CMAKE_CURRENT_LIST_DIR}/results.cpp
@@ -11,3 +12,8 @@ pelmora_test(pelmora_server_rooms_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/rooms_test.cpp ${CMAKE_CURRENT_LIST_DIR}/results_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ratings_test.cpp
   LIBS pelmora_server_rooms LABELS sanitize)
+
+if(TARGET pelmora_server_running)
+  target_sources(pelmora_server_running PRIVATE ${CMAKE_CURRENT_LIST_DIR}/server_rooms.cpp)
+  target_link_libraries(pelmora_server_running PUBLIC pelmora_server_rooms)
+endif()

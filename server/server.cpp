@@ -28,7 +28,10 @@ std::string dummyPassword() {
 }  // namespace
 
 Server::Server(const ServerConfig& configIn, Db& dbIn, WorkerPool& workersIn, WallClock clockIn, std::string versionIn)
-    : config(configIn), db(dbIn), workers(workersIn), clock(std::move(clockIn)), version(std::move(versionIn)) {
+    : config(configIn), db(dbIn), workers(workersIn), clock(std::move(clockIn)), version(std::move(versionIn)),
+      rooms(configIn.maxConnections, configIn.resultTimeout,
+            [](std::uint8_t* buffer, std::size_t length) { randomBytes(buffer, length); }),
+      results(configIn.resultTimeout, 4 * static_cast<std::size_t>(configIn.maxConnections > 0 ? configIn.maxConnections : 1)) {
     connectionLimiter = RateLimiter(config.connectionsPerMinutePerIp / 60.0, config.connectionsPerMinutePerIp);
     authIpLimiter = RateLimiter(config.authPerMinutePerIp / 60.0, config.authPerMinutePerIp);
     authBucket = TokenBucket{config.authPerMinute / 60.0, config.authPerMinute, config.authPerMinute, 0};
@@ -94,7 +97,7 @@ void Server::tick(double dt) {
         }
     }
 
-    // Decided results are collected here once the result book is wired in.
+    for (const ResultDecision& decision : results.collect(serverClock)) recordGameResult(decision);
 
     if (serverClock - lastMaintenance > kMaintenancePeriod) {
         lastMaintenance = serverClock;
@@ -198,7 +201,7 @@ void Server::dispatch(Client& client, net::srv::Message& message) {
 }
 
 void Server::maintenance() {
-    // Hostless rooms are dropped here once the room table is wired in.
+    rooms.dropAbandoned(serverClock);
     connectionLimiter.purgeIdle(serverClock);
     authIpLimiter.purgeIdle(serverClock);
     const std::int64_t purged = storage::purgeExpired(db, clock(), config.guestDays);
@@ -228,6 +231,7 @@ bool Server::hasPendingWork() {
 void Server::closeAll() {
     for (auto& entry : clients) entry.second->connection->close();
     clients.clear();
+    rooms.clear();
 }
 
 Server::Client* Server::findClient(std::uint32_t id) {
@@ -254,25 +258,8 @@ void Server::onDisconnect(Client& client) {
 }
 
 void Server::releaseHostedRoom(Client& client) {
-    // The room table releases the room here once it is wired in.
+    rooms.signOut(client.id, serverClock);
     client.hostedRoom.clear();
-}
-
-// Rooms, signalling and results are not served by this build yet.
-void Server::onCreateRoom(Client& client, net::srv::msg::CreateRoom&) {
-    sendError(client, 11, net::ServerError::Internal);
-}
-void Server::onUpdateRoom(Client& client, net::srv::msg::UpdateRoom&) {
-    sendError(client, 12, net::ServerError::Internal);
-}
-void Server::onCloseRoom(Client& client) { sendError(client, 13, net::ServerError::Internal); }
-void Server::onJoinRoom(Client& client, net::srv::msg::JoinRoom&) {
-    sendError(client, 14, net::ServerError::Internal);
-}
-void Server::onListRooms(Client& client) { sendError(client, 15, net::ServerError::Internal); }
-void Server::onSignal(Client& client, net::srv::msg::Signal&) { sendError(client, 16, net::ServerError::Internal); }
-void Server::onSubmitResult(Client& client, net::srv::msg::SubmitResult&) {
-    sendError(client, 17, net::ServerError::Internal);
 }
 
 }  // namespace pelmora::server

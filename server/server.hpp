@@ -18,6 +18,8 @@
 #include "server/config.hpp"
 #include "server/database.hpp"
 #include "server/rate_limit.hpp"
+#include "server/results.hpp"
+#include "server/rooms.hpp"
 #include "server/storage_accounts.hpp"
 #include "server/worker_pool.hpp"
 
@@ -73,7 +75,10 @@ public:
     void sendError(Client& client, std::uint16_t tag, net::ServerError code);
     void closeLater(Client& client);
     void onDisconnect(Client& client);
+    // Called only when the client leaves (disconnect, logout): it also ends the client's joins.
     void releaseHostedRoom(Client& client);
+    // Sends the message to every open, signed-in connection of the account.
+    void notifyAccount(std::int64_t accountId, const net::srv::msg::ResultRecorded& message);
 
     // Read access for tests and the load figures.
     double clockSeconds() const { return serverClock; }
@@ -104,8 +109,8 @@ private:
     // Ends the sign-in of every other live client of the account whose session is not `keepDigest`.
     void endOtherSignIns(std::int64_t accountId, const std::vector<std::uint8_t>& keepDigest, std::uint32_t keepClient);
 
-    // Rooms, signalling and results: served by the room subsystem; until it is wired in, each of
-    // these answers Error {tag, internal}.
+    // Rooms, signalling and results (server/server_rooms.cpp over server/rooms.hpp,
+    // server/results.hpp and server/ratings.hpp).
     void onCreateRoom(Client& client, net::srv::msg::CreateRoom& message);
     void onUpdateRoom(Client& client, net::srv::msg::UpdateRoom& message);
     void onCloseRoom(Client& client);
@@ -113,6 +118,9 @@ private:
     void onListRooms(Client& client);
     void onSignal(Client& client, net::srv::msg::Signal& message);
     void onSubmitResult(Client& client, net::srv::msg::SubmitResult& message);
+    void recordGameResult(const ResultDecision& decision);
+    // Copies the room table's view of the client into its hostedRoom field.
+    void syncHostedRoom(Client& client);
 
     ServerConfig config;
     Db& db;
@@ -126,6 +134,8 @@ private:
     RateLimiter authIpLimiter;
     TokenBucket authBucket;
     std::string dummyHash;
+    RoomTable rooms;
+    ResultBook results;
 };
 
 }  // namespace pelmora::server
