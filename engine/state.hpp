@@ -244,6 +244,8 @@ public:
 
     // --- Legal actions ---
     std::vector<Action> legalActions(std::uint8_t seat) const;
+    // The same list into a vector the caller keeps, so that a game loop reuses its storage.
+    void legalActions(std::uint8_t seat, std::vector<Action>& out) const;
 
     // --- Development cards ---
     void playDevCard(std::uint8_t seat, DevCard card, EventList& events);

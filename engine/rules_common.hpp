@@ -1,0 +1,49 @@
+// Small pieces that several rule files share: the building and card costs, paying into the bank, and the
+// resource that a terrain yields. Internal to the engine's rule files.
+#pragma once
+
+#include <optional>
+
+#include "engine/state.hpp"
+
+namespace pelmora::engine {
+
+constexpr ResourceCounts makeCounts(std::int32_t brick, std::int32_t lumber, std::int32_t wool, std::int32_t grain,
+                                    std::int32_t ore) {
+    ResourceCounts counts;
+    counts[Resource::Brick] = brick;
+    counts[Resource::Lumber] = lumber;
+    counts[Resource::Wool] = wool;
+    counts[Resource::Grain] = grain;
+    counts[Resource::Ore] = ore;
+    return counts;
+}
+
+inline constexpr ResourceCounts kSettlementCost = makeCounts(1, 1, 1, 1, 0);
+inline constexpr ResourceCounts kRoadCost = makeCounts(1, 1, 0, 0, 0);
+inline constexpr ResourceCounts kCityCost = makeCounts(0, 0, 0, 2, 3);
+inline constexpr ResourceCounts kDevCardCost = makeCounts(0, 0, 1, 1, 1);
+
+// Costs are paid into the bank.
+inline void payToBank(GameState& state, std::uint8_t seat, const ResourceCounts& cost) {
+    state.players[seat].hand -= cost;
+    state.bank += cost;
+}
+
+// A trade shape: all counts non-negative, neither side empty, no resource on both sides, each side at
+// most 40 cards.
+bool isValidTradeShape(const ResourceCounts& give, const ResourceCounts& get);
+
+// Hills brick, Forest lumber, Pasture wool, Fields grain, Mountains ore; nothing for the others.
+constexpr std::optional<Resource> terrainResource(Terrain terrain) {
+    switch (terrain) {
+        case Terrain::Hills: return Resource::Brick;
+        case Terrain::Forest: return Resource::Lumber;
+        case Terrain::Pasture: return Resource::Wool;
+        case Terrain::Fields: return Resource::Grain;
+        case Terrain::Mountains: return Resource::Ore;
+        default: return std::nullopt;
+    }
+}
+
+}  // namespace pelmora::engine

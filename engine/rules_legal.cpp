@@ -1,0 +1,398 @@
+// The legal-action enumeration: for each phase a fixed sequence of candidate actions, each kept when its
+// validator accepts it. The order of the list is behaviour (bots and the default action take from it), so
+// every loop below runs in the fixed order of the candidates, never in the order of some container.
+#include <algorithm>
+
+#include "engine/state.hpp"
+
+namespace pelmora::engine {
+
+namespace {
+
+class Enumerator {
+public:
+    Enumerator(const GameState& state, std::uint8_t seat, std::vector<Action>& out)
+        : state_(state), seat_(seat), out_(out) {}
+
+    // The append step: the seat is stamped on the candidate, which is kept when its validator accepts it.
+    template <class Alternative>
+    void addIfLegal(const Alternative& candidate) {
+        if (!state_.checkAction(seat_, candidate)) out_.emplace_back(seat_, candidate);
+    }
+
+    void run();
+
+private:
+    std::uint16_t vertexCount() const { return static_cast<std::uint16_t>(state_.board->vertices.size()); }
+    std::uint16_t edgeCount() const { return static_cast<std::uint16_t>(state_.board->edges.size()); }
+    std::uint16_t hexCount() const { return static_cast<std::uint16_t>(state_.board->hexes.size()); }
+
+    template <class Alternative>
+    void everyVertex() {
+        for (std::uint16_t vertex = 0; vertex < vertexCount(); ++vertex) addIfLegal(Alternative{vertex});
+    }
+
+    void setupRoad();
+    void robber();
+    void offers();
+    void main();
+    void specialBuild();
+    void settlementsAndCities();
+    void roadsAndShips();
+    void developmentCardPlays();
+    void progressCardPlays(bool preRoll);
+    void cardCombinations(const ResourceCounts& source, std::int32_t count, bool commoditiesOnly);
+    void bankTrades(int resources);
+    void cityImprovements();
+    void shipMoves();
+
+    const GameState& state_;
+    std::uint8_t seat_;
+    std::vector<Action>& out_;
+    bool sea_ = false;
+};
+
+void Enumerator::run() {
+    const auto& config = state_.config;
+    bool current = seat_ == state_.currentPlayer;
+    sea_ = state_.seaRules();
+    switch (state_.phase) {
+        case Phase::SetupSettlement:
+            if (current) everyVertex<action::BuildSettlement>();
+            return;
+        case Phase::SetupRoad:
+            if (current) setupRoad();
+            return;
+        case Phase::PreRoll:
+            if (!current) return;
+            addIfLegal(action::RollDice{});
+            developmentCardPlays();
+            if (config.keldar) progressCardPlays(true);
+            return;
+        case Phase::Robber:
+            if (current) robber();
+            return;
+        case Phase::Main:
+            offers();
+            if (current) main();
+            return;
+        case Phase::RoadBuilding:
+            if (current) roadsAndShips();
+            return;
+        case Phase::SpecialBuild:
+            if (current) specialBuild();
+            return;
+        case Phase::LoseCity:
+        case Phase::RemoveKnight:
+        case Phase::PlaceKnight:
+            everyVertex<action::ChooseVertex>();
+            return;
+        case Phase::DefenderReward:
+            for (std::uint8_t track = 0; track < kTracks; ++track)
+                addIfLegal(action::ChooseProgressDeck{static_cast<Track>(track)});
+            return;
+        case Phase::DiscardProgress:
+            for (std::uint8_t card = 0; card < kProgressCardKinds; ++card)
+                addIfLegal(action::ChooseProgressCard{static_cast<ProgressCard>(card)});
+            return;
+        case Phase::GiveCards: {
+            const auto& player = state_.players[seat_];
+            if (player.giveCardsOwed > 0)
+                cardCombinations(player.hand, player.giveCardsOwed, state_.giveCommoditiesOnly != 0);
+            return;
+        }
+        case Phase::Peek: {
+            if (!current) return;
+            if (state_.pendingCard == ProgressCard::Spy) {
+                for (std::uint8_t card = 0; card < kProgressCardKinds; ++card)
+                    addIfLegal(action::ChooseProgressCard{static_cast<ProgressCard>(card)});
+                return;
+            }
+            if (!state_.isSeat(state_.pendingSeat)) return;
+            const auto& shown = state_.players[state_.pendingSeat];
+            std::int64_t total = shown.hand.total() + shown.hiddenHand;
+            cardCombinations(shown.hand, static_cast<std::int32_t>(std::min<std::int64_t>(2, total)), false);
+            return;
+        }
+        case Phase::Harbor:
+            if (!current) return;
+            addIfLegal(action::HarborExchange{kNoSeat, Resource::Brick});
+            for (std::uint8_t target = 0; target < state_.players.size(); ++target)
+                for (std::uint8_t resource = 0; resource < kBasicResources; ++resource)
+                    addIfLegal(action::HarborExchange{target, static_cast<Resource>(resource)});
+            return;
+        case Phase::Discard:
+        case Phase::ChooseGold:
+        case Phase::GameOver:
+            return;
+    }
+}
+
+void Enumerator::setupRoad() {
+    std::uint16_t vertex = state_.setupVertex;
+    if (vertex == kNoIndex || vertex >= vertexCount()) return;
+    const auto& node = state_.board->vertices[vertex];
+    for (std::uint8_t slot = 0; slot < node.degree; ++slot) {
+        addIfLegal(action::BuildRoad{node.edges[slot]});
+        if (sea_) addIfLegal(action::BuildShip{node.edges[slot]});
+    }
+}
+
+void Enumerator::robber() {
+    for (std::uint16_t hex = 0; hex < hexCount(); ++hex) {
+        auto victims = state_.robberVictims(hex, seat_);
+        if (victims.empty()) {
+            addIfLegal(action::MoveRobber{hex, kNoSeat});
+            continue;
+        }
+        for (std::uint8_t victim : victims) addIfLegal(action::MoveRobber{hex, victim});
+    }
+}
+
+void Enumerator::offers() {
+    for (const auto& offer : state_.offers) {
+        addIfLegal(action::AcceptOffer{offer.id});
+        addIfLegal(action::DeclineOffer{offer.id});
+        addIfLegal(action::WithdrawOffer{offer.id});
+        for (std::uint8_t partner = 0; partner < state_.players.size(); ++partner)
+            addIfLegal(action::ConfirmTrade{offer.id, partner});
+    }
+}
+
+void Enumerator::main() {
+    const auto& config = state_.config;
+    settlementsAndCities();
+    roadsAndShips();
+    addIfLegal(action::BuyDevelopmentCard{});
+    developmentCardPlays();
+    if (sea_ && !state_.shipMovedThisTurn) shipMoves();
+    if (config.keldar) {
+        bankTrades(kResourceSlots);
+        everyVertex<action::BuildKnight>();
+        everyVertex<action::ActivateKnight>();
+        everyVertex<action::PromoteKnight>();
+        everyVertex<action::ChaseRobber>();
+        everyVertex<action::BuildCityWall>();
+        if (!state_.knightOwner.empty()) {
+            for (std::uint16_t from = 0; from < vertexCount(); ++from) {
+                if (state_.knightOwner[from] != seat_) continue;
+                for (std::uint16_t to = 0; to < vertexCount(); ++to) addIfLegal(action::MoveKnight{from, to});
+            }
+        }
+        cityImprovements();
+        progressCardPlays(false);
+        for (std::uint8_t card = 0; card < kProgressCardKinds; ++card)
+            addIfLegal(action::ChooseProgressCard{static_cast<ProgressCard>(card)});
+    } else {
+        bankTrades(kBasicResources);
+    }
+    if (config.eventCards) addIfLegal(action::RepairRoad{state_.players[seat_].damagedRoad});
+    addIfLegal(action::EndTurn{});
+}
+
+void Enumerator::specialBuild() {
+    const auto& config = state_.config;
+    settlementsAndCities();
+    roadsAndShips();
+    if (config.eventCards) addIfLegal(action::RepairRoad{state_.players[seat_].damagedRoad});
+    if (config.keldar) {
+        everyVertex<action::BuildKnight>();
+        everyVertex<action::ActivateKnight>();
+        everyVertex<action::PromoteKnight>();
+        everyVertex<action::BuildCityWall>();
+        cityImprovements();
+    }
+    addIfLegal(action::BuyDevelopmentCard{});
+    addIfLegal(action::EndTurn{});
+}
+
+void Enumerator::settlementsAndCities() {
+    for (std::uint16_t vertex = 0; vertex < vertexCount(); ++vertex) {
+        addIfLegal(action::BuildSettlement{vertex});
+        addIfLegal(action::BuildCity{vertex});
+    }
+}
+
+void Enumerator::roadsAndShips() {
+    for (std::uint16_t edge = 0; edge < edgeCount(); ++edge) addIfLegal(action::BuildRoad{edge});
+    if (sea_)
+        for (std::uint16_t edge = 0; edge < edgeCount(); ++edge) addIfLegal(action::BuildShip{edge});
+}
+
+void Enumerator::shipMoves() {
+    if (state_.edgeIsShip.empty()) return;
+    for (std::uint16_t from = 0; from < edgeCount(); ++from) {
+        if (state_.edgeOwner[from] != seat_ || !state_.edgeIsShip[from]) continue;
+        for (std::uint16_t to = 0; to < edgeCount(); ++to) {
+            if (state_.edgeOwner[to] != kNoSeat || !state_.board->edgeTouchesSea(to)) continue;
+            addIfLegal(action::MoveShip{from, to});
+        }
+    }
+}
+
+void Enumerator::developmentCardPlays() {
+    addIfLegal(action::PlayKnight{});
+    addIfLegal(action::PlayRoadBuilding{});
+    for (std::uint8_t resource = 0; resource < kBasicResources; ++resource)
+        addIfLegal(action::PlayMonopoly{static_cast<Resource>(resource)});
+    for (std::uint8_t first = 0; first < kBasicResources; ++first)
+        for (std::uint8_t second = first; second < kBasicResources; ++second)
+            addIfLegal(action::PlayYearOfPlenty{static_cast<Resource>(first), static_cast<Resource>(second)});
+}
+
+void Enumerator::bankTrades(int resources) {
+    for (int give = 0; give < resources; ++give) {
+        action::BankTrade trade;
+        trade.give[static_cast<std::size_t>(give)] = state_.tradeRatio(seat_, static_cast<Resource>(give));
+        for (int get = 0; get < resources; ++get) {
+            if (get == give) continue;
+            trade.get = ResourceCounts{};
+            trade.get[static_cast<std::size_t>(get)] = 1;
+            addIfLegal(trade);
+        }
+    }
+}
+
+void Enumerator::cityImprovements() {
+    for (std::uint8_t track = 0; track < kTracks; ++track) {
+        addIfLegal(action::ImproveCity{static_cast<Track>(track), kNoIndex});
+        for (std::uint16_t vertex = 0; vertex < vertexCount(); ++vertex)
+            if (state_.vertexOwner[vertex] == seat_ && state_.vertexBuilding[vertex] == 2)
+                addIfLegal(action::ImproveCity{static_cast<Track>(track), vertex});
+    }
+}
+
+// Progress-card plays with every argument set each card reads; the other arguments hold their neutral
+// values (target 255, resource Brick, board indices 0xFFFF, dice 0).
+void Enumerator::progressCardPlays(bool preRoll) {
+    const auto& held = state_.players[seat_].progressCards;
+    auto neutral = [](ProgressCard card) {
+        action::PlayProgressCard play;
+        play.card = card;
+        play.target = kNoSeat;
+        play.resource = Resource::Brick;
+        play.hex = play.secondHex = play.vertex = play.secondVertex = play.edge = kNoIndex;
+        play.firstDie = play.secondDie = 0;
+        return play;
+    };
+    auto knightOfSeat = [&](std::uint16_t vertex) {
+        return !state_.knightOwner.empty() && state_.knightOwner[vertex] == seat_;
+    };
+    for (std::uint8_t value = 0; value < kProgressCardKinds; ++value) {
+        auto card = static_cast<ProgressCard>(value);
+        if (held[value] <= 0) continue;
+        if ((card == ProgressCard::Alchemist) != preRoll) continue;
+        auto play = neutral(card);
+        switch (card) {
+            case ProgressCard::Alchemist:
+                for (std::uint8_t first = 1; first <= 6; ++first)
+                    for (std::uint8_t second = 1; second <= 6; ++second) {
+                        play.firstDie = first;
+                        play.secondDie = second;
+                        addIfLegal(play);
+                    }
+                break;
+            case ProgressCard::Inventor:
+                for (std::uint16_t a = 0; a < hexCount(); ++a)
+                    for (std::uint16_t b = static_cast<std::uint16_t>(a + 1); b < hexCount(); ++b) {
+                        play.hex = a;
+                        play.secondHex = b;
+                        addIfLegal(play);
+                    }
+                break;
+            case ProgressCard::Engineer:
+            case ProgressCard::Medicine:
+            case ProgressCard::Intrigue:
+                for (std::uint16_t vertex = 0; vertex < vertexCount(); ++vertex) {
+                    play.vertex = vertex;
+                    addIfLegal(play);
+                }
+                break;
+            case ProgressCard::Smith:
+                for (std::uint16_t a = 0; a < vertexCount(); ++a) {
+                    if (!knightOfSeat(a)) continue;
+                    play.vertex = a;
+                    play.secondVertex = kNoIndex;
+                    addIfLegal(play);
+                    for (std::uint16_t b = static_cast<std::uint16_t>(a + 1); b < vertexCount(); ++b) {
+                        if (!knightOfSeat(b)) continue;
+                        play.secondVertex = b;
+                        addIfLegal(play);
+                    }
+                }
+                break;
+            case ProgressCard::Bishop:
+            case ProgressCard::Merchant:
+                for (std::uint16_t hex = 0; hex < hexCount(); ++hex) {
+                    play.hex = hex;
+                    addIfLegal(play);
+                }
+                break;
+            case ProgressCard::Deserter:
+            case ProgressCard::Spy:
+            case ProgressCard::MasterMerchant:
+                for (std::uint8_t target = 0; target < state_.players.size(); ++target) {
+                    play.target = target;
+                    addIfLegal(play);
+                }
+                break;
+            case ProgressCard::Diplomat:
+                for (std::uint16_t edge = 0; edge < edgeCount(); ++edge) {
+                    play.edge = edge;
+                    addIfLegal(play);
+                }
+                break;
+            case ProgressCard::Fleet:
+            case ProgressCard::ResourceMonopoly:
+            case ProgressCard::TradeMonopoly:
+                for (std::uint8_t resource = 0; resource < kResourceSlots; ++resource) {
+                    play.resource = static_cast<Resource>(resource);
+                    addIfLegal(play);
+                }
+                break;
+            default:
+                addIfLegal(play);
+                break;
+        }
+    }
+}
+
+// Every multiset of `count` cards that the source covers, once each, in lexicographic order of the
+// non-decreasing resource sequences.
+void Enumerator::cardCombinations(const ResourceCounts& source, std::int32_t count, bool commoditiesOnly) {
+    std::vector<ResourceCounts> working(1);
+    std::vector<ResourceCounts> next;
+    std::size_t firstResource = commoditiesOnly ? kBasicResources : 0;
+    for (std::int32_t step = 0; step < count; ++step) {
+        next.clear();
+        for (const auto& combination : working) {
+            std::size_t highest = 0;
+            for (std::size_t slot = 0; slot < kResourceSlots; ++slot)
+                if (combination[slot] > 0) highest = slot;
+            for (std::size_t slot = std::max(firstResource, highest); slot < kResourceSlots; ++slot) {
+                if (combination[slot] + 1 > source[slot]) continue;
+                ResourceCounts grown = combination;
+                grown[slot] += 1;
+                next.push_back(grown);
+            }
+        }
+        working.swap(next);
+    }
+    for (const auto& combination : working) addIfLegal(action::ChooseCards{combination});
+}
+
+}  // namespace
+
+void GameState::legalActions(std::uint8_t seat, std::vector<Action>& out) const {
+    out.clear();
+    if (phase == Phase::GameOver || !isSeat(seat) || static_cast<std::uint8_t>(phase) > 17) return;
+    Enumerator(*this, seat, out).run();
+}
+
+std::vector<Action> GameState::legalActions(std::uint8_t seat) const {
+    std::vector<Action> out;
+    legalActions(seat, out);
+    return out;
+}
+
+}  // namespace pelmora::engine
