@@ -1,0 +1,74 @@
+// Test support for the bots: a state on a hand-made board with every table a new game sizes, and
+// lookups of vertices and edges by the hexes they touch.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "engine/state.hpp"
+
+namespace pelmora::ai::testing {
+
+using engine::BoardSpec;
+using engine::GameState;
+using engine::Terrain;
+
+inline GameState stateOn(BoardSpec spec, int players, bool keldar = false) {
+    GameState state;
+    auto board = engine::Board::build(std::move(spec));
+    EXPECT_TRUE(board.hasValue());
+    if (!board) return state;
+    state.board = *board;
+    state.config.players = players;
+    state.config.keldar = keldar ? 1 : 0;
+    state.players.assign(static_cast<std::size_t>(players), engine::PlayerState{});
+    const std::size_t vertices = state.board->vertexCount();
+    const std::size_t edges = state.board->edgeCount();
+    state.vertexOwner.assign(vertices, engine::kNoSeat);
+    state.vertexBuilding.assign(vertices, 0);
+    state.edgeOwner.assign(edges, engine::kNoSeat);
+    state.edgeIsShip.assign(edges, 0);
+    state.knightOwner.assign(vertices, engine::kNoSeat);
+    state.knightLevel.assign(vertices, 0);
+    state.knightFlags.assign(vertices, 0);
+    state.cityWall.assign(vertices, 0);
+    state.robberHex = engine::kNoIndex;
+    state.phase = engine::Phase::Main;
+    return state;
+}
+
+// The 19 hexes of the standard shape, all of one terrain and number.
+inline BoardSpec uniformBoard(Terrain terrain, int number) {
+    BoardSpec spec;
+    for (int r = -2; r <= 2; ++r)
+        for (int q = std::max(-2, -r - 2); q <= std::min(2, 2 - r); ++q) spec.hexes.push_back({q, r, terrain, number});
+    return spec;
+}
+
+// The vertex touching exactly the given hexes (by index), or kNoIndex.
+inline std::uint16_t vertexTouching(const engine::Board& board, std::initializer_list<std::uint16_t> hexes) {
+    for (std::size_t v = 0; v < board.vertexCount(); ++v) {
+        const auto& record = board.vertices[v];
+        if (record.hexCount != hexes.size()) continue;
+        bool all = true;
+        for (std::uint16_t hex : hexes)
+            all = all && std::find(record.hexes.begin(), record.hexes.begin() + record.hexCount, hex) !=
+                             record.hexes.begin() + record.hexCount;
+        if (all) return static_cast<std::uint16_t>(v);
+    }
+    return engine::kNoIndex;
+}
+
+inline std::uint16_t edgeBetween(const engine::Board& board, std::uint16_t a, std::uint16_t b) {
+    auto edge = board.edgeBetween(a, b);
+    return edge ? *edge : engine::kNoIndex;
+}
+
+inline void build(GameState& state, std::uint8_t seat, std::uint16_t vertex, std::uint8_t building = 1) {
+    state.vertexOwner[vertex] = seat;
+    state.vertexBuilding[vertex] = building;
+}
+
+}  // namespace pelmora::ai::testing
