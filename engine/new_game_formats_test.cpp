@@ -1,0 +1,73 @@
+// New games of every board kind and rule set against the formats: no invariant broken, and snapshots of
+// the state and of every seat's view read back as the same bytes.
+#include <gtest/gtest.h>
+
+#include "engine/snapshot.hpp"
+#include "engine/state.hpp"
+
+namespace pelmora::engine {
+namespace {
+
+std::vector<GameConfig> configurations() {
+    std::vector<GameConfig> configs;
+    for (BoardKind kind : {BoardKind::Random, BoardKind::Beginner, BoardKind::Tolvane, BoardKind::Brisquel,
+                           BoardKind::Archipelago}) {
+        for (int players : {2, 3, 4, 5, 6}) {
+            GameConfig base;
+            base.boardKind = kind;
+            base.players = players;
+            configs.push_back(base);
+            GameConfig house = base;
+            house.balancedDice = 1;
+            house.noEarlySeven = 1;
+            house.portsMode = 1;
+            house.harborMaster = 1;
+            house.friendlyRobber = 1;
+            configs.push_back(house);
+            GameConfig events = base;
+            events.eventCards = 1;
+            events.portsMode = 2;
+            configs.push_back(events);
+            GameConfig keldar = base;
+            keldar.keldar = 1;
+            configs.push_back(keldar);
+        }
+    }
+    GameConfig custom;
+    custom.boardKind = BoardKind::Custom;
+    custom.hexes = {{0, 0, Terrain::Fields, 6}, {1, 0, Terrain::Sea, 0}, {0, 1, Terrain::Gold, 8}};
+    configs.push_back(custom);
+    return configs;
+}
+
+TEST(NewGameFormats, EveryConfigurationIsConsistentAndRoundTrips) {
+    int games = 0;
+    for (const GameConfig& config : configurations()) {
+        if (config.validate()) continue;
+        for (std::uint64_t seed : {0ull, 1ull, 0xdeadbeefull}) {
+            auto game = GameState::newGame(config, seed);
+            ASSERT_TRUE(game.hasValue()) << "kind " << int(config.boardKind) << " players " << config.players;
+            ++games;
+            EXPECT_EQ(game->checkInvariants(), std::vector<std::string>{})
+                << "kind " << int(config.boardKind) << " players " << config.players << " keldar "
+                << int(config.keldar) << " seed " << seed;
+            EXPECT_TRUE(snapshotFits(*game));
+            std::vector<std::uint8_t> bytes = writeSnapshot(*game);
+            auto back = readSnapshot(bytes);
+            ASSERT_TRUE(back.hasValue()) << "error " << int(back.error());
+            EXPECT_TRUE(*back == *game);
+            EXPECT_EQ(writeSnapshot(*back), bytes);
+            for (std::uint8_t seat = 0; seat < game->players.size(); ++seat) {
+                GameState view = game->viewFor(seat);
+                std::vector<std::uint8_t> viewBytes = writeSnapshot(view);
+                auto viewBack = readSnapshot(viewBytes);
+                ASSERT_TRUE(viewBack.hasValue()) << "view error " << int(viewBack.error());
+                EXPECT_EQ(snapshotDigest(*viewBack), snapshotDigest(view));
+            }
+        }
+    }
+    EXPECT_GT(games, 100);
+}
+
+}  // namespace
+}  // namespace pelmora::engine
