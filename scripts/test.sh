@@ -1,10 +1,19 @@
 #!/usr/bin/env bash
-# Sets the machine up, builds everything and runs the whole test suite:
-# the normal build, then the engine and codec tests again under AddressSanitizer and UBSan.
+# Sets the machine up, builds everything and runs the whole test suite: the normal build; the engine,
+# codec and storage tests again under AddressSanitizer and UBSan; the thread tests under ThreadSanitizer;
+# short fuzz runs of the decoders.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs="${PELMORA_JOBS:-$(nproc)}"
 bash scripts/setup.sh
 bash scripts/build.sh build
-ctest --test-dir build -j "${PELMORA_JOBS:-$(nproc)}" --output-on-failure --timeout 600
+ctest --test-dir build -j "$jobs" --output-on-failure --timeout 600
+
 bash scripts/build.sh build-asan -DPELMORA_SANITIZE=ON
-ctest --test-dir build-asan -j "${PELMORA_JOBS:-$(nproc)}" --output-on-failure --timeout 900 -L sanitize
+ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 900 -L sanitize
+
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMORA_TSAN=ON >/dev/null
+cmake --build build-tsan -j "$jobs" --target pelmora_server_worker_pool_test
+ctest --test-dir build-tsan -j "$jobs" --output-on-failure --timeout 600 -L tsan
+
+FUZZ_SECONDS="${FUZZ_SECONDS:-15}" bash scripts/fuzz.sh protocol
