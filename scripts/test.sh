@@ -17,3 +17,4 @@ cmake --build build-tsan -j "$jobs" --target pelmora_server_worker_pool_test
 ctest --test-dir build-tsan -j "$jobs" --output-on-failure --timeout 600 -L tsan
 
 FUZZ_SECONDS="${FUZZ_SECONDS:-15}" bash scripts/fuzz.sh protocol
+FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh engine
