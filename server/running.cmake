@@ -23,3 +23,7 @@ pelmora_test(pelmora_server_process_test
   LIBS pelmora_server_running)
 target_compile_definitions(pelmora_server_process_test PRIVATE PELMORA_SERVER_BINARY="$<TARGET_FILE:pelmora-server>")
 add_dependencies(pelmora_server_process_test pelmora-server)
+
+pelmora_test(pelmora_server_object_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/server_test.cpp
+  LIBS pelmora_server_running LABELS sanitize)

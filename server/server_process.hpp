@@ -122,8 +122,23 @@ public:
 
     // Starts the server and waits for its listening line; false when it ended or did not listen.
     bool start(long limitFiles = 0) {
+        // The child truncates the log too, but only after the fork: a stale line must not count.
+        std::filesystem::remove(logPath());
         pid_ = spawn(binary_, {"--config", configPath()}, (folder_ / "server.out").string(), logPath(), limitFiles);
-        return waitForLog("écoute sur le port", 10);
+        exitCode_ = -1;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (log().find("écoute sur le port") != std::string::npos) return true;
+            const int code = waitChild(pid_, 0);
+            if (code != -1) {
+                // Ended during its start-up.
+                exitCode_ = code;
+                pid_ = -1;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
     }
 
     bool waitForLog(const std::string& text, double seconds) const {
@@ -148,6 +163,7 @@ public:
     }
     // The exit code once it ended by itself (within `seconds`), or -1.
     int waitExit(double seconds) {
+        if (pid_ <= 0) return exitCode_;
         int code = waitChild(pid_, seconds);
         if (code != -1) pid_ = -1;
         return code;
@@ -158,6 +174,7 @@ private:
     std::string binary_;
     std::filesystem::path folder_;
     pid_t pid_ = -1;
+    int exitCode_ = -1;
 };
 
 // The configuration of a test server on `port` with its data under `folder`: plain TCP on loopback,

@@ -2,6 +2,12 @@
 // lines, Hello and Welcome, signals and the stop, and the protocol over real sockets.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
+#include "net/plain_stream.hpp"
+#include "net/test_wait.hpp"
+
 #include "server/database_test_fixture.hpp"
 #include "server/server_process.hpp"
 #include "server/test_client.hpp"
@@ -96,6 +102,347 @@ TEST_F(RunningServer, FirstMessageMustBeAVersionOneHello) {
         EXPECT_EQ(error.code, std::uint8_t(net::ServerError::BadProtocol));
         EXPECT_TRUE(client.waitClosed());
     }
+}
+
+TEST_F(RunningServer, AccountsOverTheWire) {
+    startServer();
+    ProtocolClient alice = ProtocolClient::connect(port);
+    ASSERT_TRUE(alice.hello());
+    alice.send(msg::Register{"alice", "first password", "Alice A.", ""});
+    std::optional<msg::SignedIn> registered = alice.expect<msg::SignedIn>();
+    ASSERT_TRUE(registered);
+    EXPECT_EQ(registered->profile.displayName, "Alice A.");
+    EXPECT_TRUE(server->waitForLog("INFO  compte créé : alice\n", 2));
+
+    ProtocolClient second = ProtocolClient::connect(port);
+    ASSERT_TRUE(second.hello());
+    second.send(msg::Login{"alice", "first password"});
+    std::optional<msg::SignedIn> loggedIn = second.expect<msg::SignedIn>();
+    ASSERT_TRUE(loggedIn);
+
+    // The first connection changes the password: the second one's session ends.
+    alice.send(msg::ChangePassword{"first password", "second password"});
+    std::optional<msg::Ok> changed = alice.expect<msg::Ok>();
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->requestTag, 7);
+    EXPECT_TRUE(second.waitClosed());
+    ProtocolClient third = ProtocolClient::connect(port);
+    ASSERT_TRUE(third.hello());
+    third.send(msg::ResumeSession{loggedIn->token});
+    msg::Error expired = third.expectError();
+    EXPECT_EQ(expired.requestTag, 3);
+    EXPECT_EQ(expired.code, std::uint8_t(net::ServerError::SessionExpired));
+    third.send(msg::ResumeSession{registered->token});
+    std::optional<msg::SignedIn> resumed = third.expect<msg::SignedIn>();
+    ASSERT_TRUE(resumed);
+    EXPECT_EQ(resumed->profile.username, "alice");
+
+    ProtocolClient visitor = ProtocolClient::connect(port);
+    ASSERT_TRUE(visitor.hello());
+    visitor.send(msg::GuestLogin{"Visiteur"});
+    std::optional<msg::SignedIn> asGuest = visitor.expect<msg::SignedIn>();
+    ASSERT_TRUE(asGuest);
+    EXPECT_TRUE(asGuest->profile.guest);
+    visitor.send(msg::UpgradeGuest{"visitor", "visitor password", ""});
+    std::optional<msg::SignedIn> upgraded = visitor.expect<msg::SignedIn>();
+    ASSERT_TRUE(upgraded);
+    EXPECT_FALSE(upgraded->profile.guest);
+    EXPECT_EQ(upgraded->token, asGuest->token);
+    EXPECT_TRUE(server->waitForLog("INFO  compte invité converti : visitor\n", 2));
+    EXPECT_EQ(server->stop(), 0);
+
+    // The accounts outlive the process.
+    ASSERT_TRUE(server->start());
+    EXPECT_NE(server->log().find("INFO  Pelmora serveur 0.11.12 : 2 comptes\n"), std::string::npos);
+    ProtocolClient back = ProtocolClient::connect(port);
+    ASSERT_TRUE(back.hello());
+    back.send(msg::Login{"visitor", "visitor password"});
+    EXPECT_TRUE(back.expect<msg::SignedIn>());
+}
+
+TEST_F(RunningServer, HelloTimeOutAndConnectionLimit) {
+    startServer("[server]\nhandshake_timeout = 1\nmax_connections = 2\n");
+    ProtocolClient silent = ProtocolClient::connect(port);
+    ProtocolClient greeted = ProtocolClient::connect(port);
+    ASSERT_TRUE(greeted.hello());
+    ProtocolClient third = ProtocolClient::connect(port);
+    EXPECT_TRUE(third.waitClosed(3));
+    EXPECT_EQ(third.queued(), 0u);  // refused without a word
+    EXPECT_TRUE(server->waitForLog("WARN  connexion refusée (limite atteinte) depuis 127.0.0.1\n", 2));
+    EXPECT_TRUE(silent.waitClosed(3));
+    EXPECT_EQ(silent.queued(), 0u);
+    // The silent one is gone: there is room again.
+    ProtocolClient fourth = ProtocolClient::connect(port);
+    EXPECT_TRUE(fourth.hello());
+}
+
+// A listener on `port` that answers whatever comes with one Error frame, on a thread of its own.
+class FakeAnswerer {
+public:
+    explicit FakeAnswerer(std::uint16_t& port) {
+        socket_ = platform::listenTcp(0, true);
+        port = socket_ ? socket_->port : 0;
+        thread_ = std::thread([this] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!stop_ && std::chrono::steady_clock::now() < deadline) {
+                platform::SocketHandle handle = socket_->handle;
+                platform::pollSockets(std::span(&handle, 1), 10);
+                if (std::optional<platform::TcpSocket> peer = platform::acceptTcp(*socket_)) {
+                    // Frame length 5, tag 20 (Error), request tag 0, code 0.
+                    const std::uint8_t frame[] = {0x05, 0x00, 0x00, 0x00, 0x14, 0x00, 0x00, 0x00, 0x00};
+                    std::size_t sent = 0;
+                    platform::sendSome(*peer, frame, sent);
+                    accepted_.push_back(std::move(*peer));
+                }
+            }
+        });
+    }
+    ~FakeAnswerer() {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    std::optional<platform::TcpListenSocket> socket_;
+    std::vector<platform::TcpSocket> accepted_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+TEST_F(RunningServer, HealthcheckAnswers) {
+    auto probe = [&](const std::string& config) {
+        std::ofstream(dir.file("probe.ini")) << config;
+        return testing::runProgram(PELMORA_SERVER_BINARY, {"--config", dir.file("probe.ini"), "--healthcheck"},
+                                   dir.path());
+    };
+    // Nobody listening: fails fast.
+    const std::uint16_t unused = testing::freeLoopbackPort();
+    const auto before = std::chrono::steady_clock::now();
+    testing::ProgramRun none = probe(testing::testConfig(unused, dir.path()));
+    EXPECT_EQ(none.out, "pas de réponse\n");
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(4));
+    EXPECT_EQ(none.err, "");
+
+    std::uint16_t fakePort = 0;
+    {
+        FakeAnswerer fake(fakePort);
+        testing::ProgramRun odd = probe(testing::testConfig(fakePort, dir.path()));
+        EXPECT_EQ(odd.out, "réponse inattendue\n");
+        EXPECT_EQ(odd.exitCode, 1);
+    }
+
+    startServer("[server]\nmax_connections = 1\n");
+    testing::ProgramRun healthy = probe(testing::testConfig(port, dir.path()));
+    EXPECT_EQ(healthy.out, "ok\n");
+    EXPECT_EQ(healthy.exitCode, 0);
+
+    // A full server closes the probe's connection at once.
+    ProtocolClient occupant = ProtocolClient::connect(port);
+    ASSERT_TRUE(occupant.hello());
+    testing::ProgramRun full = probe(testing::testConfig(port, dir.path()));
+    EXPECT_EQ(full.out, "pas de réponse\n");
+    EXPECT_EQ(full.exitCode, 1);
+}
+
+TEST_F(RunningServer, HealthcheckThroughTheProxyPhase) {
+    // No trusted relay configured: only a loopback peer is believed, and the start-up says so.
+    startServer("[proxy]\nenabled = on\n");
+    EXPECT_NE(server->log().find("WARN  PROXY protocol : aucun relais de confiance configuré"), std::string::npos);
+    EXPECT_EQ(server->log().find("PROXY protocol désactivé"), std::string::npos);
+    testing::ProgramRun local = testing::runProgram(
+        PELMORA_SERVER_BINARY, {"--config", server->configPath(), "--healthcheck"}, dir.path());
+    EXPECT_EQ(local.out, "ok\n");
+    EXPECT_EQ(local.exitCode, 0);
+    EXPECT_EQ(server->stop(), 0);
+
+    // A relay list without the loopback network: the probe's header is taken for a frame.
+    server->writeConfig(testing::testConfig(port, dir.path(), "[proxy]\nenabled = on\ntrusted = 10.0.0.0/8, nonsense\n"));
+    ASSERT_TRUE(server->start());
+    EXPECT_NE(server->log().find("WARN  relais de confiance ignoré (CIDR invalide) : nonsense\n"), std::string::npos);
+    testing::ProgramRun refused = testing::runProgram(
+        PELMORA_SERVER_BINARY, {"--config", server->configPath(), "--healthcheck"}, dir.path());
+    EXPECT_EQ(refused.out, "pas de réponse\n");
+    EXPECT_EQ(refused.exitCode, 1);
+}
+
+TEST_F(RunningServer, ProxyHeadersFromLoopback) {
+    startServer("[proxy]\nenabled = on\n");
+    struct Case {
+        const char* name;
+        std::string header;
+        bool served;
+    };
+    const Case cases[] = {
+        {"v1 TCP4", "PROXY TCP4 192.0.2.44 127.0.0.1 5555 4242\r\n", true},
+        {"v1 TCP6", "PROXY TCP6 2001:db8::7 ::1 5555 4242\r\n", true},
+        {"v1 TCP6 with a source that is no IPv6 address", "PROXY TCP6 2001:db8::zz ::1 5555 4242\r\n", false},
+        {"v1 TCP6 with an IPv4 source", "PROXY TCP6 192.0.2.1 ::1 5555 4242\r\n", false},
+        {"garbage", "HELLO THERE\r\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProtocolClient client = ProtocolClient::connect(port);
+        // The header and the first frame leave in one write.
+        std::vector<std::uint8_t> bytes(c.header.begin(), c.header.end());
+        std::vector<std::uint8_t> hello = net::srv::encode(msg::Hello{});
+        const std::uint32_t size = std::uint32_t(hello.size());
+        for (int shift = 0; shift < 32; shift += 8) bytes.push_back(std::uint8_t(size >> shift));
+        bytes.insert(bytes.end(), hello.begin(), hello.end());
+        platform::TcpSocket raw = *platform::connectTcp(platform::Address{"127.0.0.1", port});
+        ASSERT_TRUE(net::testing::pumpUntil([&] { return platform::pollConnect(raw) != platform::ConnectStatus::Pending; }));
+        std::size_t sent = 0;
+        ASSERT_EQ(platform::sendSome(raw, bytes, sent), platform::IoResult::Ok);
+        ProtocolClient framed(std::make_unique<net::TcpConnection>(
+            net::plainStreamFromSocket(std::move(raw)), "server", net::ConnectTimeout(5), net::kServerMaxFrame));
+        if (c.served) {
+            EXPECT_TRUE(framed.expect<msg::Welcome>());
+        } else {
+            EXPECT_TRUE(framed.waitClosed());
+            EXPECT_EQ(framed.queued(), 0u);
+        }
+    }
+    EXPECT_NE(server->log().find("WARN  connexion refusée : en-tête PROXY absent ou invalide depuis 127.0.0.1\n"),
+              std::string::npos);
+}
+
+// Total CPU time of a process in seconds (user + system).
+double cpuSeconds(pid_t pid) {
+    std::string stat = testing::readFile("/proc/" + std::to_string(pid) + "/stat");
+    std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::stol(field);
+        if (i == 15) stime = std::stol(field);
+    }
+    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+TEST_F(RunningServer, OutOfDescriptorsBacksOffInsteadOfSpinning) {
+    port = testing::freeLoopbackPort();
+    server = std::make_unique<ServerProcess>(PELMORA_SERVER_BINARY, dir.path());
+    server->writeConfig(testing::testConfig(port, dir.path()));
+    ASSERT_TRUE(server->start(24)) << server->log();
+    std::vector<ProtocolClient> clients;
+    for (int i = 0; i < 40; ++i) clients.push_back(ProtocolClient::connect(port));
+    for (ProtocolClient& client : clients) client.send(msg::Hello{});
+    ASSERT_TRUE(server->waitForLog("plus de descripteurs libres", 5)) << server->log();
+
+    const double cpuBefore = cpuSeconds(server->pid());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const double cpuUsed = cpuSeconds(server->pid()) - cpuBefore;
+    EXPECT_LT(cpuUsed, 0.5) << "the accept loop spins";
+
+    // The server kept serving the clients it had accepted; once they leave, it accepts again.
+    int welcomed = 0;
+    for (ProtocolClient& client : clients) {
+        if (client.expect<msg::Welcome>(0.05)) ++welcomed;
+    }
+    EXPECT_GT(welcomed, 0);
+    clients.clear();
+    ProtocolClient late = ProtocolClient::connect(port);
+    EXPECT_TRUE(late.hello());
+    EXPECT_EQ(server->stop(), 0);
+}
+
+TEST_F(RunningServer, BackupNowAndResetPassword) {
+    startServer("[database]\nbackup_keep = 1\n");
+    ProtocolClient client = ProtocolClient::connect(port);
+    ASSERT_TRUE(client.hello());
+    ASSERT_TRUE((client.send(msg::Register{"Ivy", "ivy password", "", ""}), client.expect<msg::SignedIn>()));
+    std::optional<msg::SignedIn> session;
+    ProtocolClient other = ProtocolClient::connect(port);
+    ASSERT_TRUE(other.hello());
+    other.send(msg::Login{"ivy", "ivy password"});
+    session = other.expect<msg::SignedIn>();
+    ASSERT_TRUE(session);
+    other.send(msg::Logout{});
+    ASSERT_TRUE(other.expect<msg::Ok>());
+    other.send(msg::Login{"ivy", "wrong password"});
+    ASSERT_EQ(other.expectError().code, std::uint8_t(net::ServerError::BadCredentials));
+    other.send(msg::GuestLogin{"g"});
+    std::optional<msg::SignedIn> guestIn = other.expect<msg::SignedIn>();
+    ASSERT_TRUE(guestIn);
+    ASSERT_EQ(server->stop(), 0);
+
+    // --backup-now keeps exactly the new copy.
+    std::filesystem::create_directories(dir.path() / "backups");
+    std::ofstream(dir.path() / "backups" / "pelmora-20000101-000000.db") << "old";
+    const std::vector<std::string> config{"--config", server->configPath()};
+    auto withConfig = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), config.begin(), config.end());
+        return testing::runProgram(PELMORA_SERVER_BINARY, args, dir.path());
+    };
+    testing::ProgramRun backup = withConfig({"--backup-now"});
+    EXPECT_EQ(backup.exitCode, 0) << backup.err;
+    EXPECT_EQ(backup.out, "");
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "backups")) files.push_back(entry.path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_NE(files[0].filename(), "pelmora-20000101-000000.db");
+    EXPECT_NE(backup.err.find("INFO  sauvegarde : " + files[0].string() + "\n"), std::string::npos) << backup.err;
+
+    // --reset-password: the name in other letter case, printed as stored.
+    testing::ProgramRun reset = withConfig({"--reset-password", "IVY"});
+    EXPECT_EQ(reset.exitCode, 0) << reset.err;
+    const std::string prefix = "Nouveau mot de passe de Ivy : ";
+    ASSERT_EQ(reset.out.substr(0, prefix.size()), prefix);
+    const std::string password = reset.out.substr(prefix.size(), reset.out.size() - prefix.size() - 1);
+    EXPECT_EQ(password.size(), 14u);
+    EXPECT_EQ(password.find_first_not_of("abcdefghjkmnpqrstuvwxyzABCDEFGHJKMNPQRSTUVWXYZ23456789"), std::string::npos);
+    EXPECT_EQ(reset.out.back(), '\n');
+    {
+        std::unique_ptr<Db> db = testing::openMigrated((dir.path() / "data" / "pelmora.db").string());
+        ASSERT_TRUE(db);
+        EXPECT_EQ(testing::queryInt(*db, "SELECT COUNT(*) FROM sessions s JOIN accounts a ON a.id = s.account_id "
+                                         "WHERE a.username = 'Ivy'"),
+                  0);
+        EXPECT_EQ(testing::queryInt(*db, "SELECT failed_logins FROM accounts WHERE username = 'Ivy'"), 0);
+    }
+    for (const std::string& name : {std::string("nobody"), guestIn->profile.username}) {
+        testing::ProgramRun refused = withConfig({"--reset-password", name});
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_EQ(refused.out, "");
+        EXPECT_NE(refused.err.find("ERROR compte introuvable : " + name + "\n"), std::string::npos) << refused.err;
+    }
+
+    ASSERT_TRUE(server->start());
+    ProtocolClient after = ProtocolClient::connect(port);
+    ASSERT_TRUE(after.hello());
+    after.send(msg::ResumeSession{session->token});
+    EXPECT_EQ(after.expectError().code, std::uint8_t(net::ServerError::SessionExpired));
+    after.send(msg::Login{"ivy", "ivy password"});
+    EXPECT_EQ(after.expectError().code, std::uint8_t(net::ServerError::BadCredentials));
+    after.send(msg::Login{"ivy", password});
+    EXPECT_TRUE(after.expect<msg::SignedIn>());
+}
+
+TEST_F(RunningServer, StartUpFailures) {
+    // The listening port is taken.
+    std::optional<platform::TcpListenSocket> taken = platform::listenTcp(0, true);
+    ASSERT_TRUE(taken);
+    ServerProcess blocked(PELMORA_SERVER_BINARY, dir.path());
+    blocked.writeConfig(testing::testConfig(taken->port, dir.path()));
+    EXPECT_FALSE(blocked.start());
+    EXPECT_EQ(blocked.waitExit(5), 1);
+    EXPECT_NE(blocked.log().find("ERROR écoute impossible sur le port " + std::to_string(taken->port) + "\n"),
+              std::string::npos);
+
+    // A database from a newer program is left untouched.
+    std::filesystem::create_directories(dir.path() / "data");
+    {
+        std::unique_ptr<Db> db = testing::openMigrated((dir.path() / "data" / "pelmora.db").string());
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db->setUserVersion(99));
+    }
+    ServerProcess newer(PELMORA_SERVER_BINARY, dir.path());
+    newer.writeConfig(testing::testConfig(testing::freeLoopbackPort(), dir.path()));
+    EXPECT_FALSE(newer.start());
+    EXPECT_EQ(newer.waitExit(5), 1);
+    EXPECT_NE(newer.log().find("ERROR "), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,566 @@
+// The server object over fake connections with a hand-driven server clock and wall clock:
+// admission limits, the Hello, the message rate limit, time-outs, the drain, the dispatch rules
+// and the account requests with their lock-out and sign-in limits.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <thread>
+
+#include "server/database_test_fixture.hpp"
+#include "server/password.hpp"
+#include "server/server.hpp"
+#include "server/storage_accounts.hpp"
+
+namespace pelmora::server {
+namespace {
+
+namespace msg = net::srv::msg;
+using net::ServerError;
+
+// Both ends of one fake link, kept by the test after the server took the connection.
+struct FakeLink {
+    std::deque<std::vector<std::uint8_t>> toServer;
+    std::deque<std::vector<std::uint8_t>> fromServer;
+    bool closed = false;
+    bool peerReads = true;  // false: everything the server sends stays pending
+    std::uint64_t pending = 0;
+};
+
+class FakeConnection final : public net::Connection {
+public:
+    explicit FakeConnection(std::shared_ptr<FakeLink> link) : link_(std::move(link)) {}
+    void update() override {
+        if (link_->peerReads) link_->pending = 0;
+    }
+    net::ConnectionState state() const override {
+        return link_->closed ? net::ConnectionState::Closed : net::ConnectionState::Open;
+    }
+    bool send(const std::vector<std::uint8_t>& message) override {
+        if (link_->closed) return false;
+        link_->fromServer.push_back(message);
+        if (!link_->peerReads) link_->pending += message.size() + 4;
+        return true;
+    }
+    std::optional<std::vector<std::uint8_t>> receive() override {
+        if (link_->toServer.empty()) return std::nullopt;
+        std::vector<std::uint8_t> message = std::move(link_->toServer.front());
+        link_->toServer.pop_front();
+        return message;
+    }
+    void close() override { link_->closed = true; }
+    std::string peerAddress() const override { return "fake"; }
+    std::uint64_t pendingOutBytes() const override { return link_->closed ? 0 : link_->pending; }
+
+private:
+    std::shared_ptr<FakeLink> link_;
+};
+
+class ServerTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(initCrypto()); }
+
+    // Builds the server; settings of `config` may be changed by the test before.
+    void make() {
+        config.passwordProfile = PasswordMin;
+        db = testing::openMigrated(dir.file("test.db"));
+        ASSERT_TRUE(db);
+        workers = std::make_unique<WorkerPool>(2);
+        server = std::make_unique<Server>(config, *db, *workers, [this] { return wallNow; }, "0.11.12");
+    }
+    void TearDown() override {
+        if (server) server->closeAll();
+        if (workers) workers->waitIdle();
+        server.reset();
+        workers.reset();
+    }
+
+    struct Peer {
+        std::shared_ptr<FakeLink> link;
+        bool admitted = false;
+    };
+    Peer connect(const std::string& ip = "198.51.100.7") {
+        Peer peer{std::make_shared<FakeLink>()};
+        std::unique_ptr<net::Connection> connection = std::make_unique<FakeConnection>(peer.link);
+        peer.admitted = server->addClient(connection, ip, -1);
+        return peer;
+    }
+    static void put(Peer& peer, const net::srv::Message& message) {
+        peer.link->toServer.push_back(net::srv::encode(message));
+    }
+    // The next reply, ticking with dt 0 until one came (password jobs end on the worker threads).
+    std::optional<net::srv::Message> reply(Peer& peer) {
+        for (int i = 0; i < 2000; ++i) {
+            server->tick(0);
+            if (!peer.link->fromServer.empty()) {
+                std::optional<net::srv::Message> message = net::srv::decode(peer.link->fromServer.front());
+                peer.link->fromServer.pop_front();
+                return message;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return std::nullopt;
+    }
+    template <typename T>
+    std::optional<T> replyAs(Peer& peer) {
+        std::optional<net::srv::Message> message = reply(peer);
+        if (message && std::holds_alternative<T>(*message)) return std::get<T>(*message);
+        return std::nullopt;
+    }
+    // {tag, code} of the next reply, or {0xFFFF, 0xFF} when it was no Error.
+    std::pair<int, int> error(Peer& peer) {
+        std::optional<msg::Error> e = replyAs<msg::Error>(peer);
+        return e ? std::pair<int, int>(e->requestTag, e->code) : std::pair<int, int>(0xFFFF, 0xFF);
+    }
+    static std::pair<int, int> E(int tag, ServerError code) { return {tag, int(code)}; }
+
+    Peer welcomed(const std::string& ip = "198.51.100.7") {
+        Peer peer = connect(ip);
+        EXPECT_TRUE(peer.admitted);
+        put(peer, msg::Hello{});
+        EXPECT_TRUE(replyAs<msg::Welcome>(peer));
+        return peer;
+    }
+    std::optional<msg::SignedIn> registerAs(Peer& peer, const std::string& name, const std::string& password) {
+        put(peer, msg::Register{name, password, "", ""});
+        return replyAs<msg::SignedIn>(peer);
+    }
+    std::optional<msg::SignedIn> guest(Peer& peer) {
+        put(peer, msg::GuestLogin{"Invité"});
+        return replyAs<msg::SignedIn>(peer);
+    }
+    Account account(const std::string& name) { return storage::findAccountByName(*db, name).value_or(Account{}); }
+    bool removed(Peer& peer) { return peer.link->closed; }
+
+    testing::TempDir dir;
+    ServerConfig config;
+    std::int64_t wallNow = 1'900'000'000;
+    std::unique_ptr<Db> db;
+    std::unique_ptr<WorkerPool> workers;
+    std::unique_ptr<Server> server;
+};
+
+TEST_F(ServerTest, WelcomeCarriesTheConfiguredFields) {
+    config.motd = "motd";
+    config.iceServers = {"stun:a", "turn:b"};
+    config.inviteCode = "code";
+    make();
+    Peer peer = connect();
+    put(peer, msg::Hello{});
+    std::optional<msg::Welcome> welcome = replyAs<msg::Welcome>(peer);
+    ASSERT_TRUE(welcome);
+    EXPECT_EQ(welcome->serverVersion, "0.11.12");
+    EXPECT_EQ(welcome->clientId, server->clientTable().begin()->first);
+    EXPECT_EQ(welcome->iceServers, config.iceServers);
+    EXPECT_EQ(welcome->motd, "motd");
+    EXPECT_TRUE(welcome->registrationOpen);
+    EXPECT_TRUE(welcome->inviteRequired);
+}
+
+TEST_F(ServerTest, DispatchRulesAfterTheHello) {
+    make();
+    Peer peer = welcomed();
+    // A second Hello and server-to-client messages get no reply; the Ping after them does.
+    put(peer, msg::Hello{});
+    put(peer, msg::Welcome{});
+    put(peer, msg::Pong{3});
+    put(peer, msg::Ping{9});
+    std::optional<msg::Pong> pong = replyAs<msg::Pong>(peer);
+    ASSERT_TRUE(pong);
+    EXPECT_EQ(pong->value, 9u);
+
+    put(peer, msg::ListRooms{});
+    EXPECT_EQ(error(peer), E(15, ServerError::NotAuthenticated));
+    put(peer, msg::Logout{});
+    EXPECT_EQ(error(peer), E(5, ServerError::NotAuthenticated));
+    ASSERT_TRUE(guest(peer));
+    put(peer, msg::Login{"someone", "password1"});
+    EXPECT_EQ(error(peer), E(2, ServerError::AlreadyAuthenticated));
+    put(peer, msg::GuestLogin{"x"});
+    EXPECT_EQ(error(peer), E(4, ServerError::AlreadyAuthenticated));
+    EXPECT_FALSE(removed(peer));
+
+    // After the Hello an undecodable message closes without a reply.
+    peer.link->toServer.push_back({0xFF, 0xFF});
+    server->tick(0);
+    EXPECT_TRUE(peer.link->fromServer.empty());
+    EXPECT_TRUE(removed(peer));
+}
+
+TEST_F(ServerTest, MessageBurstThenDropsThenClose) {
+    make();  // 30 per second, burst 120
+    Peer peer = connect();
+    put(peer, msg::Hello{});
+    for (int i = 1; i < 120; ++i) put(peer, msg::Ping{std::uint32_t(i)});
+    put(peer, msg::Ping{121});  // the 121st message
+    server->tick(0);
+    ASSERT_EQ(peer.link->fromServer.size(), 121u);  // Welcome, 119 Pongs, one Error
+    std::optional<net::srv::Message> last = net::srv::decode(peer.link->fromServer.back());
+    ASSERT_TRUE(last && std::holds_alternative<msg::Error>(*last));
+    EXPECT_EQ(std::get<msg::Error>(*last), (msg::Error{0, std::uint8_t(ServerError::RateLimited)}));
+    EXPECT_FALSE(removed(peer));
+
+    // Further drops are silent, up to 3 x burst = 360 of them; the 361st closes.
+    peer.link->fromServer.clear();
+    for (int i = 0; i < 359; ++i) put(peer, msg::Ping{0});
+    server->tick(0);
+    EXPECT_TRUE(peer.link->fromServer.empty());
+    EXPECT_FALSE(removed(peer));
+    // Half a second refills 15 tokens: those are served, the drop count keeps growing afterwards.
+    for (int i = 0; i < 15; ++i) put(peer, msg::Ping{1});
+    put(peer, msg::Ping{0});
+    server->tick(0.5);
+    EXPECT_EQ(peer.link->fromServer.size(), 15u);
+    EXPECT_TRUE(removed(peer));
+}
+
+TEST_F(ServerTest, HandshakeAndIdleTimeOuts) {
+    config.handshakeTimeout = 10;
+    config.idleTimeout = 60;
+    make();
+    Peer silent = connect();
+    Peer talker = welcomed();
+    Peer idle = welcomed();
+    server->tick(10.0);
+    EXPECT_FALSE(removed(silent));
+    server->tick(0.01);
+    EXPECT_TRUE(removed(silent));
+    EXPECT_TRUE(silent.link->fromServer.empty());  // closed without a word
+
+    for (int i = 0; i < 6; ++i) {
+        put(talker, msg::Ping{1});
+        server->tick(9.0);
+    }
+    EXPECT_FALSE(removed(talker));
+    EXPECT_TRUE(removed(idle));
+}
+
+TEST_F(ServerTest, AdmissionLimits) {
+    struct Case {
+        const char* name;
+        bool perIpWithoutProxy;
+        std::int32_t maxConnections;
+        std::int32_t maxPerIp;
+        double perMinute;
+        int admitted;  // of 6 connections from one address
+    };
+    const Case cases[] = {
+        {"global limit only without per-IP limits", false, 4, 2, 1, 4},
+        {"per-IP count", true, 100, 2, 30, 2},
+        {"per-IP connection rate", true, 100, 50, 3, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        config.perIpWithoutProxy = c.perIpWithoutProxy;
+        config.maxConnections = c.maxConnections;
+        config.maxConnectionsPerIp = c.maxPerIp;
+        config.connectionsPerMinutePerIp = c.perMinute;
+        make();
+        std::vector<Peer> peers;
+        int admitted = 0;
+        for (int i = 0; i < 6; ++i) {
+            peers.push_back(connect("203.0.113.5"));
+            if (peers.back().admitted) ++admitted;
+            else EXPECT_TRUE(removed(peers.back()));  // refused connections are closed at once
+        }
+        EXPECT_EQ(admitted, c.admitted);
+        server->closeAll();
+    }
+    // Another address is not held back by the first one's per-IP limits.
+    EXPECT_TRUE(connect("203.0.113.6").admitted);
+}
+
+TEST_F(ServerTest, ClosingClientsDrainOrGoAfterTwoSeconds) {
+    make();
+    Peer reader = connect();
+    Peer stuck = connect();
+    stuck.link->peerReads = false;
+    reader.link->toServer.push_back({0x12, 0x00});
+    stuck.link->toServer.push_back({0x12, 0x00});  // Ping tag without its body: bad first message
+    server->tick(0);
+    EXPECT_TRUE(removed(reader));  // its Error drained on the same tick
+    EXPECT_FALSE(removed(stuck));
+    server->tick(2.0);
+    EXPECT_FALSE(removed(stuck));
+    server->tick(0.01);
+    EXPECT_TRUE(removed(stuck));
+}
+
+TEST_F(ServerTest, SlowReaderIsClosedAboveOneMebibyte) {
+    make();
+    Peer peer = welcomed();
+    peer.link->peerReads = false;
+    peer.link->pending = 0x100000;  // exactly 1 MiB is allowed
+    server->tick(0);
+    EXPECT_FALSE(server->clientTable().begin()->second->closing());
+    peer.link->pending = 0x100001;
+    server->tick(0);
+    EXPECT_TRUE(server->clientTable().begin()->second->closing());
+}
+
+TEST_F(ServerTest, RegisterLoginResumeLogout) {
+    make();
+    Peer peer = welcomed();
+    std::optional<msg::SignedIn> first = registerAs(peer, "Alice", "correct horse");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->profile.username, "Alice");
+    EXPECT_EQ(first->profile.displayName, "Alice");  // an empty display name takes the username
+    EXPECT_FALSE(first->profile.guest);
+    EXPECT_EQ(first->profile.rating, 1000u);
+
+    Peer other = welcomed("198.51.100.8");
+    put(other, msg::Register{"alice", "another pass", "", ""});
+    EXPECT_EQ(error(other), E(1, ServerError::UsernameTaken));  // names ignore letter case
+    put(other, msg::Login{"ALICE", "correct horse"});
+    std::optional<msg::SignedIn> second = replyAs<msg::SignedIn>(other);
+    ASSERT_TRUE(second);
+    EXPECT_NE(second->token, first->token);
+
+    put(peer, msg::Logout{});
+    EXPECT_TRUE(replyAs<msg::Ok>(peer));
+    put(peer, msg::ResumeSession{first->token});
+    EXPECT_EQ(error(peer), E(3, ServerError::SessionExpired));
+    put(peer, msg::ResumeSession{second->token});
+    std::optional<msg::SignedIn> resumed = replyAs<msg::SignedIn>(peer);
+    ASSERT_TRUE(resumed);
+    EXPECT_EQ(resumed->token, second->token);
+
+    // A session lasts session_days from its last sign-in.
+    wallNow += std::int64_t(config.sessionDays) * 86400 + 1;
+    Peer late = welcomed("198.51.100.9");
+    put(late, msg::ResumeSession{second->token});
+    EXPECT_EQ(error(late), E(3, ServerError::SessionExpired));
+}
+
+TEST_F(ServerTest, RegisterRefusals) {
+    config.inviteCode = "sesame";
+    make();
+    Peer peer = welcomed();
+    struct Case {
+        msg::Register request;
+        ServerError code;
+    };
+    const Case cases[] = {
+        {{"bob", "password1", "", "wrong!"}, ServerError::RegistrationClosed},
+        {{"bob", "password1", "", "sesam"}, ServerError::RegistrationClosed},
+        {{"guest-bob", "password1", "", "sesame"}, ServerError::InvalidUsername},
+        {{"b b", "password1", "", "sesame"}, ServerError::InvalidUsername},
+        {{"bob", "short", "", "sesame"}, ServerError::InvalidPassword},
+    };
+    for (const Case& c : cases) {
+        put(peer, c.request);
+        EXPECT_EQ(error(peer), E(1, c.code)) << c.request.username << " / " << c.request.inviteCode;
+    }
+    put(peer, msg::Register{"Guest-bob", "password1", "\x01\x02  ", "sesame"});  // a capital G is no guest prefix
+    std::optional<msg::SignedIn> in = replyAs<msg::SignedIn>(peer);
+    ASSERT_TRUE(in);
+    EXPECT_EQ(in->profile.displayName, "Guest-bob");
+}
+
+TEST_F(ServerTest, WrongPasswordsLockOnSchedule) {
+    make();
+    Peer owner = welcomed();
+    ASSERT_TRUE(registerAs(owner, "carol", "right password"));
+    const std::int64_t locks[] = {0, 0, 0, 0, 30, 60, 120, 240, 480, 900, 900};
+    Peer peer = welcomed("198.51.100.20");
+    for (int failure = 1; failure <= 11; ++failure) {
+        SCOPED_TRACE(failure);
+        put(peer, msg::Login{"carol", "wrong password"});
+        EXPECT_EQ(error(peer), E(2, ServerError::BadCredentials));
+        Account row = account("carol");
+        EXPECT_EQ(row.failed_logins, failure);
+        EXPECT_EQ(row.locked_until, locks[failure - 1] == 0 ? 0 : wallNow + locks[failure - 1]);
+        if (row.locked_until != 0) {
+            put(peer, msg::Login{"carol", "right password"});
+            EXPECT_EQ(error(peer), E(2, ServerError::TooManyAttempts));  // refused during the lock
+            wallNow = row.locked_until;  // the lock ends when locked_until is no longer later than now
+        }
+        server->tick(60);  // refills the sign-in buckets
+    }
+    put(peer, msg::Login{"carol", "right password"});
+    ASSERT_TRUE(replyAs<msg::SignedIn>(peer));
+    EXPECT_EQ(account("carol").failed_logins, 0);
+    EXPECT_EQ(account("carol").locked_until, 0);
+}
+
+TEST_F(ServerTest, LoginForUnknownOrGuestNamesFailsAndChangesNothing) {
+    make();
+    Peer guestPeer = welcomed();
+    std::optional<msg::SignedIn> in = guest(guestPeer);
+    ASSERT_TRUE(in);
+    Peer peer = welcomed("198.51.100.21");
+    for (const std::string& name : {std::string("nobody"), in->profile.username}) {
+        put(peer, msg::Login{name, "whatever1"});
+        EXPECT_EQ(error(peer), E(2, ServerError::BadCredentials)) << name;
+    }
+    EXPECT_EQ(account(in->profile.username).failed_logins, 0);
+}
+
+TEST_F(ServerTest, GuestSignInAndUpgrade) {
+    config.guestDays = 30;
+    config.sessionDays = 90;
+    make();
+    Peer peer = welcomed();
+    std::optional<msg::SignedIn> in = guest(peer);
+    ASSERT_TRUE(in);
+    const std::string& name = in->profile.username;
+    ASSERT_EQ(name.size(), 16u);
+    EXPECT_EQ(name.substr(0, 6), "guest-");
+    EXPECT_EQ(name.find_first_not_of("0123456789abcdef", 6), std::string::npos);
+    EXPECT_TRUE(in->profile.guest);
+    EXPECT_EQ(in->profile.displayName, "Invité");
+    TokenDigest digest = hashToken(in->token.data(), in->token.size());
+    EXPECT_TRUE(storage::findSession(*db, digest, wallNow + 30 * 86400 - 1).found);
+    EXPECT_FALSE(storage::findSession(*db, digest, wallNow + 30 * 86400).found);
+
+    put(peer, msg::ChangePassword{"", "new password"});
+    EXPECT_EQ(error(peer), E(7, ServerError::GuestForbidden));
+    put(peer, msg::UpgradeGuest{"dave", "dave's password", ""});
+    std::optional<msg::SignedIn> upgraded = replyAs<msg::SignedIn>(peer);
+    ASSERT_TRUE(upgraded);
+    EXPECT_EQ(upgraded->token, in->token);  // same session, now a full account's
+    EXPECT_EQ(upgraded->profile.username, "dave");
+    EXPECT_EQ(upgraded->profile.displayName, "Invité");
+    EXPECT_FALSE(upgraded->profile.guest);
+    EXPECT_TRUE(storage::findSession(*db, digest, wallNow + 90 * 86400 - 1).found);
+    put(peer, msg::UpgradeGuest{"dave2", "dave's password", ""});
+    EXPECT_EQ(error(peer), E(6, ServerError::AlreadyAuthenticated));
+
+    config.allowGuests = false;
+    server.reset();
+    server = std::make_unique<Server>(config, *db, *workers, [this] { return wallNow; }, "0.11.12");
+    Peer refused = welcomed();
+    put(refused, msg::GuestLogin{"x"});
+    EXPECT_EQ(error(refused), E(4, ServerError::RegistrationClosed));
+}
+
+TEST_F(ServerTest, PasswordChangeEndsTheOtherSessions) {
+    make();
+    Peer phone = welcomed("198.51.100.30");
+    std::optional<msg::SignedIn> phoneIn = registerAs(phone, "erin", "old password");
+    ASSERT_TRUE(phoneIn);
+    Peer laptop = welcomed("198.51.100.31");
+    put(laptop, msg::Login{"erin", "old password"});
+    std::optional<msg::SignedIn> laptopIn = replyAs<msg::SignedIn>(laptop);
+    ASSERT_TRUE(laptopIn);
+
+    put(laptop, msg::ChangePassword{"not it at all", "new password"});
+    EXPECT_EQ(error(laptop), E(7, ServerError::BadCredentials));
+    EXPECT_EQ(account("erin").failed_logins, 0);  // wrong current passwords do not lock
+
+    put(laptop, msg::ChangePassword{"old password", "new password"});
+    std::optional<msg::Ok> ok = replyAs<msg::Ok>(laptop);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->requestTag, 7);
+    server->tick(0);
+    EXPECT_TRUE(removed(phone));  // the live connection of the ended session is closed too
+    EXPECT_FALSE(removed(laptop));
+
+    Peer again = welcomed("198.51.100.32");
+    put(again, msg::ResumeSession{phoneIn->token});
+    EXPECT_EQ(error(again), E(3, ServerError::SessionExpired));
+    put(again, msg::Login{"erin", "old password"});
+    EXPECT_EQ(error(again), E(2, ServerError::BadCredentials));
+    put(again, msg::ResumeSession{laptopIn->token});
+    EXPECT_TRUE(replyAs<msg::SignedIn>(again));
+}
+
+TEST_F(ServerTest, SignInLimits) {
+    config.perIpWithoutProxy = true;
+    config.authPerMinutePerIp = 10;
+    config.authPerMinute = 120;
+    make();
+    Peer peer = welcomed();
+    // A resume costs a quarter token: 40 pass the per-IP limiter at one instant, the 41st does not.
+    msg::ResumeSession unknown;
+    unknown.token.fill(7);
+    for (int i = 0; i < 40; ++i) {
+        put(peer, unknown);
+        ASSERT_EQ(error(peer), E(3, ServerError::SessionExpired)) << i;
+    }
+    put(peer, unknown);
+    EXPECT_EQ(error(peer), E(3, ServerError::TooManyAttempts));
+    put(peer, msg::GuestLogin{"x"});
+    EXPECT_EQ(error(peer), E(4, ServerError::TooManyAttempts));
+
+    // One request hashing at a time per client.
+    Peer busy = welcomed("198.51.100.40");
+    put(busy, msg::Register{"frank", "password1", "", ""});
+    put(busy, msg::Login{"frank", "password1"});
+    server->tick(0);
+    std::optional<net::srv::Message> firstReply = reply(busy);
+    ASSERT_TRUE(firstReply && std::holds_alternative<msg::Error>(*firstReply));
+    EXPECT_EQ(std::get<msg::Error>(*firstReply), (msg::Error{2, std::uint8_t(ServerError::TooManyAttempts)}));
+    EXPECT_TRUE(replyAs<msg::SignedIn>(busy));
+}
+
+TEST_F(ServerTest, GlobalSignInBucket) {
+    config.authPerMinute = 3;
+    make();
+    for (int i = 0; i < 3; ++i) {
+        Peer peer = welcomed("198.51.100." + std::to_string(50 + i));
+        EXPECT_TRUE(guest(peer)) << i;
+    }
+    Peer fourth = welcomed("198.51.100.60");
+    put(fourth, msg::GuestLogin{"x"});
+    EXPECT_EQ(error(fourth), E(4, ServerError::TooManyAttempts));
+    server->tick(20);  // one token back
+    EXPECT_TRUE(guest(fourth));
+}
+
+TEST_F(ServerTest, RegisterWhoseClientLeftCreatesNothing) {
+    make();
+    Peer peer = welcomed();
+    put(peer, msg::Register{"gina", "password1", "", ""});
+    server->tick(0);
+    peer.link->closed = true;
+    server->tick(0);  // removed before the completion runs
+    workers->waitIdle();
+    server->tick(0);
+    EXPECT_FALSE(storage::findAccountByName(*db, "gina"));
+}
+
+TEST_F(ServerTest, ProfilesAndLeaderboard) {
+    make();
+    Peer peer = welcomed();
+    ASSERT_TRUE(registerAs(peer, "hank", "password1"));
+    put(peer, msg::UpdateProfile{"Hank", 6, 0});
+    EXPECT_EQ(error(peer), E(8, ServerError::InvalidName));
+    put(peer, msg::UpdateProfile{"Hank", 0, 12});
+    EXPECT_EQ(error(peer), E(8, ServerError::InvalidName));
+    put(peer, msg::UpdateProfile{" \x01 ", 0, 0});
+    EXPECT_EQ(error(peer), E(8, ServerError::InvalidName));
+    put(peer, msg::UpdateProfile{"Hank", 5, 11});
+    std::optional<msg::Profile> updated = replyAs<msg::Profile>(peer);
+    ASSERT_TRUE(updated);
+    EXPECT_EQ(updated->profile.displayName, "Hank");
+    EXPECT_EQ(updated->profile.color, 5);
+    EXPECT_EQ(updated->profile.avatar, 11);
+
+    put(peer, msg::GetProfile{""});
+    std::optional<msg::Profile> own = replyAs<msg::Profile>(peer);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->profile.username, "hank");
+    put(peer, msg::GetProfile{"HANK"});
+    EXPECT_TRUE(replyAs<msg::Profile>(peer));
+    put(peer, msg::GetProfile{"nobody"});
+    EXPECT_EQ(error(peer), E(9, ServerError::InvalidUsername));
+    put(peer, msg::GetLeaderboard{});
+    EXPECT_TRUE(replyAs<msg::Leaderboard>(peer));
+}
+
+TEST_F(ServerTest, MaintenancePurgesExpiredGuestsAfterSixtySeconds) {
+    config.guestDays = 1;
+    make();
+    Peer peer = welcomed();
+    std::optional<msg::SignedIn> in = guest(peer);
+    ASSERT_TRUE(in);
+    server->closeAll();
+    wallNow += 2 * 86400;
+    server->tick(60.0);
+    EXPECT_TRUE(storage::findAccountByName(*db, in->profile.username));  // not before 60 s have passed
+    server->tick(1.5);
+    EXPECT_FALSE(storage::findAccountByName(*db, in->profile.username));
+}
+
+}  // namespace
+}  // namespace pelmora::server
