@@ -26,3 +26,9 @@ if(TARGET pelmora-server AND TARGET pelmora_server_running)
     PELMORA_SERVER_BINARY="$<TARGET_FILE:pelmora-server>")
   add_dependencies(pelmora_server_rooms_process_test pelmora-server)
 endif()
+
+if(TARGET pelmora_server_running AND TARGET pelmora_net_memory)
+  pelmora_test(pelmora_server_rooms_server_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/server_rooms_test.cpp
+    LIBS pelmora_server_running pelmora_net_memory LABELS sanitize)
+endif()
