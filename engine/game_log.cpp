@@ -53,3 +53,19 @@ Expected<GameLog, GameLogError> readGameLog(const std::uint8_t* data, std::size_
 }
 
 }  // namespace pelmora::engine
+
+namespace pelmora::engine {
+
+Expected<GameState, ReplayError> replayGameLog(const GameLog& log, std::uint64_t count) {
+    auto created = GameState::newGame(log.config, log.seed);
+    if (!created) return ReplayError{0, true, RuleError::ActionNotAvailable};
+    GameState state = std::move(*created);
+    const std::uint64_t steps = std::min<std::uint64_t>(count, log.actions.size());
+    for (std::uint64_t i = 0; i < steps; ++i) {
+        auto applied = state.apply(log.actions[i]);
+        if (!applied) return ReplayError{i, false, applied.error()};
+    }
+    return state;
+}
+
+}  // namespace pelmora::engine

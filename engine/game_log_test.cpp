@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/hex_fixture.hpp"
+#include "engine/snapshot.hpp"
 
 namespace pelmora::engine {
 namespace {
@@ -128,6 +129,71 @@ TEST(GameLog, ActionCountLimitComesBeforeAnyAllocation) {
         ASSERT_FALSE(log.hasValue());
         EXPECT_EQ(log.error(), GameLogError::ReadFailed) << count;
     }
+}
+
+}  // namespace
+}  // namespace pelmora::engine
+
+namespace pelmora::engine {
+namespace {
+
+// Plays `actions` legal actions of a new game, always the first of the list, and logs them.
+GameLog playedLog(std::uint64_t seed, int actions) {
+    GameLog log;
+    log.seed = seed;
+    auto state = GameState::newGame(log.config, seed);
+    EXPECT_TRUE(state.hasValue());
+    for (int i = 0; i < actions && state->phase != Phase::GameOver; ++i) {
+        std::vector<Action> legal = state->legalActions(state->seatToAct());
+        if (legal.empty()) break;
+        const Action& chosen = legal[static_cast<std::size_t>(i) % legal.size()];
+        EXPECT_TRUE(state->apply(chosen).hasValue());
+        log.actions.push_back(chosen);
+    }
+    return log;
+}
+
+TEST(GameLogReplay, PrefixesAndFullReplays) {
+    GameLog log = playedLog(11, 60);
+    ASSERT_GE(log.actions.size(), 20u);
+    auto fresh = GameState::newGame(log.config, log.seed);
+    auto none = replayGameLog(log, 0);
+    ASSERT_TRUE(none.hasValue());
+    EXPECT_EQ(snapshotDigest(*none), snapshotDigest(*fresh));
+
+    auto all = replayGameLog(log);
+    auto beyond = replayGameLog(log, log.actions.size() + 5);
+    auto exact = replayGameLog(log, log.actions.size());
+    ASSERT_TRUE(all.hasValue() && beyond.hasValue() && exact.hasValue());
+    EXPECT_EQ(snapshotDigest(*all), snapshotDigest(*beyond));
+    EXPECT_EQ(snapshotDigest(*all), snapshotDigest(*exact));
+    EXPECT_NE(snapshotDigest(*all), snapshotDigest(*none));
+
+    // The log read back from its own bytes replays to the same state.
+    auto read = readGameLog(writeGameLog(log));
+    ASSERT_TRUE(read.hasValue());
+    auto again = replayGameLog(*read);
+    ASSERT_TRUE(again.hasValue());
+    EXPECT_EQ(writeSnapshot(*again), writeSnapshot(*all));
+}
+
+TEST(GameLogReplay, RefusedActionsAndConfigurations) {
+    GameLog log = playedLog(5, 10);
+    ASSERT_EQ(log.actions.size(), 10u);
+    GameLog broken = log;
+    broken.actions[2] = Action(0, action::BuildCity{0});  // no settlement to grow yet
+    auto refused = replayGameLog(broken);
+    ASSERT_FALSE(refused.hasValue());
+    GameState atTwo = *replayGameLog(log, 2);
+    auto expected = atTwo.check(broken.actions[2]);
+    ASSERT_TRUE(expected.has_value());
+    EXPECT_EQ(refused.error(), (ReplayError{2, false, *expected}));
+
+    GameLog badConfig = log;
+    badConfig.config.players = 9;
+    auto config = replayGameLog(badConfig);
+    ASSERT_FALSE(config.hasValue());
+    EXPECT_EQ(config.error(), (ReplayError{0, true, RuleError::ActionNotAvailable}));
 }
 
 }  // namespace
