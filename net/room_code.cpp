@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "platform/services.hpp"
+
 namespace pelmora::net {
 
 namespace {
@@ -48,6 +50,10 @@ std::string generateRoomCode(const RandomBytes& randomBytes) {
         code.push_back(kRoomCodeAlphabet[byte % kRoomCodeAlphabet.size()]);
     }
     return code;
+}
+
+std::string generateRoomCode() {
+    return generateRoomCode([](std::uint8_t* buffer, std::size_t length) { platform::randomBytes(buffer, length); });
 }
 
 std::optional<std::string> normalizeRoomCode(std::string_view text) {

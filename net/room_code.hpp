@@ -1,5 +1,5 @@
 // Room codes (generation, normalisation of typed codes) and join links (building and parsing).
-// Stateless free functions; the random source is the caller's, so this library needs no platform layer.
+// Stateless free functions; codes are drawn from the platform's random source or from one the caller gives.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +26,8 @@ struct JoinLink {
 };
 
 // A fresh code: one random byte per character, bytes above 247 drawn again so all 31 are equally likely.
+// Without an argument the bytes come from the platform's cryptographic source.
+std::string generateRoomCode();
 std::string generateRoomCode(const RandomBytes& randomBytes);
 
 // Drops spaces and hyphens and upper-cases a-z; the result is a code only when it is 6 alphabet characters.

@@ -56,6 +56,18 @@ TEST(RoomCode, EveryUsableByteValueGivesEachCharacterEqually) {
     for (char c : std::string_view("ILO01")) EXPECT_EQ(counts.count(c), 0u) << c;
 }
 
+TEST(RoomCode, GenerationFromTheSystemSourceUsesOnlyTheAlphabet) {
+    std::map<std::string, int> seen;
+    for (int i = 0; i < 200; ++i) {
+        std::string code = generateRoomCode();
+        ASSERT_EQ(code.size(), 6u);
+        for (char c : code) ASSERT_NE(kRoomCodeAlphabet.find(c), std::string_view::npos) << code;
+        ++seen[code];
+    }
+    // 31^6 codes: two hundred draws that repeat one point to a source that is not random at all.
+    EXPECT_GT(seen.size(), 190u);
+}
+
 TEST(RoomCode, Normalisation) {
     struct Case {
         std::string typed;
