@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "net/plain_stream.hpp"
+#include "net/tls_context.hpp"
+#include "net/tls_stream.hpp"
 #include "net/test_wait.hpp"
 
 #include "server/database_test_fixture.hpp"
@@ -443,6 +445,85 @@ TEST_F(RunningServer, StartUpFailures) {
     EXPECT_FALSE(newer.start());
     EXPECT_EQ(newer.waitExit(5), 1);
     EXPECT_NE(newer.log().find("ERROR "), std::string::npos);
+}
+
+// A self-signed certificate for localhost and its key, made with the openssl tool.
+bool makeCertificate(const std::filesystem::path& folder, const std::string& name) {
+    const std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 "
+                                "-subj /CN=localhost -keyout '" + (folder / (name + ".key")).string() + "' -out '" +
+                                (folder / (name + ".pem")).string() + "' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+std::string tlsSettings(const std::filesystem::path& folder) {
+    return "[server]\ntls = on\ncert = " + (folder / "cert.pem").string() + "\nkey = " + (folder / "cert.key").string() +
+           "\n";
+}
+
+ProtocolClient tlsClient(std::uint16_t port) {
+    std::shared_ptr<net::TlsContext> context = net::makeClientTlsContext(net::TlsClientOptions::localProbe());
+    std::unique_ptr<net::ByteStream> stream =
+        net::makeTlsStream(context, net::openPlainStream("127.0.0.1", port), "localhost");
+    return ProtocolClient(std::make_unique<net::TcpConnection>(std::move(stream), "server", net::ConnectTimeout(5),
+                                                               net::kServerMaxFrame));
+}
+
+TEST_F(RunningServer, ServesTlsAndReloadsTheCertificate) {
+    ASSERT_TRUE(makeCertificate(dir.path(), "cert"));
+    startServer(tlsSettings(dir.path()) + "[proxy]\nenabled = on\n");
+    EXPECT_NE(server->log().find("INFO  écoute sur le port " + std::to_string(port) + " (TLS)\n"), std::string::npos);
+    EXPECT_EQ(server->log().find("TLS désactivé"), std::string::npos);
+
+    // The probe goes through the PROXY header and the TLS handshake, and accepts a self-signed certificate.
+    testing::ProgramRun probe =
+        testing::runProgram(PELMORA_SERVER_BINARY, {"--config", server->configPath(), "--healthcheck"}, dir.path());
+    EXPECT_EQ(probe.out, "ok\n");
+    EXPECT_EQ(probe.exitCode, 0);
+
+    // Without the PROXY phase, a TLS client speaks first.
+    ASSERT_EQ(server->stop(), 0);
+    server->writeConfig(testing::testConfig(port, dir.path(), tlsSettings(dir.path())));
+    ASSERT_TRUE(server->start());
+    ProtocolClient client = tlsClient(port);
+    ASSERT_TRUE(client.hello());
+
+    // A broken certificate file on SIGHUP: one ERROR line, the old certificate keeps serving.
+    std::filesystem::rename(dir.path() / "cert.pem", dir.path() / "good.pem");
+    std::ofstream(dir.path() / "cert.pem") << "not a certificate\n";
+    server->signal(SIGHUP);
+    ASSERT_TRUE(server->waitForLog("ERROR TLS : ", 3));
+    ProtocolClient second = tlsClient(port);
+    EXPECT_TRUE(second.hello());
+    EXPECT_EQ(server->log().find("certificat TLS rechargé"), std::string::npos);
+
+    ASSERT_TRUE(makeCertificate(dir.path(), "cert"));
+    server->signal(SIGHUP);
+    EXPECT_TRUE(server->waitForLog("INFO  certificat TLS rechargé\n", 3));
+    ProtocolClient third = tlsClient(port);
+    EXPECT_TRUE(third.hello());
+    // Connections made before the reload live on.
+    client.send(msg::Ping{5});
+    EXPECT_TRUE(client.expect<msg::Pong>());
+
+    // A plain client gets nothing and is closed once the handshake time-out passes.
+    ProtocolClient plain = ProtocolClient::connect(port);
+    plain.send(msg::Hello{});
+    EXPECT_TRUE(plain.waitClosed(4));
+    EXPECT_EQ(plain.queued(), 0u);
+    // So does a plain probe.
+    std::ofstream(dir.file("plain.ini")) << testing::testConfig(port, dir.path());
+    testing::ProgramRun mismatch =
+        testing::runProgram(PELMORA_SERVER_BINARY, {"--config", dir.file("plain.ini"), "--healthcheck"}, dir.path());
+    EXPECT_EQ(mismatch.out, "pas de réponse\n");
+    EXPECT_EQ(server->stop(), 0);
+}
+
+TEST_F(RunningServer, TlsWithoutCertificateDoesNotStart) {
+    ServerProcess broken(PELMORA_SERVER_BINARY, dir.path());
+    broken.writeConfig(testing::testConfig(testing::freeLoopbackPort(), dir.path(), tlsSettings(dir.path())));
+    EXPECT_FALSE(broken.start());
+    EXPECT_EQ(broken.waitExit(5), 1);
+    EXPECT_NE(broken.log().find("ERROR TLS : "), std::string::npos) << broken.log();
 }
 
 }  // namespace
