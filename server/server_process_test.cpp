@@ -2,6 +2,10 @@
 // lines, Hello and Welcome, signals and the stop, and the protocol over real sockets.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <atomic>
 #include <thread>
 
@@ -524,6 +528,114 @@ TEST_F(RunningServer, TlsWithoutCertificateDoesNotStart) {
     EXPECT_FALSE(broken.start());
     EXPECT_EQ(broken.waitExit(5), 1);
     EXPECT_NE(broken.log().find("ERROR TLS : "), std::string::npos) << broken.log();
+}
+
+// A plain protocol client whose socket is bound to `source` (another loopback address) before it
+// connects to 127.0.0.1:port.
+ProtocolClient clientFrom(const std::string& source, std::uint16_t port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, source.c_str(), &local.sin_addr);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
+    sockaddr_in remote{};
+    remote.sin_family = AF_INET;
+    remote.sin_port = htons(port);
+    inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
+    ::connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote);
+    auto stream = std::make_unique<net::PlainStream>(platform::TcpSocket(fd));
+    return ProtocolClient(
+        std::make_unique<net::TcpConnection>(std::move(stream), "relay", net::ConnectTimeout(5), net::kServerMaxFrame));
+}
+
+// HAProxy in front of the server: one front end that sends PROXY version 1 headers, one that sends
+// version 2, both to the server's port; started and stopped by the test.
+class BehindHaproxy : public RunningServer {
+protected:
+    void startRelay() {
+        const char* candidates[] = {"/usr/sbin/haproxy", "/usr/bin/haproxy", "/usr/local/sbin/haproxy"};
+        std::string binary;
+        for (const char* candidate : candidates) {
+            if (access(candidate, X_OK) == 0) binary = candidate;
+        }
+        ASSERT_FALSE(binary.empty()) << "haproxy is not installed (scripts/setup.sh installs it)";
+        v1Port = testing::freeLoopbackPort();
+        v2Port = testing::freeLoopbackPort();
+        std::ofstream(dir.file("haproxy.cfg"))
+            << "global\n  maxconn 200\n"
+               "defaults\n  mode tcp\n  timeout connect 2s\n  timeout client 20s\n  timeout server 20s\n"
+               "frontend v1\n  bind 127.0.0.1:" << v1Port << "\n  default_backend server_v1\n"
+               "frontend v2\n  bind 127.0.0.1:" << v2Port << "\n  default_backend server_v2\n"
+               "backend server_v1\n  server s1 127.0.0.1:" << port << " send-proxy\n"
+               "backend server_v2\n  server s2 127.0.0.1:" << port << " send-proxy-v2\n";
+        relay = testing::spawn(binary, {"-f", dir.file("haproxy.cfg"), "-db"}, dir.file("haproxy.out"),
+                               dir.file("haproxy.err"));
+        // Ready once both front ends accept.
+        const bool ready = net::testing::pumpUntil([&] {
+            for (std::uint16_t p : {v1Port, v2Port}) {
+                int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+                sockaddr_in address{};
+                address.sin_family = AF_INET;
+                address.sin_port = htons(p);
+                inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+                const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+                ::close(fd);
+                if (!ok) return false;
+            }
+            return true;
+        });
+        ASSERT_TRUE(ready) << testing::readFile(dir.file("haproxy.err"));
+    }
+    void TearDown() override {
+        if (relay > 0) {
+            kill(relay, SIGTERM);
+            if (testing::waitChild(relay, 5) == -1) {
+                kill(relay, SIGKILL);
+                testing::waitChild(relay, 5);
+            }
+        }
+    }
+
+    std::uint16_t v1Port = 0;
+    std::uint16_t v2Port = 0;
+    pid_t relay = -1;
+};
+
+TEST_F(BehindHaproxy, TrustedRelayAnnouncesTheClientAddress) {
+    // Per-IP limits key on the announced address: one connection per address.
+    startServer("[proxy]\nenabled = on\ntrusted = 127.0.0.1/32\n[server]\nmax_connections_per_ip = 1\n");
+    startRelay();
+    ProtocolClient first = clientFrom("127.0.0.2", v1Port);
+    ASSERT_TRUE(first.hello());
+    // The same client address through the other front end: the relay's own address does not count.
+    ProtocolClient again = clientFrom("127.0.0.2", v2Port);
+    EXPECT_TRUE(again.waitClosed());
+    EXPECT_EQ(again.queued(), 0u);
+    EXPECT_TRUE(server->waitForLog("WARN  connexion refusée (limite atteinte) depuis 127.0.0.2\n", 2)) << server->log();
+    ProtocolClient otherV2 = clientFrom("127.0.0.3", v2Port);
+    EXPECT_TRUE(otherV2.hello());
+    ProtocolClient otherV1 = clientFrom("127.0.0.4", v1Port);
+    EXPECT_TRUE(otherV1.hello());
+    // Signing in works through the relay as directly.
+    otherV1.send(msg::GuestLogin{"relayed"});
+    EXPECT_TRUE(otherV1.expect<msg::SignedIn>());
+    EXPECT_EQ(server->log().find("(limite atteinte) depuis 127.0.0.1\n"), std::string::npos) << server->log();
+}
+
+TEST_F(BehindHaproxy, UntrustedRelayIsNotBelieved) {
+    startServer("[proxy]\nenabled = on\ntrusted = 10.0.0.0/8\n");
+    startRelay();
+    // The relay at 127.0.0.1 is no trusted network: its header is not read as one, and the
+    // connection fails on its first bytes.
+    for (std::uint16_t front : {v1Port, v2Port}) {
+        ProtocolClient relayed = clientFrom("127.0.0.2", front);
+        relayed.send(msg::Hello{});
+        EXPECT_TRUE(relayed.waitClosed());
+        EXPECT_EQ(relayed.queued(), 0u);
+    }
+    // A direct client from the same address is served under its own address.
+    ProtocolClient direct = ProtocolClient::connect(port);
+    EXPECT_TRUE(direct.hello());
 }
 
 }  // namespace
