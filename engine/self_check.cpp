@@ -15,19 +15,23 @@ std::string atAction(std::string text, std::uint64_t index) {
     return text + " (action " + std::to_string(index) + ")";
 }
 
-// Every event, and every seat's redacted copy of it, writes and reads back as itself.
+// Every event reads back as itself, and every seat's redacted copy as the same bytes: a redacted record
+// keeps its secret, which the encoding drops.
 bool eventsRoundTrip(const EventList& events, std::size_t seats) {
-    auto roundTrip = [](const Event& event) {
+    auto roundTrip = [](const Event& event, bool compareRecord) {
         ByteWriter writer;
         writeEvent(writer, event);
         ByteReader reader(writer.out);
         Event back = readEvent(reader);
-        return !reader.error && reader.atEnd() && back == event;
+        if (reader.error || !reader.atEnd() || (compareRecord && !(back == event))) return false;
+        ByteWriter again;
+        writeEvent(again, back);
+        return again.out == writer.out;
     };
     for (const Event& event : events) {
-        if (!roundTrip(event)) return false;
+        if (!roundTrip(event, true)) return false;
         for (std::size_t seat = 0; seat < seats; ++seat)
-            if (!roundTrip(redactEvent(event, static_cast<std::uint8_t>(seat)))) return false;
+            if (!roundTrip(redactEvent(event, static_cast<std::uint8_t>(seat)), false)) return false;
     }
     return true;
 }
