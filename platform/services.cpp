@@ -26,8 +26,6 @@ void setDataDirOverride(std::string_view directory) {
     overrideText() = std::string(directory);
 }
 
-void setAppDataDirOverride(std::string_view directory) { setDataDirOverride(directory); }
-
 std::string dataDirOverride() {
     std::lock_guard lock(overrideMutex());
     return overrideText();

@@ -39,9 +39,7 @@ std::string executablePath();
 // reported: the first file operation in it fails by itself). Returned without a trailing separator.
 std::string appDataDir(std::string_view applicationName);
 // From now on appDataDir returns this directory for any name; the empty text removes the override.
-// Both names set the same override.
 void setDataDirOverride(std::string_view directory);
-void setAppDataDirOverride(std::string_view directory);
 
 // Registers the program as the current user's handler of a URL scheme; true when it is in place.
 bool registerUrlScheme(std::string_view scheme, std::string_view displayName, std::string_view executable);

@@ -196,12 +196,6 @@ TEST_F(PlatformEnvironment, AppDataDirFollowsXdgHomeAndTheOverride) {
     EXPECT_TRUE(fs::is_directory(chosen));
     pp::setDataDirOverride("");
     EXPECT_EQ(pp::appDataDir("pelmora"), "./.config/pelmora");
-
-    const std::string other = (root / "other").string();
-    pp::setAppDataDirOverride(other);
-    EXPECT_EQ(pp::appDataDir("pelmora"), other);
-    pp::setAppDataDirOverride("");
-    EXPECT_EQ(pp::appDataDir("pelmora"), "./.config/pelmora");
 }
 
 TEST_F(PlatformEnvironment, CaBundleIsTheFirstRegularFile) {
