@@ -90,6 +90,8 @@ struct LeaderboardEntry {
     std::uint32_t wins = 0;
     bool operator==(const LeaderboardEntry&) const = default;
 };
+// The server's storage layer calls one leaderboard entry a row.
+using LeaderboardRow = LeaderboardEntry;
 
 struct RoomListEntry {
     std::string code;
