@@ -32,3 +32,7 @@ pelmora_test(pelmora_server_object_test
 add_executable(pelmora-load ${CMAKE_CURRENT_LIST_DIR}/load_main.cpp)
 target_link_libraries(pelmora-load PRIVATE pelmora_net pelmora_srvproto)
 add_dependencies(pelmora-load pelmora-server)
+
+pelmora_test(pelmora_server_accept_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/accept_test.cpp
+  LIBS pelmora_server_running LABELS sanitize)

@@ -426,6 +426,15 @@ TEST_F(RunningServer, BackupNowAndResetPassword) {
     EXPECT_TRUE(after.expect<msg::SignedIn>());
 }
 
+TEST_F(RunningServer, PeriodicBackupComesOneIntervalAfterTheStart) {
+    startServer("[database]\nbackup_interval_hours = 0.0003\n");  // about 1.1 s
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "backups"));
+    ASSERT_TRUE(server->waitForLog("INFO  sauvegarde : " + (dir.path() / "backups").string() + "/pelmora-", 5))
+        << server->log();
+    EXPECT_FALSE(std::filesystem::is_empty(dir.path() / "backups"));
+    EXPECT_EQ(server->stop(), 0);
+}
+
 TEST_F(RunningServer, StartUpFailures) {
     // The listening port is taken.
     std::optional<platform::TcpListenSocket> taken = platform::listenTcp(0, true);
