@@ -20,3 +20,12 @@ public:
 };
 
 }  // namespace pelmora::ai
+
+namespace pelmora::engine {
+
+// The move made for a seat whose player does not act: the first EndTurn or RollDice of the list; else,
+// for a seat other than the current one in Main, the first DeclineOffer; else the bot's choice, returned
+// unchanged. It lives with the bot interface because the engine does not depend on the bots.
+Action defaultAction(const GameState& state, std::uint8_t seat, std::span<const Action> legal, ai::Bot& bot);
+
+}  // namespace pelmora::engine

@@ -241,7 +241,10 @@ void Enumerator::developmentCardPlays() {
 }
 
 void Enumerator::bankTrades(int resources) {
+    const auto& hand = state_.players[seat_].hand;
     for (int give = 0; give < resources; ++give) {
+        // Pre-filter: a hand with fewer cards than the best possible ratio cannot pay any of these.
+        if (hand[static_cast<std::size_t>(give)] < 2) continue;
         action::BankTrade trade;
         trade.give[static_cast<std::size_t>(give)] = state_.tradeRatio(seat_, static_cast<Resource>(give));
         for (int get = 0; get < resources; ++get) {

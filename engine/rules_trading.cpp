@@ -84,6 +84,7 @@ std::optional<RuleError> GameState::checkAction(std::uint8_t seat, const action:
     if (!isValidTradeShape(trade.give, trade.get)) return RuleError::InvalidTrade;
     std::int64_t units = 0;
     for (std::size_t slot = 0; slot < kResourceSlots; ++slot) {
+        if (trade.give[slot] == 0) continue;  // none given is a multiple of every ratio
         std::int32_t ratio = tradeRatio(seat, static_cast<Resource>(slot));
         if (ratio <= 0 || trade.give[slot] % ratio != 0) return RuleError::InvalidTradeRatio;
         units += trade.give[slot] / ratio;

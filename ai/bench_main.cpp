@@ -1,0 +1,130 @@
+// Engine benchmark: plays whole games in which every seat takes a random bot's choice among its legal
+// actions, and prints games, actions and legal-action-plus-apply steps per second, on one thread and on
+// every core. Usage: pelmora_engine_bench [--games N] [--players P] [--board random|beginner]
+//                     [--balanced] [--no-early-seven] [--ports 0|1|2] [--threads T]
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ai/random_bot.hpp"
+#include "engine/state.hpp"
+
+namespace {
+
+using namespace pelmora;
+using namespace pelmora::engine;
+
+constexpr long kStepLimit = 100000;  // a game still running after this many actions counts as stuck
+
+struct Totals {
+    long games = 0;
+    long finished = 0;
+    long actions = 0;
+};
+
+// One game: the bot of the seat to act chooses on the full state (the views are the sessions' concern,
+// not the rules'), and a refused choice falls back to the first legal action, as a session does.
+void playGame(const GameConfig& config, std::uint64_t seed, Totals& totals) {
+    auto created = GameState::newGame(config, seed);
+    if (!created) return;
+    GameState state = std::move(*created);
+    std::vector<ai::RandomBot> bots;
+    for (int seat = 0; seat < config.players; ++seat) bots.emplace_back(seed * 1000003 + static_cast<std::uint64_t>(seat));
+    std::vector<Action> legal;
+    long steps = 0;
+    while (state.phase != Phase::GameOver && steps < kStepLimit) {
+        std::uint8_t seat = state.seatToAct();
+        state.legalActions(seat, legal);
+        Action chosen = bots[seat].chooseAction(state, seat, legal);
+        if (!state.apply(chosen).hasValue()) {
+            if (legal.empty()) break;
+            state.apply(legal.front());
+        }
+        ++steps;
+    }
+    totals.games += 1;
+    totals.finished += state.phase == Phase::GameOver;
+    totals.actions += steps;
+}
+
+double runGames(const GameConfig& config, long games, unsigned threads, Totals& totals) {
+    std::atomic<long> next{0};
+    std::vector<Totals> partial(threads);
+    auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> workers;
+    for (unsigned t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            for (long game = next++; game < games; game = next++)
+                playGame(config, static_cast<std::uint64_t>(game) + 1, partial[t]);
+        });
+    for (auto& worker : workers) worker.join();
+    auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (const auto& p : partial) {
+        totals.games += p.games;
+        totals.finished += p.finished;
+        totals.actions += p.actions;
+    }
+    return seconds;
+}
+
+void report(const char* label, unsigned threads, const Totals& totals, double seconds) {
+    std::printf("%-10s threads %2u: %ld games (%ld finished) in %.2f s: %.1f games/s, %.0f actions/s, %.1f actions/game\n",
+                label, threads, totals.games, totals.finished, seconds, totals.games / seconds,
+                totals.actions / seconds, totals.games ? static_cast<double>(totals.actions) / totals.games : 0.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    GameConfig config;
+    long games = 2000;
+    unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&]() -> const char* {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "%s needs a value\n", arg.c_str());
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (arg == "--games") games = std::atol(value());
+        else if (arg == "--players") config.players = std::atoi(value());
+        else if (arg == "--board") {
+            std::string board = value();
+            if (board == "random") config.boardKind = BoardKind::Random;
+            else if (board == "beginner") config.boardKind = BoardKind::Beginner;
+            else {
+                std::fprintf(stderr, "unknown board %s (random or beginner)\n", board.c_str());
+                return 2;
+            }
+        } else if (arg == "--balanced") config.balancedDice = 1;
+        else if (arg == "--no-early-seven") config.noEarlySeven = 1;
+        else if (arg == "--ports") config.portsMode = static_cast<std::uint8_t>(std::atoi(value()));
+        else if (arg == "--threads") threads = static_cast<unsigned>(std::max(1, std::atoi(value())));
+        else {
+            std::fprintf(stderr, "usage: %s [--games N] [--players P] [--board random|beginner] [--balanced] "
+                                 "[--no-early-seven] [--ports 0|1|2] [--threads T]\n", argv[0]);
+            return 2;
+        }
+    }
+    if (config.validate() || games <= 0) {
+        std::fprintf(stderr, "invalid configuration\n");
+        return 2;
+    }
+    Totals single;
+    double seconds = runGames(config, games, 1, single);
+    report("one core", 1, single, seconds);
+    if (threads > 1) {
+        Totals all;
+        seconds = runGames(config, games * threads, threads, all);
+        report("all cores", threads, all, seconds);
+    }
+    return single.finished == single.games ? 0 : 1;
+}

@@ -1,0 +1,177 @@
+// The random bot's composed decisions and preferences, and defaultAction.
+#include <gtest/gtest.h>
+
+#include "ai/bot_factory.hpp"
+#include "ai/random_bot.hpp"
+#include "engine/state.hpp"
+
+namespace pelmora::ai {
+namespace {
+
+using namespace pelmora::engine;
+
+GameState newState(int players = 4) {
+    GameConfig config;
+    config.players = players;
+    config.boardKind = BoardKind::Beginner;
+    auto state = GameState::newGame(config, 7);
+    EXPECT_TRUE(state.hasValue());
+    return std::move(*state);
+}
+
+ResourceCounts counts(std::int32_t brick, std::int32_t lumber, std::int32_t wool, std::int32_t grain,
+                      std::int32_t ore) {
+    ResourceCounts result;
+    result[Resource::Brick] = brick;
+    result[Resource::Lumber] = lumber;
+    result[Resource::Wool] = wool;
+    result[Resource::Grain] = grain;
+    result[Resource::Ore] = ore;
+    return result;
+}
+
+TEST(RandomBotTest, SeedingUsesItsOwnStream) {
+    RandomBot bot(12345);
+    Pcg32 expected(12345, 31249);
+    EXPECT_EQ(bot.rng, expected);
+    EXPECT_EQ(bot.lastTurn, -1);
+    auto made = makeBot(0, 12345);
+    ASSERT_NE(dynamic_cast<RandomBot*>(made.get()), nullptr);
+    EXPECT_EQ(dynamic_cast<RandomBot*>(made.get())->rng, expected);
+}
+
+TEST(RandomBotTest, EmptyListGivesEndTurn) {
+    GameState state = newState();
+    state.phase = Phase::Main;
+    RandomBot bot(1);
+    auto action = bot.chooseAction(state, 2, {});
+    EXPECT_TRUE(action.is<action::EndTurn>());
+    EXPECT_EQ(action.player, 2);
+}
+
+TEST(RandomBotTest, DiscardDrawsFromTheHand) {
+    GameState state = newState();
+    state.phase = Phase::Discard;
+    state.players[1].hand = counts(1, 0, 0, 0, 3);
+    state.players[1].discardOwed = 4;
+    RandomBot bot(3);
+    auto action = bot.chooseAction(state.viewFor(1), 1, {});
+    ASSERT_TRUE(action.is<action::Discard>());
+    EXPECT_EQ(action.as<action::Discard>()->cards, counts(1, 0, 0, 0, 3));
+    EXPECT_FALSE(state.check(action).has_value());
+}
+
+TEST(RandomBotTest, GoldPicksFollowTheBank) {
+    GameState state = newState();
+    state.phase = Phase::ChooseGold;
+    state.players[0].goldOwed = 2;
+    state.bank = counts(0, 0, 5, 0, 0);
+    RandomBot bot(4);
+    auto action = bot.chooseAction(state, 0, {});
+    ASSERT_TRUE(action.is<action::ChooseGold>());
+    EXPECT_EQ(action.as<action::ChooseGold>()->picks, counts(0, 0, 2, 0, 0));
+    state.bank = ResourceCounts{};
+    action = bot.chooseAction(state, 0, {});
+    EXPECT_EQ(action.as<action::ChooseGold>()->picks, ResourceCounts{});
+}
+
+TEST(RandomBotTest, PreRollWithoutKnightAlwaysRolls) {
+    GameState state = newState();
+    state.phase = Phase::PreRoll;
+    state.currentPlayer = 0;
+    auto legal = state.legalActions(0);
+    ASSERT_EQ(legal.size(), 1u);
+    RandomBot bot(5);
+    for (int i = 0; i < 20; ++i) {
+        Pcg32 before = bot.rng;
+        EXPECT_TRUE(bot.chooseAction(state, 0, legal).is<action::RollDice>());
+        EXPECT_FALSE(bot.rng == before);  // the knight gate is drawn all the same
+    }
+}
+
+TEST(RandomBotTest, AtMostTwoBankTradesAndOneProposalPerTurn) {
+    GameState state = newState();
+    state.phase = Phase::Main;
+    state.currentPlayer = 0;
+    state.turn = 5;
+    state.players[0].hand = counts(12, 0, 0, 0, 0);
+    state.bank -= counts(12, 0, 0, 0, 0);
+    auto legal = state.legalActions(0);
+    RandomBot bot(6);
+    int trades = 0;
+    int proposals = 0;
+    for (int i = 0; i < 200; ++i) {
+        auto action = bot.chooseAction(state, 0, legal);
+        trades += action.is<action::BankTrade>();
+        proposals += action.is<action::ProposeTrade>();
+    }
+    EXPECT_EQ(trades, 2);
+    EXPECT_LE(proposals, 1);
+    EXPECT_EQ(bot.bankTrades, 2);
+    EXPECT_EQ(bot.proposals, 1);
+    state.turn = 6;  // a new turn resets both counters
+    bot.chooseAction(state, 0, legal);
+    EXPECT_LE(bot.bankTrades, 1);
+}
+
+TEST(RandomBotTest, SameSeedSameChoices) {
+    GameState state = newState();
+    state.phase = Phase::Main;
+    state.players[0].hand = counts(3, 3, 3, 3, 3);
+    auto legal = state.legalActions(0);
+    RandomBot a(9);
+    RandomBot b(9);
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(a.chooseAction(state, 0, legal), b.chooseAction(state, 0, legal));
+}
+
+TEST(RandomBotTest, SeatWithoutCardsAnswersOffersWithoutCountering) {
+    GameState state = newState();
+    state.phase = Phase::Main;
+    state.currentPlayer = 0;
+    state.players[0].hand = counts(1, 0, 0, 0, 0);
+    state.offers.push_back(TradeOffer{1, 0, 0b0010, counts(1, 0, 0, 0, 0), counts(0, 1, 0, 0, 0), 0, 0, 0});
+    state.offerCounter = 2;
+    auto legal = state.legalActions(1);
+    RandomBot bot(10);
+    for (int i = 0; i < 50; ++i) {
+        auto action = bot.chooseAction(state.viewFor(1), 1, legal);
+        EXPECT_TRUE(action.is<action::DeclineOffer>());
+    }
+}
+
+class FixedBot : public Bot {
+public:
+    Action chooseAction(const GameState&, std::uint8_t seat, std::span<const Action>) override {
+        ++calls;
+        return Action(seat, action::BuyDevelopmentCard{});
+    }
+    int calls = 0;
+};
+
+TEST(DefaultActionTest, RollEndDeclineOrTheBot) {
+    GameState state = newState();
+    FixedBot bot;
+    state.phase = Phase::PreRoll;
+    auto legal = state.legalActions(state.currentPlayer);
+    EXPECT_TRUE(defaultAction(state, state.currentPlayer, legal, bot).is<action::RollDice>());
+
+    state.phase = Phase::Main;
+    std::uint8_t current = state.currentPlayer;
+    std::uint8_t other = state.nextSeat(current);
+    state.players[current].hand = counts(1, 0, 0, 0, 0);
+    state.players[other].hand = counts(0, 1, 0, 0, 0);
+    state.offers.push_back(TradeOffer{1, current, 1u << other, counts(1, 0, 0, 0, 0), counts(0, 1, 0, 0, 0), 0, 0, 0});
+    legal = state.legalActions(other);
+    auto answer = defaultAction(state, other, legal, bot);
+    ASSERT_TRUE(answer.is<action::DeclineOffer>());
+    EXPECT_EQ(answer.as<action::DeclineOffer>()->offerId, 1u);
+
+    state.phase = Phase::Robber;
+    legal = state.legalActions(current);
+    auto chosen = defaultAction(state, current, legal, bot);
+    EXPECT_TRUE(chosen.is<action::BuyDevelopmentCard>());  // returned unchanged, even when not listed
+    EXPECT_EQ(bot.calls, 1);
+}
+
+}  // namespace
+}  // namespace pelmora::ai
