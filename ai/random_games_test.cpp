@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 
 #include "ai/random_bot.hpp"
@@ -159,6 +160,8 @@ struct GameSetup {
     std::uint8_t noEarlySeven;
     std::uint8_t portsMode;
 };
+
+void PrintTo(const GameSetup& setup, std::ostream* out) { *out << setup.name; }
 
 // One test per set-up, so that the runner plays them in parallel.
 class RandomGamesTest : public ::testing::TestWithParam<GameSetup> {};
