@@ -3,6 +3,7 @@
 
 #include "ai/bot_factory.hpp"
 #include "ai/random_bot.hpp"
+#include "ai/strategic_bot.hpp"
 #include "engine/state.hpp"
 
 namespace pelmora::ai {
@@ -38,6 +39,7 @@ TEST(RandomBotTest, SeedingUsesItsOwnStream) {
     auto made = makeBot(0, 12345);
     ASSERT_NE(dynamic_cast<RandomBot*>(made.get()), nullptr);
     EXPECT_EQ(dynamic_cast<RandomBot*>(made.get())->rng, expected);
+    for (std::uint8_t level : {1, 2, 7}) EXPECT_NE(dynamic_cast<StrategicBot*>(makeBot(level, 5).get()), nullptr);
 }
 
 TEST(RandomBotTest, EmptyListGivesEndTurn) {
