@@ -17,6 +17,8 @@ constexpr std::string_view kPrefix = "pelmora-";
 constexpr std::string_view kSuffix = ".db";
 // "pelmora-" + 8 digits + "-" + 6 digits + ".db"
 constexpr std::size_t kNameLength = 26;
+// A copy being written; renamed to its backup name once complete.
+constexpr std::string_view kPartialSuffix = ".part";
 
 bool isRegularFile(const fs::path& path) {
     std::error_code ec;
@@ -64,11 +66,21 @@ BackupResult backupDatabase(Db& db, const std::string& dir, std::int32_t keep, s
     const fs::path target = fs::path(dir) / name;
     const std::string targetText = target.string();
 
-    // VACUUM INTO writes only new files: a second backup in the same second replaces the first.
-    // Anything else under that name (a directory, a link) is left for VACUUM INTO to refuse.
-    if (isRegularFile(target)) fs::remove(target, ec);
-    if (!db.vacuumInto(targetText)) {
+    // The copy is written under a partial name and renamed into place once complete, so that a
+    // process killed while writing leaves no half-written file under a backup's name. The rename
+    // replaces a backup of the same second; anything else under that name (a directory) refuses.
+    // VACUUM INTO writes only new files, so a partial file left by a killed run goes first.
+    const fs::path partial = fs::path(dir) / (name + std::string(kPartialSuffix));
+    if (isRegularFile(partial)) fs::remove(partial, ec);
+    if (!db.vacuumInto(partial.string())) {
         result.error = "sauvegarde " + targetText + " : " + db.errorMessage();
+        fs::remove(partial, ec);
+        return result;
+    }
+    fs::rename(partial, target, ec);
+    if (ec) {
+        result.error = "sauvegarde " + targetText + " : " + ec.message();
+        fs::remove(partial, ec);
         return result;
     }
     result.ok = true;
@@ -78,12 +90,18 @@ BackupResult backupDatabase(Db& db, const std::string& dir, std::int32_t keep, s
     // listing that fails part way prunes nothing, since the oldest files may be among those
     // not seen.
     std::vector<fs::path> older;
+    std::vector<fs::path> stale;
     fs::directory_iterator it(dir, ec);
     if (ec) return result;
     for (fs::directory_iterator end; it != end; it.increment(ec)) {
         if (ec) return result;
         const fs::path& path = it->path();
-        if (!isBackupFileName(path.filename().string())) continue;
+        const std::string file = path.filename().string();
+        if (file.ends_with(kPartialSuffix) && isBackupFileName(file.substr(0, file.size() - kPartialSuffix.size()))) {
+            stale.push_back(path);  // left by a run that was killed while writing
+            continue;
+        }
+        if (!isBackupFileName(file)) continue;
         if (path.filename() == target.filename()) continue;
         if (!isRegularFile(path)) continue;
         older.push_back(path);
@@ -93,6 +111,7 @@ BackupResult backupDatabase(Db& db, const std::string& dir, std::int32_t keep, s
     const std::size_t keepOlder = keep > 1 ? static_cast<std::size_t>(keep) - 1 : 0;
     const std::size_t excess = older.size() > keepOlder ? older.size() - keepOlder : 0;
     for (std::size_t i = 0; i < excess; ++i) fs::remove(older[i], ec);
+    for (const fs::path& path : stale) fs::remove(path, ec);
     return result;
 }
 

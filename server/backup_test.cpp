@@ -166,6 +166,20 @@ TEST_F(Backup, FailedCopyRemovesNothing) {
     EXPECT_EQ(names().size(), 4u);
 }
 
+TEST_F(Backup, CopiesAreWrittenAsideAndLeftoversOfAKilledRunGo) {
+    fs::create_directories(backups);
+    // What a process killed in the middle of a copy leaves behind: half a file under a partial name.
+    touch(backups / "pelmora-20231114-221320.db.part", "half a copy");
+    touch(backups / "pelmora-20200101-000000.db.part", "half a copy");
+    touch(backups / "notes.part");
+    BackupResult result = backupDatabase(*db, backups.string(), 7, kNow);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(names(), (std::vector<std::string>{"notes.part", "pelmora-20231114-221320.db"}));
+    DbResult copy = Db::open(result.path);
+    ASSERT_TRUE(copy) << copy.error;
+    EXPECT_EQ(queryInt(*copy.db, "SELECT COUNT(*) FROM accounts WHERE username = 'Alice'"), 1);
+}
+
 TEST_F(Backup, DirectoryThatCannotBeCreated) {
     touch(dir.path() / "file");
     const std::string target = (dir.path() / "file" / "backups").string();

@@ -298,7 +298,7 @@ TEST_F(OverLoopback, AgreedResultsAreRecordedAndShown) {
 TEST_F(OverLoopback, KilledWhileWritingLosesNothingThatWasAnswered) {
     startServer(
         "[limits]\nauth_per_minute = 100000\nmax_pending_hashes = 256\n"
-        "[database]\nbackup_interval_hours = 0.0002\n");
+        "[database]\nbackup_interval_hours = 0.0001\n");
     std::mutex lock;
     std::vector<std::string> signedUp;                           // answered with SignedIn
     std::vector<std::pair<std::string, std::uint64_t>> stored;  // answered with outcome 1
@@ -369,10 +369,11 @@ TEST_F(OverLoopback, KilledWhileWritingLosesNothingThatWasAnswered) {
         EXPECT_TRUE(storage::isGameRecorded(db, code, fingerprint)) << code << "/" << fingerprint;
     }
 
-    // Listed first: opening a copy adds its journal files to the folder.
+    // Listed first: opening a copy adds its journal files to the folder. A copy cut short by the
+    // kill may remain under its partial name, which is no backup.
     std::vector<std::filesystem::path> backups;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "backups"))
-        if (entry.is_regular_file()) backups.push_back(entry.path());
+        if (entry.is_regular_file() && entry.path().extension() == ".db") backups.push_back(entry.path());
     EXPECT_FALSE(backups.empty());
     for (const std::filesystem::path& path : backups) {
         DbResult copy = Db::open(path.string());
