@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "ai/eval.hpp"
-#include "ai/strategic_bot.hpp"
 
 namespace pelmora::ai {
 
@@ -47,16 +46,6 @@ const Action* bestOf(const std::vector<const Action*>& candidates, Score score, 
 std::optional<Action> copyOf(const Action* chosen) {
     if (!chosen) return std::nullopt;
     return *chosen;
-}
-
-// The legal actions of alternative A that the engine accepts on the view: some phases list a decision
-// at every vertex or for every card and leave it to the validator to pick out the seat's own.
-template <class A>
-std::vector<const Action*> acceptedOf(const GameState& view, std::span<const Action> legal) {
-    std::vector<const Action*> found;
-    for (const Action& candidate : legal)
-        if (candidate.is<A>() && accepted(view, candidate)) found.push_back(&candidate);
-    return found;
 }
 
 std::int64_t cardsOf(const GameState& state, std::size_t seat) {
@@ -181,9 +170,8 @@ std::optional<Action> alchemist(const GameState& view, std::uint8_t seat, std::s
 
 double progressKeepValue(std::uint8_t card) { return card < kKeepValue.size() ? kKeepValue[card] : 1.5; }
 
-std::optional<Action> progressCardToDiscard(const GameState& view, std::uint8_t, std::span<const Action> legal) {
-    std::vector<const Action*> cards = acceptedOf<action::ChooseProgressCard>(view, legal);
-    return copyOf(bestOf(cards, [](const Action& a) {
+std::optional<Action> progressCardToDiscard(const GameState&, std::uint8_t, std::span<const Action> legal) {
+    return copyOf(bestOf(actionsOf<action::ChooseProgressCard>(legal), [](const Action& a) {
         return -progressKeepValue(static_cast<std::uint8_t>(a.as<action::ChooseProgressCard>()->card));
     }));
 }
@@ -196,7 +184,7 @@ std::optional<Action> specialDecision(const GameState& view, std::uint8_t seat, 
         case Phase::LoseCity: {
             if (player.citiesToLose <= 0) return std::nullopt;
             std::vector<const Action*> cities;
-            for (const Action* candidate : acceptedOf<action::ChooseVertex>(view, legal)) {
+            for (const Action* candidate : actionsOf<action::ChooseVertex>(legal)) {
                 std::uint16_t v = vertexOf(*candidate);
                 if (v < view.vertexOwner.size() && view.vertexOwner[v] == seat && view.vertexBuilding[v] == 2)
                     cities.push_back(candidate);
@@ -227,7 +215,7 @@ std::optional<Action> specialDecision(const GameState& view, std::uint8_t seat, 
         }
         case Phase::Peek: {
             if (seat != view.currentPlayer) return std::nullopt;
-            if (auto taken = copyOf(bestOf(acceptedOf<action::ChooseProgressCard>(view, legal), [](const Action& a) {
+            if (auto taken = copyOf(bestOf(actionsOf<action::ChooseProgressCard>(legal), [](const Action& a) {
                     return progressKeepValue(static_cast<std::uint8_t>(a.as<action::ChooseProgressCard>()->card));
                 })))
                 return taken;
@@ -238,7 +226,12 @@ std::optional<Action> specialDecision(const GameState& view, std::uint8_t seat, 
         }
         case Phase::RemoveKnight: {
             if (seat != view.pendingSeat) return std::nullopt;
-            return copyOf(bestOf(acceptedOf<action::ChooseVertex>(view, legal), [&](const Action& a) {
+            std::vector<const Action*> knights;
+            for (const Action* candidate : actionsOf<action::ChooseVertex>(legal)) {
+                std::uint16_t v = vertexOf(*candidate);
+                if (v < view.knightOwner.size() && view.knightOwner[v] == seat) knights.push_back(candidate);
+            }
+            return copyOf(bestOf(knights, [&](const Action& a) {
                 std::uint16_t v = vertexOf(a);
                 bool active = v < view.knightFlags.size() && (view.knightFlags[v] & 1);
                 return -(2.0 * knightLevelAt(view, v) + (active ? 1 : 0));
@@ -246,7 +239,7 @@ std::optional<Action> specialDecision(const GameState& view, std::uint8_t seat, 
         }
         case Phase::PlaceKnight: {
             if (seat != view.displacedKnightOwner) return std::nullopt;
-            return copyOf(bestOf(acceptedOf<action::ChooseVertex>(view, legal), [&](const Action& a) {
+            return copyOf(bestOf(actionsOf<action::ChooseVertex>(legal), [&](const Action& a) {
                 return static_cast<double>(buildingNeighbours(view, seat, vertexOf(a)));
             }));
         }
@@ -318,7 +311,7 @@ double progressCardValue(const GameState& state, std::uint8_t seat, const action
         case ProgressCard::Diplomat: {
             if (play.edge >= state.edgeOwner.size()) return kMinusInfinity;
             std::uint8_t owner = state.edgeOwner[play.edge];
-            return owner != seat && owner == state.longestRoadHolder ? 2.5 : kMinusInfinity;
+            return owner != kNoSeat && owner != seat && owner == state.longestRoadHolder ? 2.5 : kMinusInfinity;
         }
         case ProgressCard::Intrigue: return 1.5;
         case ProgressCard::Saboteur: {
