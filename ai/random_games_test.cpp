@@ -132,6 +132,12 @@ GameOutcome playGame(const GameConfig& config, std::uint64_t seed) {
             Action wrong(static_cast<std::uint8_t>(probe.below(static_cast<std::uint32_t>(config.players) + 1)),
                          action::BuildRoad{static_cast<std::uint16_t>(probe.below(200))});
             GameState before = state;
+            state.check(chosen);
+            state.legalActions(state.nextSeat(seat));
+            if (!(state == before)) {
+                outcome.failure = "check or legalActions changed the state";
+                return outcome;
+            }
             if (!state.apply(wrong).hasValue() && !(state == before)) {
                 outcome.failure = "a refused action changed the state";
                 return outcome;

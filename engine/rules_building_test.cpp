@@ -327,3 +327,45 @@ TEST(LongestRoadTest, SettlementThatCutsARoadMovesTheAward) {
 
 }  // namespace
 }  // namespace pelmora::engine
+
+namespace pelmora::engine {
+namespace {
+
+using namespace rulestest;
+
+// On the first and third sea maps the set-up settlements stand on the starting island; the second map
+// allows any island.
+TEST(SetupTest, StartingIslandOnTheSeaMaps) {
+    struct Case {
+        BoardKind kind;
+        bool restricted;
+    };
+    for (const auto& c : {Case{BoardKind::Tolvane, true}, Case{BoardKind::Brisquel, false},
+                          Case{BoardKind::Archipelago, true}}) {
+        GameConfig config;
+        config.players = 3;
+        config.boardKind = c.kind;
+        auto created = GameState::newGame(config, 11);
+        ASSERT_TRUE(created.hasValue());
+        const GameState& state = *created;
+        std::uint16_t offIsland = kNoIndex;
+        std::uint16_t onIsland = kNoIndex;
+        for (std::uint16_t vertex = 0; vertex < state.board->vertices.size(); ++vertex) {
+            if (state.checkSettlementSpot(vertex)) continue;
+            std::uint8_t island = state.board->vertexIsland(vertex);
+            if (island == state.board->largestIsland) onIsland = std::min(onIsland, vertex);
+            else if (island != 255) offIsland = std::min(offIsland, vertex);
+        }
+        ASSERT_NE(offIsland, kNoIndex);
+        ASSERT_NE(onIsland, kNoIndex);
+        std::uint8_t seat = state.currentPlayer;
+        EXPECT_FALSE(state.check(Action(seat, action::BuildSettlement{onIsland})).has_value());
+        if (c.restricted)
+            expectRefused(state, Action(seat, action::BuildSettlement{offIsland}), RuleError::NotStartingIsland);
+        else
+            EXPECT_FALSE(state.check(Action(seat, action::BuildSettlement{offIsland})).has_value());
+    }
+}
+
+}  // namespace
+}  // namespace pelmora::engine

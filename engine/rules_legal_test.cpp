@@ -177,3 +177,27 @@ TEST(LegalActionsTest, SameListOnTheSeatsView) {
 
 }  // namespace
 }  // namespace pelmora::engine
+
+namespace pelmora::engine {
+namespace {
+
+using namespace rulestest;
+
+TEST(LegalActionsTest, SpecialBuildOffersBuildingBuyingAndTheEndOfTheStep) {
+    GameState state = mainState(5);
+    state.phase = Phase::SpecialBuild;
+    state.currentPlayer = 3;
+    state.specialBuildSeat = 2;
+    putBuilding(state, 3, 20);
+    give(state, 3, counts(1, 1, 1, 3, 3));
+    auto legal = state.legalActions(3);
+    ASSERT_GE(legal.size(), 4u);
+    EXPECT_TRUE(legal[0].is<action::BuildCity>());
+    for (std::size_t i = 1; i + 2 < legal.size(); ++i) EXPECT_TRUE(legal[i].is<action::BuildRoad>()) << i;
+    EXPECT_TRUE(legal[legal.size() - 2].is<action::BuyDevelopmentCard>());
+    EXPECT_TRUE(legal.back().is<action::EndTurn>());
+    EXPECT_TRUE(state.legalActions(2).empty());  // only the special builder acts
+}
+
+}  // namespace
+}  // namespace pelmora::engine

@@ -267,3 +267,23 @@ TEST(PendingPhaseTest, DecisionsAreWalkedInTheirFixedOrder) {
 
 }  // namespace
 }  // namespace pelmora::engine
+
+namespace pelmora::engine {
+namespace {
+
+using namespace rulestest;
+
+TEST(RobberTest, FriendlyRobberSparesSmallPlayersWhileAnotherHexIsOpen) {
+    GameState state = mainState();
+    state.config.friendlyRobber = 1;
+    state.phase = Phase::Robber;
+    putBuilding(state, 1, state.board->hexVertices[0][0]);  // seat 1 has 1 point: hex 0 is shielded
+    give(state, 1, counts(1, 0, 0, 0, 0));
+    expectRefused(state, Action(0, action::MoveRobber{0, 1}), RuleError::FriendlyRobber);
+    EXPECT_FALSE(state.check(Action(0, action::MoveRobber{5, kNoSeat})).has_value());
+    state.config.friendlyRobber = 0;
+    EXPECT_FALSE(state.check(Action(0, action::MoveRobber{0, 1})).has_value());
+}
+
+}  // namespace
+}  // namespace pelmora::engine
