@@ -15,8 +15,6 @@ namespace fs = std::filesystem;
 namespace {
 constexpr std::string_view kPrefix = "pelmora-";
 constexpr std::string_view kSuffix = ".db";
-// "pelmora-" + 8 digits + "-" + 6 digits + ".db"
-constexpr std::size_t kNameLength = 26;
 // A copy being written; renamed to its backup name once complete.
 constexpr std::string_view kPartialSuffix = ".part";
 
@@ -40,14 +38,8 @@ std::string backupFileName(std::int64_t now) {
 }
 
 bool isBackupFileName(std::string_view name) {
-    if (name.size() != kNameLength) return false;
-    if (!name.starts_with(kPrefix) || !name.ends_with(kSuffix)) return false;
-    for (std::size_t i = kPrefix.size(); i < kNameLength - kSuffix.size(); ++i) {
-        bool dash = i == kPrefix.size() + 8;
-        char c = name[i];
-        if (dash ? c != '-' : (c < '0' || c > '9')) return false;
-    }
-    return true;
+    // Hand-named copies (pelmora-manual.db) count too; by byte order they sort after the dated ones.
+    return name.size() >= kPrefix.size() + kSuffix.size() && name.starts_with(kPrefix) && name.ends_with(kSuffix);
 }
 
 BackupResult backupDatabase(Db& db, const std::string& dir, std::int32_t keep, std::int64_t now) {

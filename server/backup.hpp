@@ -19,7 +19,7 @@ struct BackupResult {
 // The backup file name for a time in seconds since 1970; empty when the year falls outside
 // 0-9999, which the four-digit name cannot hold.
 std::string backupFileName(std::int64_t now);
-// True for names of exactly the form backupFileName produces.
+// True for the names that count as backups: "pelmora-" at the start and ".db" at the end.
 bool isBackupFileName(std::string_view name);
 
 // Copies the database into dir (created with its parents when missing), then removes the

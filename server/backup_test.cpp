@@ -41,12 +41,13 @@ TEST(BackupName, FormatsUtcTime) {
     }
 }
 
-TEST(BackupName, OnlyTheExactPatternCounts) {
+TEST(BackupName, PrefixAndSuffixDecide) {
+    for (const char* name : {"pelmora-20231114-221320.db", "pelmora-manual.db", "pelmora-.db"}) {
+        EXPECT_TRUE(isBackupFileName(name)) << name;
+    }
     const char* refused[] = {
-        "pelmora-manual.db",          "pelmora-20231114-221320.db-wal", "pelmora-20231114-221320.db.bak",
-        "pelmora-2023111-4221320.db", "pelmora-20231114_221320.db",     "pelmora-20231114-22132x.db",
-        "Pelmora-20231114-221320.db", "pelmora-20231114-2213200.db",    "pelmora.db",
-        "pelmora-.db",                "",
+        "pelmora-20231114-221320.db-wal", "pelmora-20231114-221320.db.bak", "Pelmora-20231114-221320.db",
+        "pelmora.db", "pelmora-db", "pelmora-20231114-221320.DB", "live.db", "",
     };
     for (const char* name : refused) EXPECT_FALSE(isBackupFileName(name)) << name;
 }
@@ -135,12 +136,23 @@ TEST_F(Backup, PruningRemovesOnlyRegularFilesWithBackupNames) {
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_EQ(names(), (std::vector<std::string>{"notes.txt", "pelmora-20000101-000000.db",
                                                  "pelmora-20000101-000002.db-wal", "pelmora-20000101-000003.db",
-                                                 "pelmora-20231114-221320.db", "pelmora-manual.db", "sub"}));
+                                                 "pelmora-20231114-221320.db", "sub"}));
     EXPECT_TRUE(fs::exists(backups / "sub" / "pelmora-20000101-000001.db"));
     std::ifstream kept(dir.path() / "elsewhere.db");
     std::string content;
     kept >> content;
     EXPECT_EQ(content, "precious");
+}
+
+TEST_F(Backup, HandNamedCopyCountsAndGoesLast) {
+    fs::create_directories(backups);
+    touch(backups / "pelmora-manual.db");
+    touch(backups / "pelmora-20231101-000000.db");
+    touch(backups / "pelmora-20231102-000000.db");
+    ASSERT_TRUE(backupDatabase(*db, backups.string(), 2, kNow).ok);
+    EXPECT_EQ(names(), (std::vector<std::string>{"pelmora-20231114-221320.db", "pelmora-manual.db"}));
+    ASSERT_TRUE(backupDatabase(*db, backups.string(), 1, kNow + 1).ok);
+    EXPECT_EQ(names(), std::vector<std::string>{"pelmora-20231114-221321.db"});
 }
 
 TEST_F(Backup, NewBackupIsNeverPrunedEvenWhenItSortsFirst) {
