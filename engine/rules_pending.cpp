@@ -184,10 +184,6 @@ std::pair<std::int32_t, bool> GameState::drawEventCard(std::uint8_t, std::vector
     return {first + second, false};
 }
 
-void GameState::advanceBarbarians(EventList&) {}
-void GameState::drawGateCards(std::uint8_t, std::int32_t, EventList&) {}
-void GameState::requireProgressDiscards() {}
-
 #define PELMORA_NOT_BUILT(Alternative)                                                                 \
     std::optional<RuleError> GameState::checkAction(std::uint8_t, const action::Alternative&) const { \
         return RuleError::ActionNotAvailable;                                                          \
@@ -195,19 +191,6 @@ void GameState::requireProgressDiscards() {}
     void GameState::applyAction(std::uint8_t, const action::Alternative&, EventList&) {}
 PELMORA_NOT_BUILT(BuildShip)
 PELMORA_NOT_BUILT(MoveShip)
-PELMORA_NOT_BUILT(BuildKnight)
-PELMORA_NOT_BUILT(ActivateKnight)
-PELMORA_NOT_BUILT(PromoteKnight)
-PELMORA_NOT_BUILT(MoveKnight)
-PELMORA_NOT_BUILT(ChaseRobber)
-PELMORA_NOT_BUILT(BuildCityWall)
-PELMORA_NOT_BUILT(ImproveCity)
-PELMORA_NOT_BUILT(PlayProgressCard)
-PELMORA_NOT_BUILT(ChooseVertex)
-PELMORA_NOT_BUILT(ChooseCards)
-PELMORA_NOT_BUILT(ChooseProgressCard)
-PELMORA_NOT_BUILT(ChooseProgressDeck)
-PELMORA_NOT_BUILT(HarborExchange)
 #undef PELMORA_NOT_BUILT
 
 }  // namespace pelmora::engine

@@ -1,0 +1,469 @@
+// The progress cards of the keldar rule set: playing each of the 25 kinds, the decisions some of them
+// open (cards given or taken, progress cards discarded or stolen, the Harbor exchanges) and the limit of
+// four progress cards in hand. The draws themselves belong to the city gates and the defender reward.
+#include <algorithm>
+
+#include "engine/keldar_common.hpp"
+#include "engine/rules_common.hpp"
+#include "engine/state.hpp"
+
+namespace pelmora::engine {
+
+using namespace keldar;
+
+namespace {
+
+constexpr ResourceCounts kMedicineCost = makeCounts(0, 0, 0, 1, 2);
+
+bool swappableNumber(std::int32_t number) {
+    return (number >= 3 && number <= 5) || (number >= 9 && number <= 11);
+}
+
+bool hasKnightOnBoard(const GameState& state, std::uint8_t seat) {
+    return std::find(state.knightOwner.begin(), state.knightOwner.end(), seat) != state.knightOwner.end();
+}
+
+bool buildingOnHex(const GameState& state, std::uint8_t seat, std::uint16_t hex) {
+    for (std::uint16_t vertex : state.board->hexVertices[hex])
+        if (ownerAt(state, vertex) == seat && buildingAt(state, vertex) != 0) return true;
+    return false;
+}
+
+// The Diplomat's test: an end of the road is open when its owner has no building there and no other
+// piece on the vertex's other edges.
+bool hasOpenEnd(const GameState& state, std::uint16_t edge) {
+    const auto& board = *state.board;
+    std::uint8_t owner = edgeOwnerAt(state, edge);
+    const auto& side = board.edges[edge];
+    for (std::uint16_t vertex : {side.a, side.b}) {
+        if (vertex >= board.vertices.size() || ownerAt(state, vertex) == owner) continue;
+        const auto& node = board.vertices[vertex];
+        bool joined = false;
+        for (std::uint8_t slot = 0; slot < node.degree && slot < node.edges.size() && !joined; ++slot)
+            joined = node.edges[slot] != edge && edgeOwnerAt(state, node.edges[slot]) == owner;
+        if (!joined) return true;
+    }
+    return false;
+}
+
+// One random card of the victim's known hand, laid out in Resource order, as the robber steals it. On a
+// view the victim's cards may all be folded into its hidden total: then nothing is drawn or taken.
+void stealOneCard(GameState& state, std::uint8_t thief, std::uint8_t victim, EventList& events) {
+    auto& hand = state.players[victim].hand;
+    std::int64_t total = hand.total();
+    if (total <= 0) return;
+    auto draw = static_cast<std::int64_t>(state.rng.below(static_cast<std::uint32_t>(total)));
+    std::size_t stolen = 0;
+    std::int64_t running = 0;
+    for (std::size_t slot = 0; slot < kResourceSlots; ++slot) {
+        running += hand[slot];
+        if (draw < running) {
+            stolen = slot;
+            break;
+        }
+    }
+    hand[stolen] -= 1;
+    state.players[thief].hand[stolen] += 1;
+    events.push_back(event::CardStolen{thief, victim, static_cast<Resource>(stolen), 1});
+}
+
+std::optional<RuleError> checkCardRule(const GameState& state, std::uint8_t seat, const action::PlayProgressCard& play) {
+    const auto& board = *state.board;
+    const auto& player = state.players[seat];
+    auto hexCount = board.hexes.size();
+    auto vertexCount = board.vertices.size();
+    auto targetOk = [&] { return state.isSeat(play.target) && play.target != seat; };
+    switch (play.card) {
+        case ProgressCard::Alchemist:
+            if (play.firstDie < 1 || play.firstDie > 6 || play.secondDie < 1 || play.secondDie > 6)
+                return RuleError::ActionNotAvailable;
+            return std::nullopt;
+        case ProgressCard::Inventor:
+            if (play.hex >= hexCount) return RuleError::InvalidHex;
+            if (play.secondHex == play.hex || play.secondHex >= hexCount) return RuleError::InvalidHex;
+            if (!swappableNumber(state.hexNumber(play.hex)) || !swappableNumber(state.hexNumber(play.secondHex)))
+                return RuleError::InvalidNumber;
+            return std::nullopt;
+        case ProgressCard::Engineer: return state.canBuildWall(seat, play.vertex);
+        case ProgressCard::Medicine:
+            if (play.vertex >= vertexCount) return RuleError::InvalidVertex;
+            if (ownerAt(state, play.vertex) != seat || buildingAt(state, play.vertex) != 1)
+                return RuleError::NotYourSettlement;
+            if (player.citiesLeft <= 0) return RuleError::NoPiecesLeft;
+            if (!player.hand.covers(kMedicineCost)) return RuleError::NotEnoughResources;
+            return std::nullopt;
+        case ProgressCard::Printing:
+        case ProgressCard::Constitution: return RuleError::NoSuchProgressCard;
+        case ProgressCard::Roads:
+            if (player.roadsLeft <= 0) return RuleError::NoPiecesLeft;
+            if (!state.canPlaceRoad(seat)) return RuleError::ActionNotAvailable;
+            return std::nullopt;
+        case ProgressCard::Smith: return checkSmith(state, seat, play.vertex, play.secondVertex);
+        case ProgressCard::Bishop:
+            if (!state.robberActive) return RuleError::RobberInactive;
+            if (play.hex >= hexCount || board.hexes[play.hex].terrain == Terrain::Sea) return RuleError::InvalidHex;
+            if (play.hex == state.robberHex) return RuleError::RobberMustMove;
+            if (state.friendlyRobberForbids(seat, play.hex)) return RuleError::FriendlyRobber;
+            return std::nullopt;
+        case ProgressCard::Deserter:
+            if (!targetOk() || !hasKnightOnBoard(state, play.target)) return RuleError::InvalidTarget;
+            return std::nullopt;
+        case ProgressCard::Diplomat:
+            if (play.edge >= board.edges.size() || edgeOwnerAt(state, play.edge) == kNoSeat ||
+                isShipAt(state, play.edge))
+                return RuleError::InvalidEdge;
+            if (!hasOpenEnd(state, play.edge)) return RuleError::InvalidTarget;
+            return std::nullopt;
+        case ProgressCard::Intrigue: {
+            if (play.vertex >= vertexCount) return RuleError::InvalidVertex;
+            std::uint8_t knight = knightAt(state, play.vertex);
+            if (knight == kNoSeat || knight == seat) return RuleError::InvalidTarget;
+            if (!touchesOwnPiece(state, seat, play.vertex, false)) return RuleError::NotConnected;
+            return std::nullopt;
+        }
+        case ProgressCard::Spy:
+            if (!targetOk() || progressCardsHeld(state.players[play.target]) <= 0) return RuleError::InvalidTarget;
+            return std::nullopt;
+        case ProgressCard::MasterMerchant:
+            if (!targetOk() || state.totalVictoryPoints(play.target) <= state.totalVictoryPoints(seat))
+                return RuleError::InvalidTarget;
+            if (state.cardCount(play.target) <= 0) return RuleError::InvalidTarget;
+            return std::nullopt;
+        case ProgressCard::Merchant: {
+            if (play.hex >= hexCount) return RuleError::InvalidHex;
+            auto terrain = static_cast<std::uint8_t>(board.hexes[play.hex].terrain);
+            if (terrain < 1 || terrain > 5) return RuleError::InvalidHex;
+            if (!buildingOnHex(state, seat, play.hex)) return RuleError::NotConnected;
+            return std::nullopt;
+        }
+        case ProgressCard::Fleet:
+            if (static_cast<std::uint8_t>(play.resource) > 7) return RuleError::ActionNotAvailable;
+            return std::nullopt;
+        case ProgressCard::ResourceMonopoly:
+            if (static_cast<std::uint8_t>(play.resource) > 4) return RuleError::ActionNotAvailable;
+            return std::nullopt;
+        case ProgressCard::TradeMonopoly: {
+            auto resource = static_cast<std::uint8_t>(play.resource);
+            if (resource < 5 || resource > 7) return RuleError::ActionNotAvailable;
+            return std::nullopt;
+        }
+        case ProgressCard::Crane:
+        case ProgressCard::Irrigation:
+        case ProgressCard::Mining:
+        case ProgressCard::Saboteur:
+        case ProgressCard::Warlord:
+        case ProgressCard::Wedding:
+        case ProgressCard::Harbor: return std::nullopt;
+    }
+    return RuleError::NoSuchProgressCard;
+}
+
+}  // namespace
+
+// --- Shared steps ---
+
+void GameState::requireProgressDiscards() {
+    for (std::uint8_t seat = 0; seat < players.size(); ++seat) {
+        std::int64_t excess = seat == currentPlayer ? 0 : progressCardsHeld(players[seat]) - 4;
+        players[seat].progressDiscardOwed = static_cast<std::int32_t>(std::clamp<std::int64_t>(excess, 0, 1 << 30));
+    }
+}
+
+ResourceCounts GameState::harvestCards(std::uint8_t seat, Terrain terrain) const {
+    ResourceCounts harvest;
+    auto resource = terrainResource(terrain);
+    if (!resource) return harvest;
+    std::int64_t count = 0;
+    for (std::uint16_t hex = 0; hex < board->hexes.size(); ++hex)
+        if (board->hexes[hex].terrain == terrain && buildingOnHex(*this, seat, hex)) count += 2;
+    harvest[*resource] = static_cast<std::int32_t>(std::clamp<std::int64_t>(count, 0, std::max(bank[*resource], 0)));
+    return harvest;
+}
+
+void GameState::receiveFromBank(std::uint8_t seat, ProgressCard card, const ResourceCounts& counts, EventList& events) {
+    bank -= counts;
+    players[seat].hand += counts;
+    events.push_back(event::CardsReceived{seat, card, counts});
+}
+
+void GameState::takeFromEach(std::uint8_t seat, Resource resource, std::int32_t most, EventList& events) {
+    std::vector<std::int32_t> taken(players.size(), 0);
+    for (std::uint8_t other = 0; other < players.size(); ++other) {
+        if (other == seat) continue;
+        std::int32_t amount = std::clamp(players[other].hand[resource], 0, most);
+        players[other].hand[resource] -= amount;
+        players[seat].hand[resource] += amount;
+        taken[other] = amount;
+    }
+    events.push_back(event::MonopolyTaken{seat, resource, std::move(taken)});
+}
+
+// --- PlayProgressCard ---
+
+std::optional<RuleError> GameState::checkAction(std::uint8_t seat, const action::PlayProgressCard& play) const {
+    if (!config.keldar) return RuleError::ActionNotAvailable;
+    if (seat != currentPlayer) return RuleError::NotYourTurn;
+    auto value = static_cast<std::uint8_t>(play.card);
+    if (value >= kProgressCardKinds) return RuleError::NoSuchProgressCard;
+    Phase wanted = play.card == ProgressCard::Alchemist ? Phase::PreRoll : Phase::Main;
+    if (phase != wanted) return RuleError::WrongPhase;
+    if (players[seat].progressCards[value] <= 0) return RuleError::NoSuchProgressCard;
+    return checkCardRule(*this, seat, play);
+}
+
+void GameState::applyAction(std::uint8_t seat, const action::PlayProgressCard& play, EventList& events) {
+    auto value = static_cast<std::uint8_t>(play.card);
+    players[seat].progressCards[value] -= 1;
+    returnToDeck(*this, play.card);
+    events.push_back(event::ProgressCardPlayed{seat, play.card});
+    returnPhase = Phase::Main;
+    const std::int32_t points = totalVictoryPoints(seat);
+    auto& player = players[seat];
+    switch (play.card) {
+        case ProgressCard::Alchemist: resolveKeldarRoll(seat, play.firstDie, play.secondDie, events); return;
+        case ProgressCard::Inventor:
+            if (numberOverride.size() != board->hexes.size()) {
+                numberOverride.resize(board->hexes.size());
+                for (std::size_t hex = 0; hex < board->hexes.size(); ++hex)
+                    numberOverride[hex] = static_cast<std::uint8_t>(std::clamp(board->hexes[hex].number, 0, 255));
+            }
+            std::swap(numberOverride[play.hex], numberOverride[play.secondHex]);
+            events.push_back(event::NumbersSwapped{seat, play.hex, play.secondHex});
+            return;
+        case ProgressCard::Crane: improvementDiscount = 1; return;
+        case ProgressCard::Engineer: buildWall(seat, play.vertex, events); return;
+        case ProgressCard::Irrigation: receiveFromBank(seat, play.card, harvestCards(seat, Terrain::Fields), events); return;
+        case ProgressCard::Mining: receiveFromBank(seat, play.card, harvestCards(seat, Terrain::Mountains), events); return;
+        case ProgressCard::Medicine:
+            payToBank(*this, seat, kMedicineCost);
+            vertexBuilding[play.vertex] = 2;
+            player.settlementsLeft += 1;
+            player.citiesLeft -= 1;
+            events.push_back(event::CityBuilt{seat, play.vertex});
+            return;
+        case ProgressCard::Roads:
+            freeRoads = std::min(player.roadsLeft, 2);
+            phase = Phase::RoadBuilding;
+            return;
+        case ProgressCard::Smith:
+            promoteKnight(seat, play.vertex, events);
+            if (play.secondVertex != kNoIndex) promoteKnight(seat, play.secondVertex, events);
+            return;
+        case ProgressCard::Bishop:
+            robberHex = play.hex;
+            events.push_back(event::RobberMoved{seat, play.hex});
+            for (std::uint8_t victim : robberVictims(play.hex, seat)) stealOneCard(*this, seat, victim, events);
+            return;
+        case ProgressCard::Deserter:
+            pendingCard = ProgressCard::Deserter;
+            pendingSeat = play.target;
+            phase = Phase::RemoveKnight;
+            return;
+        case ProgressCard::Diplomat: {
+            std::uint8_t owner = edgeOwner[play.edge];
+            edgeOwner[play.edge] = kNoSeat;
+            if (isSeat(owner)) players[owner].roadsLeft += 1;
+            events.push_back(event::RoadRemoved{owner, play.edge});
+            updateLongestRoad(events);
+            if (owner == seat && canPlaceRoad(seat)) {
+                freeRoads = 1;
+                phase = Phase::RoadBuilding;
+            }
+            return;
+        }
+        case ProgressCard::Intrigue:
+            displaceKnight(play.vertex, events);
+            updateLongestRoad(events);
+            return;
+        case ProgressCard::Saboteur: {
+            std::vector<std::int32_t> owed(players.size(), 0);
+            bool announce = false;
+            for (std::uint8_t other = 0; other < players.size(); ++other) {
+                if (other == seat || totalVictoryPoints(other) < points) continue;
+                std::int64_t cards = cardCount(other);
+                owed[other] = static_cast<std::int32_t>(std::max<std::int64_t>(cards, 0) / 2);
+                players[other].discardOwed = owed[other];
+                announce = announce || cards >= 2;
+            }
+            if (announce) events.push_back(event::DiscardRequired{std::move(owed)});
+            resolvePendingPhase(events);
+            return;
+        }
+        case ProgressCard::Spy:
+        case ProgressCard::MasterMerchant:
+            pendingCard = play.card;
+            pendingSeat = play.target;
+            phase = Phase::Peek;
+            return;
+        case ProgressCard::Warlord:
+            for (std::uint16_t vertex = 0; vertex < knightOwner.size() && vertex < knightFlags.size(); ++vertex) {
+                if (knightOwner[vertex] != seat || (knightFlags[vertex] & kKnightActive)) continue;
+                knightFlags[vertex] |= kKnightActive | kKnightActivated;
+                events.push_back(event::KnightActivated{seat, vertex});
+            }
+            return;
+        case ProgressCard::Wedding: {
+            std::vector<std::int32_t> owed(players.size(), 0);
+            bool anyOwed = false;
+            for (std::uint8_t other = 0; other < players.size(); ++other) {
+                if (other == seat || totalVictoryPoints(other) <= points) continue;
+                owed[other] = static_cast<std::int32_t>(std::clamp<std::int64_t>(cardCount(other), 0, 2));
+                players[other].giveCardsTo = seat;
+                players[other].giveCardsOwed = owed[other];
+                anyOwed = anyOwed || owed[other] > 0;
+            }
+            giveCommoditiesOnly = 0;
+            if (anyOwed) events.push_back(event::GiveCardsRequired{seat, std::move(owed)});
+            resolvePendingPhase(events);
+            return;
+        }
+        case ProgressCard::Harbor:
+            harborDoneMask = 0;
+            phase = Phase::Harbor;
+            return;
+        case ProgressCard::Merchant:
+            merchantOwner = seat;
+            merchantHex = play.hex;
+            events.push_back(event::MerchantPlaced{seat, play.hex});
+            return;
+        case ProgressCard::Fleet: fleetResource = static_cast<std::uint8_t>(play.resource); return;
+        case ProgressCard::ResourceMonopoly: takeFromEach(seat, play.resource, 2, events); return;
+        case ProgressCard::TradeMonopoly: takeFromEach(seat, play.resource, 1, events); return;
+        case ProgressCard::Printing:
+        case ProgressCard::Constitution: return;
+    }
+}
+
+// --- ChooseProgressCard: discards and the Spy's pick ---
+
+std::optional<RuleError> GameState::checkAction(std::uint8_t seat, const action::ChooseProgressCard& choose) const {
+    if (!config.keldar) return RuleError::ActionNotAvailable;
+    auto value = static_cast<std::uint8_t>(choose.card);
+    if (value >= kProgressCardKinds) return RuleError::NoSuchProgressCard;
+    const auto& player = players[seat];
+    switch (phase) {
+        case Phase::Main:
+            if (seat != currentPlayer) return RuleError::NotYourTurn;
+            if (progressCardsHeld(player) < 5) return RuleError::ActionNotAvailable;
+            if (player.progressCards[value] <= 0) return RuleError::NoSuchProgressCard;
+            return std::nullopt;
+        case Phase::DiscardProgress:
+            if (player.progressDiscardOwed <= 0) return RuleError::NotYourTurn;
+            if (player.progressCards[value] <= 0) return RuleError::NoSuchProgressCard;
+            return std::nullopt;
+        case Phase::Peek:
+            if (pendingCard != ProgressCard::Spy) return RuleError::WrongPhase;
+            if (seat != currentPlayer) return RuleError::NotYourTurn;
+            if (!isSeat(pendingSeat) || players[pendingSeat].progressCards[value] <= 0)
+                return RuleError::NoSuchProgressCard;
+            return std::nullopt;
+        default: return RuleError::WrongPhase;
+    }
+}
+
+void GameState::applyAction(std::uint8_t seat, const action::ChooseProgressCard& choose, EventList& events) {
+    auto value = static_cast<std::uint8_t>(choose.card);
+    if (phase == Phase::Peek) {
+        players[pendingSeat].progressCards[value] -= 1;
+        players[seat].progressCards[value] += 1;
+        events.push_back(event::ProgressCardStolen{seat, pendingSeat, choose.card, 1});
+        pendingSeat = kNoSeat;
+        resolvePendingPhase(events);
+        return;
+    }
+    players[seat].progressCards[value] -= 1;
+    returnToDeck(*this, choose.card);
+    events.push_back(event::ProgressCardDiscarded{seat, choose.card});
+    if (phase != Phase::DiscardProgress) return;
+    players[seat].progressDiscardOwed -= 1;
+    for (const auto& player : players)
+        if (player.progressDiscardOwed > 0) return;
+    resolvePendingPhase(events);
+}
+
+// --- ChooseCards: cards given (Wedding, Harbor, events) and taken (Master Merchant) ---
+
+std::optional<RuleError> GameState::checkAction(std::uint8_t seat, const action::ChooseCards& choose) const {
+    if (!config.keldar && !config.eventCards) return RuleError::ActionNotAvailable;
+    const auto& cards = choose.cards;
+    if (cards.anyNegative()) return RuleError::InvalidTrade;
+    if (phase == Phase::GiveCards) {
+        const auto& player = players[seat];
+        if (player.giveCardsOwed <= 0) return RuleError::NotYourTurn;
+        // An owed gift without a receiver (a state read from outside) cannot be answered.
+        if (!isSeat(player.giveCardsTo)) return RuleError::NotYourTurn;
+        if (cards.total() != player.giveCardsOwed) return RuleError::WrongDiscardCount;
+        if (giveCommoditiesOnly)
+            for (std::size_t slot = 0; slot < kBasicResources; ++slot)
+                if (cards[slot] > 0) return RuleError::InvalidTrade;
+        if (!player.hand.covers(cards)) return RuleError::NotEnoughResources;
+        return std::nullopt;
+    }
+    if (phase == Phase::Peek && pendingCard == ProgressCard::MasterMerchant) {
+        if (seat != currentPlayer) return RuleError::NotYourTurn;
+        if (!isSeat(pendingSeat)) return RuleError::InvalidTarget;
+        if (cards.total() != std::min<std::int64_t>(2, cardCount(pendingSeat))) return RuleError::WrongDiscardCount;
+        if (!canPay(pendingSeat, cards)) return RuleError::NotEnoughResources;
+        return std::nullopt;
+    }
+    return RuleError::WrongPhase;
+}
+
+void GameState::applyAction(std::uint8_t seat, const action::ChooseCards& choose, EventList& events) {
+    if (phase == Phase::Peek) {
+        std::uint8_t giver = pendingSeat;
+        moveCards(*this, giver, seat, choose.cards);
+        events.push_back(event::CardsGiven{giver, seat, choose.cards, 1});
+        pendingSeat = kNoSeat;
+        resolvePendingPhase(events);
+        return;
+    }
+    auto& player = players[seat];
+    std::uint8_t receiver = player.giveCardsTo;
+    moveCards(*this, seat, receiver, choose.cards);
+    events.push_back(event::CardsGiven{seat, receiver, choose.cards, 1});
+    player.giveCardsTo = kNoSeat;
+    player.giveCardsOwed = 0;
+    for (const auto& other : players)
+        if (other.giveCardsOwed > 0) return;
+    resolvePendingPhase(events);
+}
+
+// --- HarborExchange ---
+
+std::optional<RuleError> GameState::checkAction(std::uint8_t seat, const action::HarborExchange& exchange) const {
+    if (!config.keldar) return RuleError::ActionNotAvailable;
+    if (phase != Phase::Harbor) return RuleError::WrongPhase;
+    if (seat != currentPlayer) return RuleError::NotYourTurn;
+    if (exchange.target == kNoSeat) return std::nullopt;
+    if (!isSeat(exchange.target) || exchange.target == seat || exchange.target >= 32 ||
+        (harborDoneMask & (1u << exchange.target)))
+        return RuleError::InvalidTarget;
+    if (static_cast<std::uint8_t>(exchange.resource) > 4) return RuleError::ActionNotAvailable;
+    if (players[seat].hand[exchange.resource] <= 0) return RuleError::NotEnoughResources;
+    return std::nullopt;
+}
+
+void GameState::applyAction(std::uint8_t seat, const action::HarborExchange& exchange, EventList& events) {
+    if (exchange.target == kNoSeat) {
+        giveCommoditiesOnly = 0;
+        returnPhase = Phase::Main;
+        resolvePendingPhase(events);
+        return;
+    }
+    std::uint8_t target = exchange.target;
+    harborDoneMask |= 1u << target;
+    const auto& hand = players[target].hand;
+    if (hand[Resource::Paper] <= 0 && hand[Resource::Cloth] <= 0 && hand[Resource::Coin] <= 0) return;
+    ResourceCounts given;
+    given[exchange.resource] = 1;
+    moveCards(*this, seat, target, given);
+    events.push_back(event::CardsGiven{seat, target, given, 1});
+    players[target].giveCardsOwed = 1;
+    players[target].giveCardsTo = seat;
+    giveCommoditiesOnly = 1;
+    returnPhase = Phase::Harbor;
+    resolvePendingPhase(events);
+}
+
+}  // namespace pelmora::engine
