@@ -148,6 +148,10 @@ GameOutcome playGame(const GameConfig& config, std::uint64_t seed) {
             outcome.failure = "a listed action was refused";
             return outcome;
         }
+        if (auto messages = state.checkInvariants(); !messages.empty()) {
+            outcome.failure = messages.front() + " after step " + std::to_string(outcome.steps);
+            return outcome;
+        }
         if (auto broken = brokenInvariant(state); !broken.empty()) {
             outcome.failure = broken + " after step " + std::to_string(outcome.steps);
             return outcome;
