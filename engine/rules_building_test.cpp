@@ -369,3 +369,41 @@ TEST(SetupTest, StartingIslandOnTheSeaMaps) {
 
 }  // namespace
 }  // namespace pelmora::engine
+
+namespace pelmora::engine {
+namespace {
+
+using namespace rulestest;
+
+TEST(BuildTest, RoadsMeetShipsOnlyAtTheOwnersBuildings) {
+    GameState state = mainState();
+    give(state, 0, counts(2, 2, 0, 0, 0));
+    auto rim = rowRim(state, -2, 2);
+    state.edgeOwner[rim[0]] = 0;
+    state.edgeIsShip[rim[0]] = 1;
+    expectRefused(state, Action(0, action::BuildRoad{rim[1]}), RuleError::NotConnected);
+    putBuilding(state, 0, sharedVertex(state, rim[0], rim[1]));
+    EXPECT_FALSE(state.check(Action(0, action::BuildRoad{rim[1]})).has_value());
+}
+
+TEST(SetupTest, KeldarSecondPlacementIsACityWithoutCommodities) {
+    BoardSpec spec;
+    spec.hexes = {{0, 0, Terrain::Forest, 5}, {1, -1, Terrain::Pasture, 6}, {1, 0, Terrain::Mountains, 8},
+                  {5, 5, Terrain::Fields, 6}};
+    GameState state = mainState(2, spec);
+    state.config.keldar = 1;
+    state.knightOwner.assign(state.board->vertices.size(), kNoSeat);
+    state.phase = Phase::SetupSettlement;
+    putBuilding(state, 1, state.board->hexVertices[3][0]);
+    putBuilding(state, 0, state.board->hexVertices[3][3]);
+    std::uint16_t corner = state.board->hexVertices[0][1];
+    auto events = applyOk(state, Action(0, action::BuildSettlement{corner}));
+    ASSERT_EQ(eventsOf<event::CityBuilt>(events).size(), 1u);
+    EXPECT_EQ(state.vertexBuilding[corner], 2);
+    EXPECT_EQ(state.players[0].citiesLeft, 3);
+    EXPECT_EQ(state.players[0].settlementsLeft, 4);
+    EXPECT_EQ(state.players[0].hand, counts(0, 1, 1, 0, 1));
+}
+
+}  // namespace
+}  // namespace pelmora::engine

@@ -1,7 +1,7 @@
-// The entry points of the sea, keldar and variant rules that the base rules call or dispatch to. The
-// short helpers that the base game passes through (gold picks, island bookkeeping, ship connection,
-// friendly robber, harbour master, road repair) are complete; the actions of the rule sets that are not
-// built yet are refused with ActionNotAvailable, and their hooks in the roll change nothing.
+// The short rules of the sea set and the variants that the base rules pass through: gold picks, island
+// bookkeeping, ship connection, friendly robber, harbour master and road repair. The ship actions and the
+// event-card draw are not built yet: ships are refused with ActionNotAvailable and the event-card roll
+// takes its number from the dice.
 #include <algorithm>
 
 #include "engine/rules_common.hpp"

@@ -287,3 +287,57 @@ TEST(RobberTest, FriendlyRobberSparesSmallPlayersWhileAnotherHexIsOpen) {
 
 }  // namespace
 }  // namespace pelmora::engine
+
+namespace pelmora::engine {
+namespace {
+
+using namespace rulestest;
+
+TEST(ProductionTest, KeldarCitiesAddTheirCommodity) {
+    GameState state = mainState();
+    state.config.keldar = 1;
+    for (int slot = 5; slot < 8; ++slot) state.bank[static_cast<std::size_t>(slot)] = 12;
+    struct Case {
+        Terrain terrain;
+        Resource resource;
+        std::optional<Resource> commodity;
+    };
+    const Case cases[] = {{Terrain::Forest, Resource::Lumber, Resource::Paper},
+                          {Terrain::Pasture, Resource::Wool, Resource::Cloth},
+                          {Terrain::Mountains, Resource::Ore, Resource::Coin},
+                          {Terrain::Hills, Resource::Brick, std::nullopt}};
+    for (const auto& c : cases) {
+        GameState trial = state;
+        std::uint16_t hex = hexOf(trial, c.terrain);
+        putBuilding(trial, 0, trial.board->hexVertices[hex][0], 2);
+        EventList events;
+        trial.produce(trial.hexNumber(hex), false, events);
+        ResourceCounts expected;
+        expected[c.resource] += 1;
+        expected[c.commodity.value_or(c.resource)] += 1;
+        EXPECT_EQ(trial.players[0].hand, expected) << static_cast<int>(c.terrain);
+    }
+}
+
+TEST(ProductionTest, GoldPicksAreServedFromSeatZeroWhileTheBankLasts) {
+    BoardSpec spec = mixedBoard();
+    spec.hexes[0].terrain = Terrain::Gold;
+    GameState state = mainState(4, spec);
+    putBuilding(state, 2, state.board->hexVertices[0][0], 2);  // a city: 2 picks
+    putBuilding(state, 1, state.board->hexVertices[0][3]);     // a settlement: 1 pick
+    EventList events;
+    auto picks = state.produce(state.hexNumber(0), false, events);
+    EXPECT_EQ(picks, (std::vector<std::int32_t>{0, 1, 2, 0}));
+    EXPECT_TRUE(events.empty());  // picks are not cards: no production event
+    state.bank = counts(0, 0, 2, 0, 0);
+    state.requireGoldChoice(picks, Phase::Main, events);
+    EXPECT_EQ(state.players[1].goldOwed, 1);
+    EXPECT_EQ(state.players[2].goldOwed, 1);
+    EXPECT_EQ(state.phase, Phase::ChooseGold);
+    auto required = eventsOf<event::GoldChoiceRequired>(events);
+    ASSERT_EQ(required.size(), 1u);
+    EXPECT_EQ(required[0].owed, (std::vector<std::int32_t>{0, 1, 1, 0}));
+}
+
+}  // namespace
+}  // namespace pelmora::engine

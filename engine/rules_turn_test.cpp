@@ -115,3 +115,29 @@ TEST(SpecialBuildTest, CheckAgreesWithTheListAboutRoadRepair) {
 
 }  // namespace
 }  // namespace pelmora::engine
+
+namespace pelmora::engine {
+namespace {
+
+using namespace rulestest;
+
+TEST(EndTurnTest, ClearsThePerTurnMarksButKeepsActiveKnights) {
+    GameState state = mainState();
+    state.knightFlags.assign(state.board->vertices.size(), 0);
+    state.knightFlags[3] = 0b111;  // active, activated and promoted this turn
+    state.knightFlags[4] = 0b010;
+    state.shipMovedThisTurn = 1;
+    state.shipsBuiltThisTurn = {5};
+    state.fleetResource = 2;
+    state.improvementDiscount = 1;
+    applyOk(state, Action(0, action::EndTurn{}));
+    EXPECT_EQ(state.knightFlags[3], 0b001);
+    EXPECT_EQ(state.knightFlags[4], 0);
+    EXPECT_EQ(state.shipMovedThisTurn, 0);
+    EXPECT_TRUE(state.shipsBuiltThisTurn.empty());
+    EXPECT_EQ(state.fleetResource, 255);
+    EXPECT_EQ(state.improvementDiscount, 0);
+}
+
+}  // namespace
+}  // namespace pelmora::engine
