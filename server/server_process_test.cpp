@@ -391,6 +391,16 @@ TEST_F(RunningServer, BackupNowAndResetPassword) {
     EXPECT_NE(files[0].filename(), "pelmora-20000101-000000.db");
     EXPECT_NE(backup.err.find("INFO  sauvegarde : " + files[0].string() + "\n"), std::string::npos) << backup.err;
 
+    // A backup folder that cannot be made: the error, exit code 1.
+    std::ofstream(dir.file("not-a-folder")) << "x";
+    std::ofstream(dir.file("bad.ini")) << testing::testConfig(port, dir.path(), "[database]\nbackup_dir = " +
+                                                                             dir.file("not-a-folder") + "/sub\n");
+    testing::ProgramRun failed =
+        testing::runProgram(PELMORA_SERVER_BINARY, {"--config", dir.file("bad.ini"), "--backup-now"}, dir.path());
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_EQ(failed.out, "");
+    EXPECT_NE(failed.err.find(" ERROR "), std::string::npos) << failed.err;
+
     // --reset-password: the name in other letter case, printed as stored.
     testing::ProgramRun reset = withConfig({"--reset-password", "IVY"});
     EXPECT_EQ(reset.exitCode, 0) << reset.err;
@@ -433,6 +443,39 @@ TEST_F(RunningServer, PeriodicBackupComesOneIntervalAfterTheStart) {
         << server->log();
     EXPECT_FALSE(std::filesystem::is_empty(dir.path() / "backups"));
     EXPECT_EQ(server->stop(), 0);
+}
+
+TEST_F(RunningServer, ReaderThatNeverReadsIsClosed) {
+    startServer("[limits]\nmessages_per_second = 10000\nmessage_burst = 100000\n");
+    // Raw bytes, never read: Hello, a guest sign-in, then many requests for the own profile.
+    std::vector<std::uint8_t> bytes;
+    auto frame = [&](const net::srv::Message& message) {
+        std::vector<std::uint8_t> body = net::srv::encode(message);
+        const std::uint32_t size = std::uint32_t(body.size());
+        for (int shift = 0; shift < 32; shift += 8) bytes.push_back(std::uint8_t(size >> shift));
+        bytes.insert(bytes.end(), body.begin(), body.end());
+    };
+    frame(msg::Hello{});
+    frame(msg::GuestLogin{"lent"});
+    for (int i = 0; i < 100000; ++i) frame(msg::GetProfile{""});
+    platform::TcpSocket raw = *platform::connectTcp(platform::Address{"127.0.0.1", port});
+    std::size_t offset = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    bool closed = false;
+    while (!closed && std::chrono::steady_clock::now() < deadline) {
+        if (offset < bytes.size()) {
+            std::size_t sent = 0;
+            platform::IoResult io = platform::sendSome(raw, std::span(bytes).subspan(offset), sent);
+            if (io == platform::IoResult::Ok) offset += sent;
+            else if (io != platform::IoResult::WouldBlock) closed = true;
+        }
+        if (server->log().find("connexion fermée (client trop lent)") != std::string::npos) break;
+        platform::pollSockets({}, 1);
+    }
+    EXPECT_TRUE(server->waitForLog("WARN  connexion fermée (client trop lent) depuis 127.0.0.1\n", 10)) << server->log();
+    // The server goes on serving others.
+    ProtocolClient other = ProtocolClient::connect(port);
+    EXPECT_TRUE(other.hello());
 }
 
 TEST_F(RunningServer, StartUpFailures) {
