@@ -24,6 +24,7 @@ void Acceptor::configure(const ServerConfig& config, Server* serverIn) {
     relays.clear();
     pending.clear();
     acceptPausedUntil = -1;
+    lastDescriptorWarning = -1;
     for (const std::string& entry : settings.trustedRelays) {
         if (std::optional<Cidr> cidr = parseCidr(entry)) {
             relays.push_back(*cidr);
@@ -61,7 +62,11 @@ void Acceptor::update() {
                 if (cause == EMFILE || cause == ENFILE || cause == ENOBUFS || cause == ENOMEM) {
                     // The waiting connection stays in the backlog; accepting again at once would spin.
                     acceptPausedUntil = now + kDescriptorBackoff;
-                    logLine(LogWarn, "accept impossible (plus de descripteurs libres) : nouvel essai dans 1 s");
+                    // Once a minute at most, however long the shortage lasts.
+                    if (lastDescriptorWarning < 0 || now - lastDescriptorWarning > 60.0) {
+                        lastDescriptorWarning = now;
+                        logLine(LogWarn, "accept impossible (plus de descripteurs libres) : nouvel essai dans 1 s");
+                    }
                 }
                 break;
             }

@@ -57,6 +57,7 @@ private:
     std::vector<Cidr> relays;
     std::vector<PendingProxy> pending;
     double acceptPausedUntil = -1;
+    double lastDescriptorWarning = -1;
 };
 
 }  // namespace pelmora::server
