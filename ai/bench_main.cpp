@@ -104,12 +104,13 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "unknown board %s (random or beginner)\n", board.c_str());
                 return 2;
             }
-        } else if (arg == "--balanced") config.balancedDice = 1;
+        } else if (arg == "--keldar") config.keldar = 1;
+        else if (arg == "--balanced") config.balancedDice = 1;
         else if (arg == "--no-early-seven") config.noEarlySeven = 1;
         else if (arg == "--ports") config.portsMode = static_cast<std::uint8_t>(std::atoi(value()));
         else if (arg == "--threads") threads = static_cast<unsigned>(std::max(1, std::atoi(value())));
         else {
-            std::fprintf(stderr, "usage: %s [--games N] [--players P] [--board random|beginner] [--balanced] "
+            std::fprintf(stderr, "usage: %s [--games N] [--players P] [--board random|beginner] [--keldar] [--balanced] "
                                  "[--no-early-seven] [--ports 0|1|2] [--threads T]\n", argv[0]);
             return 2;
         }
