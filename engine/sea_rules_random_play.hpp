@@ -1,0 +1,60 @@
+// A random player for whole-game runs of the sea rules and the variants (the games test and the
+// benchmark): it picks among the listed actions of the seat to act, composing the discards and gold
+// picks that the enumeration leaves to the caller. Not a bot: it knows no strategy.
+#pragma once
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "engine/pcg32.hpp"
+#include "engine/state.hpp"
+
+namespace pelmora::engine::randomplay {
+
+// `count` cards drawn at random out of `source`, from its first `slots` resources only.
+inline ResourceCounts randomCards(Pcg32& rng, ResourceCounts source, std::int64_t count, std::size_t slots) {
+    ResourceCounts chosen;
+    for (std::int64_t i = 0; i < count; ++i) {
+        std::int64_t total = 0;
+        for (std::size_t slot = 0; slot < slots; ++slot) total += std::max(source[slot], 0);
+        if (total <= 0) break;
+        auto draw = static_cast<std::int64_t>(rng.below(static_cast<std::uint32_t>(total)));
+        for (std::size_t slot = 0; slot < slots; ++slot) {
+            draw -= std::max(source[slot], 0);
+            if (draw < 0) {
+                source[slot] -= 1;
+                chosen[slot] += 1;
+                break;
+            }
+        }
+    }
+    return chosen;
+}
+
+// The action of the seat to act, or none when that seat has nothing to do. A kind of action is picked
+// first, then one of that kind: otherwise the many ship moves and trades would crowd out building.
+// Ending the turn is put off while something else is there.
+inline std::optional<Action> randomAction(const GameState& state, Pcg32& rng) {
+    const std::uint8_t seat = state.seatToAct();
+    if (!state.isSeat(seat)) return std::nullopt;
+    std::vector<Action> actions = state.legalActions(seat);
+    const PlayerState& player = state.players[seat];
+    if (state.phase == Phase::Discard && player.discardOwed > 0)
+        actions.push_back(Action(seat, action::Discard{randomCards(rng, player.hand, player.discardOwed, kResourceSlots)}));
+    if (state.phase == Phase::ChooseGold && player.goldOwed > 0)
+        actions.push_back(Action(seat, action::ChooseGold{randomCards(rng, state.bank, player.goldOwed, kBasicResources)}));
+    if (actions.empty()) return std::nullopt;
+    std::vector<std::size_t> kinds;
+    for (const Action& a : actions)
+        if (std::find(kinds.begin(), kinds.end(), a.payload.index()) == kinds.end()) kinds.push_back(a.payload.index());
+    std::size_t kind = kinds[rng.below(static_cast<std::uint32_t>(kinds.size()))];
+    if (kind == ActionPayload(action::EndTurn{}).index() && kinds.size() > 1 && rng.below(3) != 0)
+        kind = kinds[rng.below(static_cast<std::uint32_t>(kinds.size()))];
+    std::vector<std::size_t> ofKind;
+    for (std::size_t i = 0; i < actions.size(); ++i)
+        if (actions[i].payload.index() == kind) ofKind.push_back(i);
+    return actions[ofKind[rng.below(static_cast<std::uint32_t>(ofKind.size()))]];
+}
+
+}  // namespace pelmora::engine::randomplay
