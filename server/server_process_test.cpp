@@ -251,6 +251,36 @@ TEST_F(RunningServer, HealthcheckAnswers) {
     EXPECT_EQ(full.exitCode, 1);
 }
 
+TEST_F(RunningServer, HealthcheckWritesTheLocalHeaderThenItsHello) {
+    std::optional<platform::TcpListenSocket> listener = platform::listenTcp(0, true);
+    ASSERT_TRUE(listener);
+    std::ofstream(dir.file("probe.ini")) << testing::testConfig(listener->port, dir.path(), "[proxy]\nenabled = on\n");
+    const std::string out = dir.file("probe.out");
+    pid_t probe = testing::spawn(PELMORA_SERVER_BINARY, {"--config", dir.file("probe.ini"), "--healthcheck"}, out,
+                                 dir.file("probe.err"));
+    std::optional<platform::TcpSocket> peer;
+    ASSERT_TRUE(net::testing::pumpUntil([&] { return (peer = platform::acceptTcp(*listener)).has_value(); }));
+    std::vector<std::uint8_t> received;
+    net::testing::pumpUntil([&] {
+        std::uint8_t buffer[256];
+        std::size_t got = 0;
+        if (platform::receiveSome(*peer, buffer, got) == platform::IoResult::Ok) {
+            received.insert(received.end(), buffer, buffer + got);
+        }
+        return received.size() >= 47;
+    });
+    const std::vector<std::uint8_t> expected{
+        // PROXY version 2 signature, LOCAL, unspecified family, no address block.
+        0x0D, 0x0A, 0x0D, 0x0A, 0x00, 0x0D, 0x0A, 0x51, 0x55, 0x49, 0x54, 0x0A, 0x20, 0x00, 0x00, 0x00,
+        // Frame of 27 bytes: Hello tag 0, "PMSV", version 1, revision 0, text "healthcheck".
+        0x1B, 0x00, 0x00, 0x00, 0x00, 0x00, 'P', 'M', 'S', 'V', 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0B, 0x00, 0x00,
+        0x00, 'h', 'e', 'a', 'l', 't', 'h', 'c', 'h', 'e', 'c', 'k'};
+    EXPECT_EQ(received, expected);
+    peer->close();
+    EXPECT_EQ(testing::waitChild(probe, 10), 1);
+    EXPECT_EQ(testing::readFile(out), "pas de réponse\n");
+}
+
 TEST_F(RunningServer, HealthcheckThroughTheProxyPhase) {
     // No trusted relay configured: only a loopback peer is believed, and the start-up says so.
     startServer("[proxy]\nenabled = on\n");
