@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "ai/bot_factory.hpp"
+#include "ai/strategic_stats.hpp"
 #include "engine/config_codec.hpp"
 #include "engine/game_log.hpp"
 #include "engine/self_check.hpp"
@@ -28,7 +30,7 @@ using namespace pelmora::engine;
 constexpr const char* kUsage =
     "usage: pelmora-selfcheck [--config HEX] [--seeds FIRST:COUNT] [--bots L,L,...] [--max-turns N]\n"
     "                         [--max-actions-per-turn N] [--jobs N] [--dump-snapshot FILE] [--dump-log FILE]\n"
-    "                         [--dump-final FILE] [--bench]\n"
+    "                         [--dump-final FILE] [--bench] [--stats]\n"
     "       pelmora-selfcheck --replay LOG [--dump-snapshot FILE]\n";
 
 struct Options {
@@ -43,6 +45,7 @@ struct Options {
     std::string dumpFinal;
     std::string replay;
     bool bench = false;
+    bool stats = false;  // wins per seat, game length and decision times per level
 };
 
 int usage(const std::string& problem) {
@@ -99,6 +102,10 @@ std::string parse(int argc, char** argv, Options& options) {
         };
         if (arg == "--bench") {
             options.bench = true;
+            continue;
+        }
+        if (arg == "--stats") {
+            options.stats = true;
             continue;
         }
         auto text = value();
@@ -250,12 +257,31 @@ int runChecks(const Options& options) {
     std::vector<std::vector<std::string>> messages(options.seedCount);
     std::vector<SelfCheckResult> single;
     if (options.seedCount == 1) single.resize(1);
+    std::vector<std::uint8_t> seatLevels = options.botLevels.value_or(
+        std::vector<std::uint8_t>(static_cast<std::size_t>(std::max(options.config.players, 0)), 0));
+    ai::TournamentTally tally(seatLevels);
+    std::mutex tallyLock;
     parallelFor(options.seedCount, jobCount(options), [&](std::uint64_t index) {
         const std::uint64_t seed = options.firstSeed + index;
         auto bots = makeBots(options, seed);
+        // With --stats every bot is timed; the timing wrapper passes each choice on unchanged.
+        std::vector<std::unique_ptr<ai::TimedBot>> timed;
+        std::vector<const ai::TimedBot*> timedSeats;
         std::vector<ai::Bot*> seats;
-        for (auto& bot : bots) seats.push_back(bot.get());
+        for (auto& bot : bots) {
+            if (options.stats) {
+                timed.push_back(std::make_unique<ai::TimedBot>(std::move(bot)));
+                timedSeats.push_back(timed.back().get());
+                seats.push_back(timed.back().get());
+            } else {
+                seats.push_back(bot.get());
+            }
+        }
         SelfCheckResult result = selfCheckGame(options.config, seed, seats, options.check);
+        if (options.stats) {
+            std::lock_guard<std::mutex> hold(tallyLock);
+            tally.addGame(result.state.winner, result.finished, result.state.turn, timedSeats);
+        }
         messages[index] = std::move(result.messages);
         if (!single.empty()) single[0] = std::move(result);
     });
@@ -285,6 +311,7 @@ int runChecks(const Options& options) {
     }
     std::printf("%llu passed, %llu failed\n", static_cast<unsigned long long>(passed),
                 static_cast<unsigned long long>(failed));
+    if (options.stats) std::fputs(ai::formatTournament(tally).c_str(), stdout);
     return failed == 0 && written ? 0 : 1;
 }
 
