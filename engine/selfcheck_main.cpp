@@ -372,8 +372,9 @@ int runBench(const Options& options) {
     auto rate = [](double amount, double seconds) { return seconds > 0 ? amount / seconds : 0.0; };
     std::printf("games_per_second_1_thread: %.1f games/s\n", rate(static_cast<double>(games), single));
     std::printf("steps_per_second_1_thread: %.0f steps/s\n", rate(static_cast<double>(steps), single));
-    std::printf("games_per_second_%u_threads: %.1f games/s\n", jobs, rate(static_cast<double>(games), parallel));
-    std::printf("steps_per_second_%u_threads: %.0f steps/s\n", jobs,
+    std::printf("threads: %u threads\n", jobs);
+    std::printf("games_per_second_all_cores: %.1f games/s\n", rate(static_cast<double>(games), parallel));
+    std::printf("steps_per_second_all_cores: %.0f steps/s\n",
                 rate(static_cast<double>(parallelSteps.load()), parallel));
     std::printf("mean_actions_per_game: %.1f actions\n", static_cast<double>(steps) / static_cast<double>(games));
     std::printf("snapshot_bytes: %zu bytes\n", bytes.size());

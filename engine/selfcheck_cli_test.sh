@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The pelmora-selfcheck command line: exit codes, the summary line, dumps and the replay of a dumped log.
+#   selfcheck_cli_test.sh PATH-TO-pelmora-selfcheck
+set -euo pipefail
+program="$1"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Usage errors exit 2 and print the usage.
+for args in "--bogus" "--seeds 5" "--bots 0,9" "--config 0G" "--config 040A07" "--seeds 0:2 --dump-log $work/x" "--jobs"; do
+  set +e
+  # shellcheck disable=SC2086
+  "$program" $args >"$work/out" 2>"$work/err"
+  code=$?
+  set -e
+  [ "$code" = 2 ] || fail "'$args' exited $code, not 2"
+  grep -q '^usage: pelmora-selfcheck' "$work/err" || fail "'$args' printed no usage"
+done
+
+# A few clean games.
+"$program" --seeds 3:4 --jobs 2 >"$work/out" || fail "seeds 3:4 failed: $(cat "$work/out")"
+[ "$(tail -n 1 "$work/out")" = "4 passed, 0 failed" ] || fail "summary: $(tail -n 1 "$work/out")"
+
+# A refused configuration (7 players) fails every seed with its message.
+set +e
+"$program" --config 070a070000000000000000000000 --seeds 0:2 >"$work/out"
+code=$?
+set -e
+[ "$code" = 1 ] || fail "refused configuration exited $code"
+grep -qx 'seed 0: configuration refusée' "$work/out" || fail "no refusal message: $(cat "$work/out")"
+[ "$(tail -n 1 "$work/out")" = "0 passed, 2 failed" ] || fail "summary: $(tail -n 1 "$work/out")"
+
+# Three bots for four seats.
+set +e
+"$program" --bots 0,0,0 --seeds 0:1 >"$work/out"
+code=$?
+set -e
+[ "$code" = 1 ] || fail "three bots exited $code"
+grep -qx 'seed 0: nombre de bots incorrect' "$work/out" || fail "no bot-count message"
+
+# Dumps of one game, and the replay of its log.
+"$program" --seeds 11:1 --dump-snapshot "$work/start.pmst" --dump-log "$work/game.pmlg" --dump-final "$work/end.pmst" \
+  >/dev/null || fail "dump run failed"
+[ "$(head -c 4 "$work/start.pmst")" = PMST ] || fail "no PMST snapshot"
+[ "$(head -c 4 "$work/game.pmlg")" = PMLG ] || fail "no PMLG log"
+"$program" --replay "$work/game.pmlg" --dump-snapshot "$work/replayed.pmst" >"$work/out" || fail "replay failed"
+grep -qE '^ok [0-9]+ actions$' "$work/out" || fail "replay printed: $(cat "$work/out")"
+cmp -s "$work/end.pmst" "$work/replayed.pmst" || fail "the replayed state differs from the played one"
+
+# A cut log is refused.
+head -c -1 "$work/game.pmlg" >"$work/cut.pmlg"
+set +e
+"$program" --replay "$work/cut.pmlg" >"$work/out"
+code=$?
+set -e
+[ "$code" = 1 ] || fail "cut log exited $code"
+grep -qx 'log refused: ReadFailed' "$work/out" || fail "cut log printed: $(cat "$work/out")"
+
+# The first action (a settlement: 4 bytes) replaced by an end of turn, which the set-up refuses: the replay
+# stops at action 0 and dumps the new game.
+first_action=$((8 + 14 + 8 + 4))
+{ head -c "$first_action" "$work/game.pmlg"; printf '\x00\x12'; tail -c +"$((first_action + 5))" "$work/game.pmlg"; } \
+  >"$work/bad.pmlg"
+set +e
+"$program" --replay "$work/bad.pmlg" --dump-snapshot "$work/before.pmst" >"$work/out"
+code=$?
+set -e
+[ "$code" = 1 ] || fail "bad log exited $code: $(cat "$work/out")"
+grep -qE '^replay refused at action 0: [A-Za-z]+$' "$work/out" || fail "bad log printed: $(cat "$work/out")"
+cmp -s "$work/before.pmst" "$work/start.pmst" || fail "the state before action 0 is not the new game"
+echo "selfcheck command line: ok"
