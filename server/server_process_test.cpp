@@ -182,6 +182,45 @@ TEST_F(RunningServer, HelloTimeOutAndConnectionLimit) {
     EXPECT_TRUE(fourth.hello());
 }
 
+TEST_F(RunningServer, PerAddressLimitsWhenSwitchedOnWithoutProxy) {
+    startServer("[limits]\nper_ip_without_proxy = on\nconnections_per_minute_per_ip = 3\n"
+                "[server]\nmax_connections_per_ip = 2\n");
+    EXPECT_EQ(server->log().find("PROXY protocol désactivé"), std::string::npos);
+    {
+        ProtocolClient first = ProtocolClient::connect(port);
+        ProtocolClient second = ProtocolClient::connect(port);
+        ASSERT_TRUE(first.hello());
+        ASSERT_TRUE(second.hello());
+        ProtocolClient third = ProtocolClient::connect(port);  // a third one from the same address at once
+        EXPECT_TRUE(third.waitClosed());
+        EXPECT_EQ(third.queued(), 0u);
+    }
+    // Both left: the count has room, but the address's connection bucket had 3 and the refusal by
+    // count spent none, so one more connection passes and the next is refused by rate.
+    ASSERT_TRUE(net::testing::pumpUntil([&] {
+        ProtocolClient probe = ProtocolClient::connect(port);
+        return probe.hello().has_value();
+    }));
+    // Give the server the turn in which it sees the probe leave, so that only the rate can refuse.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ProtocolClient overRate = ProtocolClient::connect(port);
+    EXPECT_TRUE(overRate.waitClosed());
+    EXPECT_EQ(overRate.queued(), 0u);
+}
+
+TEST_F(RunningServer, SigtermDuringHashingStopsCleanly) {
+    startServer("[accounts]\nargon2 = interactive\n");
+    std::vector<ProtocolClient> clients;
+    for (int i = 0; i < 4; ++i) {
+        clients.push_back(ProtocolClient::connect(port));
+        ASSERT_TRUE(clients.back().hello());
+        clients.back().send(msg::Register{"hasher" + std::to_string(i), "a long password", "", ""});
+    }
+    EXPECT_EQ(server->stop(SIGTERM), 0);
+    EXPECT_NE(server->log().find("INFO  arrêt du serveur\n"), std::string::npos);
+    for (ProtocolClient& client : clients) EXPECT_TRUE(client.waitClosed());
+}
+
 // A listener on `port` that answers whatever comes with one Error frame, on a thread of its own.
 class FakeAnswerer {
 public:
