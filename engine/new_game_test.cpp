@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <string>
 
 #include "engine/board_generation.hpp"
 #include "engine/sea_maps.hpp"
@@ -266,6 +268,97 @@ TEST(NewGame, SeaMapsUseTheSeaRules) {
     }
     EXPECT_FALSE(mustStart(configOf(BoardKind::Random), 12).seaRules());
     EXPECT_TRUE(mustStart(customConfig(), 12).seaRules());
+}
+
+// Whole new games of one seed, written down from a separate implementation of the generation and draw
+// rules: any change to a shuffle, a draw or the order of the streams shows up here.
+struct GoldenGame {
+    const char* name;
+    BoardKind kind;
+    int players;
+    const char* terrains;  // one letter per hex, in hex order: D H F P C M, ~ Sea, G Gold
+    std::vector<std::int32_t> numbers;  // the numbered hexes' tokens, in hex order
+    std::vector<PortSpec> ports;
+    const char* devDeck;  // DevCard values, bottom first
+    int firstPlayer;
+};
+
+std::string terrainLetters(const std::vector<HexSpec>& hexes) {
+    std::string letters;
+    for (const HexSpec& hex : hexes) letters += "DHFPCM~G"[static_cast<std::size_t>(hex.terrain)];
+    return letters;
+}
+
+TEST(NewGame, GoldenGamesOfOneSeed) {
+    constexpr std::uint64_t kSeed = 20261231;
+    const PortType gen = PortType::Generic, bri = PortType::Brick, lum = PortType::Lumber, woo = PortType::Wool,
+                   gra = PortType::Grain, ore = PortType::Ore;
+    const char* fourPlayerDeck = "2302400041101000000301010";
+    const std::vector<GoldenGame> games{
+        {"random", BoardKind::Random, 4, "FPMCMHCCPFMFDPFCPHH",
+         {6, 4, 5, 10, 9, 12, 6, 4, 9, 8, 2, 3, 11, 10, 3, 5, 8, 11},
+         {{0, -2, 5, gra}, {1, -2, 0, bri}, {2, -2, 1, gen}, {2, 0, 1, woo}, {1, 1, 2, lum}, {0, 2, 3, gen},
+          {-2, 2, 3, ore}, {-2, 1, 4, gen}, {-2, 0, 5, gen}},
+         fourPlayerDeck, 1},
+        {"random large", BoardKind::Random, 6, "PPFMHHFMCMPCCHPFFCFDHCFCHDMMPP",
+         {3, 5, 8, 6, 10, 12, 11, 11, 3, 6, 11, 3, 4, 4, 2, 4, 10, 9, 5, 8, 9, 6, 12, 9, 2, 5, 8, 10},
+         {{1, -3, 5, ore}, {2, -3, 0, gen}, {3, -3, 1, lum}, {3, -1, 1, woo}, {3, 0, 2, bri}, {1, 2, 2, gra},
+          {0, 3, 3, gen}, {-2, 3, 3, woo}, {-2, 2, 4, gen}, {-2, 0, 4, gen}, {-1, -1, 5, gen}},
+         "0110003200014020001310000040024300", 5},
+        {"tolvane", BoardKind::Tolvane, 4,
+         "~~~~~~~~~~~~~FPC~~~MG~~HMFP~~~~C~~CPDHF~~~~~~FCHMP~~GF~~~PFC~~~HP~~~~~~~~GM~~~~~~~~~~~~~",
+         {8, 5, 9, 9, 4, 2, 11, 3, 8, 6, 3, 2, 5, 4, 6, 10, 3, 10, 8, 6, 4, 12, 11, 5, 3, 6, 5, 4},
+         {{2, 1, 5, gen}, {4, 1, 5, woo}, {3, 2, 1, ore}, {4, 3, 1, gra}, {2, 5, 1, gen}, {1, 5, 3, lum},
+          {0, 4, 3, gen}, {-1, 4, 5, gen}, {0, 2, 5, bri}},
+         fourPlayerDeck, 1},
+        {"brisquel", BoardKind::Brisquel, 3,
+         "~~~~~~~~~~~~FPH~~~CMF~~CMGP~~HPD~~FHC~~~FC~~~~~~~~~~~~~~PMF~~~HCP~~HCPF~~MGF~~FDM~~~PCH~~~~~~~~~~~~",
+         {11, 5, 6, 6, 4, 6, 3, 4, 9, 11, 3, 10, 6, 9, 8, 8, 3, 5, 11, 10, 3, 10, 2, 8, 9, 5, 4, 8, 10, 12, 9, 2,
+          5, 11, 4},
+         {{1, 1, 5, lum}, {2, 3, 2, ore}, {-1, 5, 5, gra}, {0, 7, 2, gen}, {5, 5, 5, bri}, {6, 7, 2, gen},
+          {7, 1, 5, woo}, {7, 3, 1, gen}},
+         fourPlayerDeck, 1},
+        {"archipelago", BoardKind::Archipelago, 4,
+         "~~~~~~~~~~~~CH~~FP~~M~~G~~D~M~MP~~~FH~~H~H~~~HPF~~~~~~~~MMCP~~~CG~~PCFC~~~F~~~~~~~~~~~~~",
+         {8, 10, 3, 8, 5, 5, 5, 11, 3, 9, 6, 2, 4, 3, 4, 5, 6, 9, 12, 11, 6, 2, 3, 10, 6, 4, 4},
+         {{3, 2, 5, ore}, {2, 3, 1, gra}, {2, 5, 0, bri}, {1, 6, 3, gen}, {-2, 6, 2, lum}, {-1, 4, 3, woo},
+          {1, 3, 4, gen}},
+         fourPlayerDeck, 1},
+    };
+    for (const GoldenGame& golden : games) {
+        SCOPED_TRACE(golden.name);
+        GameState state = mustStart(configOf(golden.kind, golden.players), kSeed);
+        ASSERT_TRUE(state.board);
+        EXPECT_EQ(terrainLetters(state.board->hexes), golden.terrains);
+        std::vector<std::int32_t> numbers;
+        for (const HexSpec& hex : state.board->hexes)
+            if (hex.number != 0) numbers.push_back(hex.number);
+        EXPECT_EQ(numbers, golden.numbers);
+        EXPECT_EQ(state.board->ports, golden.ports);
+        std::string deck;
+        for (std::uint8_t card : state.devDeck) deck += static_cast<char>('0' + card);
+        EXPECT_EQ(deck, golden.devDeck);
+        EXPECT_EQ(state.firstPlayer, golden.firstPlayer);
+    }
+
+    GameConfig keldar = configOf(BoardKind::Random);
+    keldar.keldar = 1;
+    const GameState withProgress = mustStart(keldar, kSeed);
+    const std::array<std::vector<std::uint8_t>, kTracks> progress{{
+        {21, 20, 19, 22, 23, 23, 19, 21, 24, 20, 21, 24, 21, 23, 21, 23, 22, 21},
+        {16, 14, 11, 18, 16, 13, 16, 18, 13, 15, 10, 17, 17, 14, 12, 12, 10, 15},
+        {9, 0, 4, 2, 0, 9, 1, 3, 8, 6, 7, 5, 8, 4, 5, 1, 2, 6},
+    }};
+    EXPECT_EQ(withProgress.progressDecks, progress);
+    EXPECT_EQ(withProgress.firstPlayer, 0);
+
+    GameConfig events = configOf(BoardKind::Random, 3);
+    events.eventCards = 1;
+    const GameState withEvents = mustStart(events, kSeed);
+    EXPECT_EQ(withEvents.eventDeck,
+              (std::vector<std::uint8_t>{33, 9, 23, 17, 13, 36, 25, 8, 30, 11, 5, 7, 0, 24, 22, 4, 14, 35, 34,
+                                         20, 32, 31, 26, 15, 28, 12, 10, 2, 19, 18, 21, 16, 3, 29, 27, 6, 1}));
+    EXPECT_EQ(withEvents.firstPlayer, 2);
 }
 
 }  // namespace
