@@ -2,6 +2,8 @@
 // the state and of every seat's view read back as the same bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/snapshot.hpp"
 #include "engine/state.hpp"
 
@@ -67,6 +69,47 @@ TEST(NewGameFormats, EveryConfigurationIsConsistentAndRoundTrips) {
         }
     }
     EXPECT_GT(games, 100);
+}
+
+}  // namespace
+}  // namespace pelmora::engine
+
+namespace pelmora::engine {
+namespace {
+
+// Decks that no game deals, arriving in a snapshot: the invariant check reports them, and a roll on the
+// state read back still ends.
+TEST(NewGameFormats, CraftedDecksAreReportedAndDoNotHangTheRoll) {
+    struct Case {
+        const char* name;
+        bool eventCards;
+        std::vector<std::uint8_t> deck;
+    };
+    const Case cases[] = {
+        {"balanced dice, only sevens", false, std::vector<std::uint8_t>(36, 5)},  // 1 + 6
+        {"balanced dice, empty deck", false, {}},
+        {"event cards, empty deck", true, {}},
+    };
+    for (const Case& c : cases) {
+        GameConfig config;
+        config.noEarlySeven = 1;
+        (c.eventCards ? config.eventCards : config.balancedDice) = 1;
+        auto game = GameState::newGame(config, 3);
+        ASSERT_TRUE(game.hasValue()) << c.name;
+        GameState crafted = *game;
+        crafted.phase = Phase::PreRoll;
+        crafted.turn = 1;
+        crafted.eventDeck = c.deck;
+        crafted.eventDrawn.clear();
+        auto read = readSnapshot(writeSnapshot(crafted));
+        ASSERT_TRUE(read.hasValue()) << c.name;
+        std::vector<std::string> messages = read->checkInvariants();
+        EXPECT_TRUE(std::find(messages.begin(), messages.end(), "cartes événements incohérentes") != messages.end())
+            << c.name;
+        auto rolled = read->apply(Action(read->currentPlayer, action::RollDice{}));
+        ASSERT_TRUE(rolled.hasValue()) << c.name;
+        EXPECT_NE(read->dice[0] + read->dice[1], 7) << c.name;  // no seven this early
+    }
 }
 
 }  // namespace
