@@ -32,11 +32,17 @@ bool ownKnight(const GameState& state, std::uint8_t seat, std::uint16_t vertex) 
     return !state.knightOwner.empty() && knightAt(state, vertex) == seat;
 }
 
-void setKnight(GameState& state, std::uint16_t vertex, std::uint8_t owner, std::uint8_t level, std::uint8_t flags) {
+// The validators read the knight tables through checked reads; before an applier writes to them, a
+// table that is short (a state read from outside) is brought to one entry per vertex.
+void sizeKnightTables(GameState& state) {
     std::size_t count = state.board->vertices.size();
     if (state.knightOwner.size() < count) state.knightOwner.resize(count, kNoSeat);
     if (state.knightLevel.size() < count) state.knightLevel.resize(count, 0);
     if (state.knightFlags.size() < count) state.knightFlags.resize(count, 0);
+}
+
+void setKnight(GameState& state, std::uint16_t vertex, std::uint8_t owner, std::uint8_t level, std::uint8_t flags) {
+    sizeKnightTables(state);
     state.knightOwner[vertex] = owner;
     state.knightLevel[vertex] = level;
     state.knightFlags[vertex] = flags;
@@ -108,6 +114,7 @@ std::vector<std::uint16_t> GameState::knightRetreats(std::uint8_t seat, std::uin
 }
 
 void GameState::promoteKnight(std::uint8_t seat, std::uint16_t vertex, EventList& events) {
+    sizeKnightTables(*this);
     std::int32_t level = knightLevelAt(*this, vertex);
     auto& stocks = players[seat].knightsLeft;
     stocks[static_cast<std::size_t>(level - 1)] += 1;
@@ -168,6 +175,7 @@ std::optional<RuleError> GameState::checkAction(std::uint8_t seat, const action:
 
 void GameState::applyAction(std::uint8_t seat, const action::ActivateKnight& activate, EventList& events) {
     payToBank(*this, seat, kActivateCost);
+    sizeKnightTables(*this);
     knightFlags[activate.vertex] |= kKnightActive | kKnightActivated;
     events.push_back(event::KnightActivated{seat, activate.vertex});
 }
@@ -261,6 +269,7 @@ std::optional<RuleError> GameState::checkAction(std::uint8_t seat, const action:
 }
 
 void GameState::applyAction(std::uint8_t, const action::ChaseRobber& chase, EventList&) {
+    sizeKnightTables(*this);
     knightFlags[chase.vertex] &= static_cast<std::uint8_t>(~kKnightActive);
     returnPhase = Phase::Main;
     phase = Phase::Robber;
