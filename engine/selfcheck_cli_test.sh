@@ -69,4 +69,12 @@ set -e
 [ "$code" = 1 ] || fail "bad log exited $code: $(cat "$work/out")"
 grep -qE '^replay refused at action 0: [A-Za-z]+$' "$work/out" || fail "bad log printed: $(cat "$work/out")"
 cmp -s "$work/before.pmst" "$work/start.pmst" || fail "the state before action 0 is not the new game"
+# Tournament figures: a line per seat with its level and wins, the games, a line per level that played.
+"$program" --seeds 0:3 --bots 1,0,0,0 --stats --jobs 1 >"$work/out" || fail "stats run failed: $(cat "$work/out")"
+grep -qE '^seat 0: level 1, wins [0-3]/3 [0-9.]+% \(95% [0-9.]+% to [0-9.]+%\)$' "$work/out" || fail "stats seat: $(cat "$work/out")"
+grep -qE '^seat 3: level 0, wins [0-3]/3 ' "$work/out" || fail "stats seat 3: $(cat "$work/out")"
+grep -qE '^games: 3 played, 3 finished, mean length [0-9.]+ turns$' "$work/out" || fail "stats games: $(cat "$work/out")"
+grep -qE '^level 0: [0-9]+ decisions, mean [0-9.]+ ms, p99 [0-9.]+ ms, max [0-9.]+ ms$' "$work/out" || fail "stats level 0"
+grep -qE '^level 1: [0-9]+ decisions, ' "$work/out" || fail "stats level 1"
+! grep -q '^level 2' "$work/out" || fail "a level that did not play is listed"
 echo "selfcheck command line: ok"
