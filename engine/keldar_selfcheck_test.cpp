@@ -123,5 +123,43 @@ TEST(KeldarSelfCheck, HundredsOfKeldarGamesForEveryPlayerCount) {
     EXPECT_GT(finished, games * 9 / 10) << "random keldar games should end within the turn limit";
 }
 
+TEST(KeldarSelfCheck, MatrixOfRuleSetsBoardsPlayerCountsAndVariants) {
+    const std::uint64_t seeds = seedsPerEntry(1);
+    std::vector<std::string> messages;
+    int entries = 0;
+    const BoardKind boards[] = {BoardKind::Random, BoardKind::Beginner, BoardKind::Custom,
+                                BoardKind::Tolvane, BoardKind::Brisquel, BoardKind::Archipelago};
+    for (int keldar = 0; keldar <= 1; ++keldar) {
+        for (BoardKind board : boards) {
+            for (int sea = 0; sea <= (board == BoardKind::Custom ? 1 : 0); ++sea) {
+                for (int players = 2; players <= 6; ++players) {
+                    for (int variants = 0; variants < 8; ++variants) {
+                        GameConfig config;
+                        config.players = players;
+                        config.keldar = static_cast<std::uint8_t>(keldar);
+                        config.boardKind = board;
+                        if (board == BoardKind::Custom) config.hexes = customHexes(sea != 0);
+                        config.friendlyRobber = variants & 1;
+                        config.eventCards = (variants >> 1) & 1;
+                        config.harborMaster = (variants >> 2) & 1;
+                        if (config.validate()) continue;
+                        ++entries;
+                        std::string name = "keldar " + std::to_string(keldar) + " board " +
+                                           std::to_string(static_cast<int>(board)) + (sea ? " with sea" : "") + ", " +
+                                           std::to_string(players) + " players, variants " + std::to_string(variants);
+                        for (std::uint64_t seed = 1; seed <= seeds; ++seed) {
+                            bool done = false;
+                            auto found = play(config, seed + static_cast<std::uint64_t>(entries) * 1000, name, done);
+                            messages.insert(messages.end(), found.begin(), found.end());
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(entries, 100);
+    EXPECT_EQ(messages, std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace pelmora::engine
