@@ -10,9 +10,7 @@
 #include "net/tcp_connection.hpp"
 #include "server/log.hpp"
 #include "server/server.hpp"
-#ifdef PELMORA_HAVE_TLS
 #include "net/tls_stream.hpp"
-#endif
 
 namespace pelmora::server {
 
@@ -136,12 +134,8 @@ void Acceptor::openConnection(platform::TcpSocket socket, const std::string& ip,
     const std::int64_t handle = socket.handle;
     std::unique_ptr<net::ByteStream> stream = net::plainStreamFromSocket(std::move(socket), std::move(bytesAhead));
     if (settings.tls) {
-#ifdef PELMORA_HAVE_TLS
         if (!tlsContext) return;
         stream = net::makeTlsStream(tlsContext, std::move(stream), "");
-#else
-        return;  // this build has no TLS stream: a TLS server cannot serve anyone
-#endif
     }
     std::unique_ptr<net::Connection> connection = std::make_unique<net::TcpConnection>(
         std::move(stream), ip, net::ConnectTimeout(float(settings.handshakeTimeout)), net::kServerMaxFrame);

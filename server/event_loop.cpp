@@ -19,9 +19,7 @@
 #include "server/server.hpp"
 #include "server/storage_accounts.hpp"
 #include "server/worker_pool.hpp"
-#ifdef PELMORA_HAVE_TLS
 #include "net/tls_context.hpp"
-#endif
 
 namespace pelmora::server {
 
@@ -66,16 +64,10 @@ std::int64_t certificateTime(const ServerConfig& config) {
 }
 
 std::shared_ptr<net::TlsContext> loadServerTls(const ServerConfig& config) {
-#ifdef PELMORA_HAVE_TLS
     std::string error;
     std::shared_ptr<net::TlsContext> context = net::makeServerTlsContext(config.certFile, config.keyFile, &error);
     if (!context) logLine(LogError, "TLS : " + error);
     return context;
-#else
-    (void)config;
-    logLine(LogError, "TLS : cette version du serveur est construite sans TLS");
-    return nullptr;
-#endif
 }
 
 int startUp(const CommandLine& line, ServerConfig config) {

@@ -12,10 +12,8 @@
 #include "net/tcp_connection.hpp"
 #include "platform/sockets.hpp"
 #include "server/cli.hpp"
-#ifdef PELMORA_HAVE_TLS
 #include "net/tls_context.hpp"
 #include "net/tls_stream.hpp"
-#endif
 
 namespace pelmora::server {
 
@@ -62,13 +60,9 @@ int runHealthcheck(const ServerConfig& config) {
     std::unique_ptr<net::ByteStream> stream = net::openPlainStream("127.0.0.1", config.port);
     if (config.proxyEnabled) stream = std::make_unique<ProxyLocalStream>(std::move(stream));
     if (config.tls) {
-#ifdef PELMORA_HAVE_TLS
         std::shared_ptr<net::TlsContext> context = net::makeClientTlsContext(net::TlsClientOptions::localProbe());
         if (!context) return kExitFailure;
         stream = net::makeTlsStream(context, std::move(stream), "localhost");
-#else
-        return kExitFailure;  // no TLS in this build: no client context can be made
-#endif
     }
     int code = kExitFailure;
     {

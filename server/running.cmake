@@ -11,10 +11,6 @@ add_library(pelmora_server_running
 target_include_directories(pelmora_server_running PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(pelmora_server_running PUBLIC pelmora_server_core pelmora_server_storage pelmora_srvproto
   pelmora_net)
-# The TLS wrap is built in once the transport has its TLS stream.
-if(EXISTS ${PROJECT_SOURCE_DIR}/net/tls_stream.hpp)
-  target_compile_definitions(pelmora_server_running PRIVATE PELMORA_HAVE_TLS=1)
-endif()
 
 target_link_libraries(pelmora-server PRIVATE pelmora_server_running)
 
