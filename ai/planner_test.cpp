@@ -2,6 +2,7 @@
 // per-turn counters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "ai/strategic_bot.hpp"
@@ -99,6 +100,33 @@ TEST(Planner, HardTurnReturnsALegalActionAndCountsOnlyWhatItChooses) {
         EXPECT_EQ(bot.bankTradesThisTurn, chosen.is<action::BankTrade>() ? 1 : 0) << seed;
         EXPECT_EQ(bot.proposalsThisTurn, chosen.is<action::ProposeTrade>() ? 1 : 0) << seed;
     }
+}
+
+TEST(Planner, PreRollWithAKnightDrawsOneSeed) {
+    // A real game before a roll, with a knight card given to the seat to act.
+    engine::GameConfig config;
+    config.players = 3;
+    GameState state = *GameState::newGame(config, 41);
+    std::vector<StrategicBot> bots;
+    for (std::uint64_t seat = 0; seat < 3; ++seat) bots.emplace_back(1, 41 + seat, 1);
+    for (int step = 0; step < 5000; ++step) {
+        if (state.phase == Phase::PreRoll && state.turn > 6) break;
+        const std::uint8_t seat = state.seatToAct();
+        const auto legal = state.legalActions(seat);
+        if (!state.apply(bots[seat].chooseAction(state.viewFor(seat), seat, legal))) state.apply(legal.front());
+    }
+    ASSERT_EQ(state.phase, Phase::PreRoll);
+    const std::uint8_t seat = state.currentPlayer;
+    state.players[seat].devCards[static_cast<std::size_t>(engine::DevCard::Knight)] += 1;
+    const auto legal = state.legalActions(seat);
+    ASSERT_TRUE(std::any_of(legal.begin(), legal.end(), [](const Action& a) { return a.is<action::PlayKnight>(); }));
+    StrategicBot hard(2, 6, 2);
+    engine::Pcg32 expected = hard.rng;
+    expected.next();
+    expected.next();
+    const Action chosen = hard.chooseAction(state.viewFor(seat), seat, legal);
+    EXPECT_TRUE(chosen.is<action::PlayKnight>() || chosen.is<action::RollDice>());
+    EXPECT_EQ(hard.rng, expected);
 }
 
 TEST(Planner, PreRollPlansOnlyWithAKnight) {

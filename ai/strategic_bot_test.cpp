@@ -441,3 +441,50 @@ TEST(MainTurn, OwnOffersSettledInOrder) {
 
 }  // namespace
 }  // namespace pelmora::ai
+
+namespace pelmora::ai {
+namespace {
+
+TEST(RoadChoice, LongestRoadBonusAndTheThreshold) {
+    GameState state = stateOn(testing::uniformBoard(Terrain::Fields, 6), 2);
+    state.phase = Phase::Main;
+    const engine::Board& board = *state.board;
+    // A path v0 .. v4 and the third neighbour of v2, a branch off the middle of the road.
+    std::uint16_t path[5];
+    path[0] = 0;
+    for (std::size_t v = 0; v < board.vertexCount(); ++v)
+        if (board.vertices[v].hexCount == 3) {
+            path[0] = static_cast<std::uint16_t>(v);
+            break;
+        }
+    for (int i = 1; i < 5; ++i) {
+        const auto& record = board.vertices[path[i - 1]];
+        for (std::uint8_t slot = 0; slot < record.degree; ++slot)
+            if (i == 1 || record.neighbours[slot] != path[i - 2]) path[i] = record.neighbours[slot];
+    }
+    std::uint16_t side = engine::kNoIndex;
+    const auto& middle = board.vertices[path[2]];
+    ASSERT_EQ(middle.degree, 3);
+    for (std::uint8_t slot = 0; slot < middle.degree; ++slot)
+        if (middle.neighbours[slot] != path[1] && middle.neighbours[slot] != path[3]) side = middle.neighbours[slot];
+    // Every other vertex is built by seat 1, so that no open site is left to reach.
+    for (std::size_t v = 0; v < board.vertexCount(); ++v) testing::build(state, 1, static_cast<std::uint16_t>(v));
+    for (std::uint16_t v : path) state.vertexOwner[v] = engine::kNoSeat;
+    testing::build(state, 0, path[0]);
+    for (int i = 0; i < 3; ++i) state.edgeOwner[testing::edgeBetween(board, path[i], path[i + 1])] = 0;
+    ASSERT_EQ(state.longestRoad(0), 3);
+
+    const Action sideRoad(0, action::BuildRoad{testing::edgeBetween(board, path[2], side)});
+    const Action longer(0, action::BuildRoad{testing::edgeBetween(board, path[3], path[4])});
+    const std::vector<Action> both{sideRoad, longer};
+    EXPECT_EQ(roadChoice(state, 0, both, false), &both[1]);  // 0.6 for a road of 4
+    const std::vector<Action> onlySide{sideRoad};
+    EXPECT_EQ(roadChoice(state, 0, onlySide, false), nullptr);  // no gain at all
+    EXPECT_EQ(roadChoice(state, 0, onlySide, true), &onlySide[0]);
+    EXPECT_EQ(roadChoice(state, 0, std::vector<Action>{Action(0, action::EndTurn{})}, true), nullptr);
+    // The trial placements are undone: the view is not touched, and the copy's tables come back.
+    EXPECT_EQ(state.edgeOwner[testing::edgeBetween(board, path[3], path[4])], engine::kNoSeat);
+}
+
+}  // namespace
+}  // namespace pelmora::ai
