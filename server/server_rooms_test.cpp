@@ -107,6 +107,37 @@ TEST_F(ServerRooms, AHostlessRoomIsDroppedByTheFirstMaintenanceAfterTenMinutes) 
     EXPECT_EQ(request<msg::RoomCreated>(other, takeOver), (msg::RoomCreated{"HQST23"}));
 }
 
+TEST_F(ServerRooms, LogoutEndsHostingAndTheJoinsOfTheConnection) {
+    Peer host = guest("Host");
+    Peer player = guest("Player");
+    ASSERT_TRUE(request<msg::RoomCreated>(host, msg::CreateRoom{"HQST23", true, "", 2, 4}));
+    EXPECT_EQ(request<msg::RoomJoined>(player, msg::JoinRoom{"hqst-23"}), (msg::RoomJoined{"HQST23", host.id, "Host"}));
+    const msg::Signal offer{host.id, false, 3, 0, "offer", "d"};
+    const std::vector<Message> relayed{msg::Signal{player.id, false, 3, 0, "offer", "d"}};
+    EXPECT_TRUE(post(player, offer).empty());
+    EXPECT_EQ(read(host), relayed);
+
+    // Signed out and in again on the same connection: the old join no longer links it to the host.
+    EXPECT_EQ(request<msg::Ok>(player, msg::Logout{}), (msg::Ok{5}));
+    ASSERT_TRUE(request<msg::SignedIn>(player, msg::GuestLogin{"Player"}));
+    EXPECT_TRUE(post(player, offer).empty());
+    EXPECT_TRUE(read(host).empty());
+    ASSERT_TRUE(request<msg::RoomJoined>(player, msg::JoinRoom{"HQST23"}));
+    EXPECT_TRUE(post(player, offer).empty());
+    EXPECT_EQ(read(host), relayed);
+
+    // The host signs out: its room is left without a host, neither listed nor joinable.
+    EXPECT_EQ(request<msg::Ok>(host, msg::Logout{}), (msg::Ok{5}));
+    EXPECT_EQ(request<msg::Error>(player, msg::JoinRoom{"HQST23"}),
+              (msg::Error{14, std::uint8_t(net::ServerError::RoomNotFound)}));
+    EXPECT_EQ(request<msg::RoomList>(player, msg::ListRooms{}), (msg::RoomList{}));
+    EXPECT_EQ(request<msg::Error>(host, msg::ListRooms{}),
+              (msg::Error{15, std::uint8_t(net::ServerError::NotAuthenticated)}));
+    // A member of the room takes it over under the same code.
+    EXPECT_EQ(request<msg::RoomCreated>(player, msg::CreateRoom{"HQST23", true, "", 2, 4}),
+              (msg::RoomCreated{"HQST23"}));
+}
+
 TEST_F(ServerRooms, ResultNoticesReachEveryOpenConnectionOfTheAccount) {
     Peer ann = guest("Ann");
     Peer annAgain = connect();
