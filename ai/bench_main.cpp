@@ -1,7 +1,9 @@
 // Engine benchmark: plays whole games in which every seat takes a random bot's choice among its legal
 // actions, and prints games, actions and legal-action-plus-apply steps per second, on one thread and on
-// every core. Usage: pelmora_engine_bench [--games N] [--players P] [--board random|beginner]
-//                     [--balanced] [--no-early-seven] [--ports 0|1|2] [--threads T]
+// every core. Usage: pelmora_engine_bench [--games N] [--players P]
+//                     [--board random|beginner|tolvane|brisquel|archipelago] [--keldar] [--event-cards]
+//                     [--harbor-master] [--friendly-robber] [--balanced] [--no-early-seven] [--ports 0|1|2]
+//                     [--threads T]
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -100,17 +102,25 @@ int main(int argc, char** argv) {
             std::string board = value();
             if (board == "random") config.boardKind = BoardKind::Random;
             else if (board == "beginner") config.boardKind = BoardKind::Beginner;
+            else if (board == "tolvane") config.boardKind = BoardKind::Tolvane;
+            else if (board == "brisquel") config.boardKind = BoardKind::Brisquel;
+            else if (board == "archipelago") config.boardKind = BoardKind::Archipelago;
             else {
-                std::fprintf(stderr, "unknown board %s (random or beginner)\n", board.c_str());
+                std::fprintf(stderr, "unknown board %s (random, beginner, tolvane, brisquel or archipelago)\n",
+                             board.c_str());
                 return 2;
             }
         } else if (arg == "--keldar") config.keldar = 1;
+        else if (arg == "--event-cards") config.eventCards = 1;
+        else if (arg == "--harbor-master") config.harborMaster = 1;
+        else if (arg == "--friendly-robber") config.friendlyRobber = 1;
         else if (arg == "--balanced") config.balancedDice = 1;
         else if (arg == "--no-early-seven") config.noEarlySeven = 1;
         else if (arg == "--ports") config.portsMode = static_cast<std::uint8_t>(std::atoi(value()));
         else if (arg == "--threads") threads = static_cast<unsigned>(std::max(1, std::atoi(value())));
         else {
-            std::fprintf(stderr, "usage: %s [--games N] [--players P] [--board random|beginner] [--keldar] [--balanced] "
+            std::fprintf(stderr, "usage: %s [--games N] [--players P] [--board random|beginner|tolvane|brisquel|archipelago] "
+                                 "[--keldar] [--event-cards] [--harbor-master] [--friendly-robber] [--balanced] "
                                  "[--no-early-seven] [--ports 0|1|2] [--threads T]\n", argv[0]);
             return 2;
         }

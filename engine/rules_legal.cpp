@@ -3,6 +3,7 @@
 // every loop below runs in the fixed order of the candidates, never in the order of some container.
 #include <algorithm>
 
+#include "engine/sea_rules.hpp"
 #include "engine/state.hpp"
 
 namespace pelmora::engine {
@@ -223,6 +224,7 @@ void Enumerator::shipMoves() {
     if (state_.edgeIsShip.empty()) return;
     for (std::uint16_t from = 0; from < edgeCount(); ++from) {
         if (state_.edgeOwner[from] != seat_ || !state_.edgeIsShip[from]) continue;
+        if (!shipMayLeave(state_, seat_, from)) continue;  // no target would be accepted
         for (std::uint16_t to = 0; to < edgeCount(); ++to) {
             if (state_.edgeOwner[to] != kNoSeat || !state_.board->edgeTouchesSea(to)) continue;
             addIfLegal(action::MoveShip{from, to});

@@ -3,6 +3,8 @@
 // the robber move; ships in the longest road are the road search's concern.
 #include <algorithm>
 
+#include "engine/sea_rules.hpp"
+
 #include "engine/rules_common.hpp"
 #include "engine/state.hpp"
 
@@ -45,7 +47,28 @@ bool otherShipAt(const GameState& state, std::uint8_t seat, std::uint16_t vertex
     return false;
 }
 
+// The tests of a ship move on the ship itself, in the validator's order after the target was found
+// different from it: none when the ship may leave.
+std::optional<RuleError> leaveError(const GameState& state, std::uint8_t seat, std::uint16_t from) {
+    if (!edgeInRange(state, from) || !shipOf(state, seat, from)) return RuleError::InvalidEdge;
+    const auto& built = state.shipsBuiltThisTurn;
+    if (std::find(built.begin(), built.end(), from) != built.end()) return RuleError::ShipCannotMove;
+    if (state.pirateBorders(from)) return RuleError::PirateBlocks;
+    // Only the loose end of a line of ships moves: an end that holds neither the seat's building nor
+    // another of its ships (an opponent's building there still leaves it loose).
+    const Board::Edge& side = state.board->edges[from];
+    for (std::uint16_t vertex : {side.a, side.b}) {
+        if (vertexOwnerAt(state, vertex) != seat && !otherShipAt(state, seat, vertex, from, kNoIndex))
+            return std::nullopt;
+    }
+    return RuleError::ShipCannotMove;
+}
+
 }  // namespace
+
+bool shipMayLeave(const GameState& state, std::uint8_t seat, std::uint16_t from) {
+    return state.board && !leaveError(state, seat, from).has_value();
+}
 
 bool GameState::pirateBorders(std::uint16_t edge) const {
     if (pirateHex == kNoIndex || !board || edge >= board->edgeCount()) return false;
@@ -174,24 +197,14 @@ std::optional<RuleError> GameState::checkAction(std::uint8_t seat, const action:
     const std::uint16_t to = move.to;
     if (!edgeInRange(*this, from) || !shipOf(*this, seat, from)) return RuleError::InvalidEdge;
     if (to == from) return RuleError::InvalidEdge;
-    if (std::find(shipsBuiltThisTurn.begin(), shipsBuiltThisTurn.end(), from) != shipsBuiltThisTurn.end())
-        return RuleError::ShipCannotMove;
-    if (pirateBorders(from)) return RuleError::PirateBlocks;
-    // Only the loose end of a line of ships moves: an end that holds neither the seat's building nor
-    // another of its ships (an opponent's building there still leaves it loose).
-    const Board::Edge& side = board->edges[from];
-    for (std::uint16_t vertex : {side.a, side.b}) {
-        const bool open = vertexOwnerAt(*this, vertex) != seat && !otherShipAt(*this, seat, vertex, from, kNoIndex);
-        if (!open) continue;
-        if (!edgeInRange(*this, to)) return RuleError::InvalidEdge;
-        if (edgeOwner[to] != kNoSeat) return RuleError::Occupied;
-        if (!board->edgeTouchesSea(to)) return RuleError::NotNextToSea;
-        if (pirateBorders(to)) return RuleError::PirateBlocks;
-        // The target must join the network without the moved ship itself.
-        if (shipConnects(seat, to, from)) return std::nullopt;
-        return RuleError::NotConnected;
-    }
-    return RuleError::ShipCannotMove;
+    if (auto error = leaveError(*this, seat, from)) return error;
+    // At the loose end the target must pass these tests, and join the network without the moved ship.
+    if (!edgeInRange(*this, to)) return RuleError::InvalidEdge;
+    if (edgeOwner[to] != kNoSeat) return RuleError::Occupied;
+    if (!board->edgeTouchesSea(to)) return RuleError::NotNextToSea;
+    if (pirateBorders(to)) return RuleError::PirateBlocks;
+    if (!shipConnects(seat, to, from)) return RuleError::NotConnected;
+    return std::nullopt;
 }
 
 void GameState::applyAction(std::uint8_t seat, const action::MoveShip& move, EventList& events) {

@@ -32,13 +32,13 @@ inline ResourceCounts randomCards(Pcg32& rng, ResourceCounts source, std::int64_
     return chosen;
 }
 
-// The action of the seat to act, or none when that seat has nothing to do. A kind of action is picked
-// first, then one of that kind: otherwise the many ship moves and trades would crowd out building.
+// One of `actions` (the listed actions of `seat`), with the discard or gold pick that the seat owes
+// composed from what `state` shows added to them; none when there is nothing at all. A kind of action is
+// picked first, then one of that kind: otherwise the many ship moves and trades would crowd out building.
 // Ending the turn is put off while something else is there.
-inline std::optional<Action> randomAction(const GameState& state, Pcg32& rng) {
-    const std::uint8_t seat = state.seatToAct();
+inline std::optional<Action> randomChoice(const GameState& state, std::uint8_t seat, std::vector<Action> actions,
+                                          Pcg32& rng) {
     if (!state.isSeat(seat)) return std::nullopt;
-    std::vector<Action> actions = state.legalActions(seat);
     const PlayerState& player = state.players[seat];
     if (state.phase == Phase::Discard && player.discardOwed > 0)
         actions.push_back(Action(seat, action::Discard{randomCards(rng, player.hand, player.discardOwed, kResourceSlots)}));
@@ -55,6 +55,13 @@ inline std::optional<Action> randomAction(const GameState& state, Pcg32& rng) {
     for (std::size_t i = 0; i < actions.size(); ++i)
         if (actions[i].payload.index() == kind) ofKind.push_back(i);
     return actions[ofKind[rng.below(static_cast<std::uint32_t>(ofKind.size()))]];
+}
+
+// The action of the seat to act on a full state, or none when that seat has nothing to do.
+inline std::optional<Action> randomAction(const GameState& state, Pcg32& rng) {
+    const std::uint8_t seat = state.seatToAct();
+    if (!state.isSeat(seat)) return std::nullopt;
+    return randomChoice(state, seat, state.legalActions(seat), rng);
 }
 
 }  // namespace pelmora::engine::randomplay
