@@ -1,6 +1,6 @@
 // A random player for whole-game runs of the sea rules and the variants (the games test and the
-// benchmark): it picks among the listed actions of the seat to act, composing the discards and gold
-// picks that the enumeration leaves to the caller. Not a bot: it knows no strategy.
+// self-check test): it picks among the listed actions of a seat, composing the discards and gold picks
+// that the enumeration leaves to the caller. Not a bot: it knows no strategy.
 #pragma once
 
 #include <algorithm>
