@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/keldar_fixture.hpp"
+#include "engine/pcg32.hpp"
 
 namespace pelmora::engine {
 namespace {
@@ -269,6 +270,73 @@ TEST(GateDraws, LevelPlusOneAtLeastTheFirstDieFromTheCurrentPlayerOn) {
     events.clear();
     printing.drawProgressCard(1, Track::Science, events);
     EXPECT_TRUE(events.empty());
+}
+
+// A game stream whose next event die shows the ship (draws 0 to 2) or a gate (3 Trade, 4 Politics; the
+// Science gate, draw 5, is left out so that no Science level owes gold picks).
+Pcg32 streamFor(bool ship) {
+    for (std::uint64_t seed = 1;; ++seed) {
+        Pcg32 probe(seed, 2);
+        Pcg32 copy = probe;
+        std::uint32_t draw = copy.below(6);
+        if (ship ? draw < 3 : draw == 3 || draw == 4) return probe;
+    }
+}
+
+// The keldar roll through the Alchemist's chosen dice: the ship sails before production, and a seven
+// rolled with the first attack already moves the robber; before any attack a seven does not.
+TEST(KeldarRoll, ShipBeforeProductionAndTheRobberFromTheFirstAttackOn) {
+    struct Case {
+        std::string name;
+        bool ship;
+        std::int32_t position;
+        Phase expected;
+    };
+    const std::vector<Case> cases = {
+        {"seven with the first attack", true, 6, Phase::Robber},
+        {"seven before any attack", true, 2, Phase::Main},
+        {"seven at a gate", false, 6, Phase::Main},
+    };
+    for (const auto& c : cases) {
+        GameState s = keldarState(3);
+        s.phase = Phase::PreRoll;
+        s.barbarianPosition = c.position;
+        s.rng = streamFor(c.ship);
+        s.players[0].progressCards[static_cast<std::size_t>(ProgressCard::Alchemist)] = 1;
+        action::PlayProgressCard alchemist{};
+        alchemist.card = ProgressCard::Alchemist;
+        alchemist.firstDie = 3;
+        alchemist.secondDie = 4;
+        auto events = applyOk(s, 0, alchemist);
+        EXPECT_EQ(s.phase, c.expected) << c.name;
+        EXPECT_EQ(s.dice, (std::array<std::int32_t, 2>{3, 4})) << c.name;
+        auto* die = findEvent<event::EventDieRolled>(events);
+        ASSERT_NE(die, nullptr) << c.name;
+        EXPECT_EQ(die->face == 1, c.ship) << c.name;
+        EXPECT_EQ(s.eventDie, die->face) << c.name;
+        EXPECT_EQ(findEvent<event::BarbariansAdvanced>(events) != nullptr, c.ship) << c.name;
+        EXPECT_EQ(s.robberActive, c.ship && c.position == 6 ? 1 : 0) << c.name;
+    }
+
+    // A gate draws for the players whose level allows it, and the others then owe their excess cards.
+    GameState s = keldarState(3);
+    s.phase = Phase::PreRoll;
+    s.rng = streamFor(false);
+    Pcg32 copy = s.rng;
+    auto track = static_cast<std::size_t>(copy.below(6) - 3);
+    for (auto& player : s.players) player.improvements[track] = 5;
+    s.players[1].progressCards[static_cast<std::size_t>(ProgressCard::Wedding)] = 4;
+    s.players[0].progressCards[static_cast<std::size_t>(ProgressCard::Alchemist)] = 1;
+    action::PlayProgressCard alchemist{};
+    alchemist.card = ProgressCard::Alchemist;
+    alchemist.firstDie = 6;
+    alchemist.secondDie = 6;
+    auto events = applyOk(s, 0, alchemist);
+    EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const Event& e) {
+                  return std::holds_alternative<event::ProgressCardDrawn>(e);
+              }), 3);
+    EXPECT_EQ(s.players[1].progressDiscardOwed, 1);
+    EXPECT_EQ(s.phase, Phase::DiscardProgress);
 }
 
 }  // namespace

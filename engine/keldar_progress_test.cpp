@@ -623,5 +623,55 @@ TEST(ProgressCardPlays, EnumerationOrderAndFilters) {
     for (const auto& p : pre) EXPECT_EQ(p.card, ProgressCard::Alchemist);
 }
 
+// The decision actions outside the phase that asks for them, and without the rule set.
+TEST(KeldarDecisions, RefusedOutsideTheirPhase) {
+    struct Case {
+        std::string name;
+        std::function<void(GameState&)> setup;
+        Action action;
+        RuleError expected;
+    };
+    auto plain = [](GameState& s) { s.config.keldar = 0; };
+    auto phase = [](Phase p, ProgressCard pending = ProgressCard::Alchemist) {
+        return [p, pending](GameState& s) {
+            s.phase = p;
+            s.pendingCard = pending;
+            s.pendingSeat = 1;
+        };
+    };
+    ResourceCounts one;
+    one[Resource::Wool] = 1;
+    const std::vector<Case> cases = {
+        {"cards without keldar or events", plain, Action(0, action::ChooseCards{one}), RuleError::ActionNotAvailable},
+        {"cards in the main phase", nullptr, Action(0, action::ChooseCards{one}), RuleError::WrongPhase},
+        {"cards for the spy", phase(Phase::Peek, ProgressCard::Spy), Action(0, action::ChooseCards{one}), RuleError::WrongPhase},
+        {"progress card without keldar", plain, Action(0, action::ChooseProgressCard{ProgressCard::Spy}), RuleError::ActionNotAvailable},
+        {"no such progress card", nullptr, Action(0, action::ChooseProgressCard{static_cast<ProgressCard>(25)}),
+         RuleError::NoSuchProgressCard},
+        {"progress card for the master merchant", phase(Phase::Peek, ProgressCard::MasterMerchant),
+         Action(0, action::ChooseProgressCard{ProgressCard::Spy}), RuleError::WrongPhase},
+        {"progress card while robbing", phase(Phase::Robber), Action(0, action::ChooseProgressCard{ProgressCard::Spy}),
+         RuleError::WrongPhase},
+        {"harbor without keldar", plain, Action(0, action::HarborExchange{1, Resource::Wool}), RuleError::ActionNotAvailable},
+        {"harbor in the main phase", nullptr, Action(0, action::HarborExchange{1, Resource::Wool}), RuleError::WrongPhase},
+        {"harbor by another seat", phase(Phase::Harbor), Action(1, action::HarborExchange{kNoSeat, Resource::Brick}),
+         RuleError::NotYourTurn},
+        {"deck without keldar", plain, Action(0, action::ChooseProgressDeck{Track::Trade}), RuleError::ActionNotAvailable},
+        {"deck in the main phase", nullptr, Action(0, action::ChooseProgressDeck{Track::Trade}), RuleError::WrongPhase},
+        {"vertex without keldar", plain, Action(0, action::ChooseVertex{0}), RuleError::ActionNotAvailable},
+        {"vertex off the board", phase(Phase::LoseCity), Action(0, action::ChooseVertex{9999}), RuleError::InvalidVertex},
+        {"vertex in the main phase", nullptr, Action(0, action::ChooseVertex{0}), RuleError::WrongPhase},
+        {"knight without keldar", plain, Action(0, action::BuildKnight{0}), RuleError::ActionNotAvailable},
+        {"wall without keldar", plain, Action(0, action::BuildCityWall{0}), RuleError::ActionNotAvailable},
+        {"improvement before the roll", phase(Phase::PreRoll), Action(0, action::ImproveCity{Track::Trade, kNoIndex}),
+         RuleError::WrongPhase},
+    };
+    for (const auto& c : cases) {
+        GameState s = keldarState(3);
+        if (c.setup) c.setup(s);
+        EXPECT_EQ(s.check(c.action), c.expected) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace pelmora::engine
