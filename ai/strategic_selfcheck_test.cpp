@@ -2,6 +2,8 @@
 // every rule set, board kind and variant: each game must end with a winner and pass every check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@ namespace {
 
 using engine::BoardKind;
 using engine::GameConfig;
+using engine::Terrain;
 
 struct Variant {
     const char* name;
@@ -55,6 +58,25 @@ std::vector<Variant> variants() {
     short10.victoryPoints = 5;
     short10.discardLimit = 9;
     list.push_back({"five players, 5 points, limit 9", short10, {1, 1, 2, 0, 1}});
+    // Custom boards: the standard shape with its own terrain and numbers, alone and inside a sea ring.
+    GameConfig custom = configOf(4, BoardKind::Custom);
+    const Terrain terrains[] = {Terrain::Hills, Terrain::Forest, Terrain::Pasture, Terrain::Fields, Terrain::Mountains};
+    const int numbers[] = {2, 3, 4, 5, 6, 8, 9, 10, 11, 12};
+    int index = 0;
+    for (int r = -3; r <= 3; ++r) {
+        for (int q = std::max(-3, -r - 3); q <= std::min(3, 3 - r); ++q) {
+            const bool ring = std::max({std::abs(q), std::abs(r), std::abs(q + r)}) == 3;
+            if (ring) continue;
+            custom.hexes.push_back({q, r, terrains[index % 5], numbers[index % 10]});
+            ++index;
+        }
+    }
+    list.push_back({"custom land board", custom, {1, 2, 0, 1}});
+    GameConfig island = custom;
+    for (int r = -3; r <= 3; ++r)
+        for (int q = std::max(-3, -r - 3); q <= std::min(3, 3 - r); ++q)
+            if (std::max({std::abs(q), std::abs(r), std::abs(q + r)}) == 3) island.hexes.push_back({q, r, Terrain::Sea, 0});
+    list.push_back({"custom island in a sea ring", island, {2, 1, 1, 0}});
     return list;
 }
 
