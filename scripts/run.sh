@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh build
 
-[ -x build/engine/pelmora-selfcheck ] && ./build/engine/pelmora-selfcheck --seeds 0:100
+./build/engine/pelmora-selfcheck --seeds 0:100
 
 mkdir -p data
 if [ ! -f data/server.ini ]; then
