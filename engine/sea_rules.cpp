@@ -208,6 +208,7 @@ std::optional<RuleError> GameState::checkAction(std::uint8_t seat, const action:
 }
 
 void GameState::applyAction(std::uint8_t seat, const action::MoveShip& move, EventList& events) {
+    if (edgeIsShip.size() < edgeOwner.size()) edgeIsShip.resize(edgeOwner.size(), 0);
     edgeOwner[move.from] = kNoSeat;
     edgeIsShip[move.from] = 0;
     edgeOwner[move.to] = seat;

@@ -94,6 +94,13 @@ TEST(BuildShip, ValidatorReportsTheFirstFailingRule) {
         expectRefused(state, Action(test.seat, action::BuildShip{test.edge}), test.error);
     }
     EXPECT_FALSE(base.check(Action(0, action::BuildShip{c.C})).has_value());
+    GameState special = base;
+    special.phase = Phase::SpecialBuild;
+    EXPECT_FALSE(special.check(Action(0, action::BuildShip{c.C})).has_value());
+    // A damaged road stops roads, not ships.
+    GameState damaged = base;
+    damaged.players[0].damagedRoad = c.landLand;
+    EXPECT_FALSE(damaged.check(Action(0, action::BuildShip{c.C})).has_value());
 }
 
 TEST(BuildShip, ShipsAndRoadsJoinOnlyAtTheSeatsOwnBuildings) {

@@ -427,6 +427,24 @@ TEST(EventCards, RollShowsTheCardsNumberAsDiceAfterTheCardsEvents) {
     EXPECT_EQ(neighbours.players[1].giveCardsOwed, 1);
 }
 
+TEST(EventCards, EpidemicMakesCitiesPayLikeSettlements) {
+    // Hex 4 of the mixed board is a mountain numbered 6; cards 10 (epidemic) and 12 both carry a 6.
+    struct Case {
+        std::uint8_t card;
+        std::int32_t ore;
+    };
+    for (const Case test : {Case{10, 1}, Case{12, 2}}) {
+        SCOPED_TRACE(int(test.card));
+        GameState state = eventState();
+        state.phase = Phase::PreRoll;
+        ASSERT_EQ(state.hexNumber(4), 6);
+        putBuilding(state, 1, state.board->hexVertices[4][0], 2);
+        putOnTop(state, test.card);
+        applyOk(state, Action(0, action::RollDice{}));
+        EXPECT_EQ(state.players[1].hand, counts(0, 0, 0, 0, test.ore));
+    }
+}
+
 // --- RepairRoad ---
 
 TEST(RepairRoad, ValidatorReportsTheFirstFailingRule) {
