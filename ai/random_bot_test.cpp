@@ -1,6 +1,9 @@
 // The random bot's composed decisions and preferences, and defaultAction.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 #include "ai/bot_factory.hpp"
 #include "ai/random_bot.hpp"
 #include "ai/strategic_bot.hpp"
@@ -138,6 +141,105 @@ TEST(RandomBotTest, SeatWithoutCardsAnswersOffersWithoutCountering) {
     for (int i = 0; i < 50; ++i) {
         auto action = bot.chooseAction(state.viewFor(1), 1, legal);
         EXPECT_TRUE(action.is<action::DeclineOffer>());
+    }
+}
+
+// The random bot's draws, followed on a second stream of the same seed and stream step by step: which
+// gates are drawn, in which order, and when a pick draws nothing. Replays and network players rely on
+// the exact sequence, not only on the kinds of action chosen.
+ResourceCounts oneOf(Resource resource) {
+    ResourceCounts cards;
+    cards[resource] = 1;
+    return cards;
+}
+
+TEST(RandomBotTest, MainTurnDrawsItsGatesInOrder) {
+    GameState state = newState();
+    state.phase = Phase::Main;
+    state.currentPlayer = 0;
+    state.turn = 5;
+    state.players[0].hand = counts(6, 0, 0, 0, 0);
+    state.bank -= counts(6, 0, 0, 0, 0);
+    const action::BankTrade brickForOre{counts(4, 0, 0, 0, 0), counts(0, 0, 0, 0, 1)};
+    const std::vector<Action> legal{Action(0, action::BuildRoad{5}), Action(0, action::BuildRoad{9}),
+                                    Action(0, action::BuildShip{3}), Action(0, brickForOre),
+                                    Action(0, action::EndTurn{})};
+    RandomBot bot(2027);
+    Pcg32 mirror(2027, 31249);
+    int bankTrades = 0;
+    bool proposed = false;
+    int seenProposals = 0;
+    for (int call = 0; call < 300; ++call) {
+        SCOPED_TRACE(call);
+        // ConfirmTrade, BuildCity and BuildSettlement have no candidate: no draw. The gates of
+        // AcceptOffer, BuyDevelopmentCard and the card plays are drawn although nothing follows them.
+        for (int gate = 0; gate < 3; ++gate) mirror.below(100);
+        Action expected(0, action::EndTurn{});
+        bool decided = false;
+        if (mirror.below(100) < 50) {
+            expected = legal[mirror.below(3)];  // roads and the ship, in list order
+            decided = true;
+        } else if (bankTrades < 2) {
+            mirror.below(1);
+            expected = legal[3];
+            ++bankTrades;
+            decided = true;
+        } else if (!proposed && mirror.below(100) < 30) {
+            proposed = true;  // the one attempt of the turn is used even when it yields nothing
+            mirror.below(6);  // the card given: the hand holds brick only
+            auto want = static_cast<Resource>(mirror.below(5));
+            if (want != Resource::Brick) {
+                expected = Action(0, action::ProposeTrade{oneOf(Resource::Brick), oneOf(want), 0b1110});
+                decided = true;
+            }
+        }
+        if (!decided) mirror.below(1);  // EndTurn, the only candidate of its step
+        Action chosen = bot.chooseAction(state, 0, legal);
+        ASSERT_EQ(chosen, expected);
+        ASSERT_EQ(bot.rng, mirror);
+        seenProposals += chosen.is<action::ProposeTrade>();
+    }
+    EXPECT_EQ(bankTrades, 2);
+    EXPECT_LE(seenProposals, 1);
+}
+
+TEST(RandomBotTest, AnswersAndPreRollDrawInOrder) {
+    GameState state = newState();
+    state.phase = Phase::Main;
+    state.currentPlayer = 0;
+    state.players[1].hand = counts(2, 0, 0, 0, 0);
+    state.bank -= counts(2, 0, 0, 0, 0);
+    state.offers.push_back(TradeOffer{7, 0, 0b0110, counts(0, 1, 0, 0, 0), counts(0, 0, 1, 0, 0), 0, 0, 0});
+    state.offerCounter = 8;
+    const std::vector<Action> answers{Action(1, action::AcceptOffer{7}), Action(1, action::DeclineOffer{7})};
+    RandomBot bot(99);
+    Pcg32 mirror(99, 31249);
+    for (int call = 0; call < 200; ++call) {
+        SCOPED_TRACE(call);
+        std::optional<Action> expected;
+        if (mirror.below(100) < 10) {
+            mirror.below(2);  // the card offered back: brick, the only kind held
+            auto want = static_cast<Resource>(mirror.below(5));
+            if (want != Resource::Brick)
+                expected = Action(1, action::CounterOffer{7, oneOf(Resource::Brick), oneOf(want)});
+        }
+        if (!expected) {
+            expected = mirror.below(100) < 40 ? answers[0] : answers[1];
+            mirror.below(1);
+        }
+        ASSERT_EQ(bot.chooseAction(state, 1, answers), *expected);
+        ASSERT_EQ(bot.rng, mirror);
+    }
+
+    state.offers.clear();
+    state.phase = Phase::PreRoll;
+    const std::vector<Action> preRoll{Action(0, action::RollDice{}), Action(0, action::PlayKnight{})};
+    for (int call = 0; call < 100; ++call) {
+        SCOPED_TRACE(call);
+        const Action& expected = mirror.below(100) < 30 ? preRoll[1] : preRoll[0];
+        mirror.below(1);
+        ASSERT_EQ(bot.chooseAction(state, 0, preRoll), expected);
+        ASSERT_EQ(bot.rng, mirror);
     }
 }
 
