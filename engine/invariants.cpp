@@ -247,7 +247,10 @@ std::vector<std::string> GameState::checkInvariants() const {
                 else if (vertexOwner[v] < n) ++walls[vertexOwner[v]];
             }
         }
-        if (phase == Phase::PlaceKnight && displacedKnightVertex != kNoIndex && displacedKnightOwner != kNoSeat &&
+        // A game can be won by the move that pushed a knight off its vertex: the knight then waits for
+        // good, and still counts for its owner.
+        if ((phase == Phase::PlaceKnight || phase == Phase::GameOver) && displacedKnightVertex != kNoIndex &&
+            displacedKnightOwner != kNoSeat &&
             displacedKnightLevel != 0 && displacedKnightOwner < n && displacedKnightLevel <= 3)
             ++knights[displacedKnightOwner][displacedKnightLevel - 1];
         for (std::size_t seat = 0; seat < n; ++seat) {

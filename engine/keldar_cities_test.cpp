@@ -13,7 +13,7 @@ namespace {
 
 using namespace testing;
 
-// Corners of distinct hexes far enough apart to hold one building each.
+// The first corner of a hex: a distinct vertex for each hex that these tests build on.
 std::uint16_t site(const GameState& state, std::uint16_t hex) { return state.board->hexVertices[hex][0]; }
 
 TEST(CityWall, PlacementRulesCostAndTheWallOfALostCity) {

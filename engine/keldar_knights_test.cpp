@@ -253,6 +253,22 @@ TEST(MoveKnight, DisplacedKnightRetreatsAlongItsOwnersRoadsOrGoesBackToStock) {
     EXPECT_EQ(withoutRoads.players[1].knightsLeft, (std::array<std::int32_t, 3>{2, 2, 2}));
 }
 
+// The move that pushes a knight away can win the game: the knight then never gets placed, and the
+// final state still accounts for it.
+TEST(MoveKnight, AWinningDisplacementKeepsTheWaitingKnightCounted) {
+    Line line;
+    putKnight(line.state, 0, line.path[0], 2, 1);
+    putKnight(line.state, 1, line.path[3], 1, 1);
+    line.state.edgeOwner[edgeBetween(line.state, line.path[3], line.offPath(3))] = 1;
+    auto before = line.state.checkInvariants();
+    line.state.config.victoryPoints = 3;
+    line.state.players[0].defenderPoints = 3;
+    applyOk(line.state, 0, action::MoveKnight{line.path[0], line.path[3]});
+    EXPECT_EQ(line.state.phase, Phase::GameOver);
+    EXPECT_EQ(line.state.displacedKnightOwner, 1);
+    EXPECT_EQ(line.state.checkInvariants(), before);
+}
+
 // Intrigue pushes a knight off a vertex next to the player's road. The pushed knight may not be placed
 // back on the vertex it left, which is empty now: that would undo the displacement.
 TEST(PlaceKnight, IntrigueVictimCannotReturnToTheVertexItLeft) {
