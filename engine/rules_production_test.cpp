@@ -2,6 +2,9 @@
 // steal, on full states and on views.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
 #include "engine/rules_test_support.hpp"
 
 namespace pelmora::engine {
@@ -124,6 +127,56 @@ TEST(RollTest, NonSevenGoesToMainWithProduction) {
     expectRefused(state, Action(1, action::RollDice{}), RuleError::NotYourTurn);
     state.phase = Phase::Main;
     expectRefused(state, Action(0, action::RollDice{}), RuleError::WrongPhase);
+}
+
+// The event-card roll shows its number as two dice, the first as high as it can be; a seven asks for
+// the discards and leaves the robber pending until they are made.
+TEST(RollTest, EventCardNumbersAsDiceAndTheSevenThroughThePendingRobber) {
+    struct Case {
+        std::uint8_t card;  // cards 15..20 carry a 7, 21..25 an 8, 35 the 12
+        std::int32_t first, second;
+        std::int32_t cardsOfSeat1;
+        Phase after;
+    };
+    const Case cases[] = {
+        {15, 6, 1, 8, Phase::Discard},
+        {15, 6, 1, 7, Phase::Robber},
+        {23, 6, 2, 8, Phase::Main},
+        {35, 6, 6, 0, Phase::Main},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.card));
+        GameState state = mainState();
+        state.config.eventCards = 1;
+        state.buildEventDeck();
+        auto& deck = state.eventDeck;
+        deck.erase(std::find(deck.begin(), deck.end(), c.card));
+        deck.push_back(c.card);
+        state.phase = Phase::PreRoll;
+        give(state, 1, counts(c.cardsOfSeat1, 0, 0, 0, 0));
+
+        auto events = applyOk(state, Action(0, action::RollDice{}));
+        ASSERT_GE(events.size(), 2u);
+        EXPECT_EQ(std::get<event::EventCardDrawn>(events[0]), (event::EventCardDrawn{0, c.card}));
+        EXPECT_EQ(std::get<event::DiceRolled>(events[1]), (event::DiceRolled{0, c.first, c.second}));
+        EXPECT_EQ(state.dice, (std::array<std::int32_t, 2>{c.first, c.second}));
+        EXPECT_EQ(state.phase, c.after);
+        EXPECT_EQ(state.returnPhase, Phase::Main);
+        auto required = eventsOf<event::DiscardRequired>(events);
+        if (c.after != Phase::Discard) {
+            EXPECT_TRUE(required.empty());
+            EXPECT_EQ(state.robberPending, c.after == Phase::Robber ? 1 : 0);
+            continue;
+        }
+        ASSERT_EQ(required.size(), 1u);
+        EXPECT_EQ(required[0].owed, (std::vector<std::int32_t>{0, 4, 0, 0}));
+        EXPECT_EQ(state.robberPending, 1);
+        applyOk(state, Action(1, action::Discard{counts(4, 0, 0, 0, 0)}));
+        EXPECT_EQ(state.phase, Phase::Robber);
+        applyOk(state, Action(0, action::MoveRobber{0, kNoSeat}));  // hex 0 holds no building
+        EXPECT_EQ(state.phase, Phase::Main);
+        EXPECT_EQ(state.robberPending, 0);
+    }
 }
 
 TEST(DiscardTest, RuleErrorsAndThePhaseAfterTheLast) {
