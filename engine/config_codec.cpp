@@ -83,8 +83,10 @@ void writeConfig(ByteWriter& writer, const GameConfig& config) {
     // Flags are bytes that count as on when non-zero; the wire holds one bit each.
     writer.writeU8(static_cast<std::uint8_t>((config.keldar ? 1 : 0) | (config.friendlyRobber ? 2 : 0) |
                                              (config.eventCards ? 4 : 0) | (config.harborMaster ? 8 : 0)));
+    // The ports mode is not masked: a mode the format cannot hold gives a byte the reader refuses, instead
+    // of arriving as another mode.
     writer.writeU8(static_cast<std::uint8_t>((config.balancedDice ? 1 : 0) | (config.noEarlySeven ? 2 : 0) |
-                                             ((config.portsMode & 3) << 2)));
+                                             (config.portsMode << 2)));
 }
 
 GameConfig readConfig(ByteReader& reader) {

@@ -43,6 +43,26 @@ TEST(ConfigCodec, DefaultConfigurationBytes) {
     EXPECT_EQ(encode(keldar), bytesFromHex("04 0A 07 00 00 00 00 00 00 00 00 00 01 05"));
 }
 
+// The writer checks nothing: a ports mode the house-rules byte cannot hold is written as it stands and
+// the reader refuses it, rather than arriving as a valid mode.
+TEST(ConfigCodec, PortsModeOutsideTheFormatIsNotMasked) {
+    struct Case {
+        std::uint8_t portsMode;
+        std::uint8_t houseByte;
+    };
+    const Case cases[] = {{2, 0x08}, {3, 0x0C}, {4, 0x10}, {5, 0x14}};
+    for (const Case& c : cases) {
+        GameConfig config;
+        config.portsMode = c.portsMode;
+        std::vector<std::uint8_t> bytes = encode(config);
+        ASSERT_EQ(bytes.size(), 14u);
+        EXPECT_EQ(bytes.back(), c.houseByte) << "ports mode " << int{c.portsMode};
+        ByteReader reader(bytes);
+        readConfig(reader);
+        EXPECT_EQ(reader.error, c.portsMode > 2) << "ports mode " << int{c.portsMode};
+    }
+}
+
 TEST(ConfigCodec, ReadsEveryLayoutFromFixtures) {
     GameConfig full = fixtureConfig();
     GameConfig noHouse = full;
