@@ -122,10 +122,4 @@ ProgramEnvironment processEnvironment() {
     return environment;
 }
 
-int serverMain(int argc, char** argv) {
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-    return runServerProgram(args, processEnvironment(), ServerModes{});
-}
-
 }  // namespace pelmora::server

@@ -64,7 +64,8 @@ int runServerProgram(const std::vector<std::string>& args, const ProgramEnvironm
 // The process environment: getenv and lstat.
 ProgramEnvironment processEnvironment();
 
-// The process entry: runServerProgram over the real arguments and environment.
+// The process entry: runServerProgram over the real arguments and environment, with every mode.
+// Defined with the program (server/main.cpp), which links the modes beyond the configuration.
 int serverMain(int argc, char** argv);
 
 }  // namespace pelmora::server

@@ -4,8 +4,9 @@
 #include "server/event_loop.hpp"
 #include "server/healthcheck.hpp"
 
-int main(int argc, char** argv) {
-    using namespace pelmora::server;
+namespace pelmora::server {
+
+int serverMain(int argc, char** argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
     ServerModes modes;
@@ -13,3 +14,7 @@ int main(int argc, char** argv) {
     modes.startUp = startUp;
     return runServerProgram(args, processEnvironment(), modes);
 }
+
+}  // namespace pelmora::server
+
+int main(int argc, char** argv) { return pelmora::server::serverMain(argc, argv); }

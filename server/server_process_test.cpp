@@ -266,7 +266,8 @@ TEST_F(RunningServer, HealthcheckAnswers) {
     testing::ProgramRun none = probe(testing::testConfig(unused, dir.path()));
     EXPECT_EQ(none.out, "pas de réponse\n");
     EXPECT_EQ(none.exitCode, 1);
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(4));
+    // Below the probe's 5-second wait: the refusal ended it, not the deadline.
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
     EXPECT_EQ(none.err, "");
 
     std::uint16_t fakePort = 0;
@@ -361,7 +362,6 @@ TEST_F(RunningServer, ProxyHeadersFromLoopback) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ProtocolClient client = ProtocolClient::connect(port);
         // The header and the first frame leave in one write.
         std::vector<std::uint8_t> bytes(c.header.begin(), c.header.end());
         std::vector<std::uint8_t> hello = net::srv::encode(msg::Hello{});

@@ -87,18 +87,20 @@ protected:
     static void put(Peer& peer, const net::srv::Message& message) {
         peer.link->toServer.push_back(net::srv::encode(message));
     }
-    // The next reply, ticking with dt 0 until one came (password jobs end on the worker threads).
+    // The next reply, ticking with dt 0 until one came. Password jobs end on the worker threads,
+    // which a loaded machine may hold back for a long while: the deadline is only a safety net.
     std::optional<net::srv::Message> reply(Peer& peer) {
-        for (int i = 0; i < 2000; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (true) {
             server->tick(0);
             if (!peer.link->fromServer.empty()) {
                 std::optional<net::srv::Message> message = net::srv::decode(peer.link->fromServer.front());
                 peer.link->fromServer.pop_front();
                 return message;
             }
+            if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        return std::nullopt;
     }
     template <typename T>
     std::optional<T> replyAs(Peer& peer) {
@@ -511,12 +513,83 @@ TEST_F(ServerTest, RegisterWhoseClientLeftCreatesNothing) {
     make();
     Peer peer = welcomed();
     put(peer, msg::Register{"gina", "password1", "", ""});
-    server->tick(0);
+    // Queued and removed in one tick, so the completion can only run after the client went.
     peer.link->closed = true;
-    server->tick(0);  // removed before the completion runs
+    server->tick(0);
+    ASSERT_EQ(server->clientCount(), 0u);
     workers->waitIdle();
     server->tick(0);
     EXPECT_FALSE(storage::findAccountByName(*db, "gina"));
+}
+
+TEST_F(ServerTest, LoginWhoseClientWentStillCountsTheWrongPassword) {
+    make();
+    Peer owner = welcomed();
+    ASSERT_TRUE(registerAs(owner, "iris", "right password"));
+    struct Case {
+        const char* name;
+        bool removedAtOnce;
+    };
+    const Case cases[] = {{"closing, its output not drained yet", false}, {"removed", true}};
+    int failures = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Peer peer = welcomed("198.51.100." + std::to_string(70 + failures));
+        put(peer, msg::Login{"iris", "wrong password"});
+        // The job is queued and the client leaves in the same tick, before any completion can run.
+        if (c.removedAtOnce) {
+            peer.link->closed = true;
+        } else {
+            peer.link->peerReads = false;
+            peer.link->pending = 1;                       // keeps the closing client in the table
+            peer.link->toServer.push_back({0xFF, 0xFF});  // after the Hello: closes without a reply
+        }
+        server->tick(0);
+        ASSERT_EQ(server->clientCount(), c.removedAtOnce ? 1u : 2u);
+        workers->waitIdle();
+        server->tick(0);
+        EXPECT_TRUE(peer.link->fromServer.empty());
+        EXPECT_EQ(account("iris").failed_logins, ++failures);
+        server->tick(2.5);  // the closing one goes
+        ASSERT_EQ(server->clientCount(), 1u);
+    }
+}
+
+TEST_F(ServerTest, TwoRegistersForOneNameCreateOneAccount) {
+    make();
+    Peer first = welcomed("198.51.100.80");
+    Peer second = welcomed("198.51.100.81");
+    // Both pass the name check in one tick; the completion that runs second finds the name taken.
+    put(first, msg::Register{"jules", "first password", "", ""});
+    put(second, msg::Register{"jules", "second password", "", ""});
+    server->tick(0);
+    std::optional<net::srv::Message> replies[] = {reply(first), reply(second)};
+    int signedIn = 0;
+    int taken = 0;
+    for (const std::optional<net::srv::Message>& message : replies) {
+        ASSERT_TRUE(message);
+        if (std::holds_alternative<msg::SignedIn>(*message)) ++signedIn;
+        if (const msg::Error* e = std::get_if<msg::Error>(&*message)) {
+            EXPECT_EQ(*e, (msg::Error{1, std::uint8_t(ServerError::UsernameTaken)}));
+            ++taken;
+        }
+    }
+    EXPECT_EQ(signedIn, 1);
+    EXPECT_EQ(taken, 1);
+}
+
+TEST_F(ServerTest, ClosingClientsCountUntilRemoved) {
+    config.maxConnections = 1;
+    make();
+    Peer stuck = connect();
+    stuck.link->peerReads = false;
+    stuck.link->toServer.push_back({0x12, 0x00});  // bad first message: an Error that is never read
+    server->tick(0);
+    ASSERT_TRUE(server->clientTable().begin()->second->closing());
+    EXPECT_FALSE(connect("198.51.100.90").admitted);
+    server->tick(2.01);
+    EXPECT_TRUE(removed(stuck));
+    EXPECT_TRUE(connect("198.51.100.90").admitted);
 }
 
 TEST_F(ServerTest, ProfilesAndLeaderboard) {
@@ -548,18 +621,30 @@ TEST_F(ServerTest, ProfilesAndLeaderboard) {
     EXPECT_TRUE(replyAs<msg::Leaderboard>(peer));
 }
 
-TEST_F(ServerTest, MaintenancePurgesExpiredGuestsAfterSixtySeconds) {
+TEST_F(ServerTest, MaintenancePurgesExpiredGuestsEverySixtySeconds) {
     config.guestDays = 1;
     make();
-    Peer peer = welcomed();
-    std::optional<msg::SignedIn> in = guest(peer);
-    ASSERT_TRUE(in);
-    server->closeAll();
-    wallNow += 2 * 86400;
-    server->tick(60.0);
-    EXPECT_TRUE(storage::findAccountByName(*db, in->profile.username));  // not before 60 s have passed
-    server->tick(1.5);
-    EXPECT_FALSE(storage::findAccountByName(*db, in->profile.username));
+    // A guest whose account is idle for longer than guest_days from now on.
+    auto expiredGuest = [&] {
+        Peer peer = welcomed();
+        std::optional<msg::SignedIn> in = guest(peer);
+        EXPECT_TRUE(in);
+        server->closeAll();
+        wallNow += 2 * 86400;
+        return in ? in->profile.username : std::string();
+    };
+    auto exists = [&](const std::string& name) { return storage::findAccountByName(*db, name).has_value(); };
+    // Ticks one second apart: the first maintenance runs at 61 s, the next at 122 s.
+    const std::string first = expiredGuest();
+    for (int second = 1; second <= 60; ++second) server->tick(1.0);
+    EXPECT_TRUE(exists(first));
+    server->tick(1.0);
+    EXPECT_FALSE(exists(first));
+    const std::string next = expiredGuest();
+    for (int second = 62; second <= 121; ++second) server->tick(1.0);
+    EXPECT_TRUE(exists(next));
+    server->tick(1.0);
+    EXPECT_FALSE(exists(next));
 }
 
 }  // namespace
