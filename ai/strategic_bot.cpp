@@ -93,8 +93,13 @@ Action StrategicBot::answerOffer(const GameState& view, std::uint8_t seat, const
     const int before = cardsShort(view, seat, hand, goal.cost);
     const int after = cardsShort(view, seat, hand - offer.get + offer.give, goal.cost);
     const Scarcity weights = resourceScarcity(view);
-    double gain = 0;
-    for (std::size_t r = 0; r < weights.size(); ++r) gain += (offer.give[r] - offer.get[r]) * weights[r];
+    double received = 0;
+    double paid = 0;
+    for (std::size_t r = 0; r < weights.size(); ++r) {
+        received += offer.give[r] * weights[r];
+        paid += offer.get[r] * weights[r];
+    }
+    const double gain = received - paid;
     const bool accept = (after < before && gain > -1.2) || (after == before && gain > 0.9);
     if (!accept) return decline;
     const Action take(seat, action::AcceptOffer{offer.id});

@@ -385,6 +385,27 @@ TEST(MediumTurn, CityBeforeSettlement) {
     EXPECT_EQ(bot.chooseAction(state, 0, legal), legal[1]);
 }
 
+// Two cities whose weighted pips are equal (1 Brick pip and 3 Ore pips against 3 and 1, Brick and Ore
+// weighing the same) tie at 100 plus that sum, and the earlier in the legal list is built.
+TEST(MediumTurn, EqualCitiesFallToTheFirstLegal) {
+    GameState state = stateOn(testing::unevenRow(), 2);
+    const std::uint16_t first = vertexTouching(*state.board, {0, 1});
+    const std::uint16_t second = vertexTouching(*state.board, {3, 4});
+    ASSERT_NE(first, engine::kNoIndex);
+    ASSERT_NE(second, engine::kNoIndex);
+    const Scarcity weights = resourceScarcity(state);
+    ASSERT_EQ(weights[0], weights[4]);
+    testing::build(state, 0, first);
+    testing::build(state, 0, second);
+    state.currentPlayer = 0;
+    const Action cityFirst(0, action::BuildCity{first});
+    const Action citySecond(0, action::BuildCity{second});
+    for (const auto& legal : {std::vector<Action>{cityFirst, citySecond}, std::vector<Action>{citySecond, cityFirst}}) {
+        StrategicBot bot(1, 1, 1);
+        EXPECT_EQ(bot.chooseAction(state, 0, legal), legal[0]);
+    }
+}
+
 TEST(MediumTurn, BankTradesThenOneProposalPerTurn) {
     GameState state = cityGoalTurn();
     // One Ore short, with four spare Brick: a 4:1 trade closes the gap.

@@ -47,6 +47,17 @@ inline BoardSpec uniformBoard(Terrain terrain, int number) {
     return spec;
 }
 
+// A row of eight hexes: Hills 2, Mountains 4, Desert, Hills 4, Mountains 2, Fields 3, Forest 4, Pasture 6.
+// Brick and Ore are produced alike (4 pips each), so they share one scarcity weight, and that weight
+// (sqrt(0.9)) is not exact in binary: sums of weighted pips round differently in different orders.
+inline BoardSpec unevenRow() {
+    BoardSpec spec;
+    spec.hexes = {{0, 0, Terrain::Hills, 2},     {1, 0, Terrain::Mountains, 4}, {2, 0, Terrain::Desert, 0},
+                  {3, 0, Terrain::Hills, 4},     {4, 0, Terrain::Mountains, 2}, {5, 0, Terrain::Fields, 3},
+                  {6, 0, Terrain::Forest, 4},    {7, 0, Terrain::Pasture, 6}};
+    return spec;
+}
+
 // The vertex touching exactly the given hexes (by index), or kNoIndex.
 inline std::uint16_t vertexTouching(const engine::Board& board, std::initializer_list<std::uint16_t> hexes) {
     for (std::size_t v = 0; v < board.vertexCount(); ++v) {

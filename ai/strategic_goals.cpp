@@ -188,12 +188,15 @@ double positionScore(const GameState& state, std::uint8_t seat) {
     const ResourceCounts mine = playerPips(state, seat);
     const Scarcity scarcity = resourceScarcity(state);
     const ResourceCounts& hand = player.hand;
+    // Each term is worked out whole and then added, in a fixed order: folding a term's parts into the
+    // running score would round differently and could change which of two candidates scores higher.
     double score = 10.0 * state.totalVictoryPoints(seat);
 
-    for (std::size_t r = 0; r < scarcity.size(); ++r) {
-        score += 0.45 * mine[r] * scarcity[r];
-        if (mine[r] > 0) score += 1.5;
-    }
+    double production = 0;
+    for (std::size_t r = 0; r < scarcity.size(); ++r) production += 0.45 * mine[r] * scarcity[r];
+    for (std::size_t r = 0; r < scarcity.size(); ++r)
+        if (mine[r] > 0) production += 1.5;
+    score += production;
 
     int gold = 0;
     for (std::size_t v = 0; v < state.vertexOwner.size(); ++v) {
@@ -209,10 +212,12 @@ double positionScore(const GameState& state, std::uint8_t seat) {
     }
     score += 0.54 * gold;
 
+    double ports = 0;
     for (std::size_t r = 0; r < engine::kBasicResources; ++r) {
         std::int32_t ratio = state.tradeRatio(seat, static_cast<Resource>(r));
-        if (ratio <= 3) score += (4 - ratio) * (ratio == 2 ? 0.08 * mine[r] : 0.3);
+        if (ratio <= 3) ports += (4 - ratio) * (ratio == 2 ? 0.08 * mine[r] : 0.3);
     }
+    score += ports;
 
     double handWorth = 0;
     for (std::size_t r = 0; r < scarcity.size(); ++r) handWorth += hand[r] * scarcity[r];
@@ -236,17 +241,18 @@ double positionScore(const GameState& state, std::uint8_t seat) {
              2.0 * player.hiddenDevCards;
 
     if (state.config.keldar) {
+        double keldar = 0;
         for (std::int32_t level : player.improvements) {
-            score += 2.5 * level;
-            if (level >= 3) score += 3;
+            keldar += 2.5 * level;
+            if (level >= 3) keldar += 3;
         }
         int knightLevels = 0;
         for (std::size_t v = 0; v < state.knightOwner.size(); ++v)
             if (state.knightOwner[v] == seat && v < state.knightLevel.size()) knightLevels += state.knightLevel[v];
-        score += 0.6 * knightLevels;
+        keldar += 0.6 * knightLevels;
         const std::int32_t strength = state.activeKnightStrength(seat);
-        score += strength;
-        score += 2.2 * static_cast<double>(progressHeld(player));
+        keldar += strength;
+        keldar += 2.2 * static_cast<double>(progressHeld(player));
         int cities = 0;
         int commodityPips = 0;
         int walls = 0;
@@ -264,10 +270,11 @@ double positionScore(const GameState& state, std::uint8_t seat) {
                     commodityPips += pipCount(state.hexNumber(hex));
             }
         }
-        score += 0.45 * 1.1 * commodityPips;
-        score += 0.5 * walls;
+        keldar += 0.45 * 1.1 * commodityPips;
+        keldar += 0.5 * walls;
         if (cities > 0)
-            score -= state.barbarianPosition * 6.0 / 7 * std::max(0, cities - strength) / cities;
+            keldar -= state.barbarianPosition * 6.0 / 7 * std::max(0, cities - strength) / cities;
+        score += keldar;
     }
 
     score += 1.2 * player.playedDevCards[static_cast<std::size_t>(engine::DevCard::Knight)];

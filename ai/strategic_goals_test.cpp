@@ -259,5 +259,22 @@ TEST(PositionScore, DevelopmentCardsHeld) {
     EXPECT_NEAR(positionScore(rival, 0) - before, -0.35 * 5, 1e-9);
 }
 
+// Points and production only (nothing to build, no deck, no port, no hand, a rival with nothing): the
+// score is 10 per point plus the production term, and the production term is summed on its own
+// (0.45 x pips x weight per resource, then 1.5 per resource produced) before it is added to the points.
+TEST(PositionScore, ProductionTermSummedBeforeItIsAdded) {
+    GameState state = stateOn(testing::unevenRow(), 2);
+    state.players[0].citiesLeft = 0;
+    state.players[0].settlementsLeft = 0;
+    testing::build(state, 0, vertexTouching(*state.board, {0, 1}));  // 1 Brick pip, 3 Ore pips
+    testing::build(state, 0, vertexTouching(*state.board, {7}));     // 5 Wool pips
+    const Scarcity weights = resourceScarcity(state);
+    const double pips[5] = {1, 0, 5, 0, 3};
+    double production = 0;
+    for (std::size_t r = 0; r < 5; ++r) production += 0.45 * pips[r] * weights[r];
+    for (int produced = 0; produced < 3; ++produced) production += 1.5;  // Brick, Wool, Ore
+    EXPECT_EQ(positionScore(state, 0), 20.0 + production);
+}
+
 }  // namespace
 }  // namespace pelmora::ai

@@ -116,10 +116,10 @@ int countTerrainHexes(const GameState& state, std::uint8_t seat, engine::Terrain
 // Worth of cards given away (positive) or taken (the same sum, to be maximised).
 double cardsWorth(const GameState& view, const ResourceCounts& cards, const ResourceCounts& hand, const Goal& goal) {
     double worth = 0;
-    for (std::size_t r = 0; r < engine::kResourceSlots; ++r) {
-        worth += 1.5 * std::max(0, std::min(cards[r], cards[r] + goal.cost[r] - hand[r]));
-        worth += cards[r] * resourceWeight(view, static_cast<std::uint8_t>(r));
-    }
+    // The loss is a sum of per-resource worths: each resource's two parts are added together first.
+    for (std::size_t r = 0; r < engine::kResourceSlots; ++r)
+        worth += 1.5 * std::max(0, std::min(cards[r], cards[r] + goal.cost[r] - hand[r])) +
+                 cards[r] * resourceWeight(view, static_cast<std::uint8_t>(r));
     return worth;
 }
 

@@ -49,9 +49,12 @@ Action StrategicBot::mediumTurn(const GameState& view, std::uint8_t seat, std::s
         for (const Action& candidate : legal) {
             double score;
             if (const auto* city = candidate.as<action::BuildCity>()) {
+                // The weighted pips are summed first and then added to 100: folding them into 100 one by
+                // one rounds differently, and two cities whose sums are equal could then stop tying.
                 ResourceCounts pips = vertexPips(view, city->vertex, true);
-                score = 100;
-                for (std::size_t r = 0; r < scarcity.size(); ++r) score += pips[r] * scarcity[r];
+                double weighted = 0;
+                for (std::size_t r = 0; r < scarcity.size(); ++r) weighted += pips[r] * scarcity[r];
+                score = 100 + weighted;
             } else if (const auto* settlement = candidate.as<action::BuildSettlement>()) {
                 score = siteValueWith(view, seat, settlement->vertex, scarcity, mine);
             } else {
