@@ -336,7 +336,24 @@ TEST_F(OverLoopback, KilledWhileWritingLosesNothingThatWasAnswered) {
     };
     std::vector<std::thread> writers;
     for (int i = 0; i < 6; ++i) writers.emplace_back(writer, i);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    // Writing goes on for 2.5 s at least, and on a slow machine until enough was answered and one
+    // backup is complete, so that the kill always lands in the middle of real work.
+    auto enoughDone = [&] {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            if (signedUp.size() <= 10 || stored.size() <= 5) return false;
+        }
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "backups", error)) {
+            if (entry.path().extension() == ".db") return true;
+        }
+        return false;
+    };
+    const auto started = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - started < std::chrono::seconds(60) &&
+           (std::chrono::steady_clock::now() - started < std::chrono::milliseconds(2500) || !enoughDone())) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
     server->signal(SIGKILL);
     EXPECT_EQ(server->waitExit(10), 128 + SIGKILL);
     stop = true;

@@ -118,7 +118,7 @@ TEST_F(RunningServer, AccountsOverTheWire) {
     std::optional<msg::SignedIn> registered = alice.expect<msg::SignedIn>();
     ASSERT_TRUE(registered);
     EXPECT_EQ(registered->profile.displayName, "Alice A.");
-    EXPECT_TRUE(server->waitForLog("INFO  compte créé : alice\n", 2));
+    EXPECT_TRUE(server->waitForLog("INFO  compte créé : alice\n", 10));
 
     ProtocolClient second = ProtocolClient::connect(port);
     ASSERT_TRUE(second.hello());
@@ -154,7 +154,7 @@ TEST_F(RunningServer, AccountsOverTheWire) {
     ASSERT_TRUE(upgraded);
     EXPECT_FALSE(upgraded->profile.guest);
     EXPECT_EQ(upgraded->token, asGuest->token);
-    EXPECT_TRUE(server->waitForLog("INFO  compte invité converti : visitor\n", 2));
+    EXPECT_TRUE(server->waitForLog("INFO  compte invité converti : visitor\n", 10));
     EXPECT_EQ(server->stop(), 0);
 
     // The accounts outlive the process.
@@ -172,10 +172,10 @@ TEST_F(RunningServer, HelloTimeOutAndConnectionLimit) {
     ProtocolClient greeted = ProtocolClient::connect(port);
     ASSERT_TRUE(greeted.hello());
     ProtocolClient third = ProtocolClient::connect(port);
-    EXPECT_TRUE(third.waitClosed(3));
+    EXPECT_TRUE(third.waitClosed(10));
     EXPECT_EQ(third.queued(), 0u);  // refused without a word
-    EXPECT_TRUE(server->waitForLog("WARN  connexion refusée (limite atteinte) depuis 127.0.0.1\n", 2));
-    EXPECT_TRUE(silent.waitClosed(3));
+    EXPECT_TRUE(server->waitForLog("WARN  connexion refusée (limite atteinte) depuis 127.0.0.1\n", 10));
+    EXPECT_TRUE(silent.waitClosed(10));
     EXPECT_EQ(silent.queued(), 0u);
     // The silent one is gone: there is room again.
     ProtocolClient fourth = ProtocolClient::connect(port);
@@ -403,12 +403,13 @@ double cpuSeconds(pid_t pid) {
 TEST_F(RunningServer, OutOfDescriptorsBacksOffInsteadOfSpinning) {
     port = testing::freeLoopbackPort();
     server = std::make_unique<ServerProcess>(PELMORA_SERVER_BINARY, dir.path());
-    server->writeConfig(testing::testConfig(port, dir.path()));
+    // Long idle time-out: the clients wait for their Welcome for as long as the test takes.
+    server->writeConfig(testing::testConfig(port, dir.path(), "[server]\nidle_timeout = 120\n"));
     ASSERT_TRUE(server->start(24)) << server->log();
     std::vector<ProtocolClient> clients;
     for (int i = 0; i < 40; ++i) clients.push_back(ProtocolClient::connect(port));
     for (ProtocolClient& client : clients) client.send(msg::Hello{});
-    ASSERT_TRUE(server->waitForLog("plus de descripteurs libres", 5)) << server->log();
+    ASSERT_TRUE(server->waitForLog("plus de descripteurs libres", 10)) << server->log();
 
     const double cpuBefore = cpuSeconds(server->pid());
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -510,9 +511,14 @@ TEST_F(RunningServer, BackupNowAndResetPassword) {
 }
 
 TEST_F(RunningServer, PeriodicBackupComesOneIntervalAfterTheStart) {
-    startServer("[database]\nbackup_interval_hours = 0.0003\n");  // about 1.1 s
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "backups"));
-    ASSERT_TRUE(server->waitForLog("INFO  sauvegarde : " + (dir.path() / "backups").string() + "/pelmora-", 5))
+    const auto beforeStart = std::chrono::steady_clock::now();
+    startServer("[database]\nbackup_interval_hours = 0.0006\n");  // about 2.2 s
+    // Nothing at the start; only checked while less than an interval can have passed since it, so
+    // that a slow start on a loaded machine does not make the check wrong.
+    if (std::chrono::steady_clock::now() - beforeStart < std::chrono::seconds(2)) {
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "backups"));
+    }
+    ASSERT_TRUE(server->waitForLog("INFO  sauvegarde : " + (dir.path() / "backups").string() + "/pelmora-", 15))
         << server->log();
     EXPECT_FALSE(std::filesystem::is_empty(dir.path() / "backups"));
     EXPECT_EQ(server->stop(), 0);
@@ -611,7 +617,8 @@ TEST_F(RunningServer, ServesTlsAndReloadsTheCertificate) {
 
     // Without the PROXY phase, a TLS client speaks first.
     ASSERT_EQ(server->stop(), 0);
-    server->writeConfig(testing::testConfig(port, dir.path(), tlsSettings(dir.path())));
+    // The first client must outlive two reloads and a new certificate however slow the machine.
+    server->writeConfig(testing::testConfig(port, dir.path(), tlsSettings(dir.path()) + "[server]\nidle_timeout = 120\n"));
     ASSERT_TRUE(server->start());
     ProtocolClient client = tlsClient(port);
     ASSERT_TRUE(client.hello());
@@ -620,14 +627,14 @@ TEST_F(RunningServer, ServesTlsAndReloadsTheCertificate) {
     std::filesystem::rename(dir.path() / "cert.pem", dir.path() / "good.pem");
     std::ofstream(dir.path() / "cert.pem") << "not a certificate\n";
     server->signal(SIGHUP);
-    ASSERT_TRUE(server->waitForLog("ERROR TLS : ", 3));
+    ASSERT_TRUE(server->waitForLog("ERROR TLS : ", 10));
     ProtocolClient second = tlsClient(port);
     EXPECT_TRUE(second.hello());
     EXPECT_EQ(server->log().find("certificat TLS rechargé"), std::string::npos);
 
     ASSERT_TRUE(makeCertificate(dir.path(), "cert"));
     server->signal(SIGHUP);
-    EXPECT_TRUE(server->waitForLog("INFO  certificat TLS rechargé\n", 3));
+    EXPECT_TRUE(server->waitForLog("INFO  certificat TLS rechargé\n", 10));
     ProtocolClient third = tlsClient(port);
     EXPECT_TRUE(third.hello());
     // Connections made before the reload live on.
@@ -637,7 +644,7 @@ TEST_F(RunningServer, ServesTlsAndReloadsTheCertificate) {
     // A plain client gets nothing and is closed once the handshake time-out passes.
     ProtocolClient plain = ProtocolClient::connect(port);
     plain.send(msg::Hello{});
-    EXPECT_TRUE(plain.waitClosed(4));
+    EXPECT_TRUE(plain.waitClosed(10));
     EXPECT_EQ(plain.queued(), 0u);
     // So does a plain probe.
     std::ofstream(dir.file("plain.ini")) << testing::testConfig(port, dir.path());
@@ -736,7 +743,7 @@ TEST_F(BehindHaproxy, TrustedRelayAnnouncesTheClientAddress) {
     ProtocolClient again = clientFrom("127.0.0.2", v2Port);
     EXPECT_TRUE(again.waitClosed());
     EXPECT_EQ(again.queued(), 0u);
-    EXPECT_TRUE(server->waitForLog("WARN  connexion refusée (limite atteinte) depuis 127.0.0.2\n", 2)) << server->log();
+    EXPECT_TRUE(server->waitForLog("WARN  connexion refusée (limite atteinte) depuis 127.0.0.2\n", 10)) << server->log();
     // Other client addresses behind the same relay address are admitted: the key is the announced one.
     ProtocolClient otherV2 = clientFrom("127.0.0.3", v2Port);
     EXPECT_TRUE(otherV2.hello());
