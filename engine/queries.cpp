@@ -47,6 +47,12 @@ std::int32_t GameState::totalVictoryPoints(std::uint8_t seat) const {
 std::int32_t GameState::longestRoad(std::uint8_t seat) const {
     if (!board || !isSeat(seat)) return 0;
     const std::size_t edgeCount = std::min(board->edgeCount(), edgeOwner.size());
+    // The search is exhaustive and so exponential in the seat's pieces: a network larger than the 15 roads
+    // and 15 ships a seat owns cannot come from play (only from a snapshot) and has no trail to measure.
+    constexpr std::ptrdiff_t kMaxTrailPieces = 30;
+    if (std::count(edgeOwner.begin(), edgeOwner.begin() + static_cast<std::ptrdiff_t>(edgeCount), seat) >
+        kMaxTrailPieces)
+        return 0;
     std::vector<std::uint8_t> marks(board->edgeCount(), 0);
     std::int32_t best = 0;
     for (std::size_t v = 0; v < board->vertexCount(); ++v) {

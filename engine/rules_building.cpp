@@ -99,7 +99,8 @@ void GameState::advanceSetup(EventList& events) {
 }
 
 void GameState::updateLongestRoad(EventList& events) {
-    std::array<std::int32_t, kMaxPlayers> lengths{};
+    // One per player record: a snapshot may hold more records than a configuration may have seats.
+    std::vector<std::int32_t> lengths(players.size(), 0);
     std::int32_t longest = 0;
     for (std::uint8_t seat = 0; seat < players.size(); ++seat) {
         lengths[seat] = longestRoad(seat);

@@ -112,7 +112,7 @@ void GameState::resolveKeldarRoll(std::uint8_t seat, std::int32_t first, std::in
 
 std::vector<std::int32_t> GameState::produce(std::int32_t number, bool single, EventList& events) {
     std::size_t count = players.size();
-    std::array<ResourceCounts, kMaxPlayers> gains{};
+    std::vector<ResourceCounts> gains(count);  // a snapshot may hold more records than kMaxPlayers
     std::vector<std::int32_t> picks(count, 0);
     for (std::uint16_t hex = 0; hex < board->hexes.size(); ++hex) {
         if (hex == robberHex || hexNumber(hex) != number) continue;

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Short libFuzzer runs of the decoders: builds the fuzz targets with clang into build-fuzz/ and runs the
-# group named by $1 for FUZZ_SECONDS seconds per target (default 20 for protocol, 10 for each of the five
-# engine targets). Any crash or sanitizer report fails the script.
+# Short libFuzzer runs of the decoders and of the rules: builds the fuzz targets with clang into
+# build-fuzz/ and runs the group named by $1 for FUZZ_SECONDS seconds per target (default 20 for
+# protocol, 10 for each of the five engine targets, 60 for rules). Any crash or sanitizer report fails
+# the script.
 #   bash scripts/fuzz.sh protocol
 #   bash scripts/fuzz.sh engine
-# Long runs: FUZZ_SECONDS=3600 bash scripts/fuzz.sh engine
+#   bash scripts/fuzz.sh rules
+# Long runs: FUZZ_SECONDS=3600 bash scripts/fuzz.sh engine (or rules)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target="${1:-}"
@@ -70,8 +72,55 @@ fuzz_engine() {
   done
 }
 
+# The rules on hostile states, seeded with real snapshots that the self-check writes at run time: the new
+# game and states after 1, 8 and 40 turns of every rule set, sea board, variant and house rule. Each seed
+# ends in a u16 0: no action bytes (the fuzzer's input is snapshot, action bytes, their count).
+fuzz_rules() {
+  local seconds="${FUZZ_SECONDS:-60}" config turns
+  configure pelmora_rules_fuzz pelmora-selfcheck
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' EXIT
+  mkdir "$work/corpus" "$work/dump"
+  # players, points, discard limit, board kind, no custom hexes or ports, rule flags, house rules.
+  local configs=(
+    040a070000000000000000000000  # base, random board
+    030a070100000000000000000000  # base, beginner board, 3 players
+    060a070000000000000000000000  # base, 6 players
+    040a070000000000000000000100  # keldar
+    040a070000000000000000000300  # keldar with the friendly robber
+    060a070000000000000000000100  # keldar, 6 players
+    040a070300000000000000000000  # tolvane
+    040a070400000000000000000000  # brisquel
+    040a070500000000000000000000  # archipelago
+    040a070000000000000000000e00  # friendly robber, event cards, harbour master
+    040a070000000000000000000007  # balanced dice, no early seven, shuffled ports
+    040a070000000000000000000008  # no ports
+    040a070500000000000000000800  # archipelago, harbour master
+    040a070300000000000000000400  # tolvane, event cards
+    050a070000000000000000000800  # 5 players, harbour master
+  )
+  for config in "${configs[@]}"; do
+    build-fuzz/engine/pelmora-selfcheck --config "$config" --seeds 7:1 \
+      --dump-snapshot "$work/dump/$config-new" >/dev/null 2>&1 || true
+    for turns in 1 8 40; do
+      build-fuzz/engine/pelmora-selfcheck --config "$config" --seeds 7:1 --max-turns "$turns" \
+        --dump-final "$work/dump/$config-$turns" >/dev/null 2>&1 || true
+    done
+  done
+  for dump in "$work"/dump/*; do
+    [ -s "$dump" ] && { cat "$dump"; printf '\x00\x00'; } >"$work/corpus/$(basename "$dump")"
+  done
+  if [ -z "$(ls "$work/corpus")" ]; then
+    echo "fuzz rules: the self-check wrote no snapshot" >&2
+    exit 1
+  fi
+  printf 'kw1="PMST"\n' >"$work/dict"
+  run_fuzzer rules build-fuzz/engine/pelmora_rules_fuzz "$seconds" "$work/corpus" "$work/dict"
+}
+
 case "$target" in
   protocol) fuzz_protocol ;;
   engine) fuzz_engine ;;
-  *) echo "usage: $0 protocol|engine" >&2; exit 2 ;;
+  rules) fuzz_rules ;;
+  *) echo "usage: $0 protocol|engine|rules" >&2; exit 2 ;;
 esac
