@@ -4,6 +4,7 @@
 # protocol, 10 for each of the five engine targets, 60 for rules). Any crash or sanitizer report fails
 # the script.
 #   bash scripts/fuzz.sh protocol
+#   bash scripts/fuzz.sh proxy
 #   bash scripts/fuzz.sh engine
 #   bash scripts/fuzz.sh rules
 # Long runs: FUZZ_SECONDS=3600 bash scripts/fuzz.sh engine (or rules)
@@ -118,9 +119,23 @@ fuzz_rules() {
   run_fuzzer rules build-fuzz/engine/pelmora_rules_fuzz "$seconds" "$work/corpus" "$work/dict"
 }
 
+# The server's PROXY header parser, seeded with a v1 and a v2 header.
+fuzz_proxy() {
+  local seconds="${FUZZ_SECONDS:-10}"
+  configure pelmora_server_proxy_protocol_fuzz
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' EXIT
+  mkdir "$work/corpus"
+  printf 'PROXY TCP4 192.0.2.1 192.0.2.2 51000 4242\r\n' >"$work/corpus/v1"
+  printf '\r\n\r\n\x00\r\nQUIT\n\x21\x11\x00\x0c\xc0\x00\x02\x01\xc0\x00\x02\x02\xc7\x38\x10\x92' >"$work/corpus/v2"
+  printf 'kw1="PROXY "\nkw2="TCP6"\n' >"$work/dict"
+  run_fuzzer proxy build-fuzz/server/pelmora_server_proxy_protocol_fuzz "$seconds" "$work/corpus" "$work/dict"
+}
+
 case "$target" in
   protocol) fuzz_protocol ;;
+  proxy) fuzz_proxy ;;
   engine) fuzz_engine ;;
   rules) fuzz_rules ;;
-  *) echo "usage: $0 protocol|engine|rules" >&2; exit 2 ;;
+  *) echo "usage: $0 protocol|proxy|engine|rules" >&2; exit 2 ;;
 esac
