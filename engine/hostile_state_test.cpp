@@ -88,5 +88,27 @@ TEST(HostileState, LongestRoadOfThirtyPiecesIsExact) {
     EXPECT_EQ(state.longestRoad(0), 25);
 }
 
+// The ways to give k cards number C(k + 7, 7): listed for the two cards of a real gift, not for a debt
+// of 200 cards that only a state from outside holds.
+TEST(HostileState, GiftCombinationsOfAHugeDebtAreNotListed) {
+    GameState state = mainState(3);
+    state.config.keldar = 1;
+    state.phase = Phase::GiveCards;
+    state.players[1].giveCardsTo = 0;
+    struct Case {
+        std::int32_t owed;
+        ResourceCounts hand;
+        std::size_t listed;
+    };
+    for (const Case& c : {Case{2, counts(2, 0, 1, 0, 0), 2}, Case{200, counts(250, 250, 250, 250, 250), 0}}) {
+        SCOPED_TRACE(c.owed);
+        state.players[1].giveCardsOwed = c.owed;
+        state.players[1].hand = c.hand;
+        GameState copy = received(state);
+        EXPECT_EQ(copy.legalActions(1).size(), c.listed);
+        EXPECT_EQ(copy.viewFor(1).legalActions(1).size(), c.listed);
+    }
+}
+
 }  // namespace
 }  // namespace pelmora::engine

@@ -365,9 +365,17 @@ void Enumerator::progressCardPlays(bool preRoll) {
 // Every multiset of `count` cards that the source covers, once each, in lexicographic order of the
 // non-decreasing resource sequences.
 void Enumerator::cardCombinations(const ResourceCounts& source, std::int32_t count, bool commoditiesOnly) {
+    std::size_t firstResource = commoditiesOnly ? kBasicResources : 0;
+    // Up to C(count + kinds - 1, kinds - 1) combinations: 36 for the two cards the rules ask at most, but
+    // astronomical for a count that only a state read from outside holds. Such a count lists nothing.
+    constexpr std::uint64_t kMaxCombinations = 4096;
+    const std::uint64_t kinds = kResourceSlots - firstResource;
+    std::uint64_t bound = 1;
+    for (std::uint64_t i = 1; i < kinds && bound <= kMaxCombinations; ++i)
+        bound = bound * (static_cast<std::uint64_t>(std::max(count, 0)) + i) / i;
+    if (bound > kMaxCombinations) return;
     std::vector<ResourceCounts> working(1);
     std::vector<ResourceCounts> next;
-    std::size_t firstResource = commoditiesOnly ? kBasicResources : 0;
     for (std::int32_t step = 0; step < count; ++step) {
         next.clear();
         for (const auto& combination : working) {

@@ -1,6 +1,7 @@
 // Fuzzes the rules on states read from outside: any snapshot that readSnapshot accepts goes through the
 // views, the legal actions, check and apply, the state queries and the invariant check without a fault.
-// Input: snapshot bytes, then K action bytes, then K as a little-endian u16 (the last two bytes).
+// Input: snapshot bytes, then K action bytes (the first picks a reshaping of the state), then K as a
+// little-endian u16 (the last two bytes).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -64,6 +65,33 @@ void checkAndApply(GameState& state, const Action& action) {
     PELMORA_FUZZ_CHECK(result.hasValue());
 }
 
+// Changes that a mutation of the snapshot bytes rarely makes, chosen by the first action byte: tables
+// emptied, rule flags turned, player records added up to the reader's limit of eight. The result is used
+// only if it survives a write and a read, so that every state fuzzed is one the reader accepts.
+bool reshape(GameState& state, std::uint8_t mode) {
+    if (mode == 0) return true;
+    if (mode & 0x01) {
+        state.knightOwner.clear();
+        state.knightLevel.clear();
+        state.knightFlags.clear();
+        state.cityWall.clear();
+    }
+    if (mode & 0x02) {
+        const std::size_t records = (mode & 0x04) ? 8 : 7;
+        while (state.players.size() < records) state.players.push_back(state.players.back());
+        state.config.players = static_cast<std::int32_t>(state.players.size());
+    }
+    if (mode & 0x08) state.numberOverride.assign(state.board->hexes.size(), static_cast<std::uint8_t>(mode >> 4));
+    if (mode & 0x10) state.config.keldar ^= 1;
+    if (mode & 0x20) state.config.eventCards ^= 1;
+    if (mode & 0x40) state.config.harborMaster ^= 1;
+    if (mode & 0x80) state.config.friendlyRobber ^= 1;
+    auto again = readSnapshot(writeSnapshot(state));
+    if (!again) return false;
+    state = std::move(*again);
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -75,6 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!read) return 0;
     GameState state = std::move(*read);
     ByteReader extra(data + snapshotBytes, actionBytes, 0);
+    if (!extra.atEnd() && !reshape(state, extra.readU8())) return 0;
 
     (void)state.checkInvariants();
     runQueries(state, extra);
