@@ -30,6 +30,7 @@ pelmora_test(pelmora_net_lan_test
   LIBS pelmora_net
   LABELS sanitize)
 target_compile_definitions(pelmora_net_lan_test PRIVATE PELMORA_LAN_PEER="$<TARGET_FILE:pelmora_lan_peer>")
+pelmora_fuzz(pelmora_lan_beacon_fuzz ${CMAKE_CURRENT_LIST_DIR}/lan_beacon_fuzz.cpp pelmora_net)
 add_dependencies(pelmora_net_lan_test pelmora_lan_peer)
 
 # TLS over Mbed TLS (the 2.28 series from Debian, or 3.x), through net/mbedtls_compat.hpp.

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Short libFuzzer runs of the decoders and of the rules: builds the fuzz targets with clang into
 # build-fuzz/ and runs the group named by $1 for FUZZ_SECONDS seconds per target (default 20 for
-# protocol, 10 for each of the five engine targets, 60 for rules). Any crash or sanitizer report fails
+# protocol, 10 for each of the five engine targets, 60 for rules, 10 for proxy, server and lan). Any crash or sanitizer report fails
 # the script.
 #   bash scripts/fuzz.sh protocol
 #   bash scripts/fuzz.sh proxy
 #   bash scripts/fuzz.sh engine
 #   bash scripts/fuzz.sh rules
+#   bash scripts/fuzz.sh server
+#   bash scripts/fuzz.sh lan
 # Long runs: FUZZ_SECONDS=3600 bash scripts/fuzz.sh engine (or rules)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -132,10 +134,42 @@ fuzz_proxy() {
   run_fuzzer proxy build-fuzz/server/pelmora_server_proxy_protocol_fuzz "$seconds" "$work/corpus" "$work/dict"
 }
 
+# The server object fed frames by one or two fake clients, seeded with a Hello then a guest sign-in and a
+# room listing, and with a bare Hello flag and a Register.
+fuzz_server() {
+  local seconds="${FUZZ_SECONDS:-10}"
+  configure pelmora_server_fuzz
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' EXIT
+  mkdir "$work/corpus"
+  # flags (Hello first from client 0), then head, u16 length, frame: GuestLogin "ab", then ListRooms.
+  printf '\x02\x00\x08\x00\x04\x00\x02\x00\x00\x00ab\x02\x02\x00\x0f\x00' >"$work/corpus/guest"
+  # no flags: the client's own Hello (protocol 1, revision 0, version "0.11.12"), then Register "abc" "secret12".
+  printf '\x00\x00\x17\x00\x00\x00PMSV\x01\x00\x00\x00\x00\x00\x07\x00\x00\x000.11.12' >"$work/corpus/register"
+  printf '\x00\x1d\x00\x01\x00\x03\x00\x00\x00abc\x08\x00\x00\x00secret12\x00\x00\x00\x00\x00\x00\x00\x00' \
+    >>"$work/corpus/register"
+  printf 'kw1="PMSV"\nkw2="0.11.12"\n' >"$work/dict"
+  run_fuzzer server build-fuzz/server/pelmora_server_fuzz "$seconds" "$work/corpus" "$work/dict"
+}
+
+# The LAN beacon decoder, seeded with a beacon: room "K7M2QX", host "Ana", 2 of 4 seats, port 4242.
+fuzz_lan() {
+  local seconds="${FUZZ_SECONDS:-10}"
+  configure pelmora_lan_beacon_fuzz
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' EXIT
+  mkdir "$work/corpus"
+  printf 'PMLD\x08\x00\x06\x00\x00\x00K7M2QX\x03\x00\x00\x00Ana\x02\x04\x00\x92\x10' >"$work/corpus/beacon"
+  printf 'kw1="PMLD"\n' >"$work/dict"
+  run_fuzzer lan build-fuzz/net/pelmora_lan_beacon_fuzz "$seconds" "$work/corpus" "$work/dict"
+}
+
 case "$target" in
   protocol) fuzz_protocol ;;
   proxy) fuzz_proxy ;;
   engine) fuzz_engine ;;
   rules) fuzz_rules ;;
-  *) echo "usage: $0 protocol|proxy|engine|rules" >&2; exit 2 ;;
+  server) fuzz_server ;;
+  lan) fuzz_lan ;;
+  *) echo "usage: $0 protocol|proxy|engine|rules|server|lan" >&2; exit 2 ;;
 esac
