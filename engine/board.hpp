@@ -119,7 +119,7 @@ public:
     std::int32_t islandCount = 0;
     std::uint8_t largestIsland = 255;
 
-    // Consumes the specification; the result is complete and never changes afterwards.
+    // Consumes the board spec; the result is complete and never changes afterwards.
     static Expected<BoardPtr, BoardError> build(BoardSpec spec);
 
     std::optional<std::uint16_t> hexAt(std::int32_t q, std::int32_t r) const;

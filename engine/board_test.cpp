@@ -161,7 +161,7 @@ TEST(BoardBuild, RobberStartWithoutDesert) {
     EXPECT_EQ(board->robberStartHex(), 1);
 }
 
-TEST(BoardBuild, RefusedSpecifications) {
+TEST(BoardBuild, RefusedBoardSpecs) {
     BoardSpec emptyWithPorts;
     emptyWithPorts.ports.push_back({0, 0, 0, PortType::Generic});
 

@@ -1,4 +1,4 @@
-// Board-specification and configuration codec. Readers keep what they read before a failure and leave
+// Board-spec and configuration codec. Readers keep what they read before a failure and leave
 // the rest at 0 or its default; the caller rejects the whole input once the sticky flag is set.
 #include "engine/config_codec.hpp"
 

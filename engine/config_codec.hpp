@@ -1,4 +1,4 @@
-// Binary form of a board specification and of a game configuration, in the layout of the reader's
+// Binary form of a board spec (`BoardSpec`) and of a game configuration, in the layout of the reader's
 // format version. Only the bounds of the format are checked here; game validity is GameConfig::validate's.
 #pragma once
 
@@ -20,7 +20,7 @@ inline void writeBoardSpec(ByteWriter& writer, const BoardSpec& spec) { writeBoa
 // Sets the reader's error flag on a short buffer, a count above its limit or a code out of range.
 BoardSpec readBoardSpec(ByteReader& reader);
 
-// Always the current layout: four bytes, the board specification, the rule-flag and house-rules bytes.
+// Always the current layout: four bytes, the board spec, the rule-flag and house-rules bytes.
 void writeConfig(ByteWriter& writer, const GameConfig& config);
 
 // Layout chosen by reader.version: 1 has no flag bytes, 2 and 3 no house-rules byte, 0 and 4 both.

@@ -29,7 +29,7 @@ BoardSpec boardSpecFor(const GameConfig& config, std::uint64_t seed) {
             return seaBoard(config.boardKind, boardRng);
         }
     }
-    return {};  // an unknown kind: Board::build refuses the empty specification
+    return {};  // an unknown kind: Board::build refuses the empty board spec
 }
 
 void applyPortsMode(BoardSpec& spec, std::uint8_t portsMode, std::uint64_t seed) {

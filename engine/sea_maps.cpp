@@ -113,7 +113,7 @@ void placeSeaNumbers(BoardSpec& spec, Pcg32& rng) {
     for (std::size_t k = 0; k < numbers.size(); ++k) numbers[k] = kStandardNumbers[k % kStandardNumbers.size()];
 
     // Neighbours of each producing hex, as hex indices (first hex on a coordinate when a custom
-    // specification repeats one), found once instead of on every try.
+    // board spec repeats one), found once instead of on every try.
     std::map<HexCoord, std::size_t> indexOf;
     for (std::size_t i = 0; i < spec.hexes.size(); ++i) indexOf.emplace(HexCoord{spec.hexes[i].q, spec.hexes[i].r}, i);
     std::vector<std::vector<std::size_t>> neighbours(producing.size());

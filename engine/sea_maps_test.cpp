@@ -215,7 +215,7 @@ TEST(SeaMaps, TerrainFixedNumbersAndHarboursDrawn) {
     EXPECT_TRUE(numbersDiffer);
 }
 
-TEST(PlaceSeaNumbers, SmallSpecifications) {
+TEST(PlaceSeaNumbers, SmallBoardSpecs) {
     // No producing hex: nothing is drawn and nothing changes.
     BoardSpec sea{{{0, 0, Terrain::Sea, 0}, {1, 0, Terrain::Desert, 0}}, {}};
     Pcg32 rng(1, 1);

@@ -17,7 +17,7 @@ namespace pelmora::engine::seatest {
 
 using namespace rulestest;
 
-// Hex indices of the sea board, in the order of the specification below.
+// Hex indices of the sea board, in the order of the board description below.
 inline constexpr std::uint16_t kCentre = 0;  // desert (0, 0)
 inline constexpr std::uint16_t kHills = 1;   // (1, -1), number 5
 inline constexpr std::uint16_t kForest = 2;  // (1, 0), number 6
