@@ -23,17 +23,6 @@ GameState newState(int players = 4) {
     return std::move(*state);
 }
 
-ResourceCounts counts(std::int32_t brick, std::int32_t lumber, std::int32_t wool, std::int32_t grain,
-                      std::int32_t ore) {
-    ResourceCounts result;
-    result[Resource::Brick] = brick;
-    result[Resource::Lumber] = lumber;
-    result[Resource::Wool] = wool;
-    result[Resource::Grain] = grain;
-    result[Resource::Ore] = ore;
-    return result;
-}
-
 TEST(RandomBotTest, SeedingUsesItsOwnStream) {
     RandomBot bot(12345);
     Pcg32 expected(12345, 31249);
@@ -57,12 +46,12 @@ TEST(RandomBotTest, EmptyListGivesEndTurn) {
 TEST(RandomBotTest, DiscardDrawsFromTheHand) {
     GameState state = newState();
     state.phase = Phase::Discard;
-    state.players[1].hand = counts(1, 0, 0, 0, 3);
+    state.players[1].hand = makeCounts(1, 0, 0, 0, 3);
     state.players[1].discardOwed = 4;
     RandomBot bot(3);
     auto action = bot.chooseAction(state.viewFor(1), 1, {});
     ASSERT_TRUE(action.is<action::Discard>());
-    EXPECT_EQ(action.as<action::Discard>()->cards, counts(1, 0, 0, 0, 3));
+    EXPECT_EQ(action.as<action::Discard>()->cards, makeCounts(1, 0, 0, 0, 3));
     EXPECT_FALSE(state.check(action).has_value());
 }
 
@@ -70,11 +59,11 @@ TEST(RandomBotTest, GoldPicksFollowTheBank) {
     GameState state = newState();
     state.phase = Phase::ChooseGold;
     state.players[0].goldOwed = 2;
-    state.bank = counts(0, 0, 5, 0, 0);
+    state.bank = makeCounts(0, 0, 5, 0, 0);
     RandomBot bot(4);
     auto action = bot.chooseAction(state, 0, {});
     ASSERT_TRUE(action.is<action::ChooseGold>());
-    EXPECT_EQ(action.as<action::ChooseGold>()->picks, counts(0, 0, 2, 0, 0));
+    EXPECT_EQ(action.as<action::ChooseGold>()->picks, makeCounts(0, 0, 2, 0, 0));
     state.bank = ResourceCounts{};
     action = bot.chooseAction(state, 0, {});
     EXPECT_EQ(action.as<action::ChooseGold>()->picks, ResourceCounts{});
@@ -99,8 +88,8 @@ TEST(RandomBotTest, AtMostTwoBankTradesAndOneProposalPerTurn) {
     state.phase = Phase::Main;
     state.currentPlayer = 0;
     state.turn = 5;
-    state.players[0].hand = counts(12, 0, 0, 0, 0);
-    state.bank -= counts(12, 0, 0, 0, 0);
+    state.players[0].hand = makeCounts(12, 0, 0, 0, 0);
+    state.bank -= makeCounts(12, 0, 0, 0, 0);
     auto legal = state.legalActions(0);
     RandomBot bot(6);
     int trades = 0;
@@ -122,7 +111,7 @@ TEST(RandomBotTest, AtMostTwoBankTradesAndOneProposalPerTurn) {
 TEST(RandomBotTest, SameSeedSameChoices) {
     GameState state = newState();
     state.phase = Phase::Main;
-    state.players[0].hand = counts(3, 3, 3, 3, 3);
+    state.players[0].hand = makeCounts(3, 3, 3, 3, 3);
     auto legal = state.legalActions(0);
     RandomBot a(9);
     RandomBot b(9);
@@ -133,8 +122,8 @@ TEST(RandomBotTest, SeatWithoutCardsAnswersOffersWithoutCountering) {
     GameState state = newState();
     state.phase = Phase::Main;
     state.currentPlayer = 0;
-    state.players[0].hand = counts(1, 0, 0, 0, 0);
-    state.offers.push_back(TradeOffer{1, 0, 0b0010, counts(1, 0, 0, 0, 0), counts(0, 1, 0, 0, 0), 0, 0, 0});
+    state.players[0].hand = makeCounts(1, 0, 0, 0, 0);
+    state.offers.push_back(TradeOffer{1, 0, 0b0010, makeCounts(1, 0, 0, 0, 0), makeCounts(0, 1, 0, 0, 0), 0, 0, 0});
     state.offerCounter = 2;
     auto legal = state.legalActions(1);
     RandomBot bot(10);
@@ -158,9 +147,9 @@ TEST(RandomBotTest, MainTurnDrawsItsGatesInOrder) {
     state.phase = Phase::Main;
     state.currentPlayer = 0;
     state.turn = 5;
-    state.players[0].hand = counts(6, 0, 0, 0, 0);
-    state.bank -= counts(6, 0, 0, 0, 0);
-    const action::BankTrade brickForOre{counts(4, 0, 0, 0, 0), counts(0, 0, 0, 0, 1)};
+    state.players[0].hand = makeCounts(6, 0, 0, 0, 0);
+    state.bank -= makeCounts(6, 0, 0, 0, 0);
+    const action::BankTrade brickForOre{makeCounts(4, 0, 0, 0, 0), makeCounts(0, 0, 0, 0, 1)};
     const std::vector<Action> legal{Action(0, action::BuildRoad{5}), Action(0, action::BuildRoad{9}),
                                     Action(0, action::BuildShip{3}), Action(0, brickForOre),
                                     Action(0, action::EndTurn{})};
@@ -207,9 +196,9 @@ TEST(RandomBotTest, AnswersAndPreRollDrawInOrder) {
     GameState state = newState();
     state.phase = Phase::Main;
     state.currentPlayer = 0;
-    state.players[1].hand = counts(2, 0, 0, 0, 0);
-    state.bank -= counts(2, 0, 0, 0, 0);
-    state.offers.push_back(TradeOffer{7, 0, 0b0110, counts(0, 1, 0, 0, 0), counts(0, 0, 1, 0, 0), 0, 0, 0});
+    state.players[1].hand = makeCounts(2, 0, 0, 0, 0);
+    state.bank -= makeCounts(2, 0, 0, 0, 0);
+    state.offers.push_back(TradeOffer{7, 0, 0b0110, makeCounts(0, 1, 0, 0, 0), makeCounts(0, 0, 1, 0, 0), 0, 0, 0});
     state.offerCounter = 8;
     const std::vector<Action> answers{Action(1, action::AcceptOffer{7}), Action(1, action::DeclineOffer{7})};
     RandomBot bot(99);
@@ -262,9 +251,9 @@ TEST(DefaultActionTest, RollEndDeclineOrTheBot) {
     state.phase = Phase::Main;
     std::uint8_t current = state.currentPlayer;
     std::uint8_t other = state.nextSeat(current);
-    state.players[current].hand = counts(1, 0, 0, 0, 0);
-    state.players[other].hand = counts(0, 1, 0, 0, 0);
-    state.offers.push_back(TradeOffer{1, current, 1u << other, counts(1, 0, 0, 0, 0), counts(0, 1, 0, 0, 0), 0, 0, 0});
+    state.players[current].hand = makeCounts(1, 0, 0, 0, 0);
+    state.players[other].hand = makeCounts(0, 1, 0, 0, 0);
+    state.offers.push_back(TradeOffer{1, current, 1u << other, makeCounts(1, 0, 0, 0, 0), makeCounts(0, 1, 0, 0, 0), 0, 0, 0});
     legal = state.legalActions(other);
     auto answer = defaultAction(state, other, legal, bot);
     ASSERT_TRUE(answer.is<action::DeclineOffer>());

@@ -8,17 +8,6 @@
 
 namespace pelmora::engine {
 
-constexpr ResourceCounts makeCounts(std::int32_t brick, std::int32_t lumber, std::int32_t wool, std::int32_t grain,
-                                    std::int32_t ore) {
-    ResourceCounts counts;
-    counts[Resource::Brick] = brick;
-    counts[Resource::Lumber] = lumber;
-    counts[Resource::Wool] = wool;
-    counts[Resource::Grain] = grain;
-    counts[Resource::Ore] = ore;
-    return counts;
-}
-
 inline constexpr ResourceCounts kSettlementCost = makeCounts(1, 1, 1, 1, 0);
 inline constexpr ResourceCounts kRoadCost = makeCounts(1, 1, 0, 0, 0);
 inline constexpr ResourceCounts kCityCost = makeCounts(0, 0, 0, 2, 3);

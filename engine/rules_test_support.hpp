@@ -56,15 +56,9 @@ inline GameState mainState(int players = 4, BoardSpec spec = mixedBoard()) {
     return state;
 }
 
-inline ResourceCounts counts(std::int32_t brick, std::int32_t lumber, std::int32_t wool, std::int32_t grain,
-                             std::int32_t ore) {
-    ResourceCounts result;
-    result[Resource::Brick] = brick;
-    result[Resource::Lumber] = lumber;
-    result[Resource::Wool] = wool;
-    result[Resource::Grain] = grain;
-    result[Resource::Ore] = ore;
-    return result;
+inline constexpr ResourceCounts counts(std::int32_t brick, std::int32_t lumber, std::int32_t wool, std::int32_t grain,
+                                       std::int32_t ore) {
+    return makeCounts(brick, lumber, wool, grain, ore);
 }
 
 // Moves cards from the bank into a hand, as if they had been produced.

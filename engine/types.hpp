@@ -149,6 +149,18 @@ struct ResourceCounts {
     friend constexpr bool operator==(const ResourceCounts&, const ResourceCounts&) = default;
 };
 
+// The five basic counts in the order the costs are usually written; the other slots stay zero.
+constexpr ResourceCounts makeCounts(std::int32_t brick, std::int32_t lumber, std::int32_t wool, std::int32_t grain,
+                                    std::int32_t ore) {
+    ResourceCounts counts;
+    counts[Resource::Brick] = brick;
+    counts[Resource::Lumber] = lumber;
+    counts[Resource::Wool] = wool;
+    counts[Resource::Grain] = grain;
+    counts[Resource::Ore] = ore;
+    return counts;
+}
+
 // One open trade offer. A target has responded when its bit is set in accepted or declined.
 struct TradeOffer {
     std::uint32_t id = 0;        // taken from GameState::offerCounter
