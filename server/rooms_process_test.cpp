@@ -7,8 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "server/database_test_fixture.hpp"
-#include "server/server_process.hpp"
+#include "server/server_process_fixture.hpp"
 #include "server/storage_stats.hpp"
 #include "server/test_client.hpp"
 
@@ -24,18 +23,8 @@ struct Player {
     std::uint32_t id = 0;
 };
 
-class OverLoopback : public ::testing::Test {
+class OverLoopback : public testing::ServerOnLoopback {
 protected:
-    void startServer(const std::string& extra = "") {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            port = testing::freeLoopbackPort();
-            server = std::make_unique<ServerProcess>(PELMORA_SERVER_BINARY, dir.path());
-            server->writeConfig(testing::testConfig(port, dir.path(), extra));
-            if (server->start()) return;
-        }
-        FAIL() << "server did not start:\n" << server->log();
-    }
-
     std::optional<Player> welcomed() {
         Player player{ProtocolClient::connect(port), 0};
         std::optional<msg::Welcome> welcome = player.link.hello();
@@ -71,10 +60,6 @@ protected:
         std::optional<net::srv::Message> next = link.next();
         return next && std::holds_alternative<msg::Pong>(*next) && std::get<msg::Pong>(*next).value == value;
     }
-
-    testing::TempDir dir;
-    std::uint16_t port = 0;
-    std::unique_ptr<ServerProcess> server;
 };
 
 TEST_F(OverLoopback, SignalsPassBetweenAHostAndTheClientsThatJoinedItsRoom) {

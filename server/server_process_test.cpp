@@ -14,8 +14,7 @@
 #include "net/tls_stream.hpp"
 #include "net/test_wait.hpp"
 
-#include "server/database_test_fixture.hpp"
-#include "server/server_process.hpp"
+#include "server/server_process_fixture.hpp"
 #include "server/test_client.hpp"
 
 namespace pelmora::server {
@@ -25,23 +24,7 @@ namespace msg = net::srv::msg;
 using testing::ProtocolClient;
 using testing::ServerProcess;
 
-class RunningServer : public ::testing::Test {
-protected:
-    // Starts the server with the test configuration and `extra`; retries once on a taken port.
-    void startServer(const std::string& extra = "") {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            port = testing::freeLoopbackPort();
-            server = std::make_unique<ServerProcess>(PELMORA_SERVER_BINARY, dir.path());
-            server->writeConfig(testing::testConfig(port, dir.path(), extra));
-            if (server->start()) return;
-        }
-        FAIL() << "server did not start:\n" << server->log();
-    }
-
-    testing::TempDir dir;
-    std::uint16_t port = 0;
-    std::unique_ptr<ServerProcess> server;
-};
+class RunningServer : public testing::ServerOnLoopback {};
 
 TEST_F(RunningServer, StartsGreetsAndStopsOnSigterm) {
     startServer("[server]\nmotd = Bienvenue\n");
