@@ -7,8 +7,12 @@
 #include <limits>
 #include <map>
 
+#include "engine/board_test_support.hpp"
+
 namespace pelmora::engine {
 namespace {
+
+using namespace boardtest;
 
 using Site = std::tuple<int, int, int>;
 
@@ -18,43 +22,12 @@ std::vector<Site> sitesOf(const std::vector<PortSpec>& ports) {
     return sites;
 }
 
-BoardPtr buildOk(BoardSpec spec) {
-    auto result = Board::build(std::move(spec));
-    EXPECT_TRUE(result.hasValue()) << (result ? "" : boardErrorName(result.error()));
-    return result ? *result : nullptr;
-}
-
-// The ports house rule as a new game applies it: 1 shuffles the types on stream 3, 2 drops the ports.
-BoardSpec withPortsMode(BoardSpec spec, int mode, std::uint64_t seed) {
-    if (mode == 2) spec.ports.clear();
-    if (mode == 1) {
-        std::vector<PortType> types;
-        for (const PortSpec& port : spec.ports) types.push_back(port.type);
-        Pcg32 ports(seed, 3);
-        ports.shuffle(types);
-        for (std::size_t i = 0; i < types.size(); ++i) spec.ports[i].type = types[i];
-    }
-    return spec;
-}
-
-std::map<Terrain, int> terrainCounts(const BoardSpec& spec) {
-    std::map<Terrain, int> counts;
-    for (const HexSpec& hex : spec.hexes) ++counts[hex.terrain];
-    return counts;
-}
-
 std::vector<std::int32_t> sortedNumbers(const BoardSpec& spec) {
     std::vector<std::int32_t> numbers;
     for (const HexSpec& hex : spec.hexes)
         if (hex.number != 0) numbers.push_back(hex.number);
     std::sort(numbers.begin(), numbers.end());
     return numbers;
-}
-
-std::map<PortType, int> portTypeCounts(const BoardSpec& spec) {
-    std::map<PortType, int> counts;
-    for (const PortSpec& port : spec.ports) ++counts[port.type];
-    return counts;
 }
 
 TEST(BoardShapes, RowsAndOrder) {

@@ -5,8 +5,12 @@
 
 #include <limits>
 
+#include "engine/board_test_support.hpp"
+
 namespace pelmora::engine {
 namespace {
+
+using namespace boardtest;
 
 std::vector<HexCoord> standardCoords() {
     std::vector<HexCoord> coords;
@@ -28,12 +32,6 @@ BoardSpec landSpec(const std::vector<HexCoord>& coords, Terrain terrain = Terrai
     BoardSpec spec;
     for (const HexCoord& c : coords) spec.hexes.push_back({c.q, c.r, terrain, number});
     return spec;
-}
-
-BoardPtr buildOk(BoardSpec spec) {
-    auto result = Board::build(std::move(spec));
-    EXPECT_TRUE(result.hasValue()) << (result ? "" : boardErrorName(result.error()));
-    return result ? *result : nullptr;
 }
 
 std::optional<BoardError> buildError(BoardSpec spec) {

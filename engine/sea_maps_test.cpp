@@ -9,45 +9,12 @@
 
 #include "engine/archipelago.hpp"
 #include "engine/board_generation.hpp"
+#include "engine/board_test_support.hpp"
 
 namespace pelmora::engine {
 namespace {
 
-BoardPtr buildOk(BoardSpec spec) {
-    auto result = Board::build(std::move(spec));
-    EXPECT_TRUE(result.hasValue()) << (result ? "" : boardErrorName(result.error()));
-    return result ? *result : nullptr;
-}
-
-BoardSpec withPortsMode(BoardSpec spec, int mode, std::uint64_t seed) {
-    if (mode == 2) spec.ports.clear();
-    if (mode == 1) {
-        std::vector<PortType> types;
-        for (const PortSpec& port : spec.ports) types.push_back(port.type);
-        Pcg32 ports(seed, 3);
-        ports.shuffle(types);
-        for (std::size_t i = 0; i < types.size(); ++i) spec.ports[i].type = types[i];
-    }
-    return spec;
-}
-
-std::map<Terrain, int> terrainCounts(const BoardSpec& spec) {
-    std::map<Terrain, int> counts;
-    for (const HexSpec& hex : spec.hexes) ++counts[hex.terrain];
-    return counts;
-}
-
-std::map<PortType, int> portTypeCounts(const std::vector<PortType>& types) {
-    std::map<PortType, int> counts;
-    for (PortType type : types) ++counts[type];
-    return counts;
-}
-
-std::map<PortType, int> portTypeCounts(const BoardSpec& spec) {
-    std::vector<PortType> types;
-    for (const PortSpec& port : spec.ports) types.push_back(port.type);
-    return portTypeCounts(types);
-}
+using namespace boardtest;
 
 std::vector<int> islandSizes(const Board& board) {
     std::vector<int> sizes(static_cast<std::size_t>(board.islandCount), 0);
