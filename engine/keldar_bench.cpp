@@ -7,35 +7,17 @@
 #include <vector>
 
 #include "engine/pcg32.hpp"
+#include "engine/random_play.hpp"
 #include "engine/state.hpp"
 
 namespace {
 
 using namespace pelmora::engine;
+using randomplay::randomCards;
 using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-ResourceCounts pickCards(Pcg32& rng, const ResourceCounts& source, std::int64_t count, int slots) {
-    ResourceCounts picked;
-    ResourceCounts left = source;
-    for (std::int64_t i = 0; i < count; ++i) {
-        std::int64_t total = 0;
-        for (int s = 0; s < slots; ++s) total += std::max(left[static_cast<std::size_t>(s)], 0);
-        if (total == 0) break;
-        auto draw = static_cast<std::int64_t>(rng.below(static_cast<std::uint32_t>(total)));
-        for (int s = 0; s < slots; ++s) {
-            draw -= std::max(left[static_cast<std::size_t>(s)], 0);
-            if (draw < 0) {
-                picked[static_cast<std::size_t>(s)] += 1;
-                left[static_cast<std::size_t>(s)] -= 1;
-                break;
-            }
-        }
-    }
-    return picked;
 }
 
 // One random step; false when the game is over or stuck.
@@ -46,11 +28,11 @@ bool randomStep(GameState& state, Pcg32& rng, std::int64_t& lists) {
         for (std::uint8_t seat = 0; seat < state.players.size(); ++seat) {
             const auto& player = state.players[seat];
             if (state.phase == Phase::Discard && player.discardOwed > 0) {
-                chosen = Action(seat, action::Discard{pickCards(rng, player.hand, player.discardOwed, 8)});
+                chosen = Action(seat, action::Discard{randomCards(rng, player.hand, player.discardOwed, 8)});
                 break;
             }
             if (state.phase == Phase::ChooseGold && player.goldOwed > 0) {
-                chosen = Action(seat, action::ChooseGold{pickCards(rng, state.bank, player.goldOwed, 5)});
+                chosen = Action(seat, action::ChooseGold{randomCards(rng, state.bank, player.goldOwed, 5)});
                 break;
             }
         }

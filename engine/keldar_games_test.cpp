@@ -6,31 +6,13 @@
 #include <string>
 
 #include "engine/pcg32.hpp"
+#include "engine/random_play.hpp"
 #include "engine/state.hpp"
 
 namespace pelmora::engine {
 namespace {
 
-// A discard or gold pick composed the way a player would: one card at a time, from what is there.
-ResourceCounts pickCards(Pcg32& rng, const ResourceCounts& source, std::int64_t count, int slots) {
-    ResourceCounts picked;
-    ResourceCounts left = source;
-    for (std::int64_t i = 0; i < count; ++i) {
-        std::int64_t total = 0;
-        for (int s = 0; s < slots; ++s) total += std::max(left[static_cast<std::size_t>(s)], 0);
-        if (total == 0) break;
-        auto draw = static_cast<std::int64_t>(rng.below(static_cast<std::uint32_t>(total)));
-        for (int s = 0; s < slots; ++s) {
-            draw -= std::max(left[static_cast<std::size_t>(s)], 0);
-            if (draw < 0) {
-                picked[static_cast<std::size_t>(s)] += 1;
-                left[static_cast<std::size_t>(s)] -= 1;
-                break;
-            }
-        }
-    }
-    return picked;
-}
+using randomplay::randomCards;
 
 struct GameOutcome {
     bool finished = false;
@@ -62,10 +44,10 @@ GameOutcome playGame(const GameConfig& config, std::uint64_t seed, int maxSteps)
             for (std::uint8_t seat = 0; seat < state.players.size() && !have; ++seat) {
                 const auto& player = state.players[seat];
                 if (state.phase == Phase::Discard && player.discardOwed > 0) {
-                    chosen = Action(seat, action::Discard{pickCards(rng, player.hand, player.discardOwed, 8)});
+                    chosen = Action(seat, action::Discard{randomCards(rng, player.hand, player.discardOwed, 8)});
                     have = true;
                 } else if (state.phase == Phase::ChooseGold && player.goldOwed > 0) {
-                    chosen = Action(seat, action::ChooseGold{pickCards(rng, state.bank, player.goldOwed, 5)});
+                    chosen = Action(seat, action::ChooseGold{randomCards(rng, state.bank, player.goldOwed, 5)});
                     have = true;
                 }
             }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/pcg32.hpp"
+#include "engine/random_play.hpp"
 #include "engine/self_check.hpp"
 
 namespace pelmora::engine {
@@ -41,21 +42,7 @@ public:
 
 private:
     ResourceCounts pick(const ResourceCounts& source, std::int64_t count, int slots) {
-        ResourceCounts picked;
-        for (std::int64_t i = 0; i < count; ++i) {
-            std::int64_t total = 0;
-            for (int s = 0; s < slots; ++s) total += std::max(source[static_cast<std::size_t>(s)] - picked[static_cast<std::size_t>(s)], 0);
-            if (total == 0) break;
-            auto draw = static_cast<std::int64_t>(rng_.below(static_cast<std::uint32_t>(total)));
-            for (int s = 0; s < slots; ++s) {
-                draw -= std::max(source[static_cast<std::size_t>(s)] - picked[static_cast<std::size_t>(s)], 0);
-                if (draw < 0) {
-                    picked[static_cast<std::size_t>(s)] += 1;
-                    break;
-                }
-            }
-        }
-        return picked;
+        return randomplay::randomCards(rng_, source, count, static_cast<std::size_t>(slots));
     }
 
     Pcg32 rng_;

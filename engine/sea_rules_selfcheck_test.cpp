@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "engine/sea_rules_random_play.hpp"
+#include "engine/random_play.hpp"
 #include "engine/sea_rules_test_support.hpp"
 #include "engine/self_check.hpp"
 

@@ -1,6 +1,6 @@
-// A random player for whole-game runs of the sea rules and the variants (the games test and the
-// self-check test): it picks among the listed actions of a seat, composing the discards and gold picks
-// that the enumeration leaves to the caller. Not a bot: it knows no strategy.
+// A random player for whole-game runs of the rules (the games and self-check tests, the keldar bench):
+// it picks among the listed actions of a seat, composing the discards and gold picks that the
+// enumeration leaves to the caller. Not a bot: it knows no strategy.
 #pragma once
 
 #include <algorithm>
