@@ -148,27 +148,10 @@ Action StrategicBot::hardTurn(const GameState& view, std::uint8_t seat, std::spa
         if (anyRoad) {
             const double base = expansionValue(view, seat);
             GameState copy = view;
-            copy.edgeIsShip.resize(copy.edgeOwner.size(), 0);
-            for (const Action& candidate : legal) {
-                std::uint16_t edge;
-                std::uint8_t ship;
-                if (const auto* road = candidate.as<action::BuildRoad>()) {
-                    edge = road->edge;
-                    ship = 0;
-                } else if (const auto* boat = candidate.as<action::BuildShip>()) {
-                    edge = boat->edge;
-                    ship = 1;
-                } else {
-                    continue;
-                }
-                if (edge >= copy.edgeOwner.size()) continue;
-                copy.edgeOwner[edge] = seat;
-                copy.edgeIsShip[edge] = ship;
-                const double gain = expansionValue(copy, seat) - base;
-                copy.edgeOwner[edge] = engine::kNoSeat;
-                copy.edgeIsShip[edge] = 0;
+            tryEachRoad(copy, seat, legal, [&](const Action& candidate, const GameState& placed) {
+                const double gain = expansionValue(placed, seat) - base;
                 if (gain > 0) roads.emplace_back(gain, &candidate);
-            }
+            });
         }
         addTopTwo(list, roads);
     }

@@ -206,33 +206,14 @@ const Action* roadChoice(const GameState& view, std::uint8_t seat, std::span<con
     const double base = expansionValue(view, seat);
     const std::int32_t limit = std::max(view.longestRoad(seat), 3);
     GameState copy = view;
-    copy.edgeIsShip.resize(copy.edgeOwner.size(), 0);
-    for (const Action& candidate : legal) {
-        std::uint16_t edge;
-        std::uint8_t ship;
-        if (const auto* road = candidate.as<action::BuildRoad>()) {
-            edge = road->edge;
-            ship = 0;
-        } else if (const auto* boat = candidate.as<action::BuildShip>()) {
-            edge = boat->edge;
-            ship = 1;
-        } else {
-            continue;
-        }
-        if (edge >= copy.edgeOwner.size()) continue;
-        const std::uint8_t ownerBefore = copy.edgeOwner[edge];
-        const std::uint8_t shipBefore = copy.edgeIsShip[edge];
-        copy.edgeOwner[edge] = seat;
-        copy.edgeIsShip[edge] = ship;
-        double gain = expansionValue(copy, seat) - base;
-        if (copy.longestRoad(seat) > limit) gain += 0.6;
-        copy.edgeOwner[edge] = ownerBefore;
-        copy.edgeIsShip[edge] = shipBefore;
+    tryEachRoad(copy, seat, legal, [&](const Action& candidate, const GameState& placed) {
+        double gain = expansionValue(placed, seat) - base;
+        if (placed.longestRoad(seat) > limit) gain += 0.6;
         if (gain > bestGain) {
             bestGain = gain;
             best = &candidate;
         }
-    }
+    });
     if (!force && bestGain < 0.05) return nullptr;
     return best;
 }

@@ -52,6 +52,34 @@ public:
     std::int32_t sampleCount;
 };
 
+// Calls trial(candidate, copy) for each legal road or ship, with that piece placed for `seat` on `copy`
+// (its edgeIsShip sized to the edges first), and puts the edge back as it was after each call.
+template <class Trial>
+void tryEachRoad(engine::GameState& copy, std::uint8_t seat, std::span<const engine::Action> legal, Trial&& trial) {
+    copy.edgeIsShip.resize(copy.edgeOwner.size(), 0);
+    for (const engine::Action& candidate : legal) {
+        std::uint16_t edge;
+        std::uint8_t ship;
+        if (const auto* road = candidate.as<engine::action::BuildRoad>()) {
+            edge = road->edge;
+            ship = 0;
+        } else if (const auto* boat = candidate.as<engine::action::BuildShip>()) {
+            edge = boat->edge;
+            ship = 1;
+        } else {
+            continue;
+        }
+        if (edge >= copy.edgeOwner.size()) continue;
+        const std::uint8_t ownerBefore = copy.edgeOwner[edge];
+        const std::uint8_t shipBefore = copy.edgeIsShip[edge];
+        copy.edgeOwner[edge] = seat;
+        copy.edgeIsShip[edge] = ship;
+        trial(candidate, static_cast<const engine::GameState&>(copy));
+        copy.edgeOwner[edge] = ownerBefore;
+        copy.edgeIsShip[edge] = shipBefore;
+    }
+}
+
 // The legal road or ship that raises expansionValue most (+0.6 when it lengthens the longest road past
 // max(length, 3)); none when the list holds none, or when force is false and the best gain is below 0.05.
 const engine::Action* roadChoice(const engine::GameState& view, std::uint8_t seat,
