@@ -244,6 +244,30 @@ ResourceCounts readResourceCounts(ByteReader& reader) {
     return counts;
 }
 
+void writeTradeOffer(ByteWriter& writer, const TradeOffer& offer) {
+    writer.writeU32(offer.id);
+    writer.writeU8(offer.author);
+    writer.writeU32(offer.targets);
+    writeResourceCounts(writer, offer.give);
+    writeResourceCounts(writer, offer.get);
+    writer.writeU32(offer.accepted);
+    writer.writeU32(offer.declined);
+    writer.writeU32(offer.counters);
+}
+
+TradeOffer readTradeOffer(ByteReader& reader) {
+    TradeOffer offer;
+    offer.id = reader.readU32();
+    offer.author = reader.readU8();
+    offer.targets = reader.readU32();
+    offer.give = readResourceCounts(reader);
+    offer.get = readResourceCounts(reader);
+    offer.accepted = reader.readU32();
+    offer.declined = reader.readU32();
+    offer.counters = reader.readU32();
+    return offer;
+}
+
 void writeAction(ByteWriter& writer, const Action& action) {
     writer.writeU8(action.player);
     writer.writeU8(static_cast<std::uint8_t>(action.index()));

@@ -1,5 +1,6 @@
-// Binary form of an Action and of a ResourceCounts: seat byte, alternative index, the alternative's
-// fields. The reader bounds only enumerated bytes; seats, indices and counts are the rules' business.
+// Binary form of an Action (seat byte, alternative index, the alternative's fields), of a ResourceCounts
+// and of a TradeOffer. The reader bounds only enumerated bytes; seats, indices and counts are the rules'
+// business.
 #pragma once
 
 #include "engine/action.hpp"
@@ -12,6 +13,10 @@ namespace pelmora::engine {
 void writeResourceCounts(ByteWriter& writer, const ResourceCounts& counts);
 // Five counts (Brick..Ore) when reader.version is 1, else eight; the counts not read are 0.
 ResourceCounts readResourceCounts(ByteReader& reader);
+
+// id u32, author u8, targets u32, give and get as resource counts, accepted, declined, counters u32.
+void writeTradeOffer(ByteWriter& writer, const TradeOffer& offer);
+TradeOffer readTradeOffer(ByteReader& reader);
 
 // Always the current layout.
 void writeAction(ByteWriter& writer, const Action& action);

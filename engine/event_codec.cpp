@@ -54,30 +54,6 @@ std::vector<ResourceCounts> readCountsList(ByteReader& reader) {
     return list;
 }
 
-void writeOffer(ByteWriter& w, const TradeOffer& offer) {
-    w.writeU32(offer.id);
-    w.writeU8(offer.author);
-    w.writeU32(offer.targets);
-    writeResourceCounts(w, offer.give);
-    writeResourceCounts(w, offer.get);
-    w.writeU32(offer.accepted);
-    w.writeU32(offer.declined);
-    w.writeU32(offer.counters);
-}
-
-TradeOffer readOffer(ByteReader& r) {
-    TradeOffer offer;
-    offer.id = r.readU32();
-    offer.author = r.readU8();
-    offer.targets = r.readU32();
-    offer.give = readResourceCounts(r);
-    offer.get = readResourceCounts(r);
-    offer.accepted = r.readU32();
-    offer.declined = r.readU32();
-    offer.counters = r.readU32();
-    return offer;
-}
-
 using namespace event;
 
 void writeFields(ByteWriter& w, const TurnStarted& e) {
@@ -226,8 +202,8 @@ void readFields(ByteReader& r, BankTraded& e) {
     e.get = readResourceCounts(r);
 }
 
-void writeFields(ByteWriter& w, const TradeProposed& e) { writeOffer(w, e.offer); }
-void readFields(ByteReader& r, TradeProposed& e) { e.offer = readOffer(r); }
+void writeFields(ByteWriter& w, const TradeProposed& e) { writeTradeOffer(w, e.offer); }
+void readFields(ByteReader& r, TradeProposed& e) { e.offer = readTradeOffer(r); }
 
 void writeFields(ByteWriter& w, const TradeAccepted& e) {
     w.writeU32(e.offerId);

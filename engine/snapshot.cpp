@@ -53,17 +53,6 @@ void writePlayerBase(ByteWriter& w, const PlayerState& p) {
     w.writeU8(low8(p.discardOwed));
 }
 
-void writeOffer(ByteWriter& w, const TradeOffer& offer) {
-    w.writeU32(offer.id);
-    w.writeU8(offer.author);
-    w.writeU32(offer.targets);
-    writeResourceCounts(w, offer.give);
-    writeResourceCounts(w, offer.get);
-    w.writeU32(offer.accepted);
-    w.writeU32(offer.declined);
-    w.writeU32(offer.counters);
-}
-
 void writePlayerKeldar(ByteWriter& w, const PlayerState& p) {
     for (std::int32_t level : p.improvements) w.writeU8(low8(level));
     for (std::int32_t count : p.progressCards) w.writeU8(low8(count));
@@ -132,7 +121,7 @@ std::vector<std::uint8_t> writeSnapshot(const GameState& s) {
     w.writeU8(low8(s.dice[0]));
     w.writeU8(low8(s.dice[1]));
     w.writeU32(static_cast<std::uint32_t>(s.offers.size()));
-    for (const TradeOffer& offer : s.offers) writeOffer(w, offer);
+    for (const TradeOffer& offer : s.offers) writeTradeOffer(w, offer);
     w.writeU32(s.offerCounter);
     w.writeU8(s.winner);
 
@@ -267,7 +256,7 @@ public:
         s_.dice[0] = r_.readU8();
         s_.dice[1] = r_.readU8();
         std::uint32_t offers = r_.readCount(kMaxOffers);
-        for (std::uint32_t i = 0; i < offers && !r_.error; ++i) s_.offers.push_back(readOffer());
+        for (std::uint32_t i = 0; i < offers && !r_.error; ++i) s_.offers.push_back(readTradeOffer(r_));
         s_.offerCounter = r_.readU32();
         s_.winner = r_.readU8();
 
@@ -298,19 +287,6 @@ private:
         p.settlementsLeft = r_.readU8();
         p.citiesLeft = r_.readU8();
         p.discardOwed = r_.readU8();
-    }
-
-    TradeOffer readOffer() {
-        TradeOffer offer;
-        offer.id = r_.readU32();
-        offer.author = r_.readU8();
-        offer.targets = r_.readU32();
-        offer.give = readResourceCounts(r_);
-        offer.get = readResourceCounts(r_);
-        offer.accepted = r_.readU32();
-        offer.declined = r_.readU32();
-        offer.counters = r_.readU32();
-        return offer;
     }
 
     void readSeaBlock() {
