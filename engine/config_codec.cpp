@@ -35,6 +35,13 @@ void writeBoardSpec(ByteWriter& writer, const std::vector<HexSpec>& hexes, const
     for (const PortSpec& port : ports) writePort(writer, port);
 }
 
+void writeBoardSpec(ByteWriter& writer, const Board* board) {
+    if (board)
+        writeBoardSpec(writer, board->hexes, board->ports);
+    else
+        writeBoardSpec(writer, BoardSpec{});
+}
+
 BoardSpec readBoardSpec(ByteReader& reader) {
     BoardSpec spec;
     if (reader.error) return spec;

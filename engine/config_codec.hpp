@@ -16,6 +16,8 @@ inline constexpr std::uint32_t kMaxSpecPorts = 200;
 // u32 hex count, 10 bytes per hex, u32 port count, 10 bytes per port. Enforces no limit.
 void writeBoardSpec(ByteWriter& writer, const std::vector<HexSpec>& hexes, const std::vector<PortSpec>& ports);
 inline void writeBoardSpec(ByteWriter& writer, const BoardSpec& spec) { writeBoardSpec(writer, spec.hexes, spec.ports); }
+// The hexes and ports `board` was built from; an empty board spec when there is no board.
+void writeBoardSpec(ByteWriter& writer, const Board* board);
 
 // Sets the reader's error flag on a short buffer, a count above its limit or a code out of range.
 BoardSpec readBoardSpec(ByteReader& reader);

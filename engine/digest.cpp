@@ -10,9 +10,7 @@ namespace pelmora::engine {
 std::vector<std::uint8_t> resultDigestBytes(const GameState& s) {
     ByteWriter w;
     writeConfig(w, s.config);
-    static const std::vector<HexSpec> kNoHexes;
-    static const std::vector<PortSpec> kNoPorts;
-    writeBoardSpec(w, s.board ? s.board->hexes : kNoHexes, s.board ? s.board->ports : kNoPorts);
+    writeBoardSpec(w, s.board.get());
     w.writeU32(s.turn);
     w.writeU8(static_cast<std::uint8_t>(s.phase));
     w.writeU8(s.winner);

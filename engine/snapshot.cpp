@@ -83,9 +83,7 @@ std::vector<std::uint8_t> writeSnapshot(const GameState& s) {
     w.writeBytes(kMagic.data(), kMagic.size());
     w.writeU32(kSnapshotVersion);
     writeConfig(w, s.config);
-    static const std::vector<HexSpec> kNoHexes;
-    static const std::vector<PortSpec> kNoPorts;
-    writeBoardSpec(w, s.board ? s.board->hexes : kNoHexes, s.board ? s.board->ports : kNoPorts);
+    writeBoardSpec(w, s.board.get());
 
     // Base block.
     w.writeU64(s.rng.state);
