@@ -15,6 +15,7 @@ using engine::PortType;
 using engine::Resource;
 using engine::ResourceCounts;
 using engine::Terrain;
+using testing::counts;
 using testing::stateOn;
 using testing::vertexTouching;
 
@@ -23,12 +24,6 @@ engine::BoardSpec threeHexes() {
     engine::BoardSpec spec;
     spec.hexes = {{0, 0, Terrain::Hills, 6}, {1, 0, Terrain::Forest, 8}, {0, 1, Terrain::Fields, 3}};
     return spec;
-}
-
-ResourceCounts counts(std::initializer_list<std::pair<Resource, int>> entries) {
-    ResourceCounts result;
-    for (auto [resource, count] : entries) result[resource] += count;
-    return result;
 }
 
 TEST(PipCount, TokenTable) {

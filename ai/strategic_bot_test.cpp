@@ -18,23 +18,11 @@ using engine::Phase;
 using engine::Resource;
 using engine::ResourceCounts;
 using engine::Terrain;
+using testing::counts;
+using testing::fiveKinds;
 using testing::stateOn;
 using testing::vertexTouching;
 namespace action = engine::action;
-
-ResourceCounts counts(std::initializer_list<std::pair<Resource, int>> entries) {
-    ResourceCounts result;
-    for (auto [resource, count] : entries) result[resource] += count;
-    return result;
-}
-
-// One hex of each resource, all on a 6: every scarcity weight is 1. Hex 0 (Hills) is in the middle.
-engine::BoardSpec fiveKinds() {
-    engine::BoardSpec spec;
-    spec.hexes = {{0, 0, Terrain::Hills, 6},   {1, 0, Terrain::Forest, 6},   {0, 1, Terrain::Pasture, 6},
-                  {-1, 1, Terrain::Fields, 6}, {-1, 0, Terrain::Mountains, 6}};
-    return spec;
-}
 
 // Seat 0 in its main turn with one settlement on the Mountains hex alone and nothing else to build:
 // its only goal is the city (2 Grain, 3 Ore).

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <utility>
 
 #include "engine/state.hpp"
 
@@ -37,6 +38,22 @@ inline GameState stateOn(BoardSpec spec, int players, bool keldar = false) {
     state.robberHex = engine::kNoIndex;
     state.phase = engine::Phase::Main;
     return state;
+}
+
+// Counts from (resource, count) pairs; a resource named twice adds up.
+inline engine::ResourceCounts counts(std::initializer_list<std::pair<engine::Resource, int>> entries) {
+    engine::ResourceCounts result;
+    for (auto [resource, count] : entries) result[resource] += count;
+    return result;
+}
+
+// One hex of each resource, all on a 6: every scarcity weight is 1. Hex 0 (Hills) is in the middle,
+// hex 3 is the Fields hex.
+inline BoardSpec fiveKinds() {
+    BoardSpec spec;
+    spec.hexes = {{0, 0, Terrain::Hills, 6},   {1, 0, Terrain::Forest, 6},   {0, 1, Terrain::Pasture, 6},
+                  {-1, 1, Terrain::Fields, 6}, {-1, 0, Terrain::Mountains, 6}};
+    return spec;
 }
 
 // The 19 hexes of the standard shape, all of one terrain and number.

@@ -20,17 +20,13 @@ using engine::ProgressCard;
 using engine::Resource;
 using engine::ResourceCounts;
 using engine::Terrain;
+using testing::counts;
+using testing::fiveKinds;
 using testing::stateOn;
 using testing::vertexTouching;
 namespace action = engine::action;
 
 constexpr double kNever = -std::numeric_limits<double>::infinity();
-
-ResourceCounts counts(std::initializer_list<std::pair<Resource, int>> entries) {
-    ResourceCounts result;
-    for (auto [resource, count] : entries) result[resource] += count;
-    return result;
-}
 
 Action alchemist(int first, int second) {
     action::PlayProgressCard play;
@@ -59,14 +55,6 @@ engine::BoardSpec scarceGrain() {
         spec.hexes[i + 1].terrain = others[i / 3];
         spec.hexes[i + 1].number = numbers[i % 3];
     }
-    return spec;
-}
-
-// One hex of each resource on a 6: every weight is 1. Hex 3 is the Fields hex.
-engine::BoardSpec fiveKinds() {
-    engine::BoardSpec spec;
-    spec.hexes = {{0, 0, Terrain::Hills, 6},   {1, 0, Terrain::Forest, 6},   {0, 1, Terrain::Pasture, 6},
-                  {-1, 1, Terrain::Fields, 6}, {-1, 0, Terrain::Mountains, 6}};
     return spec;
 }
 
