@@ -19,3 +19,5 @@ ctest --test-dir build-tsan -j "$jobs" --output-on-failure --timeout 600 -L tsan
 FUZZ_SECONDS="${FUZZ_SECONDS:-15}" bash scripts/fuzz.sh protocol
 FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh engine
 FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh proxy
+FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh lan
+FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh server
