@@ -12,6 +12,10 @@ packages=(
   libmbedtls-dev
   openssl haproxy
   iproute2
+  libgstreamer1.0-dev libgstreamer-plugins-bad1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-bad
+  gstreamer1.0-nice libnice-dev chromium
+  libsdl2-dev libepoxy-dev libstb-dev libgl1-mesa-dri xvfb xauth xdotool xclip
+  libtinygltf-dev libtinyobjloader-dev fonts-noto-core imagemagick python3
 )
 
 missing=()
