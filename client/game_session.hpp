@@ -48,6 +48,11 @@ inline constexpr std::uint16_t kRefused = 0x100;
 inline constexpr std::uint16_t refusal(engine::RuleError error) {
     return static_cast<std::uint16_t>(kRefused + static_cast<std::uint8_t>(error));
 }
+// GameState::check in the same form: what submit would answer, changing nothing.
+inline std::uint16_t checkCode(const engine::GameState& state, const engine::Action& action) {
+    const auto error = state.check(action);
+    return error ? refusal(*error) : kSubmitAccepted;
+}
 
 // The longest game a replay or a save file may hold. A replay keeps one GameState per 64 actions, so the
 // bound caps its memory; real games have about a thousand actions.

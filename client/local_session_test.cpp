@@ -85,6 +85,8 @@ TEST(LocalSessionSubmit, RefusalsChangeNothingAndEventsAccumulate) {
     ASSERT_FALSE(legal.empty());
     Action other = legal.front();
     other.player = static_cast<std::uint8_t>((first + 1) % 3);
+    EXPECT_EQ(checkCode(session->state(), other), refusal(RuleError::NotYourTurn));
+    EXPECT_EQ(checkCode(session->state(), legal.front()), kSubmitAccepted);
     EXPECT_EQ(session->submit(other), refusal(RuleError::NotYourTurn));
     other.player = 9;
     EXPECT_EQ(session->submit(other), refusal(RuleError::InvalidPlayer));

@@ -93,6 +93,37 @@ TEST(SaveFileFormat, ARunningGameRoundTripsByteForByte) {
     EXPECT_NE(final.phase, engine::Phase::GameOver);
 }
 
+TEST(SaveFileFormat, ALocalGameSavedAndOpenedAgainPlaysOnFromTheSameState) {
+    std::vector<SeatInfo> seats = botSeats(3, 2);
+    seats[0] = SeatInfo{SeatInfo::kHuman, "Ann", 1, 0, 1};
+    seats[2].botLevel = 0;
+    auto session = LocalSession::create(configFor(3), 5, seats);
+    ASSERT_TRUE(session.has_value());
+    for (int move = 0; move < 80; ++move) {
+        if (!session->stepBot()) {
+            const auto legal = session->state().legalActions(session->currentPlayer());
+            ASSERT_EQ(session->submit(legal.front()), kSubmitAccepted);
+        }
+    }
+    const SaveRecord record = recordOfLocalGame(session->log(), session->seats(), SaveKind::Local, 1767225600);
+    EXPECT_TRUE(record.resume.roomCode.empty());
+    EXPECT_TRUE(record.resume.seatTokens.empty());
+    EXPECT_EQ(record.seat, 0);
+    EXPECT_EQ(record.resume.settings, net::RoomSettings{session->log().config});
+    EXPECT_EQ(record.resume.seats[0], (LobbySeat{LobbySeat::kHuman, "Ann", true, false, 1}));
+    EXPECT_EQ(record.resume.seats[2], (LobbySeat{LobbySeat::kBot, "Bot 3", true, false, 0}));
+
+    auto read = readSaveFile(writeSaveFile(record));
+    ASSERT_TRUE(read.hasValue());
+    EXPECT_EQ(seatInfosOf(read->resume.seats), seats);
+    auto reopened = LocalSession::resumeFromLog(makeGameLog(*read), seatInfosOf(read->resume.seats));
+    ASSERT_TRUE(reopened.has_value());
+    EXPECT_EQ(reopened->state(), session->state());
+    EXPECT_EQ(reopened->log(), session->log());
+    EXPECT_FALSE(reopened->isBotSeat(0));
+    EXPECT_TRUE(reopened->isBotSeat(1));
+}
+
 TEST(SaveFileFormat, MakeGameLogOfARecordWithoutActions) {
     SaveRecord record;
     record.resume.settings.config = configFor(3, engine::BoardKind::Beginner);
