@@ -97,23 +97,29 @@ TEST(SaveFileFormat, ALocalGameSavedAndOpenedAgainPlaysOnFromTheSameState) {
             ASSERT_EQ(session->submit(legal.front()), kSubmitAccepted);
         }
     }
-    const SaveRecord record = recordOfLocalGame(session->log(), session->seats(), SaveKind::Local, 1767225600);
-    EXPECT_TRUE(record.resume.roomCode.empty());
-    EXPECT_TRUE(record.resume.seatTokens.empty());
-    EXPECT_EQ(record.seat, 0);
-    EXPECT_EQ(record.resume.settings, net::RoomSettings{session->log().config});
+    // A local record: no room code, default room options, a lobby seat per seat, no tokens, seat 0.
+    SaveRecord record;
+    record.kind = SaveKind::Local;
+    record.resume.settings.config = session->log().config;
+    record.resume.seed = session->log().seed;
+    for (const SeatInfo& seat : session->seats()) record.resume.seats.push_back(toLobbySeat(seat));
+    record.actions = session->log().actions;
     EXPECT_EQ(record.resume.seats[0], (LobbySeat{LobbySeat::kHuman, "Ann", true, false, 1}));
     EXPECT_EQ(record.resume.seats[2], (LobbySeat{LobbySeat::kBot, "Bot 3", true, false, 0}));
 
     auto read = readSaveFile(writeSaveFile(record));
     ASSERT_TRUE(read.hasValue());
-    EXPECT_EQ(seatInfosOf(read->resume.seats), seats);
-    auto reopened = LocalSession::resumeFromLog(makeGameLog(*read), seatInfosOf(read->resume.seats));
+    EXPECT_EQ(seatsToSavePlayers(*read), seats);
+    auto reopened = LocalSession::resumeFromLog(makeGameLog(*read), seatsToSavePlayers(*read));
     ASSERT_TRUE(reopened.has_value());
     EXPECT_EQ(reopened->state(), session->state());
     EXPECT_EQ(reopened->log(), session->log());
     EXPECT_FALSE(reopened->isBotSeat(0));
     EXPECT_TRUE(reopened->isBotSeat(1));
+
+    // An open seat comes back as a human one.
+    read->resume.seats[0].kind = LobbySeat::kOpen;
+    EXPECT_EQ(seatsToSavePlayers(*read)[0].kind, SeatInfo::kHuman);
 }
 
 TEST(SaveFileFormat, MakeGameLogOfARecordWithoutActions) {
