@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::array<std::uint8_t, 4> kMagic{'P', 'M', 'S', 'G'};
 constexpr std::uint8_t kLastKind = static_cast<std::uint8_t>(SaveKind::Replay);
-// The game protocol version of the message inside a save file of each format version.
+// The game protocol version of the message inside a version-1 file; version 2 holds the current one.
 constexpr std::uint16_t kVersionOneProtocol = 2;
 
 }  // namespace
