@@ -2,11 +2,14 @@
 // read back and checked with pixel probes; input goes through the window's own event path.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <new>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -14,14 +17,17 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include <stb_image.h>
 
 #include "gfx.hpp"
+#include "gfx_allocation_count.hpp"
 #include "gfx_probe_scene.hpp"
 #include "gfx_testing.hpp"
+
 
 namespace {
 
@@ -175,6 +181,41 @@ TEST_F(GfxWindow, PanelsAndTextOfOneFontShareAHandfulOfDrawCalls) {
   DrawRectangle(0, 0, 10, 10, RED);
   EndDrawing();
   EXPECT_EQ(gfxtest::GetLastFrameStats().drawCalls, 3) << "a scissor change flushes, nothing else does";
+}
+
+TEST_F(GfxWindow, SteadyFramesAllocateNothing) {
+  Font font = GetFontDefault();
+  RenderTexture2D target = LoadRenderTexture(200, 280);
+  auto draw = [&](int frameNumber) {
+    BeginTextureMode(target);
+    ClearBackground(BLANK);
+    DrawRectangleRounded({0, 0, 200, 280}, 0.1f, 10, {58, 40, 26, 255});
+    DrawEllipse(100, 200, 60, 12, {0, 0, 0, 45});
+    EndTextureMode();
+    BeginDrawing();
+    ClearBackground(BLACK);
+    for (int i = 0; i < 50; ++i) {
+      Rectangle panel{10.0f + 24 * i, 40, 20, 80};
+      DrawRectangleRounded(panel, 0.3f, 8, {176, 118, 62, 255});
+      DrawRectangleRoundedLinesEx(panel, 0.3f, 8, 1.5f, {90, 62, 36, 160});
+      DrawTextEx(font, "Bouton \xc3\xa9t\xc3\xa9", {panel.x, panel.y}, 19, 19 / 40.0f, WHITE);
+    }
+    BeginScissorMode(0, 200, 400, 100);
+    DrawRing({100, 250}, 10, 20, 0, 360, 24, RED);
+    DrawPoly({200, 250}, 6, 20, 30, GREEN);
+    EndScissorMode();
+    DrawTexturePro(target.texture, {0, 0, 200, -280}, {500, 200, 100, 140}, {0, 0}, 0, WHITE);
+    DrawFPS(10, 10);
+    if (frameNumber % 3 == 0) gfxtest::InjectMouseMove(static_cast<float>(frameNumber), 5);
+    (void)GetMouseWheelMove();
+    (void)GetCharPressed();
+    EndDrawing();
+  };
+  for (int i = 0; i < 5; ++i) draw(i);
+  long before = allocationCount();
+  for (int i = 5; i < 35; ++i) draw(i);
+  EXPECT_EQ(allocationCount() - before, 0) << "allocations in 30 steady frames";
+  UnloadRenderTexture(target);
 }
 
 // ---- Text ----------------------------------------------------------------------------------------------
@@ -461,6 +502,162 @@ TEST_F(GfxWindow, TouchPointsAndFocus) {
   gfxtest::InjectFocus(true);
   frame();
   EXPECT_TRUE(IsWindowFocused());
+}
+
+// ---- Real input and clipboard through the X server (x11 only) -----------------------------------------
+
+// A shell command run beside the frame loop, so the window keeps answering the X server meanwhile.
+class Background {
+ public:
+  explicit Background(const std::string& command) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~Background() {
+    if (pid_ > 0 && !done_) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  // True once the command has ended; its exit status is then in status().
+  bool finished() {
+    if (done_ || pid_ <= 0) return true;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      done_ = true;
+      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return done_;
+  }
+  int status() const { return status_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool done_ = false;
+  int status_ = -1;
+};
+
+class GfxX11 : public GfxWindow {
+ protected:
+  void SetUp() override {
+    if (videoDriver() != "x11") GTEST_SKIP() << "needs the X server";
+    title = "gfx input " + std::to_string(getpid());
+    SetConfigFlags(FLAG_WINDOW_RESIZABLE);
+    InitWindow(640, 480, title.c_str());
+    ASSERT_TRUE(IsWindowReady());
+    SetExitKey(0);
+    gfxtest::SetFixedFrameTime(1.0 / 60.0);
+    for (int i = 0; i < 3; ++i) frame();
+  }
+  // xdotool commands with $W set to this window.
+  std::string withWindow(const std::string& commands) {
+    return "W=$(xdotool search --sync --name '^" + title + "$' | head -n 1) && xdotool windowfocus --sync $W && " +
+           commands;
+  }
+  // Runs frames until the command ends, calling `each` after every frame; false when it never ends.
+  template <typename Each>
+  bool runWhile(Background& command, Each each) {
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < limit) {
+      bool ended = command.finished();
+      frame();
+      each();
+      if (ended) {
+        // A few more frames for events still on their way.
+        for (int i = 0; i < 10; ++i) {
+          usleep(5000);
+          frame();
+          each();
+        }
+        return true;
+      }
+      usleep(2000);
+    }
+    return false;
+  }
+  std::string title;
+};
+
+TEST_F(GfxX11, XdotoolClicksAndWheel) {
+  Background command(withWindow("xdotool mousemove --window $W 100 120 && sleep 0.2 && xdotool click 1 && "
+                                "xdotool click 4 click 4 click 4 click 5"));
+  int pressed = 0, released = 0;
+  float wheel = 0;
+  Vector2 pressedAt{-1, -1};
+  ASSERT_TRUE(runWhile(command, [&] {
+    if (IsMouseButtonPressed(MOUSE_BUTTON_LEFT)) {
+      ++pressed;
+      pressedAt = GetMousePosition();
+    }
+    released += IsMouseButtonReleased(MOUSE_BUTTON_LEFT);
+    wheel += GetMouseWheelMove();
+  }));
+  EXPECT_EQ(command.status(), 0);
+  EXPECT_EQ(pressed, 1);
+  EXPECT_EQ(released, 1);
+  EXPECT_EQ(pressedAt.x, 100);
+  EXPECT_EQ(pressedAt.y, 120);
+  EXPECT_FLOAT_EQ(wheel, 2.0f);
+  EXPECT_FALSE(IsMouseButtonDown(MOUSE_BUTTON_LEFT));
+}
+
+TEST_F(GfxX11, XdotoolTypingGivesCodePointsInOrder) {
+  Background command(withWindow("xdotool type --delay 40 'a\xc3\xa9\xc3\xa0\xc3\xbc z' && xdotool key Escape"));
+  std::vector<int> typed;
+  int escapes = 0;
+  ASSERT_TRUE(runWhile(command, [&] {
+    for (int c; (c = GetCharPressed()) != 0;) typed.push_back(c);
+    escapes += IsKeyPressed(KEY_ESCAPE);
+  }));
+  EXPECT_EQ(command.status(), 0);
+  EXPECT_EQ(typed, (std::vector<int>{'a', 0xE9, 0xE0, 0xFC, ' ', 'z'}));
+  EXPECT_EQ(escapes, 1);
+  EXPECT_FALSE(WindowShouldClose()) << "Escape is no exit key once SetExitKey(0) ran";
+}
+
+TEST_F(GfxX11, HeldBackspaceRepeats) {
+  Background command(withWindow("xset r rate 200 30; xdotool keydown BackSpace && sleep 1 && "
+                                "xdotool keyup BackSpace"));
+  int pressed = 0, repeats = 0, released = 0;
+  ASSERT_TRUE(runWhile(command, [&] {
+    pressed += IsKeyPressed(KEY_BACKSPACE);
+    repeats += IsKeyPressedRepeat(KEY_BACKSPACE);
+    released += IsKeyReleased(KEY_BACKSPACE);
+  }));
+  EXPECT_EQ(command.status(), 0);
+  EXPECT_EQ(pressed, 1);
+  EXPECT_GE(repeats, 2);
+  EXPECT_EQ(released, 1);
+  EXPECT_FALSE(IsKeyDown(KEY_BACKSPACE));
+}
+
+TEST_F(GfxX11, ClipboardRoundTripsWithXclip) {
+  const std::string ours = "Pelmora: cl\xc3\xa9 \xe2\x82\xac \xe2\x9c\x93";
+  SetClipboardText(ours.c_str());
+  std::filesystem::path out = scratchDirectory() / "clipboard.txt";
+  {
+    // The window owns the selection and answers xclip only while frames pump its events.
+    Background reader("xclip -selection clipboard -o > '" + out.string() + "'");
+    ASSERT_TRUE(runWhile(reader, [] {}));
+    EXPECT_EQ(reader.status(), 0);
+  }
+  std::ifstream in(out, std::ios::binary);
+  std::string read((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(read, ours);
+
+  const std::string theirs = "coll\xc3\xa9 depuis xclip \xc3\xbc\xc3\xb1\xc3\xaf";
+  Background writer("printf '%s' '" + theirs + "' | xclip -selection clipboard -i -quiet");
+  std::string got;
+  auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (got != theirs && std::chrono::steady_clock::now() < limit) {
+    frame();
+    got = GetClipboardText();
+    usleep(20000);
+  }
+  EXPECT_EQ(got, theirs);
 }
 
 // ---- Frame clock ---------------------------------------------------------------------------------------
