@@ -634,6 +634,23 @@ TEST_F(GfxX11, HeldBackspaceRepeats) {
   EXPECT_FALSE(IsKeyDown(KEY_BACKSPACE));
 }
 
+TEST_F(GfxX11, ResizedWindowDrawsAtItsNewSize) {
+  Background command(withWindow("xdotool windowsize --sync $W 900 600"));
+  ASSERT_TRUE(runWhile(command, [] {}));
+  EXPECT_EQ(command.status(), 0);
+  EXPECT_EQ(GetScreenWidth(), 900);
+  EXPECT_EQ(GetScreenHeight(), 600);
+  BeginDrawing();
+  ClearBackground(BLACK);
+  DrawRectangle(880, 580, 20, 20, RED);
+  EndDrawing();
+  gfxtest::Pixels pixels = gfxtest::ReadScreenPixels();
+  ASSERT_EQ(pixels.width, 900);
+  ASSERT_EQ(pixels.height, 600);
+  EXPECT_TRUE(near(pixels.at(890, 590), RED));
+  EXPECT_TRUE(near(pixels.at(870, 590), BLACK));
+}
+
 TEST_F(GfxX11, ClipboardRoundTripsWithXclip) {
   const std::string ours = "Pelmora: cl\xc3\xa9 \xe2\x82\xac \xe2\x9c\x93";
   SetClipboardText(ours.c_str());
