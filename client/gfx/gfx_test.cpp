@@ -416,6 +416,7 @@ TEST_F(GfxWindow, EscapeClosesOnlyWhileItIsTheExitKey) {
   gfxtest::InjectClose();
   frame();
   EXPECT_TRUE(WindowShouldClose());
+  SetExitKey(KEY_ESCAPE);
 }
 
 TEST_F(GfxWindow, TypedCodePointsComeInOrderAndAreBoundedPerFrame) {
@@ -551,6 +552,10 @@ class GfxX11 : public GfxWindow {
     SetExitKey(0);
     gfxtest::SetFixedFrameTime(1.0 / 60.0);
     for (int i = 0; i < 3; ++i) frame();
+  }
+  void TearDown() override {
+    SetExitKey(KEY_ESCAPE);
+    GfxWindow::TearDown();
   }
   // xdotool commands with $W set to this window.
   std::string withWindow(const std::string& commands) {
