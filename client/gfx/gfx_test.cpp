@@ -774,6 +774,11 @@ TEST_F(GfxWindow, MultisamplingRequestOpensAWindow) {
   gfxtest::Pixels pixels = gfxtest::ReadScreenPixels();
   EXPECT_TRUE(near(pixels.at(400, 240), WHITE));
   EXPECT_TRUE(near(pixels.at(10, 10), BLACK));
+  // The multisampled frame is resolved: the circle's rim has pixels between black and white.
+  int partial = 0;
+  for (int y = 130; y < 350; ++y)
+    for (int x = 290; x < 510; ++x) partial += pixels.at(x, y).r > 20 && pixels.at(x, y).r < 235;
+  EXPECT_GT(partial, 100);
   SetConfigFlags(FLAG_WINDOW_RESIZABLE);
 }
 
