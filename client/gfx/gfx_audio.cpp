@@ -254,9 +254,9 @@ void SetAudioStreamVolume(AudioStream stream, float volume) {
   withVoice(stream.buffer, [volume](AudioBuffer& voice) { voice.volume = clampVolume(volume); });
 }
 
-namespace pelmora::gfx::testing {
+namespace gfxtest {
 
-AudioDeviceFormat audioDeviceFormat() {
+AudioDeviceFormat GetAudioDeviceFormat() {
   AudioDeviceFormat format{};
   if (gDevice.id == 0) return format;
   format.frequency = gDevice.spec.freq;
@@ -265,10 +265,10 @@ AudioDeviceFormat audioDeviceFormat() {
   return format;
 }
 
-bool soundPlaying(Sound sound) {
+bool IsSoundPlaying(Sound sound) {
   bool playing = false;
   withVoice(sound.stream.buffer, [&playing](AudioBuffer& voice) { playing = voice.playing; });
   return playing;
 }
 
-}  // namespace pelmora::gfx::testing
+}  // namespace gfxtest

@@ -23,8 +23,8 @@
 
 namespace {
 
-using pelmora::gfx::testing::audioDeviceFormat;
-using pelmora::gfx::testing::soundPlaying;
+using gfxtest::GetAudioDeviceFormat;
+using gfxtest::IsSoundPlaying;
 
 constexpr int kRate = 22050;
 
@@ -79,7 +79,7 @@ class DiskAudio : public ::testing::Test {
     setenv("SDL_DISKAUDIOFILE", path_.c_str(), 1);
     InitAudioDevice();
     ASSERT_TRUE(IsAudioDeviceReady());
-    format_ = audioDeviceFormat();
+    format_ = GetAudioDeviceFormat();
     ASSERT_GT(format_.frequency, 0);
     ASSERT_TRUE(format_.sdlFormat == AUDIO_F32SYS || format_.sdlFormat == AUDIO_S16SYS) << format_.sdlFormat;
   }
@@ -136,7 +136,7 @@ class DiskAudio : public ::testing::Test {
   std::size_t frames(double seconds) const { return static_cast<std::size_t>(seconds * format_.frequency); }
 
   std::string folder_, path_;
-  pelmora::gfx::testing::AudioDeviceFormat format_{};
+  gfxtest::AudioDeviceFormat format_{};
 };
 
 TEST_F(DiskAudio, ToneKeepsItsDurationAndPeak) {
@@ -166,7 +166,7 @@ TEST_F(DiskAudio, VolumeScalesLinearlyAndIsClamped) {
     if (volume > 0.0f) {
       waitFor(finished(++heard));
     } else {
-      waitFor([&](const std::vector<float>&) { return !soundPlaying(sound); });
+      waitFor([&](const std::vector<float>&) { return !IsSoundPlaying(sound); });
     }
   }
   std::vector<Segment> found = segments(waitFor(finished(4)));
@@ -319,7 +319,7 @@ TEST(Audio, UnopenableDriverLeavesTheDeviceNotReadyAndEveryCallANoOp) {
   SetAudioStreamVolume(stream, 1.0f);
   UnloadAudioStream(stream);
   CloseAudioDevice();
-  EXPECT_EQ(audioDeviceFormat().frequency, 0);
+  EXPECT_EQ(GetAudioDeviceFormat().frequency, 0);
   // The program runs on, and a later start with a working driver opens the device.
   char folder[] = "/tmp/pelmora-audio-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);

@@ -1,10 +1,16 @@
 // Drawing meshes and models, the 3D camera mode, projection of world points to pixels and picking
 // rays, face culling, and the mesh draw log. Meshes draw at once (not batched): the pending 2D batch
 // is flushed first so that draw order is kept.
-#include <epoxy/gl.h>
+#include <cstring>
+#include <vector>
 
 #include "gfx_3d_internal.hpp"
 #include "gfx_testing_3d.hpp"
+
+// The mesh draw log the test hooks fill while State::drawLog is set.
+struct pelmora::gfx::DrawLog {
+  std::vector<gfxtest::MeshDraw> draws;
+};
 
 namespace pelmora::gfx {
 
@@ -17,8 +23,7 @@ struct Mode3D {
 };
 
 Mode3D gMode;
-bool gLogDraws = false;
-std::vector<testing::MeshDraw> gDrawLog;
+DrawLog gDrawLog;
 
 Matrix cameraProjection(const Camera3D& camera, int width, int height) {
   double aspect = height > 0 ? static_cast<double>(width) / height : 1.0;
@@ -27,80 +32,135 @@ Matrix cameraProjection(const Camera3D& camera, int width, int height) {
 
 Matrix cameraView(const Camera3D& camera) { return MatrixLookAt(camera.position, camera.target, camera.up); }
 
-bool usable(const Shader& shader) { return shader.id != 0 && shader.locs != nullptr; }
+// The size of the current target in drawing units: the render texture in texture mode, else the window.
+void targetSize(int* width, int* height) {
+  const State& s = state();
+  *width = s.target.isTexture ? s.target.width : s.screenWidth;
+  *height = s.target.isTexture ? s.target.height : s.screenHeight;
+}
 
 void setMatrix(int location, const Matrix& m) {
   if (location >= 0) glUniformMatrix4fv(location, 1, GL_FALSE, &m.m0);
+}
+
+// The program, its three uniform locations and whether it is the layer's default (which samples
+// texture0 and so needs the white texture bound).
+struct Program {
+  GLuint id;
+  GLint mvp, matNormal, colDiffuse;
+  bool isDefault;
+};
+
+Program programFor(const Shader& shader) {
+  if (shader.id != 0 && shader.locs != nullptr)
+    return {shader.id, shader.locs[SHADER_LOC_MATRIX_MVP], shader.locs[SHADER_LOC_MATRIX_NORMAL],
+            shader.locs[SHADER_LOC_COLOR_DIFFUSE], false};
+  const DefaultShader& fallback = state().shader;
+  return {fallback.program, fallback.mvp, -1, fallback.colDiffuse, true};
 }
 
 }  // namespace
 
 }  // namespace pelmora::gfx
 
-void pelmora::gfx::testing::setMeshDrawLog(bool enabled) {
-  gLogDraws = enabled;
-  gDrawLog.clear();
+void gfxtest::SetMeshDrawLog(bool enabled) {
+  using namespace pelmora::gfx;
+  gDrawLog.draws.clear();
+  state().drawLog = enabled ? &gDrawLog : nullptr;
 }
 
-const std::vector<pelmora::gfx::testing::MeshDraw>& pelmora::gfx::testing::meshDrawLog() { return gDrawLog; }
+const std::vector<gfxtest::MeshDraw>& gfxtest::GetMeshDrawLog() { return pelmora::gfx::gDrawLog.draws; }
 
 void BeginMode3D(Camera3D camera) {
   using namespace pelmora::gfx;
   flushBatch();
   int width = 0, height = 0;
-  currentTargetSize(&width, &height);
+  targetSize(&width, &height);
   gMode.active = true;
   gMode.view = cameraView(camera);
   gMode.projection = cameraProjection(camera, width, height);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glDepthMask(GL_TRUE);
+  state().mode = BatchMode::Mode3D;
 }
 
 void EndMode3D() {
   using namespace pelmora::gfx;
   flushBatch();
   gMode = Mode3D{};
-  glDisable(GL_DEPTH_TEST);
+  state().mode = BatchMode::Shapes2D;
+  // The batch turns the depth test off again at its next draw; meshes drawn now are 2D too.
+  if (state().ready) glDisable(GL_DEPTH_TEST);
 }
 
 void rlSetCullFace(int mode) {
-  pelmora::gfx::flushBatch();
-  glCullFace(mode == RL_CULL_FACE_FRONT ? GL_FRONT : GL_BACK);
+  using namespace pelmora::gfx;
+  flushBatch();
+  state().cullFace = mode == RL_CULL_FACE_FRONT ? 1 : 0;
 }
 
 void DrawMesh(Mesh mesh, Material material, Matrix transform) {
   using namespace pelmora::gfx;
-  if (mesh.vaoId == 0 || mesh.vertexCount <= 0) return;
+  State& s = state();
+  if (!s.ready || mesh.vaoId == 0 || mesh.vertexCount <= 0) return;
   flushBatch();
-  Shader shader = usable(material.shader) ? material.shader : defaultMeshShader();
-  if (!usable(shader)) return;
+  // A shader that failed (id 0) or has no location table draws as the default shader.
+  Program program = programFor(material.shader);
+  if (program.id == 0) return;
   // Outside 3D mode a mesh is drawn in the 2D pixel space of the current target.
   Matrix view = gMode.active ? gMode.view : MatrixIdentity();
-  Matrix projection = gMode.active ? gMode.projection : current2DProjection();
+  Matrix projection = MatrixIdentity();
+  if (gMode.active) {
+    projection = gMode.projection;
+  } else {
+    std::memcpy(&projection, s.projection, sizeof projection);
+  }
   Matrix mvp = MatrixMultiply(MatrixMultiply(transform, view), projection);
   Matrix normalMatrix = MatrixTranspose(MatrixInvert(transform));
   Color diffuse = material.maps ? material.maps[MATERIAL_MAP_DIFFUSE].color : Color{255, 255, 255, 255};
   Vector4 colDiffuse = {diffuse.r / 255.0f, diffuse.g / 255.0f, diffuse.b / 255.0f, diffuse.a / 255.0f};
 
-  glUseProgram(shader.id);
-  setMatrix(shader.locs[SHADER_LOC_MATRIX_MVP], mvp);
-  setMatrix(shader.locs[SHADER_LOC_MATRIX_NORMAL], normalMatrix);
-  if (shader.locs[SHADER_LOC_COLOR_DIFFUSE] >= 0)
-    glUniform4f(shader.locs[SHADER_LOC_COLOR_DIFFUSE], colDiffuse.x, colDiffuse.y, colDiffuse.z, colDiffuse.w);
+  if (gMode.active) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+  } else {
+    glDisable(GL_DEPTH_TEST);
+  }
+  glDepthMask(GL_TRUE);
+  glEnable(GL_CULL_FACE);
+  glFrontFace(GL_CCW);
+  glCullFace(s.cullFace == 1 ? GL_FRONT : GL_BACK);
+  glEnable(GL_BLEND);
+  glBlendEquation(GL_FUNC_ADD);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  if (s.scissor) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(s.scissorRect[0], s.scissorRect[1], s.scissorRect[2], s.scissorRect[3]);
+  } else {
+    glDisable(GL_SCISSOR_TEST);
+  }
+
+  glUseProgram(program.id);
+  setMatrix(program.mvp, mvp);
+  setMatrix(program.matNormal, normalMatrix);
+  if (program.colDiffuse >= 0) glUniform4f(program.colDiffuse, colDiffuse.x, colDiffuse.y, colDiffuse.z, colDiffuse.w);
+  if (program.isDefault) {
+    glUniform1i(s.shader.texture0, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, s.whiteTexture);
+  }
   glBindVertexArray(mesh.vaoId);
   // Absent arrays read constants: white colour, an up normal.
   if (!mesh.colors) glVertexAttrib4f(kAttribColor, 1.0f, 1.0f, 1.0f, 1.0f);
   if (!mesh.normals) glVertexAttrib3f(kAttribNormal, 0.0f, 1.0f, 0.0f);
   bool indexed = mesh.indices && mesh.vboId && mesh.vboId[kBufferIndices] != 0;
+  int vertices = indexed ? mesh.triangleCount * 3 : mesh.vertexCount - mesh.vertexCount % 3;
   if (indexed)
-    glDrawElements(GL_TRIANGLES, mesh.triangleCount * 3, GL_UNSIGNED_SHORT, nullptr);
+    glDrawElements(GL_TRIANGLES, vertices, GL_UNSIGNED_SHORT, nullptr);
   else
-    glDrawArrays(GL_TRIANGLES, 0, mesh.vertexCount - mesh.vertexCount % 3);
+    glDrawArrays(GL_TRIANGLES, 0, vertices);
   glBindVertexArray(0);
   glUseProgram(0);
-  countDrawCall();
-  if (gLogDraws) gDrawLog.push_back({mesh.vaoId, mesh.vertexCount, transform, colDiffuse, shader.id});
+  countDrawCall(vertices);
+  if (s.drawLog) s.drawLog->draws.push_back({mesh.vaoId, mesh.vertexCount, transform, colDiffuse, program.id});
 }
 
 void DrawModelEx(Model model, Vector3 position, Vector3 rotationAxis, float rotationAngle, Vector3 scale,
@@ -130,7 +190,7 @@ void DrawModel(Model model, Vector3 position, float scale, Color tint) {
 Vector2 GetWorldToScreen(Vector3 position, Camera3D camera) {
   using namespace pelmora::gfx;
   int width = 0, height = 0;
-  currentTargetSize(&width, &height);
+  targetSize(&width, &height);
   Matrix viewProjection = MatrixMultiply(cameraView(camera), cameraProjection(camera, width, height));
   const Matrix& m = viewProjection;
   float x = position.x * m.m0 + position.y * m.m4 + position.z * m.m8 + m.m12;
@@ -143,7 +203,7 @@ Vector2 GetWorldToScreen(Vector3 position, Camera3D camera) {
 Ray GetScreenToWorldRay(Vector2 position, Camera3D camera) {
   using namespace pelmora::gfx;
   int width = 0, height = 0;
-  currentTargetSize(&width, &height);
+  targetSize(&width, &height);
   float ndcX = width > 0 ? 2.0f * position.x / static_cast<float>(width) - 1.0f : 0.0f;
   float ndcY = height > 0 ? 1.0f - 2.0f * position.y / static_cast<float>(height) : 0.0f;
   Matrix inverse = MatrixInvert(MatrixMultiply(cameraView(camera), cameraProjection(camera, width, height)));

@@ -5,6 +5,9 @@
 #include "gfx_3d_internal.hpp"
 #include "gfx_testing_3d.hpp"
 
+// Vertex arrays hold the layer's fixed attribute slots (kAttribPosition, kAttribNormal, kAttribColor), so
+// every program, all bound the same way before linking, reads them.
+
 namespace pelmora::gfx {
 
 namespace {
@@ -24,11 +27,11 @@ void countGlObjects(int delta) { gLiveGlObjects += delta; }
 
 }  // namespace pelmora::gfx
 
-int pelmora::gfx::testing::liveGlObjects() { return pelmora::gfx::gLiveGlObjects; }
+int gfxtest::GetLiveGlObjects() { return pelmora::gfx::gLiveGlObjects; }
 
 void UploadMesh(Mesh* mesh, bool dynamic) {
   using namespace pelmora::gfx;
-  if (!mesh || mesh->vaoId != 0 || !mesh->vertices || mesh->vertexCount <= 0) return;
+  if (!mesh || mesh->vaoId != 0 || !mesh->vertices || mesh->vertexCount <= 0 || !state().ready) return;
   flushBatch();
   if (!mesh->vboId) mesh->vboId = static_cast<unsigned int*>(MemAlloc(kMeshBufferCount * sizeof(unsigned int)));
   const std::size_t vertices = static_cast<std::size_t>(mesh->vertexCount);
@@ -60,13 +63,15 @@ void UploadMesh(Mesh* mesh, bool dynamic) {
 
 void UnloadMesh(Mesh mesh) {
   using namespace pelmora::gfx;
-  if (mesh.vaoId != 0 || mesh.vboId) flushBatch();
-  if (mesh.vaoId != 0) {
+  // Without a context (never opened, or closed) the GL objects are gone already.
+  bool live = state().ready;
+  if (live && (mesh.vaoId != 0 || mesh.vboId)) flushBatch();
+  if (live && mesh.vaoId != 0) {
     GLuint vao = mesh.vaoId;
     glDeleteVertexArrays(1, &vao);
     countGlObjects(-1);
   }
-  if (mesh.vboId) {
+  if (live && mesh.vboId) {
     for (int i = 0; i < kMeshBufferCount; ++i) {
       if (mesh.vboId[i] == 0) continue;
       GLuint buffer = mesh.vboId[i];

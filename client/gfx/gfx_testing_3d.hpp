@@ -7,7 +7,7 @@
 
 #include "gfx.hpp"
 
-namespace pelmora::gfx::testing {
+namespace gfxtest {
 
 // One DrawMesh: the mesh drawn, its final model matrix, the colDiffuse sent, the program used.
 struct MeshDraw {
@@ -19,18 +19,18 @@ struct MeshDraw {
 };
 
 // Recording is off until enabled; enabling clears the log.
-void setMeshDrawLog(bool enabled);
-const std::vector<MeshDraw>& meshDrawLog();
+void SetMeshDrawLog(bool enabled);
+const std::vector<MeshDraw>& GetMeshDrawLog();
 
 // Vertex arrays, buffers and programs made by UploadMesh and LoadShaderFromMemory and not yet deleted.
-int liveGlObjects();
+int GetLiveGlObjects();
 
 struct AudioDeviceFormat {
   int frequency;      // 0 when no device is open
   int channels;
   std::uint16_t sdlFormat;  // SDL_AudioFormat of the samples the device takes
 };
-AudioDeviceFormat audioDeviceFormat();
-bool soundPlaying(Sound sound);
+AudioDeviceFormat GetAudioDeviceFormat();
+bool IsSoundPlaying(Sound sound);
 
-}  // namespace pelmora::gfx::testing
+}  // namespace gfxtest
