@@ -38,3 +38,20 @@ if(PELMORA_TSAN)
 endif()
 
 pelmora_fuzz(pelmora_gfx_model_fuzz ${CMAKE_CURRENT_LIST_DIR}/gfx_model_fuzz.cpp pelmora_gfx)
+
+# Pixel probes and the rest of the GL side on a real window, under Xvfb and on the offscreen driver.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${PELMORA_GUI_LAUNCHER})
+pelmora_test(pelmora_gfx_3d_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/gfx_3d_test.cpp
+  LIBS pelmora_gfx
+  LABELS sanitize)
+unset(CMAKE_CROSSCOMPILING_EMULATOR)
+gtest_discover_tests(pelmora_gfx_3d_test
+  TEST_PREFIX "offscreen."
+  WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+  PROPERTIES LABELS sanitize ENVIRONMENT "SDL_VIDEODRIVER=offscreen"
+  DISCOVERY_TIMEOUT 60)
+
+# Figures for mesh draws, flushes and a board-sized static mesh (prints, asserts nothing).
+add_executable(pelmora_gfx3d_bench ${CMAKE_CURRENT_LIST_DIR}/gfx3d_bench.cpp)
+target_link_libraries(pelmora_gfx3d_bench PRIVATE pelmora_gfx)
