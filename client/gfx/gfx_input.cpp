@@ -31,7 +31,6 @@ struct Input {
   bool keyPressed[kKeyCount] = {};
   bool keyReleased[kKeyCount] = {};
   bool keyRepeated[kKeyCount] = {};
-  int exitKey = KEY_ESCAPE;
   bool closeRequested = false;
   bool focused = true;
 
@@ -54,6 +53,7 @@ struct Input {
 };
 
 Input gInput;
+int gExitKey = KEY_ESCAPE;  // kept across windows, and settable before the first
 Vector2 gInjectedMouse{0, 0};  // where injected button events happen
 
 struct ScancodeKey {
@@ -193,7 +193,7 @@ void handleEvent(const SDL_Event& event) {
         in.keyRepeated[key] = true;
       } else {
         in.keyPressed[key] = true;
-        if (in.exitKey != KEY_NULL && key == in.exitKey) in.closeRequested = true;
+        if (gExitKey != KEY_NULL && key == gExitKey) in.closeRequested = true;
       }
       in.keyDown[key] = true;
       break;
@@ -288,7 +288,7 @@ bool validButton(int button) { return button >= 0 && button < kButtonCount; }
 
 bool WindowShouldClose() { return state().ready && gInput.closeRequested; }
 bool IsWindowFocused() { return state().ready && gInput.focused; }
-void SetExitKey(int key) { gInput.exitKey = key; }
+void SetExitKey(int key) { gExitKey = key; }
 
 bool IsKeyPressed(int key) { return validKey(key) && gInput.keyPressed[key]; }
 bool IsKeyPressedRepeat(int key) { return validKey(key) && gInput.keyRepeated[key]; }

@@ -1,6 +1,13 @@
 // State the sources of the graphics layer share: the window and its GL context, the current render
 // target, the 2D batch and its flush rule, the default shader, per-frame counters and test-hook slots.
 // Not for callers outside client/gfx.
+//
+// Drawing of one's own (3D) goes: flushBatch(); set the GL state one needs (program, depth test, culling,
+// blending); draw into the bound framebuffer, which is state().target.fbo; countDrawCall(). Every flush
+// of the 2D batch sets its own state again (blending on, depth test off, back faces culled, its program,
+// vertex array and texture), so nothing needs restoring for it afterwards. `projection` is the 2D
+// projection of the target; code that replaces it (a 3D mode) calls bindTarget(state().target) to get it
+// back.
 #pragma once
 
 #include <epoxy/gl.h>

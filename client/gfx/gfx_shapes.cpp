@@ -68,23 +68,26 @@ int arcSegments(float radius, float degrees) {
   return std::max(segments, 1);
 }
 
-inline Vector2 onArc(Vector2 centre, float rx, float ry, float radians) {
-  return {centre.x + rx * std::cos(radians), centre.y + ry * std::sin(radians)};
-}
-
 // The band between two concentric arcs (inner radius 0 gives a sector), from angle a0 to a1 in degrees.
+// The direction turns by one rotation per segment instead of a sine and cosine per point.
 void arcBand(Vector2 centre, float innerX, float innerY, float outerX, float outerY, float a0, float a1,
              int segments, Color color) {
   if (segments < 1) return;
-  float step = (a1 - a0) / static_cast<float>(segments) * kDegrees;
-  float angle = a0 * kDegrees;
-  Vector2 innerPrev = onArc(centre, innerX, innerY, angle);
-  Vector2 outerPrev = onArc(centre, outerX, outerY, angle);
+  double step = (a1 - a0) / static_cast<double>(segments) * kDegrees;
+  double stepCos = std::cos(step), stepSin = std::sin(step);
+  double dirCos = std::cos(a0 * kDegrees), dirSin = std::sin(a0 * kDegrees);
+  auto at = [&](float rx, float ry) {
+    return Vector2{centre.x + rx * static_cast<float>(dirCos), centre.y + ry * static_cast<float>(dirSin)};
+  };
+  Vector2 innerPrev = at(innerX, innerY);
+  Vector2 outerPrev = at(outerX, outerY);
   bool sector = innerX <= 0.0f && innerY <= 0.0f;
   for (int i = 0; i < segments; ++i) {
-    angle += step;
-    Vector2 inner = onArc(centre, innerX, innerY, angle);
-    Vector2 outer = onArc(centre, outerX, outerY, angle);
+    double turnedCos = dirCos * stepCos - dirSin * stepSin;
+    dirSin = dirSin * stepCos + dirCos * stepSin;
+    dirCos = turnedCos;
+    Vector2 inner = at(innerX, innerY);
+    Vector2 outer = at(outerX, outerY);
     if (sector)
       facingTriangle(centre, outerPrev, outer, color);
     else

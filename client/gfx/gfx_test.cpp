@@ -416,6 +416,7 @@ TEST_F(GfxWindow, EscapeClosesOnlyWhileItIsTheExitKey) {
   gfxtest::InjectClose();
   frame();
   EXPECT_TRUE(WindowShouldClose());
+  SetExitKey(KEY_ESCAPE);
 }
 
 TEST_F(GfxWindow, TypedCodePointsComeInOrderAndAreBoundedPerFrame) {
@@ -552,6 +553,10 @@ class GfxX11 : public GfxWindow {
     gfxtest::SetFixedFrameTime(1.0 / 60.0);
     for (int i = 0; i < 3; ++i) frame();
   }
+  void TearDown() override {
+    SetExitKey(KEY_ESCAPE);
+    GfxWindow::TearDown();
+  }
   // xdotool commands with $W set to this window.
   std::string withWindow(const std::string& commands) {
     return "W=$(xdotool search --sync --name '^" + title + "$' | head -n 1) && xdotool windowfocus --sync $W && " +
@@ -632,6 +637,23 @@ TEST_F(GfxX11, HeldBackspaceRepeats) {
   EXPECT_GE(repeats, 2);
   EXPECT_EQ(released, 1);
   EXPECT_FALSE(IsKeyDown(KEY_BACKSPACE));
+}
+
+TEST_F(GfxX11, ResizedWindowDrawsAtItsNewSize) {
+  Background command(withWindow("xdotool windowsize --sync $W 900 600"));
+  ASSERT_TRUE(runWhile(command, [] {}));
+  EXPECT_EQ(command.status(), 0);
+  EXPECT_EQ(GetScreenWidth(), 900);
+  EXPECT_EQ(GetScreenHeight(), 600);
+  BeginDrawing();
+  ClearBackground(BLACK);
+  DrawRectangle(880, 580, 20, 20, RED);
+  EndDrawing();
+  gfxtest::Pixels pixels = gfxtest::ReadScreenPixels();
+  ASSERT_EQ(pixels.width, 900);
+  ASSERT_EQ(pixels.height, 600);
+  EXPECT_TRUE(near(pixels.at(890, 590), RED));
+  EXPECT_TRUE(near(pixels.at(870, 590), BLACK));
 }
 
 TEST_F(GfxX11, ClipboardRoundTripsWithXclip) {
@@ -752,6 +774,11 @@ TEST_F(GfxWindow, MultisamplingRequestOpensAWindow) {
   gfxtest::Pixels pixels = gfxtest::ReadScreenPixels();
   EXPECT_TRUE(near(pixels.at(400, 240), WHITE));
   EXPECT_TRUE(near(pixels.at(10, 10), BLACK));
+  // The multisampled frame is resolved: the circle's rim has pixels between black and white.
+  int partial = 0;
+  for (int y = 130; y < 350; ++y)
+    for (int x = 290; x < 510; ++x) partial += pixels.at(x, y).r > 20 && pixels.at(x, y).r < 235;
+  EXPECT_GT(partial, 100);
   SetConfigFlags(FLAG_WINDOW_RESIZABLE);
 }
 

@@ -50,29 +50,28 @@ void deleteScene() {
   s.scenePixelWidth = s.scenePixelHeight = 0;
 }
 
+GLuint renderbuffer(GLenum format, int width, int height, int samples) {
+  GLuint id = 0;
+  glGenRenderbuffers(1, &id);
+  glBindRenderbuffer(GL_RENDERBUFFER, id);
+  if (samples > 1)
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, width, height);
+  else
+    glRenderbufferStorage(GL_RENDERBUFFER, format, width, height);
+  return id;
+}
+
 bool createScene(int width, int height, int samples) {
   State& s = state();
-  glGenRenderbuffers(1, &s.sceneColor);
-  glBindRenderbuffer(GL_RENDERBUFFER, s.sceneColor);
-  if (samples > 1)
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
-  else
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-  glGenRenderbuffers(1, &s.sceneDepth);
-  glBindRenderbuffer(GL_RENDERBUFFER, s.sceneDepth);
-  if (samples > 1)
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width, height);
-  else
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+  s.sceneColor = renderbuffer(GL_RGBA8, width, height, samples);
+  s.sceneDepth = renderbuffer(GL_DEPTH_COMPONENT24, width, height, samples);
   glGenFramebuffers(1, &s.sceneFbo);
   glBindFramebuffer(GL_FRAMEBUFFER, s.sceneFbo);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, s.sceneColor);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, s.sceneDepth);
   bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   if (ok && samples > 1) {
-    glGenRenderbuffers(1, &s.resolveColor);
-    glBindRenderbuffer(GL_RENDERBUFFER, s.resolveColor);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    s.resolveColor = renderbuffer(GL_RGBA8, width, height, 1);
     glGenFramebuffers(1, &s.resolveFbo);
     glBindFramebuffer(GL_FRAMEBUFFER, s.resolveFbo);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, s.resolveColor);
@@ -166,6 +165,33 @@ void advanceClock() {
   if (c.historyCount < 32) ++c.historyCount;
 }
 
+// Undoes a partial InitWindow after its one log line.
+void abandonWindow() {
+  State& s = state();
+  if (s.glContext) SDL_GL_DeleteContext(s.glContext);
+  if (s.window) SDL_DestroyWindow(s.window);
+  s.window = nullptr;
+  s.glContext = nullptr;
+  if (gSdlVideoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  gSdlVideoStarted = false;
+}
+
+// Reads a framebuffer into rows from the top (GL keeps the bottom row first).
+gfxtest::Pixels readFramebuffer(GLuint fbo, int width, int height) {
+  gfxtest::Pixels out;
+  out.width = width;
+  out.height = height;
+  out.rgba.resize(static_cast<size_t>(width) * height * 4);
+  std::vector<unsigned char> rows(out.rgba.size());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+  glBindFramebuffer(GL_FRAMEBUFFER, state().target.fbo);
+  size_t stride = static_cast<size_t>(width) * 4;
+  for (int y = 0; y < height; ++y) std::memcpy(&out.rgba[y * stride], &rows[(height - 1 - y) * stride], stride);
+  return out;
+}
+
 bool writeFileAtomically(const std::string& path, const std::vector<unsigned char>& bytes) {
   std::string temp = path + ".tmp";
   FILE* file = std::fopen(temp.c_str(), "wb");
@@ -230,8 +256,7 @@ void InitWindow(int width, int height, const char* title) {
   if (driver != nullptr && std::strcmp(driver, "offscreen") == 0 &&
       (asked == nullptr || std::strcmp(asked, "offscreen") != 0)) {
     logWarning("GFX: no window: no display (set DISPLAY, or SDL_VIDEODRIVER=offscreen to draw without one)");
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    gSdlVideoStarted = false;
+    abandonWindow();
     return;
   }
 
@@ -254,19 +279,13 @@ void InitWindow(int width, int height, const char* title) {
                               height, windowFlags);
   if (s.window == nullptr) {
     logWarning("GFX: no window: %s", SDL_GetError());
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    gSdlVideoStarted = false;
+    abandonWindow();
     return;
   }
   s.glContext = SDL_GL_CreateContext(s.window);
   if (s.glContext == nullptr || epoxy_gl_version() < 33) {
-    logWarning("GFX: no OpenGL 3.3 context: %s", s.glContext ? "version too old" : SDL_GetError());
-    if (s.glContext) SDL_GL_DeleteContext(s.glContext);
-    SDL_DestroyWindow(s.window);
-    s.window = nullptr;
-    s.glContext = nullptr;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    gSdlVideoStarted = false;
+    logWarning("GFX: no window: no OpenGL 3.3 context: %s", s.glContext ? "version too old" : SDL_GetError());
+    abandonWindow();
     return;
   }
   SDL_GL_MakeCurrent(s.window, s.glContext);
@@ -279,12 +298,7 @@ void InitWindow(int width, int height, const char* title) {
     logWarning("GFX: no window: the OpenGL set-up failed");
     shutdownBatch();
     deleteScene();
-    SDL_GL_DeleteContext(s.glContext);
-    SDL_DestroyWindow(s.window);
-    s.window = nullptr;
-    s.glContext = nullptr;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    gSdlVideoStarted = false;
+    abandonWindow();
     return;
   }
   s.ready = true;
@@ -309,10 +323,7 @@ void CloseWindow() {
   shutdownText();
   shutdownBatch();
   deleteScene();
-  SDL_GL_DeleteContext(s.glContext);
-  SDL_DestroyWindow(s.window);
-  if (gSdlVideoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-  gSdlVideoStarted = false;
+  abandonWindow();
   unsigned int flags = s.configFlags;
   s = State{};
   s.configFlags = flags;
@@ -419,42 +430,17 @@ FrameStats GetCurrentFrameStats() {
 
 Pixels ReadScreenPixels() {
   State& s = state();
-  Pixels out;
-  if (!s.ready || !s.sceneFbo) return out;
+  if (!s.ready || !s.sceneFbo) return Pixels{};
   flushBatch();
   resolveScene();
-  out.width = s.scenePixelWidth;
-  out.height = s.scenePixelHeight;
-  out.rgba.resize(static_cast<size_t>(out.width) * out.height * 4);
-  std::vector<unsigned char> rows(out.rgba.size());
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneReadFbo());
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, out.width, out.height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-  glBindFramebuffer(GL_FRAMEBUFFER, s.target.fbo);
-  size_t stride = static_cast<size_t>(out.width) * 4;
-  for (int y = 0; y < out.height; ++y)
-    std::memcpy(&out.rgba[y * stride], &rows[(out.height - 1 - y) * stride], stride);
-  return out;
+  return readFramebuffer(sceneReadFbo(), s.scenePixelWidth, s.scenePixelHeight);
 }
 
 Pixels ReadRenderTexturePixels(RenderTexture2D target) {
-  State& s = state();
-  Pixels out;
-  if (!s.ready || target.id == 0) return out;
+  if (!state().ready || target.id == 0) return Pixels{};
   flushBatch();
-  out.width = target.texture.width;
-  out.height = target.texture.height;
-  out.rgba.resize(static_cast<size_t>(out.width) * out.height * 4);
-  std::vector<unsigned char> rows(out.rgba.size());
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, target.id);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, out.width, out.height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-  glBindFramebuffer(GL_FRAMEBUFFER, s.target.fbo);
-  // Drawing put y = 0 at the top of the texture's storage, which GL counts from the bottom.
-  size_t stride = static_cast<size_t>(out.width) * 4;
-  for (int y = 0; y < out.height; ++y)
-    std::memcpy(&out.rgba[y * stride], &rows[(out.height - 1 - y) * stride], stride);
-  return out;
+  // Drawing put y = 0 at the top of the texture's storage, as on the window.
+  return readFramebuffer(target.id, target.texture.width, target.texture.height);
 }
 
 }  // namespace gfxtest
