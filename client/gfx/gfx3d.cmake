@@ -55,3 +55,5 @@ gtest_discover_tests(pelmora_gfx_3d_test
 # Figures for mesh draws, flushes and a board-sized static mesh (prints, asserts nothing).
 add_executable(pelmora_gfx3d_bench ${CMAKE_CURRENT_LIST_DIR}/gfx3d_bench.cpp)
 target_link_libraries(pelmora_gfx3d_bench PRIVATE pelmora_gfx)
+add_test(NAME Gfx3DBenchRuns COMMAND ${PELMORA_GUI_LAUNCHER} $<TARGET_FILE:pelmora_gfx3d_bench> 1)
+set_tests_properties(Gfx3DBenchRuns PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen")

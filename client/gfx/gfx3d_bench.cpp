@@ -1,11 +1,14 @@
 // Figures of the 3D part at 1280×720: the cost of one DrawMesh, of one 2D batch flush, and of drawing a
 // 500,000-vertex static mesh (the order of the merged board) per frame with a lit shader. Prints the
-// figures; run it on the machine that matters (SDL_VIDEODRIVER=offscreen for llvmpipe without X).
+// figures; run it on the machine that matters (SDL_VIDEODRIVER=offscreen for llvmpipe without X):
+//   pelmora_gfx3d_bench [FRAMES]
 #include <epoxy/gl.h>
 
 #include <chrono>
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "gfx.hpp"
@@ -13,7 +16,7 @@
 
 namespace {
 
-constexpr int kFrames = 40;
+int gFrames = 40;  // timed frames per figure; the first argument sets it
 
 const char* const kLitVertex = R"(#version 330
 in vec3 vertexPosition;
@@ -112,7 +115,7 @@ double msPerFrame(F&& draw) {
   }
   glFinish();
   auto start = std::chrono::steady_clock::now();
-  for (int frame = 0; frame < kFrames; ++frame) {
+  for (int frame = 0; frame < gFrames; ++frame) {
     BeginDrawing();
     ClearBackground(BLACK);
     draw();
@@ -120,12 +123,13 @@ double msPerFrame(F&& draw) {
   }
   glFinish();
   std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-  return elapsed.count() / kFrames;
+  return elapsed.count() / gFrames;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1) gFrames = std::max(1, std::atoi(argv[1]));
   InitWindow(1280, 720, "gfx 3d bench");
   if (!IsWindowReady()) return 1;
   SetTargetFPS(0);
@@ -150,7 +154,8 @@ int main() {
   std::printf("DrawMesh: %d small meshes per frame, %.2f ms/frame, %.2f us per DrawMesh\n", calls, cubes,
               cubes * 1000.0 / calls);
 
-  const int rects = 2000;
+  // Every flush costs far more than a rectangle: fewer of them keep the run short.
+  const int rects = 200;
   double batched = msPerFrame([&] {
     for (int i = 0; i < rects; ++i) DrawRectangle(i % 1200, (i * 7) % 700, 20, 10, Color{200, 80, 40, 255});
   });
