@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gfx.hpp"
+#include "gfx_model_fixture.hpp"
 #include "gfx_testing.hpp"
 #include "gfx_testing_3d.hpp"
 
@@ -415,6 +416,7 @@ TEST_F(Gfx3D, LoadModelFromFilesAndUnloadModelGivesEverythingBack) {
             "mtllib parts.mtl ../parts.mtl\nv -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nusemtl red\nf 1 2 3\nusemtl blue\nf 1 3 4\n");
   writeFile(dir / "outside.obj", "mtllib ../" + dir.filename().string() + "/parts.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl red\nf 1 2 3\n");
   writeFile(dir / "empty.glb", "glTF");
+  writeFile(dir / "tree.glb", fixture::glb(fixture::kMainJson, fixture::mainBin()));
   writeFile(dir / "notes.txt", "v 0 0 0\n");
 
   Shader shared = LoadShaderFromMemory(nullptr, nullptr);
@@ -454,6 +456,15 @@ TEST_F(Gfx3D, LoadModelFromFilesAndUnloadModelGivesEverythingBack) {
   gfxtest::SetMeshDrawLog(false);
   EXPECT_PIXEL(pixels, kWidth / 2, kHeight / 2, GREEN);
   UnloadModel(other);
+
+  // The glTF fixture: three meshes, the first indexed (a vertex array, positions, normals, colours and
+  // indices), the two expanded ones without an index buffer (the second with colours).
+  Model tree = LoadModel((dir / "tree.glb").c_str());
+  ASSERT_EQ(tree.meshCount, 3);
+  EXPECT_EQ(tree.materialCount, 3);
+  EXPECT_EQ(gfxtest::GetLiveGlObjects(), before + 5 + 4 + 3);
+  UnloadModel(tree);
+  EXPECT_EQ(gfxtest::GetLiveGlObjects(), before);
 
   // A library named with a folder part is not read: the face takes the white default.
   Model outside = LoadModel((dir / "outside.obj").c_str());
