@@ -68,15 +68,26 @@ Wave waveOf(std::vector<std::int16_t>& samples) {
   return Wave{static_cast<unsigned int>(samples.size()), kRate, 16, 1, samples.data()};
 }
 
+// SDL's disk driver chosen, writing to a file of a scratch folder; both removed with the object.
+struct DiskOutput {
+  std::string folder, path;
+  DiskOutput() {
+    char name[] = "/tmp/pelmora-audio-XXXXXX";
+    if (mkdtemp(name)) folder = name;
+    path = folder + "/out.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+  }
+  ~DiskOutput() {
+    std::remove(path.c_str());
+    rmdir(folder.c_str());
+  }
+};
+
 class DiskAudio : public ::testing::Test {
  protected:
   void SetUp() override {
-    char folder[] = "/tmp/pelmora-audio-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    folder_ = folder;
-    path_ = folder_ + "/out.raw";
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", path_.c_str(), 1);
+    ASSERT_FALSE(disk_.folder.empty());
     InitAudioDevice();
     ASSERT_TRUE(IsAudioDeviceReady());
     format_ = GetAudioDeviceFormat();
@@ -84,15 +95,11 @@ class DiskAudio : public ::testing::Test {
     ASSERT_TRUE(format_.sdlFormat == AUDIO_F32SYS || format_.sdlFormat == AUDIO_S16SYS) << format_.sdlFormat;
   }
 
-  void TearDown() override {
-    CloseAudioDevice();
-    std::remove(path_.c_str());
-    rmdir(folder_.c_str());
-  }
+  void TearDown() override { CloseAudioDevice(); }
 
   // The first channel of everything written so far, in -1..1.
   std::vector<float> output() const {
-    std::ifstream file(path_, std::ios::binary);
+    std::ifstream file(disk_.path, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     std::vector<float> samples;
     const bool isFloat = format_.sdlFormat == AUDIO_F32SYS;
@@ -135,7 +142,7 @@ class DiskAudio : public ::testing::Test {
 
   std::size_t frames(double seconds) const { return static_cast<std::size_t>(seconds * format_.frequency); }
 
-  std::string folder_, path_;
+  DiskOutput disk_;
   gfxtest::AudioDeviceFormat format_{};
 };
 
@@ -321,25 +328,15 @@ TEST(Audio, UnopenableDriverLeavesTheDeviceNotReadyAndEveryCallANoOp) {
   CloseAudioDevice();
   EXPECT_EQ(GetAudioDeviceFormat().frequency, 0);
   // The program runs on, and a later start with a working driver opens the device.
-  char folder[] = "/tmp/pelmora-audio-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  std::string path = std::string(folder) + "/out.raw";
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+  DiskOutput disk;
   InitAudioDevice();
   EXPECT_TRUE(IsAudioDeviceReady());
   CloseAudioDevice();
   EXPECT_FALSE(IsAudioDeviceReady());
-  std::remove(path.c_str());
-  rmdir(folder);
 }
 
 TEST(Audio, FormatsOtherThanTheMixersAreRefused) {
-  char folder[] = "/tmp/pelmora-audio-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  std::string path = std::string(folder) + "/out.raw";
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+  DiskOutput disk;
   InitAudioDevice();
   ASSERT_TRUE(IsAudioDeviceReady());
   std::vector<std::int16_t> samples(64, 0);
@@ -353,8 +350,6 @@ TEST(Audio, FormatsOtherThanTheMixersAreRefused) {
   EXPECT_EQ(LoadSoundFromWave(Wave{0, kRate, 16, 1, samples.data()}).stream.buffer, nullptr);
   EXPECT_EQ(LoadSoundFromWave(Wave{32, kRate, 16, 1, nullptr}).stream.buffer, nullptr);
   CloseAudioDevice();
-  std::remove(path.c_str());
-  rmdir(folder);
 }
 
 }  // namespace
