@@ -15,17 +15,17 @@
 namespace pelmora::server {
 
 void Acceptor::configure(const ServerConfig& config, Server* serverIn) {
-    settings = config;
-    server = serverIn;
+    settings_ = config;
+    server_ = serverIn;
     tlsContext.reset();
-    listenSocket = platform::TcpListenSocket();
-    relays.clear();
-    pending.clear();
-    acceptPausedUntil = -1;
-    lastDescriptorWarning = -1;
-    for (const std::string& entry : settings.trustedRelays) {
+    listenSocket_ = platform::TcpListenSocket();
+    relays_.clear();
+    pending_.clear();
+    acceptPausedUntil_ = -1;
+    lastDescriptorWarning_ = -1;
+    for (const std::string& entry : settings_.trustedRelays) {
         if (std::optional<Cidr> cidr = parseCidr(entry)) {
-            relays.push_back(*cidr);
+            relays_.push_back(*cidr);
         } else {
             logLine(LogWarn, "relais de confiance ignoré (CIDR invalide) : " + entry);
         }
@@ -33,49 +33,49 @@ void Acceptor::configure(const ServerConfig& config, Server* serverIn) {
 }
 
 bool Acceptor::listen(std::string& errorText) {
-    std::optional<platform::TcpListenSocket> socket = platform::listenTcp(settings.port, settings.bindLoopback);
+    std::optional<platform::TcpListenSocket> socket = platform::listenTcp(settings_.port, settings_.bindLoopback);
     if (!socket) {
-        errorText = "écoute impossible sur le port " + std::to_string(settings.port);
+        errorText = "écoute impossible sur le port " + std::to_string(settings_.port);
         return false;
     }
-    listenSocket = std::move(*socket);
+    listenSocket_ = std::move(*socket);
     return true;
 }
 
 void Acceptor::pollDescriptors(std::vector<std::int64_t>& list) const {
     // While accepting is paused the listening socket stays readable; watching it would wake the
     // loop at once, every turn.
-    if (listenSocket.valid() && acceptPausedUntil < net::nowSeconds()) list.push_back(listenSocket.handle);
-    for (const PendingProxy& entry : pending) list.push_back(entry.socket.handle);
+    if (listenSocket_.valid() && acceptPausedUntil_ < net::nowSeconds()) list.push_back(listenSocket_.handle);
+    for (const PendingProxy& entry : pending_) list.push_back(entry.socket.handle);
 }
 
 void Acceptor::update() {
     const double now = net::nowSeconds();
-    if (listenSocket.valid() && now >= acceptPausedUntil) {
+    if (listenSocket_.valid() && now >= acceptPausedUntil_) {
         while (true) {
             errno = 0;
-            std::optional<platform::TcpSocket> socket = platform::acceptTcp(listenSocket);
+            std::optional<platform::TcpSocket> socket = platform::acceptTcp(listenSocket_);
             if (!socket) {
                 const int cause = errno;
                 if (cause == EMFILE || cause == ENFILE || cause == ENOBUFS || cause == ENOMEM) {
                     // The waiting connection stays in the backlog; accepting again at once would spin.
-                    acceptPausedUntil = now + kDescriptorBackoff;
+                    acceptPausedUntil_ = now + kDescriptorBackoff;
                     // Once a minute at most, however long the shortage lasts.
-                    if (lastDescriptorWarning < 0 || now - lastDescriptorWarning > 60.0) {
-                        lastDescriptorWarning = now;
+                    if (lastDescriptorWarning_ < 0 || now - lastDescriptorWarning_ > 60.0) {
+                        lastDescriptorWarning_ = now;
                         logLine(LogWarn, "accept impossible (plus de descripteurs libres) : nouvel essai dans 1 s");
                     }
                 }
                 break;
             }
             const std::string ip = platform::peerAddress(*socket).host;
-            const bool viaRelay = settings.proxyEnabled && isTrustedRelay(relays, ip);
+            const bool viaRelay = settings_.proxyEnabled && isTrustedRelay(relays_, ip);
             if (!viaRelay) {
                 openConnection(std::move(*socket), ip, {});
-            } else if (pending.size() >= kMaxPending) {
+            } else if (pending_.size() >= kMaxPending) {
                 socket->close();
             } else {
-                pending.push_back(PendingProxy{std::move(*socket), ip, {}, now});
+                pending_.push_back(PendingProxy{std::move(*socket), ip, {}, now});
             }
         }
     }
@@ -84,8 +84,8 @@ void Acceptor::update() {
 
 void Acceptor::servePending(double now) {
     std::size_t index = 0;
-    while (index < pending.size()) {
-        PendingProxy& entry = pending[index];
+    while (index < pending_.size()) {
+        PendingProxy& entry = pending_[index];
         bool refused = false;
         while (true) {
             std::uint8_t buffer[512];
@@ -112,7 +112,7 @@ void Acceptor::servePending(double now) {
             const std::string clientIp = header.address.empty() ? entry.ip : header.address;
             std::vector<std::uint8_t> ahead(entry.bytes.begin() + std::ptrdiff_t(header.length), entry.bytes.end());
             platform::TcpSocket socket = std::move(entry.socket);
-            pending.erase(pending.begin() + std::ptrdiff_t(index));
+            pending_.erase(pending_.begin() + std::ptrdiff_t(index));
             openConnection(std::move(socket), clientIp, std::move(ahead));
             continue;
         }
@@ -125,21 +125,21 @@ void Acceptor::servePending(double now) {
 }
 
 void Acceptor::refuse(std::size_t index) {
-    logLine(LogWarn, "connexion refusée : en-tête PROXY absent ou invalide depuis " + pending[index].ip);
-    pending.erase(pending.begin() + std::ptrdiff_t(index));
+    logLine(LogWarn, "connexion refusée : en-tête PROXY absent ou invalide depuis " + pending_[index].ip);
+    pending_.erase(pending_.begin() + std::ptrdiff_t(index));
 }
 
 void Acceptor::openConnection(platform::TcpSocket socket, const std::string& ip,
                               std::vector<std::uint8_t> bytesAhead) {
     const std::int64_t handle = socket.handle;
     std::unique_ptr<net::ByteStream> stream = net::plainStreamFromSocket(std::move(socket), std::move(bytesAhead));
-    if (settings.tls) {
+    if (settings_.tls) {
         if (!tlsContext) return;
         stream = net::makeTlsStream(tlsContext, std::move(stream), "");
     }
     std::unique_ptr<net::Connection> connection = std::make_unique<net::TcpConnection>(
-        std::move(stream), ip, net::ConnectTimeout(float(settings.handshakeTimeout)), net::kServerMaxFrame);
-    if (server != nullptr) server->addClient(connection, ip, handle);
+        std::move(stream), ip, net::ConnectTimeout(float(settings_.handshakeTimeout)), net::kServerMaxFrame);
+    if (server_ != nullptr) server_->addClient(connection, ip, handle);
 }
 
 }  // namespace pelmora::server

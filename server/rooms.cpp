@@ -17,10 +17,10 @@ net::srv::Message error(std::uint16_t tag, ServerError code) {
     return msg::Error{tag, static_cast<std::uint8_t>(code)};
 }
 
-constexpr std::uint16_t kCreateTag = 11;
-constexpr std::uint16_t kUpdateTag = 12;
-constexpr std::uint16_t kCloseTag = 13;
-constexpr std::uint16_t kJoinTag = 14;
+constexpr std::uint16_t kCreateTag = net::srv::tagOf<msg::CreateRoom>;
+constexpr std::uint16_t kUpdateTag = net::srv::tagOf<msg::UpdateRoom>;
+constexpr std::uint16_t kCloseTag = net::srv::tagOf<msg::CloseRoom>;
+constexpr std::uint16_t kJoinTag = net::srv::tagOf<msg::JoinRoom>;
 
 }  // namespace
 

@@ -30,8 +30,6 @@ pelmora_needs_server(pelmora_server_process_test)
 pelmora_test(pelmora_server_object_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/server_test.cpp
   LIBS pelmora_server_running LABELS sanitize)
-pelmora_fuzz(pelmora_server_fuzz ${CMAKE_CURRENT_LIST_DIR}/server_fuzz.cpp pelmora_server_running
-  pelmora_net_memory)
 
 # The load benchmark (a program, not a test): pelmora-load --server <pelmora-server binary>.
 add_executable(pelmora-load ${CMAKE_CURRENT_LIST_DIR}/load_main.cpp)

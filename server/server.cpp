@@ -28,14 +28,14 @@ std::string dummyPassword() {
 }  // namespace
 
 Server::Server(const ServerConfig& configIn, Db& dbIn, WorkerPool& workersIn, WallClock clockIn, std::string versionIn)
-    : config(configIn), db(dbIn), workers(workersIn), clock(std::move(clockIn)), version(std::move(versionIn)),
-      rooms(configIn.maxConnections, configIn.resultTimeout,
+    : config_(configIn), db_(dbIn), workers_(workersIn), clock_(std::move(clockIn)), version_(std::move(versionIn)),
+      rooms_(configIn.maxConnections, configIn.resultTimeout,
             [](std::uint8_t* buffer, std::size_t length) { randomBytes(buffer, length); }),
-      results(configIn.resultTimeout, 4 * static_cast<std::size_t>(configIn.maxConnections > 0 ? configIn.maxConnections : 1)) {
-    connectionLimiter = RateLimiter(config.connectionsPerMinutePerIp / 60.0, config.connectionsPerMinutePerIp);
-    authIpLimiter = RateLimiter(config.authPerMinutePerIp / 60.0, config.authPerMinutePerIp);
-    authBucket = TokenBucket{config.authPerMinute / 60.0, config.authPerMinute, config.authPerMinute, 0};
-    dummyHash = hashPassword(dummyPassword(), config.passwordProfile);
+      results_(configIn.resultTimeout, 4 * static_cast<std::size_t>(configIn.maxConnections > 0 ? configIn.maxConnections : 1)) {
+    connectionLimiter_ = RateLimiter(config_.connectionsPerMinutePerIp / 60.0, config_.connectionsPerMinutePerIp);
+    authIpLimiter_ = RateLimiter(config_.authPerMinutePerIp / 60.0, config_.authPerMinutePerIp);
+    authBucket_ = TokenBucket{config_.authPerMinute / 60.0, config_.authPerMinute, config_.authPerMinute, 0};
+    dummyHash_ = hashPassword(dummyPassword(), config_.passwordProfile);
 }
 
 Server::~Server() { closeAll(); }
@@ -43,15 +43,15 @@ Server::~Server() { closeAll(); }
 bool Server::addClient(std::unique_ptr<net::Connection>& connection, const std::string& ip, std::int64_t socket) {
     const bool perIp = perIpLimits() && !ip.empty();
     std::int64_t sameIp = 0;
-    for (const auto& entry : clients) {
+    for (const auto& entry : clients_) {
         if (entry.second->ip == ip) ++sameIp;
     }
     bool refused = false;
-    if (std::int64_t(clients.size()) >= config.maxConnections) {
+    if (std::int64_t(clients_.size()) >= config_.maxConnections) {
         refused = true;
     } else if (perIp) {
         // The limiter is asked only once both counts passed, so a refusal by count spends no token.
-        refused = sameIp >= config.maxConnectionsPerIp || !connectionLimiter.take(ip, serverClock, 1);
+        refused = sameIp >= config_.maxConnectionsPerIp || !connectionLimiter_.take(ip, serverClock_, 1);
     }
     if (refused) {
         logLine(LogWarn, "connexion refusée (limite atteinte) depuis " + (ip.empty() ? std::string("?") : ip));
@@ -61,7 +61,7 @@ bool Server::addClient(std::unique_ptr<net::Connection>& connection, const std::
 
     auto client = std::make_unique<Client>();
     std::uint32_t id = 0;
-    while (id == 0 || clients.count(id) != 0) {
+    while (id == 0 || clients_.count(id) != 0) {
         std::uint8_t bytes[4];
         randomBytes(bytes, sizeof bytes);
         std::memcpy(&id, bytes, sizeof id);
@@ -70,37 +70,37 @@ bool Server::addClient(std::unique_ptr<net::Connection>& connection, const std::
     client->connection = std::move(connection);
     client->ip = ip;
     client->socket = socket;
-    client->connectedAt = serverClock;
-    client->lastReceive = serverClock;
-    client->messageBucket = TokenBucket{config.messagesPerSecond, config.messageBurst, config.messageBurst, 0};
-    client->messageBucket.take(serverClock, 0);
-    clients.emplace(id, std::move(client));
+    client->connectedAt = serverClock_;
+    client->lastReceive = serverClock_;
+    client->messageBucket = TokenBucket{config_.messagesPerSecond, config_.messageBurst, config_.messageBurst, 0};
+    client->messageBucket.take(serverClock_, 0);
+    clients_.emplace(id, std::move(client));
     return true;
 }
 
 void Server::tick(double dt) {
-    serverClock += dt;
-    workers.runCompletions();
-    for (auto& entry : clients) pumpClient(*entry.second);
+    serverClock_ += dt;
+    workers_.runCompletions();
+    for (auto& entry : clients_) pumpClient(*entry.second);
 
-    for (auto it = clients.begin(); it != clients.end();) {
+    for (auto it = clients_.begin(); it != clients_.end();) {
         Client& client = *it->second;
         const bool closed = client.connection->state() == net::ConnectionState::Closed;
         const bool drained = client.closing() && (client.connection->pendingOutBytes() == 0 ||
-                                                  serverClock - client.closeAt > kCloseDrainSeconds);
+                                                  serverClock_ - client.closeAt > kCloseDrainSeconds);
         if (closed || drained) {
             onDisconnect(client);
             client.connection->close();
-            it = clients.erase(it);
+            it = clients_.erase(it);
         } else {
             ++it;
         }
     }
 
-    for (const ResultDecision& decision : results.collect(serverClock)) recordGameResult(decision);
+    for (const ResultDecision& decision : results_.collect(serverClock_)) recordGameResult(decision);
 
-    if (serverClock - lastMaintenance > kMaintenancePeriod) {
-        lastMaintenance = serverClock;
+    if (serverClock_ - lastMaintenance_ > kMaintenancePeriod) {
+        lastMaintenance_ = serverClock_;
         maintenance();
     }
 }
@@ -108,13 +108,13 @@ void Server::tick(double dt) {
 void Server::pumpClient(Client& client) {
     client.connection->update();
     if (client.closing()) return;
-    const std::int32_t dropLimit = 3 * std::int32_t(config.messageBurst);
+    const std::int32_t dropLimit = 3 * std::int32_t(config_.messageBurst);
     while (true) {
         std::optional<std::vector<std::uint8_t>> bytes = client.connection->receive();
         if (!bytes) {
-            if (!client.helloDone && serverClock - client.connectedAt > config.handshakeTimeout) {
+            if (!client.helloDone && serverClock_ - client.connectedAt > config_.handshakeTimeout) {
                 closeLater(client);
-            } else if (serverClock - client.lastReceive > config.idleTimeout) {
+            } else if (serverClock_ - client.lastReceive > config_.idleTimeout) {
                 closeLater(client);
             } else if (client.connection->pendingOutBytes() > kMaxPendingOutput) {
                 logLine(LogWarn, "connexion fermée (client trop lent) depuis " + client.ip);
@@ -122,9 +122,9 @@ void Server::pumpClient(Client& client) {
             }
             return;
         }
-        client.lastReceive = serverClock;
-        if (!client.messageBucket.take(serverClock, 1)) {
-            if (client.violations++ == 0) sendError(client, 0, net::ServerError::RateLimited);
+        client.lastReceive = serverClock_;
+        if (!client.messageBucket.take(serverClock_, 1)) {
+            if (client.violations++ == 0) sendError(client, net::srv::kNoRequestTag, net::ServerError::RateLimited);
             if (client.violations > dropLimit) {
                 logLine(LogWarn, "connexion fermée (débit abusif) depuis " + client.ip);
                 closeLater(client);
@@ -134,7 +134,7 @@ void Server::pumpClient(Client& client) {
         }
         std::optional<net::srv::Message> message = net::srv::decode(*bytes);
         if (!message) {
-            if (!client.helloDone) sendError(client, 0, net::ServerError::BadProtocol);
+            if (!client.helloDone) sendError(client, net::srv::kNoRequestTag, net::ServerError::BadProtocol);
             closeLater(client);
             return;
         }
@@ -148,35 +148,32 @@ void Server::dispatch(Client& client, net::srv::Message& message) {
     if (!client.helloDone) {
         const msg::Hello* hello = std::get_if<msg::Hello>(&message);
         if (hello == nullptr || hello->protocolVersion != net::srv::kProtocolVersion) {
-            sendError(client, 0, net::ServerError::BadProtocol);
+            sendError(client, net::srv::kNoRequestTag, net::ServerError::BadProtocol);
             closeLater(client);
             return;
         }
         client.helloDone = true;
         msg::Welcome welcome;
-        welcome.serverVersion = version;
+        welcome.serverVersion = version_;
         welcome.clientId = client.id;
-        welcome.iceServers = config.iceServers;
-        welcome.motd = config.motd;
-        welcome.registrationOpen = config.allowRegistration;
-        welcome.inviteRequired = !config.inviteCode.empty();
+        welcome.iceServers = config_.iceServers;
+        welcome.motd = config_.motd;
+        welcome.registrationOpen = config_.allowRegistration;
+        welcome.inviteRequired = !config_.inviteCode.empty();
         send(client, welcome);
         return;
     }
 
-    const auto tag = std::uint16_t(message.index());
-    // Tags 1-4 need a client that is not signed in, 5-17 a signed-in one; 0, 18 and 19-29 neither.
-    if (tag >= 1 && tag <= 4 && client.signedIn) {
-        sendError(client, tag, net::ServerError::AlreadyAuthenticated);
-        return;
-    }
-    if (tag >= 5 && tag <= 17 && !client.signedIn) {
-        sendError(client, tag, net::ServerError::NotAuthenticated);
-        return;
-    }
     std::visit(
         [&](auto& body) {
             using T = std::decay_t<decltype(body)>;
+            constexpr net::srv::Admission admission = net::srv::admissionOf<T>;
+            if (admission == net::srv::Admission::SignedOut && client.signedIn) {
+                return sendError(client, net::srv::tagOf<T>, net::ServerError::AlreadyAuthenticated);
+            }
+            if (admission == net::srv::Admission::SignedIn && !client.signedIn) {
+                return sendError(client, net::srv::tagOf<T>, net::ServerError::NotAuthenticated);
+            }
             if constexpr (std::is_same_v<T, msg::Register>) onRegister(client, body);
             else if constexpr (std::is_same_v<T, msg::Login>) onLogin(client, body);
             else if constexpr (std::is_same_v<T, msg::ResumeSession>) onResumeSession(client, body);
@@ -201,24 +198,24 @@ void Server::dispatch(Client& client, net::srv::Message& message) {
 }
 
 void Server::maintenance() {
-    rooms.dropAbandoned(serverClock);
-    connectionLimiter.purgeIdle(serverClock);
-    authIpLimiter.purgeIdle(serverClock);
-    const std::int64_t purged = storage::purgeExpired(db, clock(), config.guestDays);
+    rooms_.dropAbandoned(serverClock_);
+    connectionLimiter_.purgeIdle(serverClock_);
+    authIpLimiter_.purgeIdle(serverClock_);
+    const std::int64_t purged = storage::purgeExpired(db_, clock_(), config_.guestDays);
     if (purged > 0) {
         logLine(LogDebug, "entretien : " + std::to_string(purged) + " sessions ou invités expirés supprimés");
     }
 }
 
 void Server::pollDescriptors(std::vector<std::int64_t>& list) const {
-    for (const auto& entry : clients) {
+    for (const auto& entry : clients_) {
         if (entry.second->socket != -1) list.push_back(entry.second->socket);
     }
 }
 
 bool Server::hasPendingWork() {
-    if (workers.pending() != 0) return true;
-    for (const auto& entry : clients) {
+    if (workers_.pending() != 0) return true;
+    for (const auto& entry : clients_) {
         const Client& client = *entry.second;
         if (client.connection->pendingOutBytes() != 0 ||
             client.connection->state() == net::ConnectionState::Connecting || client.closing()) {
@@ -229,14 +226,14 @@ bool Server::hasPendingWork() {
 }
 
 void Server::closeAll() {
-    for (auto& entry : clients) entry.second->connection->close();
-    clients.clear();
-    rooms.clear();
+    for (auto& entry : clients_) entry.second->connection->close();
+    clients_.clear();
+    rooms_.clear();
 }
 
 Server::Client* Server::findClient(std::uint32_t id) {
-    auto it = clients.find(id);
-    if (it == clients.end() || it->second->closing()) return nullptr;
+    auto it = clients_.find(id);
+    if (it == clients_.end() || it->second->closing()) return nullptr;
     return it->second.get();
 }
 
@@ -249,16 +246,16 @@ void Server::sendError(Client& client, std::uint16_t tag, net::ServerError code)
 }
 
 void Server::closeLater(Client& client) {
-    if (client.closeAt < 0) client.closeAt = serverClock;
+    if (client.closeAt < 0) client.closeAt = serverClock_;
 }
 
 void Server::onDisconnect(Client& client) {
     releaseHostedRoom(client);
-    if (client.signedIn) storage::touchLastSeen(db, client.accountId, clock());
+    if (client.signedIn) storage::touchLastSeen(db_, client.accountId, clock_());
 }
 
 void Server::releaseHostedRoom(Client& client) {
-    rooms.signOut(client.id, serverClock);
+    rooms_.signOut(client.id, serverClock_);
     client.hostedRoom.clear();
 }
 

@@ -81,15 +81,15 @@ public:
     void notifyAccount(std::int64_t accountId, const net::srv::msg::ResultRecorded& message);
 
     // Read access for tests and the load figures.
-    double clockSeconds() const { return serverClock; }
-    std::size_t clientCount() const { return clients.size(); }
-    const std::map<std::uint32_t, std::unique_ptr<Client>>& clientTable() const { return clients; }
+    double clockSeconds() const { return serverClock_; }
+    std::size_t clientCount() const { return clients_.size(); }
+    const std::map<std::uint32_t, std::unique_ptr<Client>>& clientTable() const { return clients_; }
 
 private:
     void pumpClient(Client& client);
     void dispatch(Client& client, net::srv::Message& message);
     void maintenance();
-    bool perIpLimits() const { return config.proxyEnabled || config.perIpWithoutProxy; }
+    bool perIpLimits() const { return config_.proxyEnabled || config_.perIpWithoutProxy; }
 
     // Accounts (server/accounts.cpp).
     bool checkAuthRate(Client& client, std::uint16_t tag);
@@ -122,20 +122,20 @@ private:
     // Copies the room table's view of the client into its hostedRoom field.
     void syncHostedRoom(Client& client);
 
-    ServerConfig config;
-    Db& db;
-    WorkerPool& workers;
-    WallClock clock;
-    std::string version;
-    double serverClock = 0;
-    double lastMaintenance = 0;
-    std::map<std::uint32_t, std::unique_ptr<Client>> clients;
-    RateLimiter connectionLimiter;
-    RateLimiter authIpLimiter;
-    TokenBucket authBucket;
-    std::string dummyHash;
-    RoomTable rooms;
-    ResultBook results;
+    ServerConfig config_;
+    Db& db_;
+    WorkerPool& workers_;
+    WallClock clock_;
+    std::string version_;
+    double serverClock_ = 0;
+    double lastMaintenance_ = 0;
+    std::map<std::uint32_t, std::unique_ptr<Client>> clients_;
+    RateLimiter connectionLimiter_;
+    RateLimiter authIpLimiter_;
+    TokenBucket authBucket_;
+    std::string dummyHash_;
+    RoomTable rooms_;
+    ResultBook results_;
 };
 
 }  // namespace pelmora::server
