@@ -2,7 +2,9 @@
 // of each framed connection to Server::addClient.
 #include "server/accept.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <utility>
 
 #include "net/clock.hpp"
@@ -18,6 +20,11 @@ void Acceptor::configure(const ServerConfig& config, Server* serverIn) {
     settings_ = config;
     server_ = serverIn;
     tlsContext.reset();
+    if (watch_ != nullptr) {
+        if (listenWatched_) watch_->remove(listenSocket_.handle);
+        for (const PendingProxy& entry : pending_) watch_->remove(entry.socket.handle);
+    }
+    listenWatched_ = false;
     listenSocket_ = platform::TcpListenSocket();
     relays_.clear();
     pending_.clear();
@@ -39,19 +46,24 @@ bool Acceptor::listen(std::string& errorText) {
         return false;
     }
     listenSocket_ = std::move(*socket);
+    if (watch_ != nullptr) listenWatched_ = watch_->add(listenSocket_.handle);
     return true;
 }
 
-void Acceptor::pollDescriptors(std::vector<std::int64_t>& list) const {
-    // While accepting is paused the listening socket stays readable; watching it would wake the
-    // loop at once, every turn.
-    if (listenSocket_.valid() && acceptPausedUntil_ < net::nowSeconds()) list.push_back(listenSocket_.handle);
-    for (const PendingProxy& entry : pending_) list.push_back(entry.socket.handle);
+int Acceptor::waitMilliseconds(int longest) const {
+    const double now = net::nowSeconds();
+    double due = now + longest / 1000.0;
+    if (acceptPausedUntil_ > now) due = std::min(due, acceptPausedUntil_);
+    for (const PendingProxy& entry : pending_) due = std::min(due, entry.arrival + kHeaderTimeout);
+    // One millisecond past the time, so that the turn finds it passed.
+    return static_cast<int>(std::min<double>(longest, std::ceil(std::max(0.0, due - now) * 1000.0) + 1.0));
 }
 
 void Acceptor::update() {
     const double now = net::nowSeconds();
     if (listenSocket_.valid() && now >= acceptPausedUntil_) {
+        // Watched again once a pause for want of descriptors is over.
+        if (watch_ != nullptr && !listenWatched_) listenWatched_ = watch_->add(listenSocket_.handle);
         while (true) {
             errno = 0;
             std::optional<platform::TcpSocket> socket = platform::acceptTcp(listenSocket_);
@@ -60,6 +72,12 @@ void Acceptor::update() {
                 if (cause == EMFILE || cause == ENFILE || cause == ENOBUFS || cause == ENOMEM) {
                     // The waiting connection stays in the backlog; accepting again at once would spin.
                     acceptPausedUntil_ = now + kDescriptorBackoff;
+                    // While paused the listening socket stays readable; watching it would wake the loop
+                    // at once, every turn.
+                    if (watch_ != nullptr && listenWatched_) {
+                        watch_->remove(listenSocket_.handle);
+                        listenWatched_ = false;
+                    }
                     // Once a minute at most, however long the shortage lasts.
                     if (lastDescriptorWarning_ < 0 || now - lastDescriptorWarning_ > 60.0) {
                         lastDescriptorWarning_ = now;
@@ -75,6 +93,7 @@ void Acceptor::update() {
             } else if (pending_.size() >= kMaxPending) {
                 socket->close();
             } else {
+                if (watch_ != nullptr) watch_->add(socket->handle);
                 pending_.push_back(PendingProxy{std::move(*socket), ip, {}, now});
             }
         }
@@ -112,6 +131,8 @@ void Acceptor::servePending(double now) {
             const std::string clientIp = header.address.empty() ? entry.ip : header.address;
             std::vector<std::uint8_t> ahead(entry.bytes.begin() + std::ptrdiff_t(header.length), entry.bytes.end());
             platform::TcpSocket socket = std::move(entry.socket);
+            // The server registers it again as a client of its own.
+            if (watch_ != nullptr) watch_->remove(socket.handle);
             pending_.erase(pending_.begin() + std::ptrdiff_t(index));
             openConnection(std::move(socket), clientIp, std::move(ahead));
             continue;
@@ -126,6 +147,7 @@ void Acceptor::servePending(double now) {
 
 void Acceptor::refuse(std::size_t index) {
     logLine(LogWarn, "connexion refusée : en-tête PROXY absent ou invalide depuis " + pending_[index].ip);
+    if (watch_ != nullptr) watch_->remove(pending_[index].socket.handle);
     pending_.erase(pending_.begin() + std::ptrdiff_t(index));
 }
 

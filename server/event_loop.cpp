@@ -117,9 +117,13 @@ int serve(const ServerConfig& config, Db& db) {
         if (!tls) return kExitFailure;
     }
 
+    // Declared first: the server and the acceptor take their sockets out of it until the end.
+    platform::SocketWatch watch;
     std::optional<WorkerPool> workers(std::in_place, config.hashThreads);
     std::optional<Server> server(std::in_place, config, db, *workers, wallClock, std::string(kVersionText));
+    server->watchWith(&watch);
     std::optional<Acceptor> acceptor(std::in_place);
+    acceptor->watchWith(&watch);
     acceptor->configure(config, &*server);
     acceptor->tlsContext = tls;
     std::string listenError;
@@ -136,7 +140,6 @@ int serve(const ServerConfig& config, Db& db) {
     double lastBackup = lastCertCheck;
     double previousTurn = lastCertCheck;
     std::int64_t certTime = certificateTime(config);
-    std::vector<platform::SocketHandle> pollList;
 
     while (stopRequested.load() == 0) {
         if (config.tls) {
@@ -170,10 +173,7 @@ int serve(const ServerConfig& config, Db& db) {
             lastBackup = turn;
         }
 
-        pollList.clear();
-        acceptor->pollDescriptors(pollList);
-        server->pollDescriptors(pollList);
-        platform::pollSockets(pollList, server->hasPendingWork() ? 5 : 1000);
+        watch.wait(server->waitMilliseconds(acceptor->waitMilliseconds(1000)));
         previousTurn = turn;
     }
 

@@ -32,7 +32,7 @@ pelmora_test(pelmora_server_object_test
   LIBS pelmora_server_running LABELS sanitize)
 
 # The load benchmark (a program, not a test): pelmora-load --server <pelmora-server binary>.
-add_executable(pelmora-load ${CMAKE_CURRENT_LIST_DIR}/load_main.cpp)
+add_executable(pelmora-load ${CMAKE_CURRENT_LIST_DIR}/load_main.cpp ${CMAKE_CURRENT_LIST_DIR}/load_bench.cpp)
 target_link_libraries(pelmora-load PRIVATE pelmora_loopback)
 add_dependencies(pelmora-load pelmora-server)
 

@@ -2,6 +2,8 @@
 // closing with a drain), dispatch by message tag, removal of finished clients and maintenance.
 #include "server/server.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -42,10 +44,8 @@ Server::~Server() { closeAll(); }
 
 bool Server::addClient(std::unique_ptr<net::Connection>& connection, const std::string& ip, std::int64_t socket) {
     const bool perIp = perIpLimits() && !ip.empty();
-    std::int64_t sameIp = 0;
-    for (const auto& entry : clients_) {
-        if (entry.second->ip == ip) ++sameIp;
-    }
+    const auto counted = perIpCount_.find(ip);
+    const std::int64_t sameIp = counted == perIpCount_.end() ? 0 : counted->second;
     bool refused = false;
     if (std::int64_t(clients_.size()) >= config_.maxConnections) {
         refused = true;
@@ -74,35 +74,144 @@ bool Server::addClient(std::unique_ptr<net::Connection>& connection, const std::
     client->lastReceive = serverClock_;
     client->messageBucket = TokenBucket{config_.messagesPerSecond, config_.messageBurst, config_.messageBurst, 0};
     client->messageBucket.take(serverClock_, 0);
+    Client& added = *client;
     clients_.emplace(id, std::move(client));
+    ++perIpCount_[ip];
+    if (socket != platform::kNoSocket && watch_ != nullptr && watch_->add(socket)) {
+        bySocket_[socket] = id;
+        if (added.connection->state() == net::ConnectionState::Connecting) alwaysPumped_.insert(id);
+    } else {
+        alwaysPumped_.insert(id);
+    }
+    // Its first pump comes in the next turn, whatever the socket says.
+    listForPump(added);
     return true;
 }
 
 void Server::tick(double dt) {
     serverClock_ += dt;
     workers_.runCompletions();
-    for (auto& entry : clients_) pumpClient(*entry.second);
-
-    for (auto it = clients_.begin(); it != clients_.end();) {
-        Client& client = *it->second;
-        const bool closed = client.connection->state() == net::ConnectionState::Closed;
-        const bool drained = client.closing() && (client.connection->pendingOutBytes() == 0 ||
-                                                  serverClock_ - client.closeAt > kCloseDrainSeconds);
-        if (closed || drained) {
-            onDisconnect(client);
-            client.connection->close();
-            it = clients_.erase(it);
-        } else {
-            ++it;
+    if (watch_ == nullptr) {
+        for (auto& entry : clients_) listForPump(*entry.second);
+    } else {
+        for (const platform::SocketEvent& event : watch_->events()) {
+            auto found = bySocket_.find(event.handle);
+            if (found == bySocket_.end()) continue;
+            auto client = clients_.find(found->second);
+            if (client != clients_.end()) listForPump(*client->second);
         }
+        for (std::uint32_t id : alwaysPumped_) listForPump(*clients_.at(id));
+        for (auto due = deadlines_.begin(); due != deadlines_.end() && due->first <= serverClock_; ++due) {
+            listForPump(*clients_.at(due->second));
+        }
+    }
+    for (std::uint32_t id : toPump_) {
+        auto found = clients_.find(id);
+        if (found != clients_.end()) pumpClient(*found->second);
     }
 
     for (const ResultDecision& decision : results_.collect(serverClock_)) recordGameResult(decision);
+
+    // Replies and relayed messages leave in the turn that produced them.
+    for (std::size_t i = 0; i < toFlush_.size(); ++i) {
+        auto found = clients_.find(toFlush_[i]);
+        if (found != clients_.end()) flushClient(*found->second);
+    }
+    std::vector<std::uint32_t> touched;
+    touched.swap(toPump_);
+    touched.insert(touched.end(), toFlush_.begin(), toFlush_.end());
+    toFlush_.clear();
+    for (std::uint32_t id : touched) settleClient(id);
 
     if (serverClock_ - lastMaintenance_ > kMaintenancePeriod) {
         lastMaintenance_ = serverClock_;
         maintenance();
     }
+}
+
+void Server::listForPump(Client& client) {
+    if (client.listedForPump) return;
+    client.listedForPump = true;
+    toPump_.push_back(client.id);
+}
+
+void Server::listForFlush(Client& client) {
+    if (client.listedForFlush) return;
+    client.listedForFlush = true;
+    toFlush_.push_back(client.id);
+}
+
+void Server::flushClient(Client& client) {
+    client.connection->flush();
+    if (!client.closing() && client.connection->pendingOutBytes() > kMaxPendingOutput) {
+        logLine(LogWarn, "connexion fermée (client trop lent) depuis " + client.ip);
+        closeLater(client);
+    }
+}
+
+double Server::nextDeadline(const Client& client) const {
+    if (client.closing()) return client.closeAt + kCloseDrainSeconds;
+    double due = client.lastReceive + config_.idleTimeout;
+    if (!client.helloDone) due = std::min(due, client.connectedAt + config_.handshakeTimeout);
+    return due;
+}
+
+bool Server::settleClient(std::uint32_t id) {
+    auto it = clients_.find(id);
+    if (it == clients_.end()) return false;
+    Client& client = *it->second;
+    client.listedForPump = false;
+    client.listedForFlush = false;
+    const bool closed = client.connection->state() == net::ConnectionState::Closed;
+    const bool drained = client.closing() && (client.connection->pendingOutBytes() == 0 ||
+                                              serverClock_ - client.closeAt > kCloseDrainSeconds);
+    if (closed || drained) {
+        removeClient(it);
+        return false;
+    }
+    const double due = nextDeadline(client);
+    if (due != client.dueAt) {
+        if (client.dueAt >= 0) deadlines_.erase({client.dueAt, id});
+        deadlines_.insert({due, id});
+        client.dueAt = due;
+    }
+    if (watch_ != nullptr && bySocket_.count(client.socket) != 0) {
+        const bool wantsWrite = client.connection->pendingOutBytes() != 0;
+        if (wantsWrite != client.wantsWrite) {
+            watch_->wantWrite(client.socket, wantsWrite);
+            client.wantsWrite = wantsWrite;
+        }
+        if (client.connection->state() == net::ConnectionState::Connecting) {
+            alwaysPumped_.insert(id);
+        } else {
+            alwaysPumped_.erase(id);
+        }
+    }
+    return true;
+}
+
+void Server::removeClient(std::map<std::uint32_t, std::unique_ptr<Client>>::iterator it) {
+    Client& client = *it->second;
+    onDisconnect(client);
+    if (watch_ != nullptr && bySocket_.erase(client.socket) != 0) watch_->remove(client.socket);
+    client.connection->close();
+    if (client.dueAt >= 0) deadlines_.erase({client.dueAt, client.id});
+    alwaysPumped_.erase(client.id);
+    auto counted = perIpCount_.find(client.ip);
+    if (counted != perIpCount_.end() && --counted->second <= 0) perIpCount_.erase(counted);
+    clients_.erase(it);
+}
+
+int Server::waitMilliseconds(int longest) {
+    int wait = longest;
+    // Worker completions and connections without a socket to wake the loop are looked at often.
+    if (watch_ == nullptr || !alwaysPumped_.empty() || workers_.pending() != 0) wait = std::min(wait, 5);
+    if (!deadlines_.empty()) {
+        // One millisecond past the deadline, so that the turn finds it passed.
+        const double seconds = std::max(0.0, deadlines_.begin()->first - serverClock_);
+        wait = static_cast<int>(std::min<double>(wait, std::ceil(seconds * 1000.0) + 1.0));
+    }
+    return wait;
 }
 
 void Server::pumpClient(Client& client) {
@@ -207,28 +316,19 @@ void Server::maintenance() {
     }
 }
 
-void Server::pollDescriptors(std::vector<std::int64_t>& list) const {
-    for (const auto& entry : clients_) {
-        if (entry.second->socket != -1) list.push_back(entry.second->socket);
-    }
-}
-
-bool Server::hasPendingWork() {
-    if (workers_.pending() != 0) return true;
-    for (const auto& entry : clients_) {
-        const Client& client = *entry.second;
-        if (client.connection->pendingOutBytes() != 0 ||
-            client.connection->state() == net::ConnectionState::Connecting || client.closing()) {
-            return true;
-        }
-    }
-    return false;
-}
-
 void Server::closeAll() {
-    for (auto& entry : clients_) entry.second->connection->close();
+    for (auto& entry : clients_) {
+        if (watch_ != nullptr && bySocket_.count(entry.second->socket) != 0) watch_->remove(entry.second->socket);
+        entry.second->connection->close();
+    }
     clients_.clear();
     rooms_.clear();
+    bySocket_.clear();
+    perIpCount_.clear();
+    deadlines_.clear();
+    alwaysPumped_.clear();
+    toPump_.clear();
+    toFlush_.clear();
 }
 
 Server::Client* Server::findClient(std::uint32_t id) {
@@ -239,6 +339,7 @@ Server::Client* Server::findClient(std::uint32_t id) {
 
 void Server::send(Client& client, const net::srv::Message& message) {
     client.connection->send(net::srv::encode(message));
+    listForFlush(client);
 }
 
 void Server::sendError(Client& client, std::uint16_t tag, net::ServerError code) {
@@ -247,6 +348,8 @@ void Server::sendError(Client& client, std::uint16_t tag, net::ServerError code)
 
 void Server::closeLater(Client& client) {
     if (client.closeAt < 0) client.closeAt = serverClock_;
+    // Settled at the end of the turn: removed once drained, else given its drain deadline.
+    listForFlush(client);
 }
 
 void Server::onDisconnect(Client& client) {
