@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <string>
 #include <fcntl.h>
 #include <functional>
 #include <set>
@@ -363,3 +365,17 @@ INSTANTIATE_TEST_SUITE_P(Backends, SocketWatchTest,
                          [](const auto& info) {
                              return info.param == pp::SocketWatch::Backend::Epoll ? "Epoll" : "Poll";
                          });
+
+// The default backend: epoll on Linux, poll when the environment asks for it (as the test command
+// does for the second run of the socket tests).
+TEST(SocketWatchChoice, EnvironmentForcesPoll) {
+    const char* before = std::getenv("PELMORA_SOCKET_WAIT");
+    const std::string saved = before != nullptr ? before : "";
+    ::setenv("PELMORA_SOCKET_WAIT", "poll", 1);
+    EXPECT_EQ(pp::SocketWatch().backend(), pp::SocketWatch::Backend::Poll);
+    ::unsetenv("PELMORA_SOCKET_WAIT");
+#if defined(__linux__)
+    EXPECT_EQ(pp::SocketWatch().backend(), pp::SocketWatch::Backend::Epoll);
+#endif
+    if (before != nullptr) ::setenv("PELMORA_SOCKET_WAIT", saved.c_str(), 1);
+}

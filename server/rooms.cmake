@@ -18,7 +18,7 @@ target_link_libraries(pelmora_server_running PUBLIC pelmora_server_rooms)
 
 pelmora_test(pelmora_server_rooms_process_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/rooms_process_test.cpp
-  LIBS pelmora_server_running)
+  LIBS pelmora_server_running LABELS sockets)
 pelmora_needs_server(pelmora_server_rooms_process_test)
 
 pelmora_test(pelmora_server_rooms_server_test
