@@ -120,7 +120,12 @@ private:
     bool checkAuthRate(Client& client, std::uint16_t tag);
     bool registrationAllowed(const std::string& inviteCode) const;
     enum class SessionKind { New, Existing };
-    void signIn(Client& client, const Account& row, SessionKind kind);
+    // Stores the session and answers SignedIn, or answers `internal` to request `tag` when the storage failed.
+    void signIn(Client& client, const Account& row, SessionKind kind, std::uint16_t tag);
+    // A request the storage could not serve: `internal`, and the failure noted.
+    void storageFailed(Client& client, std::uint16_t tag);
+    // One ERROR line with SQLite's message at most every second; the failures in between are counted.
+    void noteStorageFailure();
     void onRegister(Client& client, net::srv::msg::Register& message);
     void onLogin(Client& client, net::srv::msg::Login& message);
     void onResumeSession(Client& client, net::srv::msg::ResumeSession& message);
@@ -161,6 +166,8 @@ private:
     std::string dummyHash_;
     RoomTable rooms_;
     ResultBook results_;
+    double lastStorageLog_ = -1;
+    std::int64_t unloggedStorageFailures_ = 0;
     platform::SocketWatch* watch_ = nullptr;
     std::unordered_map<platform::SocketHandle, std::uint32_t> bySocket_;
     std::unordered_map<std::string, std::int64_t> perIpCount_;
