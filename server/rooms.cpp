@@ -155,14 +155,19 @@ void RoomTable::clear() {
     erased_.clear();
 }
 
-bool RoomTable::knowsAccount(const std::string& code, std::int64_t accountId, double now) const {
+RoomTable::Membership RoomTable::membership(const std::string& code, std::int64_t accountId, double now) const {
+    bool known = false;
     auto room = rooms_.find(code);
-    if (room != rooms_.end() && room->second.members.count(accountId) != 0) return true;
-    for (const ErasedRoom& gone : erased_) {
-        if (now - gone.erasedAt > memberMemory_) continue;
-        if (gone.code == code && gone.members.count(accountId) != 0) return true;
+    if (room != rooms_.end()) {
+        if (room->second.members.count(accountId) != 0) return Membership::Member;
+        known = true;
     }
-    return false;
+    for (const ErasedRoom& gone : erased_) {
+        if (now - gone.erasedAt > memberMemory_ || gone.code != code) continue;
+        if (gone.members.count(accountId) != 0) return Membership::Member;
+        known = true;
+    }
+    return known ? Membership::Stranger : Membership::UnknownRoom;
 }
 
 std::string RoomTable::hostedRoom(std::uint32_t clientId) const {
