@@ -181,6 +181,10 @@ void Db::noteFailure() {
     lastFailure_.message = sqlite3_errmsg(handle_);
 }
 
+void Db::keepFileOnClose() {
+    if (handle_ != nullptr) sqlite3_db_config(handle_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+}
+
 std::string Db::quickCheck() {
     Statement stmt = prepare("PRAGMA quick_check");
     if (!stmt.step()) return stmt.ok() ? "quick_check : aucun résultat" : errorMessage();

@@ -99,6 +99,8 @@ public:
     void noteFailure();
     // PRAGMA quick_check: "ok", or the first problem it reports (or why it could not run).
     std::string quickCheck();
+    // Closing will not write the log back into the database file (for a file found damaged).
+    void keepFileOnClose();
 
     std::int32_t userVersion();
     bool setUserVersion(std::int32_t version);

@@ -2,7 +2,10 @@
 // loop (certificate watch and reload, accept, server tick, periodic backup, poll) and the stop.
 #include "server/event_loop.hpp"
 
+#include <sys/stat.h>
+
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -13,6 +16,7 @@
 #include "server/accept.hpp"
 #include "server/admin.hpp"
 #include "server/backup.hpp"
+#include "server/file_modes.hpp"
 #include "server/log.hpp"
 #include "server/password.hpp"
 #include "server/schema.hpp"
@@ -75,14 +79,31 @@ int startUp(const CommandLine& line, ServerConfig config) {
         logLine(LogError, "libsodium : initialisation impossible");
         return kExitFailure;
     }
+    // Everything the server creates (database, its -wal and -shm, backups, their folders) holds accounts
+    // and is the owner's alone.
+    ::umask(077);
     const std::filesystem::path parent = std::filesystem::path(config.databasePath).parent_path();
     if (!parent.empty()) {
         std::error_code ignored;
         std::filesystem::create_directories(parent, ignored);
     }
+    // Files made before (or by another program) that others may read are closed to them before SQLite
+    // opens them, so that the -wal and -shm it makes take the database's mode.
+    for (const LooserFile& file : restrictToOwner(databaseFiles(config.databasePath, config.backupDir))) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", unsigned(file.mode));
+        logLine(LogWarn, "fichier lisible par d'autres (droits " + std::string(mode) + "), ramené à 0600 : " + file.path);
+    }
     DbResult opened = Db::open(config.databasePath);
     if (!opened) {
         logLine(LogError, opened.error);
+        return kExitFailure;
+    }
+    // A damaged file is left as it is, for the operator to restore a backup.
+    const std::string check = opened.db->quickCheck();
+    if (check != "ok") {
+        opened.db->keepFileOnClose();
+        logLine(LogError, "base " + config.databasePath + " endommagée (quick_check : " + check + ")");
         return kExitFailure;
     }
     DbResult migrated = openDatabase(std::move(opened.db));

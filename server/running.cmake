@@ -27,6 +27,11 @@ pelmora_test(pelmora_server_process_test
   LIBS pelmora_server_running LABELS sockets)
 pelmora_needs_server(pelmora_server_process_test)
 
+pelmora_test(pelmora_server_data_safety_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/data_safety_process_test.cpp
+  LIBS pelmora_server_storage)
+pelmora_needs_server(pelmora_server_data_safety_test)
+
 pelmora_test(pelmora_server_object_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/server_test.cpp
   LIBS pelmora_server_running LABELS sanitize sockets)

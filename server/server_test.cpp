@@ -3,6 +3,7 @@
 // and the account requests with their lock-out and sign-in limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <thread>
 
@@ -524,6 +525,52 @@ TEST_F(ServerTest, RegisterRefusals) {
     std::optional<msg::SignedIn> in = replyAs<msg::SignedIn>(peer);
     ASSERT_TRUE(in);
     EXPECT_EQ(in->profile.displayName, "Guest-bob");
+}
+
+// A name taken is told apart from a storage that fails: the failures are answered internal, never
+// bad_credentials, username_taken or session_expired, and reported on one ERROR line a second at most.
+TEST_F(ServerTest, StorageFailuresAnswerInternalAndAreLoggedOncePerSecond) {
+    make();
+    Peer alice = welcomed();
+    ASSERT_TRUE(registerAs(alice, "alice", "password1"));
+    Peer other = welcomed();
+    put(other, msg::Register{"alice", "password2", "", ""});
+    EXPECT_EQ(error(other), E(1, ServerError::UsernameTaken));  // a conflict is still a conflict
+
+    // Sessions can no longer be written; accounts can still be read.
+    ASSERT_TRUE(db->exec("CREATE TRIGGER no_sessions BEFORE INSERT ON sessions BEGIN SELECT RAISE(ABORT, 'sessions refusées'); END"));
+    ::testing::internal::CaptureStderr();
+    put(other, msg::Login{"alice", "password1"});
+    EXPECT_EQ(error(other), E(2, ServerError::Internal));
+    put(other, msg::GuestLogin{"Invité"});
+    EXPECT_EQ(error(other), E(4, ServerError::Internal));
+    put(other, msg::Register{"carol", "password3", "", ""});
+    EXPECT_EQ(error(other), E(1, ServerError::Internal));  // the account went in; its session did not
+    put(other, msg::Ping{1});
+    EXPECT_TRUE(replyAs<msg::Pong>(other));  // what does not write is still served
+    std::string logged = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 2) << logged;  // "compte créé", one ERROR
+    EXPECT_NE(logged.find(" ERROR base de données : sessions refusées\n"), std::string::npos) << logged;
+
+    // No table to read: a sign-in is not answered as if the name or the password were wrong.
+    ASSERT_TRUE(db->exec("ALTER TABLE accounts RENAME TO accounts_gone"));
+    ::testing::internal::CaptureStderr();
+    server->tick(0.5);
+    put(other, msg::Login{"alice", "password1"});
+    EXPECT_EQ(error(other), E(2, ServerError::Internal));
+    put(other, msg::Register{"dave", "password4", "", ""});
+    EXPECT_EQ(error(other), E(1, ServerError::Internal));
+    server->tick(0.6);
+    put(other, msg::Register{"erin", "password5", "", ""});
+    EXPECT_EQ(error(other), E(1, ServerError::Internal));
+    put(alice, msg::GetProfile{""});
+    EXPECT_EQ(error(alice), E(9, ServerError::Internal));
+    logged = ::testing::internal::GetCapturedStderr();
+    // One line once a second has passed, counting the failures since the one before (this one too).
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
+    EXPECT_NE(logged.find(" ERROR base de données : no such table: accounts (5 échecs depuis la ligne précédente)\n"),
+              std::string::npos)
+        << logged;
 }
 
 TEST_F(ServerTest, WrongPasswordsLockOnSchedule) {

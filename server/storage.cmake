@@ -11,6 +11,7 @@ add_library(pelmora_server_storage
   ${CMAKE_CURRENT_LIST_DIR}/storage_accounts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/storage_stats.cpp
   ${CMAKE_CURRENT_LIST_DIR}/backup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/file_modes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/password.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker_pool.cpp)
 target_include_directories(pelmora_server_storage PUBLIC ${PROJECT_SOURCE_DIR})
