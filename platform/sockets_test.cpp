@@ -350,7 +350,9 @@ TEST_P(SocketWatchTest, ManySocketsOnlyTheBusyOnesReported) {
     for (int i : {39, 3, 17}) watch.remove(pairs[std::size_t(i)].server.handle);
     const std::uint8_t byte = 1;
     std::size_t sent = 0;
-    for (int i : {0, 3, 20, 38}) ASSERT_EQ(pp::sendSome(pairs[std::size_t(i)].client, std::span(&byte, 1), sent), IoResult::Ok);
+    for (int i : {0, 3, 20, 38}) {
+        ASSERT_EQ(pp::sendSome(pairs[std::size_t(i)].client, std::span(&byte, 1), sent), IoResult::Ok);
+    }
     std::set<pp::SocketHandle> seen;
     ASSERT_TRUE(eventually([&] {
         for (const pp::SocketEvent& event : watch.wait(1)) seen.insert(event.handle);

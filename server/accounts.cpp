@@ -140,7 +140,8 @@ void Server::onRegister(Client& client, msg::Register& message) {
             if (client == nullptr) return;
             client->hashPending = false;
             if (result->empty()) return sendError(*client, kRegister, ServerError::Internal);
-            storage::CreatedAccount created = storage::createAccount(db_, username, *result, displayName, false, clock_());
+            storage::CreatedAccount created =
+                storage::createAccount(db_, username, *result, displayName, false, clock_());
             if (created.conflict) return sendError(*client, kRegister, ServerError::UsernameTaken);
             if (!created.ok) return storageFailed(*client, kRegister);
             logLine(LogInfo, "compte créé : " + username);
@@ -284,7 +285,9 @@ void Server::onUpgrade(Client& client, msg::UpgradeGuest& message) {
 
 void Server::onChangePassword(Client& client, msg::ChangePassword& message) {
     if (client.guest) return sendError(client, kChangePassword, ServerError::GuestForbidden);
-    if (!net::srv::isValidPassword(message.newPassword)) return sendError(client, kChangePassword, ServerError::InvalidPassword);
+    if (!net::srv::isValidPassword(message.newPassword)) {
+        return sendError(client, kChangePassword, ServerError::InvalidPassword);
+    }
     std::optional<Account> row = storage::findAccountById(db_, client.accountId);
     if (!row) return storageFailed(client, kChangePassword);
     if (!checkAuthRate(client, kChangePassword)) return;

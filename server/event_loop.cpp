@@ -92,7 +92,8 @@ int startUp(const CommandLine& line, ServerConfig config) {
     for (const LooserFile& file : restrictToOwner(databaseFiles(config.databasePath, config.backupDir))) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", unsigned(file.mode));
-        logLine(LogWarn, "fichier lisible par d'autres (droits " + std::string(mode) + "), ramené à 0600 : " + file.path);
+        logLine(LogWarn,
+                "fichier lisible par d'autres (droits " + std::string(mode) + "), ramené à 0600 : " + file.path);
     }
     DbResult opened = Db::open(config.databasePath);
     if (!opened) {

@@ -283,7 +283,9 @@ TEST_F(OverLoopback, AgreedResultsAreRecordedAndShown) {
 // Both players' reports of a game of room `code` are filed and agreed: outcome 0 each, then 1 pushed,
 // and 1 for a later report; the winner's rating went up.
 void expectRecordedTogether(Player& winner, Player& loser, const std::string& code, std::uint64_t fingerprint) {
-    const auto report = [&](std::uint8_t seat) { return result(code, fingerprint, seat, {{true, 10, true}, {true, 6, false}}); };
+    const auto report = [&](std::uint8_t seat) {
+        return result(code, fingerprint, seat, {{true, 10, true}, {true, 6, false}});
+    };
     winner.link.send(report(0));
     EXPECT_EQ(winner.link.expect<msg::ResultRecorded>(), (msg::ResultRecorded{0, {}}));
     loser.link.send(report(1));

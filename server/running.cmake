@@ -29,7 +29,7 @@ pelmora_needs_server(pelmora_server_process_test)
 
 pelmora_test(pelmora_server_data_safety_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/data_safety_process_test.cpp
-  LIBS pelmora_server_storage)
+  LIBS pelmora_server_storage LABELS sanitize)
 pelmora_needs_server(pelmora_server_data_safety_test)
 
 pelmora_test(pelmora_server_object_test
