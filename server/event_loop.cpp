@@ -1,5 +1,6 @@
 // The common start-up (crypto library, database), the serving start-up and its log lines, the event
-// loop (certificate watch and reload, accept, server turn, periodic backup, the wait on the socket watch) and the stop.
+// loop (certificate watch and reload, accept, server turn, periodic backup, the wait on the socket
+// watch) and the stop.
 #include "server/event_loop.hpp"
 
 #include <sys/stat.h>
