@@ -1,10 +1,11 @@
 # The online-services client: the server link with its requests and replies, and the signalling relay
 # and room connection over it.
 add_library(pelmora_srvclient
-  ${CMAKE_CURRENT_LIST_DIR}/server_client.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/server_client.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/hub_channel.cpp)
 target_link_libraries(pelmora_srvclient PUBLIC pelmora_srvproto pelmora_net)
 
 pelmora_test(pelmora_srvclient_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/server_client_test.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/server_client_test.cpp ${CMAKE_CURRENT_LIST_DIR}/hub_channel_test.cpp
   LIBS pelmora_srvclient pelmora_net_memory
   LABELS sanitize)
