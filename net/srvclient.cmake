@@ -9,3 +9,11 @@ pelmora_test(pelmora_srvclient_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/server_client_test.cpp ${CMAKE_CURRENT_LIST_DIR}/hub_channel_test.cpp
   LIBS pelmora_srvclient pelmora_net_memory
   LABELS sanitize)
+
+# Against the real server on loopback, plain and over TLS with the test certificates.
+pelmora_test(pelmora_srvclient_process_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/server_client_process_test.cpp
+  LIBS pelmora_srvclient)
+pelmora_needs_server(pelmora_srvclient_process_test)
+target_compile_definitions(pelmora_srvclient_process_test PRIVATE
+  PELMORA_TLS_CERT_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/tls_test_certs.sh")

@@ -1,0 +1,308 @@
+// ServerClient against the real pelmora-server on loopback, plain and over TLS with a test CA and
+// verification on: accounts, sessions, guests, profile, leaderboard, rooms, and the rate limit.
+#include "net/server_client.hpp"
+
+#include "net/room_code.hpp"
+#include "testing/server_process_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+namespace pelmora::net {
+namespace {
+
+namespace msg = srv::msg;
+using Event = ServerClient::Event;
+using RoomJoin = ServerClient::RoomJoin;
+
+// One client with the events it has queued so far.
+struct Player {
+    std::unique_ptr<ServerClient> client;
+    std::vector<Event> events;
+
+    ServerClient* operator->() { return client.get(); }
+
+    // Takes the first queued event of type T that satisfies the condition.
+    template <class T>
+    std::optional<T> take(const std::function<bool(const T&)>& condition = nullptr) {
+        for (auto it = events.begin(); it != events.end(); ++it) {
+            const T* body = std::get_if<T>(&*it);
+            if (body != nullptr && (!condition || condition(*body))) {
+                T found = *body;
+                events.erase(it);
+                return found;
+            }
+        }
+        return std::nullopt;
+    }
+    template <class T>
+    std::size_t count() const {
+        std::size_t n = 0;
+        for (const Event& event : events) n += std::holds_alternative<T>(event) ? 1 : 0;
+        return n;
+    }
+};
+
+class ServerClientOnServer : public pelmora::testing::ServerOnLoopback, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override { start(GetParam()); }
+
+    void start(bool useTls, const std::string& extra = "") {
+        tls = useTls;
+        // The client pings every 15 s; the loopback configuration's idle time-out is shorter.
+        std::string ini = "[server]\nidle_timeout = 120\n";
+        if (tls) {
+            const std::string script = PELMORA_TLS_CERT_SCRIPT;
+            ASSERT_EQ(std::system(("sh '" + script + "' '" + dir.path().string() + "'").c_str()), 0);
+            ini += "tls = on\ncert = " + dir.file("localhost.pem") + "\nkey = " + dir.file("localhost.key") + "\n";
+        }
+        // The server's default ICE list names a public STUN server: nothing here may reach it.
+        startServer(ini + extra, {"PELMORA_WEBRTC_ICE_SERVERS="});
+    }
+
+    ServerClient::Config config(bool trustTestCa = true) {
+        ServerClient::Config config;
+        config.host = tls ? "localhost" : "127.0.0.1";
+        config.port = port;
+        config.tls = tls;
+        if (tls && trustTestCa) config.tlsOptions.caFiles = {dir.file("ca.pem")};
+        config.clientVersion = "0.11.12";
+        config.log = [](const std::string&) {};
+        return config;
+    }
+
+    Player& join(ServerClient::Config settings) {
+        players.push_back(std::make_unique<Player>());
+        players.back()->client = std::make_unique<ServerClient>(std::move(settings));
+        return *players.back();
+    }
+    Player& join() { return join(config()); }
+
+    // Drives every client with the real elapsed time until the condition holds; false after `seconds`.
+    bool pump(const std::function<bool()>& condition, double seconds = 30) {
+        using Clock = std::chrono::steady_clock;
+        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+        auto last = Clock::now();
+        while (true) {
+            const auto now = Clock::now();
+            const float dt = std::chrono::duration<float>(now - last).count();
+            last = now;
+            for (auto& player : players) {
+                player->client->update(dt);
+                for (Event& event : player->client->takeEvents()) player->events.push_back(std::move(event));
+            }
+            if (condition()) return true;
+            if (now > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    template <class T>
+    std::optional<T> await(Player& player, const std::function<bool(const T&)>& condition = nullptr) {
+        std::optional<T> found;
+        pump([&] {
+            found = player.take<T>(condition);
+            return found.has_value();
+        });
+        return found;
+    }
+    bool awaitState(Player& player, int state) {
+        return pump([&] { return player->state == state; });
+    }
+    std::optional<msg::Error> awaitError(Player& player, std::uint16_t requestTag) {
+        return await<msg::Error>(player, [&](const msg::Error& e) { return e.requestTag == requestTag; });
+    }
+
+    bool tls = false;
+    std::vector<std::unique_ptr<Player>> players;
+};
+
+TEST_P(ServerClientOnServer, WelcomeCarriesNoIceServers) {
+    Player& alice = join();
+    ASSERT_TRUE(awaitState(alice, ServerClient::kConnected)) << "close reason " << alice->lastCloseReason;
+    EXPECT_TRUE(alice->welcome.iceServers.empty());
+    EXPECT_NE(alice->welcome.clientId, 0u);
+    EXPECT_EQ(alice->hub->ownPeerId, alice->welcome.clientId);
+    EXPECT_TRUE(alice->welcome.registrationOpen);
+    EXPECT_EQ(alice->tlsContext != nullptr, tls);
+}
+
+TEST_P(ServerClientOnServer, AccountsSessionsAndGuests) {
+    Player& alice = join();
+    alice->registerAccount("alice", "password-one", "Alice", "");
+    std::optional<msg::SignedIn> registered = await<msg::SignedIn>(alice);
+    ASSERT_TRUE(registered);
+    EXPECT_EQ(alice->state, ServerClient::kSignedIn);
+    EXPECT_NE(alice->sessionToken, srv::Token{});
+    ASSERT_TRUE(alice->profile);
+    EXPECT_EQ(alice->profile->username, "alice");
+
+    alice->requestProfile("");
+    std::optional<msg::Profile> own = await<msg::Profile>(alice);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->profile.displayName, "Alice");
+    alice->updateProfile("Alice A", 2, 5);
+    ASSERT_TRUE(await<msg::Profile>(alice));
+    EXPECT_EQ(alice->profile->displayName, "Alice A");
+    EXPECT_EQ(alice->profile->color, 2);
+    EXPECT_EQ(alice->profile->avatar, 5);
+
+    alice->changePassword("password-one", "password-two");
+    std::optional<msg::Ok> changed = await<msg::Ok>(alice);
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->requestTag, 7);
+
+    alice->requestLeaderboard();
+    ASSERT_TRUE(await<msg::Leaderboard>(alice));
+
+    alice->logout();
+    EXPECT_EQ(alice->state, ServerClient::kConnected);
+    EXPECT_EQ(alice->sessionToken, srv::Token{});
+    std::optional<msg::Ok> loggedOut = await<msg::Ok>(alice);
+    ASSERT_TRUE(loggedOut);
+    EXPECT_EQ(loggedOut->requestTag, 5);
+
+    alice->login("alice", "password-one");
+    std::optional<msg::Error> refused = awaitError(alice, 2);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->code, std::uint8_t(ServerError::BadCredentials));
+    EXPECT_EQ(alice->state, ServerClient::kConnected);
+    alice->login("alice", "password-two");
+    ASSERT_TRUE(await<msg::SignedIn>(alice));
+    const srv::Token token = alice->sessionToken;
+    EXPECT_NE(token, srv::Token{});
+
+    // A second client resumes with the stored token, before its first update.
+    ServerClient::Config resumed = config();
+    Player& again = join(std::move(resumed));
+    again->sessionToken = token;
+    ASSERT_TRUE(awaitState(again, ServerClient::kSignedIn));
+    EXPECT_EQ(again->profile->username, "alice");
+    EXPECT_EQ(again->profile->displayName, "Alice A");
+
+    // A guest, then the same account upgraded to a named one.
+    Player& guest = join();
+    guest->guestLogin("Gast");
+    std::optional<msg::SignedIn> asGuest = await<msg::SignedIn>(guest);
+    ASSERT_TRUE(asGuest);
+    EXPECT_TRUE(asGuest->profile.guest);
+    guest->upgradeGuest("gustav", "password-three", "");
+    std::optional<msg::SignedIn> upgraded = await<msg::SignedIn>(guest);
+    ASSERT_TRUE(upgraded);
+    EXPECT_FALSE(upgraded->profile.guest);
+    EXPECT_EQ(guest->profile->username, "gustav");
+    EXPECT_EQ(guest->state, ServerClient::kSignedIn);
+}
+
+TEST_P(ServerClientOnServer, RoomsAreCreatedListedJoinedAndClosed) {
+    Player& host = join();
+    Player& player = join();
+    host->registerAccount("hoster", "password-one", "Host", "");
+    player->guestLogin("Joiner");
+    ASSERT_TRUE(pump([&] { return host->state == 3 && player->state == 3; }));
+
+    host->createRoom("ABC234", true, "Salon", 1, 4);
+    std::optional<msg::RoomCreated> created = await<msg::RoomCreated>(host);
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->code, "ABC234");
+    EXPECT_EQ(host->roomCode, "ABC234");
+    host->updateRoom(2, 4, 0);
+
+    // The list may be read before the update arrives: ask until it shows.
+    std::optional<msg::RoomList> list;
+    ASSERT_TRUE(pump([&] {
+        if (std::optional<msg::RoomList> got = player.take<msg::RoomList>()) list = got;
+        if (list && !list->rooms.empty() && list->rooms[0].players == 2) return true;
+        if (player.count<msg::RoomList>() == 0) player->listRooms();
+        return false;
+    }));
+    EXPECT_EQ(list->rooms, (std::vector<srv::RoomListEntry>{{"ABC234", "Salon", 2, 4, false}}));
+
+    player->joinRoom("abc-234");
+    std::optional<msg::RoomJoined> joined = await<msg::RoomJoined>(player);
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(player->roomJoinState("ABC234"), (RoomJoin{true, host->welcome.clientId, 18}));
+    player->joinRoom("ZZZ999");
+    std::optional<msg::Error> missing = awaitError(player, 14);
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->code, std::uint8_t(ServerError::RoomNotFound));
+    EXPECT_EQ(player->roomJoinState("ZZZ999"), (RoomJoin{false, 0, 12}));
+
+    // The server draws a code when none is asked for.
+    Player& other = join();
+    other->guestLogin("Other");
+    ASSERT_TRUE(awaitState(other, ServerClient::kSignedIn));
+    other->createRoom("", false, "Unlisted", 1, 3);
+    std::optional<msg::RoomCreated> drawn = await<msg::RoomCreated>(other);
+    ASSERT_TRUE(drawn);
+    EXPECT_TRUE(normalizeRoomCode(drawn->code) == drawn->code) << drawn->code;
+    EXPECT_EQ(other->roomCode, drawn->code);
+
+    host->closeRoom();
+    EXPECT_TRUE(host->roomCode.empty());
+    ASSERT_TRUE(pump([&] {
+        if (std::optional<msg::RoomList> got = player.take<msg::RoomList>()) {
+            if (got->rooms.empty()) return true;
+        }
+        if (player.count<msg::RoomList>() == 0) player->listRooms();
+        return false;
+    }));
+    player->logout();
+    EXPECT_TRUE(player->hub->rooms.empty());
+    std::optional<msg::Ok> out = await<msg::Ok>(player);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->requestTag, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Link, ServerClientOnServer, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Tls" : "Plain"; });
+
+class ServerClientOverTls : public ServerClientOnServer {
+protected:
+    void SetUp() override { start(true); }
+};
+
+TEST_F(ServerClientOverTls, CertificateIsVerified) {
+    Player& untrusting = join(config(false));
+    ASSERT_TRUE(pump([&] { return untrusting->lastCloseReason != 0; }));
+    EXPECT_EQ(untrusting->lastCloseReason, int(CloseReason::Certificate));
+    EXPECT_EQ(untrusting->state, ServerClient::kOffline);
+    Player& trusting = join();
+    ASSERT_TRUE(awaitState(trusting, ServerClient::kConnected)) << trusting->lastCloseReason;
+}
+
+class ServerClientRateLimit : public ServerClientOnServer {
+protected:
+    void SetUp() override { start(false); }
+};
+
+TEST_F(ServerClientRateLimit, BurstPastTheLimitIsNoticedAndTheClientStaysSignedIn) {
+    ServerClient::Config unpaced = config();
+    unpaced.sendRate = 10000;
+    unpaced.sendBurst = 10000;
+    Player& hasty = join(std::move(unpaced));
+    hasty->guestLogin("Hasty");
+    ASSERT_TRUE(awaitState(hasty, ServerClient::kSignedIn));
+    for (int i = 0; i < 200; ++i) hasty->listRooms();
+    std::optional<msg::Error> notice = awaitError(hasty, 0);
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->code, std::uint8_t(ServerError::RateLimited));
+    ASSERT_TRUE(pump([&] { return hasty.count<msg::RoomList>() >= 100; }));
+    EXPECT_EQ(hasty->state, ServerClient::kSignedIn);
+    EXPECT_NE(hasty->link, nullptr);
+
+    // Its own pace keeps a client below the limit: every request is answered, no notice comes.
+    Player& paced = join();
+    paced->guestLogin("Paced");
+    ASSERT_TRUE(awaitState(paced, ServerClient::kSignedIn));
+    for (int i = 0; i < 200; ++i) paced->listRooms();
+    ASSERT_TRUE(pump([&] { return paced.count<msg::RoomList>() == 200; }, 60));
+    EXPECT_EQ(paced.count<msg::Error>(), 0u);
+    EXPECT_EQ(paced->state, ServerClient::kSignedIn);
+}
+
+}  // namespace
+}  // namespace pelmora::net
