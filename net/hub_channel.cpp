@@ -2,6 +2,10 @@
 // messages; and RoomConnection, a player's connection to an online room's host.
 #include "net/hub_channel.hpp"
 
+#include "net/clock.hpp"
+#include "net/room_code.hpp"
+
+#include <exception>
 #include <string_view>
 
 namespace pelmora::net {
@@ -59,6 +63,109 @@ private:
     ServerClient::Hub::ChannelId id_;
 };
 
+// A player's connection to an online room's host: the server join first, then the link it forwards to.
+class RoomConnection final : public Connection {
+public:
+    RoomConnection(std::shared_ptr<ServerClient::Hub> hub, std::string roomCode, std::vector<std::string> iceServers,
+                   double deadline, RoomLinkOpener open)
+        : hub_(std::move(hub)),
+          roomCode_(std::move(roomCode)),
+          iceServers_(std::move(iceServers)),
+          deadline_(deadline),
+          open_(std::move(open)) {}
+
+    void update() override {
+        if (state_ == ConnectionState::Closed) return;
+        if (!inner_ && !openWhenJoined()) return;
+        inner_->update();
+        state_ = inner_->state();
+        if (state_ == ConnectionState::Closed) {
+            const CloseReason reason = inner_->closeReason();
+            closeReason_ = reason != CloseReason::None ? reason : CloseReason::Lost;
+        }
+    }
+
+    ConnectionState state() const override { return state_; }
+
+    bool send(const std::vector<std::uint8_t>& message) override {
+        if (state_ == ConnectionState::Closed) return false;
+        if (inner_) return inner_->send(message);
+        pending_.push_back(message);
+        return true;
+    }
+
+    std::optional<std::vector<std::uint8_t>> receive() override {
+        return inner_ ? inner_->receive() : std::nullopt;
+    }
+
+    void close() override {
+        if (inner_) inner_->close();
+        state_ = ConnectionState::Closed;
+    }
+
+    std::string peerAddress() const override { return inner_ ? inner_->peerAddress() : "room:" + roomCode_; }
+    CloseReason closeReason() const override { return closeReason_; }
+
+private:
+    void fail(CloseReason reason) {
+        state_ = ConnectionState::Closed;
+        closeReason_ = reason;
+    }
+
+    // The waiting phases; true once inner_ exists.
+    bool openWhenJoined() {
+        const double now = nowSeconds();
+        if (now > deadline_) {
+            fail(CloseReason::Timeout);
+            return false;
+        }
+        if (!requested_) {
+            if (hub_->signedIn) {
+                hub_->requestJoin(roomCode_);
+                requested_ = true;
+            }
+            return false;
+        }
+        auto entry = hub_->rooms.find(roomCode_);
+        if (entry == hub_->rooms.end()) {
+            // The client signed out: it forgets every join.
+            fail(CloseReason::Lost);
+            return false;
+        }
+        if (!entry->second) return false;
+        if (!entry->second->joined) {
+            fail(CloseReason::Connect);
+            return false;
+        }
+        const double left = deadline_ - now;
+        const float timeout = left > 1 ? float(left) : 1.0f;
+        try {
+            inner_ = open_(makeHubChannel(hub_, true), std::to_string(entry->second->hostPeerId), iceServers_, timeout);
+        } catch (const std::exception&) {
+            // For instance an ICE server URL from the server's Welcome that the WebRTC library refuses.
+            inner_.reset();
+        }
+        if (!inner_) {
+            fail(CloseReason::Connect);
+            return false;
+        }
+        for (const std::vector<std::uint8_t>& message : pending_) inner_->send(message);
+        pending_.clear();
+        return true;
+    }
+
+    std::shared_ptr<ServerClient::Hub> hub_;
+    std::string roomCode_;
+    std::vector<std::string> iceServers_;
+    double deadline_;
+    bool requested_ = false;
+    std::unique_ptr<Connection> inner_;
+    std::vector<std::vector<std::uint8_t>> pending_;
+    ConnectionState state_ = ConnectionState::Connecting;
+    CloseReason closeReason_ = CloseReason::None;
+    RoomLinkOpener open_;
+};
+
 }  // namespace
 
 std::shared_ptr<SignalingChannel> makeHubChannel(std::shared_ptr<ServerClient::Hub> hub, bool connecting) {
@@ -66,5 +173,12 @@ std::shared_ptr<SignalingChannel> makeHubChannel(std::shared_ptr<ServerClient::H
 }
 
 std::shared_ptr<SignalingChannel> makeHubChannel(ServerClient& client) { return makeHubChannel(client.hub, false); }
+
+std::unique_ptr<Connection> connectRoom(ServerClient& client, const std::string& roomCode,
+                                        const std::vector<std::string>& iceServers, float timeoutSeconds,
+                                        RoomLinkOpener open) {
+    return std::make_unique<RoomConnection>(client.hub, normalizeRoomCode(roomCode).value_or(roomCode), iceServers,
+                                            nowSeconds() + timeoutSeconds, std::move(open));
+}
 
 }  // namespace pelmora::net

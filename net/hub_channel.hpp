@@ -7,6 +7,7 @@
 #include "net/server_client.hpp"
 #include "net/signaling.hpp"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,10 +20,18 @@ std::shared_ptr<SignalingChannel> makeHubChannel(ServerClient& client);
 // A channel of either side over a Hub; a room connection makes its connecting-side channel so.
 std::shared_ptr<SignalingChannel> makeHubChannel(std::shared_ptr<ServerClient::Hub> hub, bool connecting);
 
-// A connection to the host of the online room: it asks the server to join once signed in, waits for
-// the host's peer id, then opens a WebRTC connection to it; messages sent before that wait. Never
-// fails and does no I/O here; the time-out bounds the waiting for the host's peer id.
+// What a room connection opens once the host's peer id is known, over its own connecting-side channel.
+using RoomLinkOpener = std::function<std::unique_ptr<Connection>(
+    std::shared_ptr<SignalingChannel> channel, const std::string& hostPeerId,
+    const std::vector<std::string>& iceServers, float timeoutSeconds)>;
+
+// A connection to the host of an online room (a code that normalises is kept normalised): it asks the
+// server to join once signed in, waits for the host's peer id, then opens the link to it with `open`;
+// messages sent before that wait. Never fails and does no I/O here; the time-out, on the nowSeconds
+// clock, bounds the waiting for the host's peer id and what is left of it (at least 1 s) goes to the
+// link. An opener that throws closes the connection with reason 2.
 std::unique_ptr<Connection> connectRoom(ServerClient& client, const std::string& roomCode,
-                                        const std::vector<std::string>& iceServers, float timeoutSeconds);
+                                        const std::vector<std::string>& iceServers, float timeoutSeconds,
+                                        RoomLinkOpener open);
 
 }  // namespace pelmora::net

@@ -7,6 +7,7 @@ target_link_libraries(pelmora_srvclient PUBLIC pelmora_srvproto pelmora_net)
 
 pelmora_test(pelmora_srvclient_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/server_client_test.cpp ${CMAKE_CURRENT_LIST_DIR}/hub_channel_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/room_connection_test.cpp
   LIBS pelmora_srvclient pelmora_net_memory
   LABELS sanitize)
 
