@@ -2,6 +2,7 @@
 // verification on: accounts, sessions, guests, profile, leaderboard, rooms, and the rate limit.
 #include "net/server_client.hpp"
 
+#include "net/hub_channel.hpp"
 #include "net/room_code.hpp"
 #include "testing/server_process_fixture.hpp"
 
@@ -274,12 +275,12 @@ TEST_F(ServerClientOverTls, CertificateIsVerified) {
     ASSERT_TRUE(awaitState(trusting, ServerClient::kConnected)) << trusting->lastCloseReason;
 }
 
-class ServerClientRateLimit : public ServerClientOnServer {
+class ServerClientPlain : public ServerClientOnServer {
 protected:
     void SetUp() override { start(false); }
 };
 
-TEST_F(ServerClientRateLimit, BurstPastTheLimitIsNoticedAndTheClientStaysSignedIn) {
+TEST_F(ServerClientPlain, BurstPastTheLimitIsNoticedAndTheClientStaysSignedIn) {
     ServerClient::Config unpaced = config();
     unpaced.sendRate = 10000;
     unpaced.sendBurst = 10000;
@@ -302,6 +303,49 @@ TEST_F(ServerClientRateLimit, BurstPastTheLimitIsNoticedAndTheClientStaysSignedI
     ASSERT_TRUE(pump([&] { return paced.count<msg::RoomList>() == 200; }, 60));
     EXPECT_EQ(paced.count<msg::Error>(), 0u);
     EXPECT_EQ(paced->state, ServerClient::kSignedIn);
+}
+
+// Room connections that never get as far as a link: the reasons of the waiting phases.
+TEST_F(ServerClientPlain, RoomConnectionReasons) {
+    const RoomLinkOpener noLink = [](std::shared_ptr<SignalingChannel>, const std::string& peer,
+                                     const std::vector<std::string>&, float) -> std::unique_ptr<Connection> {
+        ADD_FAILURE() << "a link was opened to " << peer;
+        return nullptr;
+    };
+    Player& host = join();
+    Player& player = join();
+    host->guestLogin("Host");
+    ASSERT_TRUE(awaitState(host, ServerClient::kSignedIn));
+    host->createRoom("ABC234", true, "Salon", 1, 4);
+    ASSERT_TRUE(await<msg::RoomCreated>(host));
+    ASSERT_TRUE(awaitState(player, ServerClient::kConnected));
+
+    // Never signed in: the deadline passes.
+    std::unique_ptr<Connection> early = connectRoom(*player.client, "ABC234", {}, 0.5f, noLink);
+    ASSERT_TRUE(pump([&] {
+        early->update();
+        return early->state() == ConnectionState::Closed;
+    }));
+    EXPECT_EQ(early->closeReason(), CloseReason::Timeout);
+
+    // An unknown room: the server refuses the join.
+    player->guestLogin("Player");
+    ASSERT_TRUE(awaitState(player, ServerClient::kSignedIn));
+    std::unique_ptr<Connection> unknown = connectRoom(*player.client, "ZZZ999", {}, 20, noLink);
+    ASSERT_TRUE(pump([&] {
+        unknown->update();
+        return unknown->state() == ConnectionState::Closed;
+    }));
+    EXPECT_EQ(unknown->closeReason(), CloseReason::Connect);
+    EXPECT_EQ(player->roomJoinState("ZZZ999"), (RoomJoin{false, 0, 12}));
+
+    // A logout while the join waits for its answer.
+    std::unique_ptr<Connection> waiting = connectRoom(*player.client, "ABC234", {}, 20, noLink);
+    waiting->update();
+    player->logout();
+    waiting->update();
+    EXPECT_EQ(waiting->state(), ConnectionState::Closed);
+    EXPECT_EQ(waiting->closeReason(), CloseReason::Lost);
 }
 
 }  // namespace
