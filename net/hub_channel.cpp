@@ -4,6 +4,7 @@
 
 #include "net/clock.hpp"
 #include "net/room_code.hpp"
+#include "net/rtc_connection.hpp"
 
 #include <exception>
 #include <string_view>
@@ -179,6 +180,15 @@ std::unique_ptr<Connection> connectRoom(ServerClient& client, const std::string&
                                         RoomLinkOpener open) {
     return std::make_unique<RoomConnection>(client.hub, normalizeRoomCode(roomCode).value_or(roomCode), iceServers,
                                             nowSeconds() + timeoutSeconds, std::move(open));
+}
+
+std::unique_ptr<Connection> connectRoom(ServerClient& client, const std::string& roomCode,
+                                        const std::vector<std::string>& iceServers, float timeoutSeconds) {
+    return connectRoom(client, roomCode, iceServers, timeoutSeconds,
+                       [](std::shared_ptr<SignalingChannel> channel, const std::string& hostPeerId,
+                          const std::vector<std::string>& ice, float seconds) {
+                           return openRtcConnection(std::move(channel), hostPeerId, ice, seconds);
+                       });
 }
 
 }  // namespace pelmora::net

@@ -33,5 +33,8 @@ using RoomLinkOpener = std::function<std::unique_ptr<Connection>(
 std::unique_ptr<Connection> connectRoom(ServerClient& client, const std::string& roomCode,
                                         const std::vector<std::string>& iceServers, float timeoutSeconds,
                                         RoomLinkOpener open);
+// The same over a WebRTC connection (openRtcConnection), as online play uses it.
+std::unique_ptr<Connection> connectRoom(ServerClient& client, const std::string& roomCode,
+                                        const std::vector<std::string>& iceServers, float timeoutSeconds);
 
 }  // namespace pelmora::net

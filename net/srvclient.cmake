@@ -3,7 +3,7 @@
 add_library(pelmora_srvclient
   ${CMAKE_CURRENT_LIST_DIR}/server_client.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hub_channel.cpp)
-target_link_libraries(pelmora_srvclient PUBLIC pelmora_srvproto pelmora_net)
+target_link_libraries(pelmora_srvclient PUBLIC pelmora_srvproto pelmora_net pelmora_rtc)
 
 pelmora_test(pelmora_srvclient_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/server_client_test.cpp ${CMAKE_CURRENT_LIST_DIR}/hub_channel_test.cpp
@@ -17,4 +17,12 @@ pelmora_test(pelmora_srvclient_process_test
   LIBS pelmora_srvclient)
 pelmora_needs_server(pelmora_srvclient_process_test)
 target_compile_definitions(pelmora_srvclient_process_test PRIVATE
+  PELMORA_TLS_CERT_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/tls_test_certs.sh")
+
+# Two clients of the real server open a WebRTC data channel through its relay, on loopback candidates.
+pelmora_test(pelmora_srvclient_room_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/room_connection_process_test.cpp
+  LIBS pelmora_srvclient)
+pelmora_needs_server(pelmora_srvclient_room_test)
+target_compile_definitions(pelmora_srvclient_room_test PRIVATE PELMORA_GST_REGISTRY="${PELMORA_GST_REGISTRY}"
   PELMORA_TLS_CERT_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/tls_test_certs.sh")
