@@ -167,5 +167,31 @@ TEST_F(RoomOverServer, ConnectionsAndListenersSideBySide) {
     expectNoRateNotice();
 }
 
+// The joiner as a client process of its own, which echoes what it receives.
+TEST_F(RoomOverServer, JoinerInAnotherProcess) {
+    listen();
+    const std::string out = dir.file("peer.out");
+    const std::string err = dir.file("peer.err");
+    const pid_t peer = pelmora::testing::spawn(PELMORA_ROOM_PEER, {std::to_string(port), "ABC234", "60"}, out, err, 0,
+                                               {std::string("GST_REGISTRY=") + PELMORA_GST_REGISTRY});
+    ASSERT_GT(peer, 0);
+    ASSERT_TRUE(pump([&] { return !hosted.empty() && hosted[0]->state() == ConnectionState::Open; }, 60))
+        << pelmora::testing::readFile(err);
+    Connection& served = *hosted[0];
+    const std::vector<std::size_t> sizes{1, 65536};
+    for (std::size_t i = 0; i < sizes.size(); ++i) ASSERT_TRUE(served.send(pattern(sizes[i], std::uint8_t(90 + i))));
+    std::size_t next = 0;
+    ASSERT_TRUE(pump([&] {
+        while (std::optional<Bytes> echo = served.receive()) {
+            EXPECT_TRUE(next < sizes.size() && *echo == pattern(sizes[next], std::uint8_t(90 + next))) << "echo " << next;
+            ++next;
+        }
+        return next >= sizes.size();
+    }));
+    served.close();
+    EXPECT_EQ(pelmora::testing::waitChild(peer, 30), 0) << pelmora::testing::readFile(err);
+    expectNoRateNotice();
+}
+
 }  // namespace
 }  // namespace pelmora::net::testing
