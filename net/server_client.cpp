@@ -197,8 +197,24 @@ void ServerClient::expireJoins() {
 
 void ServerClient::sendMessage(const srv::Message& message) {
     if (!link) return;
-    outgoing_.push_back(Outgoing{srv::encode(message), message.index() == tagOf<msg::JoinRoom>()});
+    std::vector<std::uint8_t> bytes = srv::encode(message);
+    // The server closes a link that brings a message it cannot decode (a user name or a password
+    // above the protocol's length, say): such a request is refused here instead, as the server would
+    // refuse it, and the link stays.
+    if (!srv::decode(bytes)) {
+        refuseLocally(message);
+        return;
+    }
+    outgoing_.push_back(Outgoing{std::move(bytes), message.index() == tagOf<msg::JoinRoom>()});
     flushOutgoing();
+}
+
+void ServerClient::refuseLocally(const srv::Message& message) {
+    const auto tag = std::uint16_t(message.index());
+    log("serveur : message " + std::to_string(tag) + " hors des limites du protocole, non envoyé");
+    // Signals and pings have no answer to wait for; JoinRoom never gets here (Hub::requestJoin).
+    if (tag == tagOf<msg::Signal>() || tag == tagOf<msg::Ping>() || tag == tagOf<msg::Hello>()) return;
+    onError(msg::Error{tag, std::uint8_t(ServerError::BadProtocol)});
 }
 
 void ServerClient::flushOutgoing() {
@@ -441,6 +457,11 @@ void ServerClient::submitResult(const msg::SubmitResult& result) { sendMessage(r
 
 void ServerClient::Hub::requestJoin(const std::string& code) {
     const std::string key = normalizeRoomCode(code).value_or(code);
+    if (!srv::decode(srv::encode(msg::JoinRoom{key}))) {
+        // Longer than any room code the protocol carries: no such room, and the link is spared.
+        rooms[key] = RoomJoin{false, 0, std::uint8_t(ServerError::RoomNotFound)};
+        return;
+    }
     rooms[key] = std::nullopt;
     joinQueue.push_back(key);
     while (joinQueue.size() > kQueueLimit) {

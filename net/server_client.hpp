@@ -76,7 +76,8 @@ public:
     std::optional<RoomJoin> roomJoinState(const std::string& code) const;
 
     // Requests: each sends one message when a link exists and returns nothing; the answer comes as an
-    // event from a later update.
+    // event from a later update. A request with a text or list above the protocol's limits is not
+    // sent (the server would close the link): it is answered at once by an Error with bad_protocol.
     void registerAccount(const std::string& username, const std::string& password, const std::string& displayName,
                          const std::string& inviteCode);
     void login(const std::string& username, const std::string& password);
@@ -136,6 +137,7 @@ private:
     void dropLink();
     void handleMessage(srv::Message message);
     void sendMessage(const srv::Message& message);
+    void refuseLocally(const srv::Message& message);
     // Hands queued frames to the link while the send bucket has tokens.
     void flushOutgoing();
     void sendQueuedForSignedIn();
@@ -166,7 +168,8 @@ public:
     static constexpr std::size_t kQueueLimit = 1024;
 
     // Finds or inserts the code's entry of rooms, makes it pending and queues the code for JoinRoom.
-    // A code that normalises to a room code is kept normalised, as the server answers with that form.
+    // A code that normalises to a room code is kept normalised, as the server answers with that form;
+    // one too long for the protocol fails at once with room_not_found.
     void requestJoin(const std::string& code);
 
     // The signalling channels' side.

@@ -30,9 +30,18 @@ TEST_P(ServerClientOnServer, WelcomeCarriesNoIceServers) {
 
 TEST_P(ServerClientOnServer, AccountsSessionsAndGuests) {
     Player& alice = join();
+    // A user name too long for the protocol is refused here: the server would close the link.
+    ASSERT_TRUE(awaitState(alice, ServerClient::kConnected));
+    const std::uint32_t firstId = alice->welcome.clientId;
+    alice->login(std::string(21, 'u'), "password-one");
+    std::optional<msg::Error> tooLong = awaitError(alice, 2);
+    ASSERT_TRUE(tooLong);
+    EXPECT_EQ(tooLong->code, std::uint8_t(ServerError::BadProtocol));
+
     alice->registerAccount("alice", "password-one", "Alice", "");
     std::optional<msg::SignedIn> registered = await<msg::SignedIn>(alice);
     ASSERT_TRUE(registered);
+    EXPECT_EQ(alice->welcome.clientId, firstId) << "the same link";
     EXPECT_EQ(alice->state, ServerClient::kSignedIn);
     EXPECT_NE(alice->sessionToken, srv::Token{});
     ASSERT_TRUE(alice->profile);

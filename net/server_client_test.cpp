@@ -290,6 +290,50 @@ TEST_F(ScriptedClient, RequestsSendTheirMessagesAndRepliesBecomeEvents) {
     EXPECT_EQ(std::get<msg::ResultRecorded>(events[3]), std::get<msg::ResultRecorded>(replies[3]));
 }
 
+TEST_F(ScriptedClient, RequestsAboveTheProtocolLimitsAreRefusedHereAndTheLinkStays) {
+    struct Case {
+        const char* name;
+        std::function<void(ServerClient&)> request;
+        std::uint16_t tag;
+    };
+    const std::string longText(200, 'x');
+    const Case cases[] = {
+        {"user name of 21 bytes", [](ServerClient& c) { c.login(std::string(21, 'u'), "password1"); }, 2},
+        {"password of 129 bytes", [](ServerClient& c) { c.login("alice", std::string(129, 'p')); }, 2},
+        {"display name", [&](ServerClient& c) { c.updateProfile(longText, 0, 0); }, 8},
+        {"room name", [&](ServerClient& c) { c.createRoom("ABC234", true, longText, 1, 4); }, 11},
+        {"nine result rows", [](ServerClient& c) {
+             msg::SubmitResult result;
+             result.players.resize(9);
+             c.submitResult(result);
+         }, 17},
+    };
+    online();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.request(*client);
+        EXPECT_TRUE(sent().empty());
+        EXPECT_EQ(eventsOf<msg::Error>(client->takeEvents()),
+                  (std::vector<msg::Error>{{c.tag, std::uint8_t(ServerError::BadProtocol)}}));
+        EXPECT_EQ(client->state, ServerClient::kSignedIn);
+    }
+    EXPECT_TRUE(client->roomCode.empty()) << "the refused publication is given up";
+    EXPECT_FALSE(client->roomRequestPending);
+
+    // A code too long for any room fails at once; an oversized signal is dropped, the next one goes.
+    client->joinRoom(std::string(17, 'A'));
+    EXPECT_EQ(client->roomJoinState(std::string(17, 'A')), (RoomJoin{false, 0, 12}));
+    const auto channel = client->hub->openChannel(true);
+    client->hub->queueSignal(channel, msg::Signal{5, false, 1, 0, std::string(16385, 's'), "offer"});
+    client->hub->queueSignal(channel, msg::Signal{5, false, 1, 1, "candidate", "0"});
+    const auto out = sent();
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(std::get<msg::Signal>(out[0]).payload, "candidate");
+    EXPECT_TRUE(client->takeEvents().empty());
+    EXPECT_NE(client->link, nullptr);
+    client->hub->closeChannel(channel);
+}
+
 TEST_F(ScriptedClient, RequestWithoutALinkIsLost) {
     server.refuse = true;
     makeClient();
