@@ -248,7 +248,7 @@ std::vector<ServerClient::Event> ServerClient::takeEvents() {
 }
 
 std::optional<ServerClient::RoomJoin> ServerClient::roomJoinState(const std::string& code) const {
-    auto found = hub->rooms.find(code);
+    auto found = hub->rooms.find(normalizeRoomCode(code).value_or(code));
     if (found == hub->rooms.end()) return std::nullopt;
     return found->second;
 }

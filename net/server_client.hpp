@@ -72,7 +72,8 @@ public:
     // Once per frame with the frame time in seconds.
     void update(float dt);
     std::vector<Event> takeEvents();
-    // The settled answer for a room code; none while pending or never asked.
+    // The settled answer for a room code (normalised as joinRoom keeps it); none while pending or never
+    // asked.
     std::optional<RoomJoin> roomJoinState(const std::string& code) const;
 
     // Requests: each sends one message when a link exists and returns nothing; the answer comes as an

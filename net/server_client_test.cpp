@@ -518,6 +518,7 @@ TEST_F(ScriptedClient, JoinsWaitForTheSignInAndAreMatchedInOrder) {
     server.send(msg::Error{14, std::uint8_t(ServerError::RoomNotFound)});
     step();
     EXPECT_EQ(client->roomJoinState("ABC234"), (RoomJoin{false, 0, 12}));
+    EXPECT_EQ(client->roomJoinState("abc 234"), (RoomJoin{false, 0, 12}));
     EXPECT_FALSE(client->roomJoinState("XYZ789").has_value()) << "the newer one still waits";
     server.send(msg::RoomJoined{"XYZ789", 31, "room"});
     step();
