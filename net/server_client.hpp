@@ -43,6 +43,7 @@ public:
     };
 
     // The values of state; 4 is final: the server refused the Hello.
+    using State = int;
     static constexpr int kOffline = 0;       // no link
     static constexpr int kConnecting = 1;    // link opened, Hello sent
     static constexpr int kConnected = 2;     // welcomed, not signed in
@@ -106,7 +107,7 @@ public:
     Config config;
     std::shared_ptr<TlsContext> tlsContext;
     std::unique_ptr<Connection> link;
-    int state = kOffline;
+    State state = kOffline;
     int lastCloseReason = 0;
     double clock = 0;
     double lastReceiveAt = 0;
