@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -648,13 +651,16 @@ TEST_F(ScriptedClient, SignalsWaitForTheSignInAndADropDiscardsThem) {
 // TLS settings
 
 TEST(ServerClientTls, ContextThatCannotBeMadeKeepsItsReasonAndNeverConnects) {
-    const std::filesystem::path bad = std::filesystem::temp_directory_path() / "pelmora-bad-ca-test.pem";
+    std::string bad = (std::filesystem::temp_directory_path() / "pelmora-ca-XXXXXX.pem").string();
+    const int fd = ::mkstemps(bad.data(), 4);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
     std::ofstream(bad) << "-----BEGIN CERTIFICATE-----\nnot base64\n-----END CERTIFICATE-----\n";
     std::vector<std::string> lines;
     ServerClient::Config config;
     config.host = "127.0.0.1";
     config.port = 1;
-    config.tlsOptions.caFiles = {bad.string()};
+    config.tlsOptions.caFiles = {bad};
     config.log = [&](const std::string& line) { lines.push_back(line); };
     ServerClient client(std::move(config));
     std::filesystem::remove(bad);
