@@ -397,12 +397,6 @@ void DrawText(const char* text, int posX, int posY, int fontSize, Color color) {
              static_cast<float>(fontSize), defaultSpacing(fontSize), color);
 }
 
-int MeasureText(const char* text, int fontSize) {
-  return static_cast<int>(MeasureTextEx(GetFontDefault(), text, static_cast<float>(fontSize),
-                                        defaultSpacing(fontSize))
-                              .x);
-}
-
 void DrawFPS(int x, int y) {
   int fps = GetFPS();
   Color color = fps >= 30 ? LIME : fps >= 15 ? ORANGE : RED;
