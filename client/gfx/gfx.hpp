@@ -57,9 +57,9 @@ struct Font {
 };
 
 enum ConfigFlags : unsigned int {
-  FLAG_VSYNC_HINT = 0x00000040,
-  FLAG_WINDOW_RESIZABLE = 0x00000004,
-  FLAG_MSAA_4X_HINT = 0x00000020,
+  FLAG_WINDOW_RESIZABLE = 1u << 0,
+  FLAG_MSAA_4X_HINT = 1u << 1,
+  FLAG_VSYNC_HINT = 1u << 2,
 };
 
 enum TextureFilter {
@@ -69,7 +69,7 @@ enum TextureFilter {
 };
 
 enum PixelFormat {
-  PIXELFORMAT_UNCOMPRESSED_R8G8B8A8 = 7,
+  PIXELFORMAT_UNCOMPRESSED_R8G8B8A8 = 1,
 };
 
 enum MouseButton {
@@ -78,28 +78,29 @@ enum MouseButton {
   MOUSE_BUTTON_MIDDLE = 2,
 };
 
-// Key codes; keys are read from physical scancodes, so a layout never moves them.
+// Key codes (letters and the two signs are their characters); keys are read from physical scancodes, so
+// a keyboard layout never moves them.
 enum KeyboardKey {
   KEY_NULL = 0,
-  KEY_BACK = 4,  // a phone's back button: exists for callers, never reported on the desktop
-  KEY_MINUS = 45,
-  KEY_EQUAL = 61,
-  KEY_A = 65,
+  KEY_BACK = 1,  // a phone's back button: exists for callers, never reported on the desktop
+  KEY_BACKSPACE = 8,
+  KEY_TAB = 9,
+  KEY_ENTER = 13,
+  KEY_ESCAPE = 27,
+  KEY_MINUS = '-',
+  KEY_EQUAL = '=',
+  KEY_A = 'A',
   KEY_B, KEY_C, KEY_D, KEY_E, KEY_F, KEY_G, KEY_H, KEY_I, KEY_J, KEY_K, KEY_L, KEY_M, KEY_N, KEY_O, KEY_P,
   KEY_Q, KEY_R, KEY_S, KEY_T, KEY_U, KEY_V, KEY_W, KEY_X, KEY_Y, KEY_Z,
-  KEY_ESCAPE = 256,
-  KEY_ENTER = 257,
-  KEY_TAB = 258,
-  KEY_BACKSPACE = 259,
-  KEY_RIGHT = 262,
-  KEY_LEFT = 263,
-  KEY_DOWN = 264,
-  KEY_UP = 265,
-  KEY_F1 = 290,
+  KEY_RIGHT = 128,
+  KEY_LEFT,
+  KEY_DOWN,
+  KEY_UP,
+  KEY_F1 = 140,
   KEY_F2, KEY_F3, KEY_F4, KEY_F5, KEY_F6, KEY_F7, KEY_F8, KEY_F9, KEY_F10, KEY_F11, KEY_F12,
-  KEY_KP_SUBTRACT = 333,
-  KEY_KP_ADD = 334,
-  KEY_KP_ENTER = 335,
+  KEY_KP_SUBTRACT = 160,
+  KEY_KP_ADD,
+  KEY_KP_ENTER,
 };
 
 // ---- Window and frame ----------------------------------------------------------------------------------
@@ -213,8 +214,8 @@ void rlDrawRenderBatchActive();
 inline constexpr Color BLANK{0, 0, 0, 0};
 inline constexpr Color WHITE{255, 255, 255, 255};
 inline constexpr Color BLACK{0, 0, 0, 255};
-inline constexpr Color RED{230, 41, 55, 255};
-inline constexpr Color GREEN{0, 228, 48, 255};
-inline constexpr Color LIME{0, 158, 47, 255};
-inline constexpr Color BLUE{0, 121, 241, 255};
-inline constexpr Color ORANGE{255, 161, 0, 255};
+inline constexpr Color RED{220, 40, 40, 255};
+inline constexpr Color GREEN{40, 200, 60, 255};
+inline constexpr Color LIME{70, 170, 50, 255};
+inline constexpr Color BLUE{40, 100, 230, 255};
+inline constexpr Color ORANGE{240, 150, 20, 255};

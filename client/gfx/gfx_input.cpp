@@ -11,7 +11,7 @@ namespace pelmora::gfx {
 
 namespace {
 
-constexpr int kKeyCount = 512;
+constexpr int kKeyCount = 256;  // above every key code
 constexpr int kButtonCount = 3;
 constexpr int kMaxTouches = 10;
 // Events taken per frame; the rest wait for the next frame, so a flood never stalls one.
