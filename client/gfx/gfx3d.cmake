@@ -1,4 +1,4 @@
-# The 3D and audio parts of pelmora_gfx: shaders, meshes, models and model files, the 3D camera,
+# The 3D and audio side of pelmora_gfx: shaders, meshes, models and model files, the 3D camera,
 # the mixer; their tests and the model-file fuzz target.
 find_package(TinyGLTF REQUIRED)
 find_package(tinyobjloader REQUIRED)

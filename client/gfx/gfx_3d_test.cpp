@@ -1,4 +1,4 @@
-// The 3D part on a real window (Xvfb, or SDL's offscreen driver): pixel probes of culling, colours,
+// 3D drawing on a real window (Xvfb, or SDL's offscreen driver): pixel probes of culling, colours,
 // normals, depth and aspect, DrawModelEx against GetWorldToScreen, picking rays on the window and in a
 // render texture, shader fallbacks, model files loaded from disk and what UnloadModel gives back.
 #include <gtest/gtest.h>
