@@ -8,6 +8,7 @@ namespace {
 
 constexpr int kMaxCompositeDepth = 6;
 constexpr long kMaxOutlinePoints = 1 << 20;  // over all parts of one glyph
+constexpr long kMaxOutlineParts = 4096;      // parts visited for one glyph, however they nest
 
 struct Reader {
   const unsigned char* data;
@@ -60,8 +61,9 @@ bool metricsReadable(const Reader& r, const FontFile& file, int glyph) {
 
 // Mirrors what the rasteriser reads of an outline: a simple glyph's contour ends, instructions and up to
 // five bytes per point; a composite glyph's parts with their offsets and transforms.
-bool outlineReadable(const Reader& r, const FontFile& file, int glyph, int depth, long& points) {
+bool outlineReadable(const Reader& r, const FontFile& file, int glyph, int depth, long& points, long& parts) {
   if (glyph < 0 || glyph >= file.glyphCount || depth > kMaxCompositeDepth) return false;
+  if (++parts > kMaxOutlineParts) return false;
   uint64_t start = 0, end = 0;
   if (!glyphRange(r, file, glyph, start, end)) return false;
   if (start == end) return true;  // no outline (a space)
@@ -91,7 +93,7 @@ bool outlineReadable(const Reader& r, const FontFile& file, int glyph, int depth
     else if (flags & 0x0080)
       part += 8;
     if (!r.has(part, 0)) return false;
-    if (!outlineReadable(r, file, component, depth + 1, points)) return false;
+    if (!outlineReadable(r, file, component, depth + 1, points, parts)) return false;
     more = (flags & 0x0020) != 0;
   }
   return true;
@@ -197,8 +199,8 @@ bool checkFontFile(const unsigned char* data, size_t size, FontFile& file) {
 
 bool glyphReadable(const FontFile& file, int glyph) {
   Reader r{file.data, file.size};
-  long points = 0;
-  return metricsReadable(r, file, glyph) && outlineReadable(r, file, glyph, 0, points);
+  long points = 0, parts = 0;
+  return metricsReadable(r, file, glyph) && outlineReadable(r, file, glyph, 0, points, parts);
 }
 
 int safeGlyphIndex(const FontFile& file, int codepoint) {

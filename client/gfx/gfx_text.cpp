@@ -216,12 +216,18 @@ bool readFontFile(const char* fileName, std::vector<unsigned char>& bytes) {
 }
 
 // The rasteriser sizes its bitmap by the glyph's stated box and trips over edges far outside it, which
-// only a damaged file has: every point must lie in the box (a valid font's box holds all its points).
+// only a damaged file has: every point must lie in the box (a valid font's box holds all its points; a
+// margin allows for boxes rounded by font tools).
 bool outlineInsideBox(const stbtt_fontinfo& info, int glyph) {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   if (!stbtt_GetGlyphBox(&info, glyph, &x0, &y0, &x1, &y1)) return true;  // no outline
   constexpr int kLimit = 1 << 14;
   if (x0 > x1 || y0 > y1 || x0 < -kLimit || y0 < -kLimit || x1 > kLimit || y1 > kLimit) return false;
+  int margin = std::max(x1 - x0, y1 - y0) / 8 + 16;
+  x0 -= margin;
+  y0 -= margin;
+  x1 += margin;
+  y1 += margin;
   stbtt_vertex* vertices = nullptr;
   int count = stbtt_GetGlyphShape(&info, glyph, &vertices);
   bool inside = true;
@@ -389,12 +395,6 @@ float defaultSpacing(int fontSize) { return static_cast<float>(std::max(fontSize
 void DrawText(const char* text, int posX, int posY, int fontSize, Color color) {
   DrawTextEx(GetFontDefault(), text, {static_cast<float>(posX), static_cast<float>(posY)},
              static_cast<float>(fontSize), defaultSpacing(fontSize), color);
-}
-
-int MeasureText(const char* text, int fontSize) {
-  return static_cast<int>(MeasureTextEx(GetFontDefault(), text, static_cast<float>(fontSize),
-                                        defaultSpacing(fontSize))
-                              .x);
 }
 
 void DrawFPS(int x, int y) {
