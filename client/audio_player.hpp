@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "client/gfx/gfx.hpp"
+#include "gfx.hpp"
 
 namespace pelmora::client {
 

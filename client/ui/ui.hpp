@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "client/gfx/gfx.hpp"
+#include "gfx.hpp"
 
 namespace pelmora::client::ui {
 

@@ -1,0 +1,260 @@
+// The client's graphics layer: one window with an OpenGL 3.3 context, input, frame timing, files and
+// clipboard, 2D shapes, text, render textures and screenshots, under the flat global names the client
+// draws with. 3D, shaders, models and audio live in their own headers of this library.
+#pragma once
+
+#include <cstdint>
+
+// ---- Plain records -------------------------------------------------------------------------------------
+
+struct Vector2 {
+  float x;
+  float y;
+};
+
+struct Color {
+  unsigned char r;
+  unsigned char g;
+  unsigned char b;
+  unsigned char a;
+};
+
+struct Rectangle {
+  float x;
+  float y;
+  float width;
+  float height;
+};
+
+struct Texture2D {
+  unsigned int id;  // 0: no texture
+  int width;
+  int height;
+  int mipmaps;
+  int format;
+};
+using Texture = Texture2D;
+
+struct RenderTexture2D {
+  unsigned int id;  // framebuffer object; 0: none
+  Texture2D texture;
+  Texture2D depth;
+};
+using RenderTexture = RenderTexture2D;
+
+struct GlyphInfo {
+  int value;     // code point
+  int offsetX;   // ink offset from the pen position, at the font's base size
+  int offsetY;   // ink offset from the top of the line
+  int advanceX;  // pen advance at the base size
+};
+
+struct Font {
+  int baseSize;        // pixel size the glyphs were rasterised at
+  int glyphCount;
+  int glyphPadding;
+  Texture2D texture;   // atlas; id 0 when the font did not load
+  Rectangle* recs;     // atlas rectangle of each glyph
+  GlyphInfo* glyphs;
+};
+
+enum ConfigFlags : unsigned int {
+  FLAG_VSYNC_HINT = 0x00000040,
+  FLAG_WINDOW_RESIZABLE = 0x00000004,
+  FLAG_MSAA_4X_HINT = 0x00000020,
+};
+
+enum TextureFilter {
+  TEXTURE_FILTER_POINT = 0,
+  TEXTURE_FILTER_BILINEAR = 1,
+  TEXTURE_FILTER_TRILINEAR = 2,
+};
+
+enum PixelFormat {
+  PIXELFORMAT_UNCOMPRESSED_R8G8B8A8 = 7,
+};
+
+enum MouseButton {
+  MOUSE_BUTTON_LEFT = 0,
+  MOUSE_BUTTON_RIGHT = 1,
+  MOUSE_BUTTON_MIDDLE = 2,
+};
+
+// Key codes; keys are read from physical scancodes, so a layout never moves them.
+enum KeyboardKey {
+  KEY_NULL = 0,
+  KEY_BACK = 4,  // a phone's back button: exists for callers, never reported on the desktop
+  KEY_APOSTROPHE = 39,
+  KEY_COMMA = 44,
+  KEY_MINUS = 45,
+  KEY_PERIOD = 46,
+  KEY_SLASH = 47,
+  KEY_ZERO = 48,
+  KEY_ONE, KEY_TWO, KEY_THREE, KEY_FOUR, KEY_FIVE, KEY_SIX, KEY_SEVEN, KEY_EIGHT, KEY_NINE,
+  KEY_SEMICOLON = 59,
+  KEY_EQUAL = 61,
+  KEY_A = 65,
+  KEY_B, KEY_C, KEY_D, KEY_E, KEY_F, KEY_G, KEY_H, KEY_I, KEY_J, KEY_K, KEY_L, KEY_M, KEY_N, KEY_O, KEY_P,
+  KEY_Q, KEY_R, KEY_S, KEY_T, KEY_U, KEY_V, KEY_W, KEY_X, KEY_Y, KEY_Z,
+  KEY_SPACE = 32,
+  KEY_ESCAPE = 256,
+  KEY_ENTER = 257,
+  KEY_TAB = 258,
+  KEY_BACKSPACE = 259,
+  KEY_INSERT = 260,
+  KEY_DELETE = 261,
+  KEY_RIGHT = 262,
+  KEY_LEFT = 263,
+  KEY_DOWN = 264,
+  KEY_UP = 265,
+  KEY_PAGE_UP = 266,
+  KEY_PAGE_DOWN = 267,
+  KEY_HOME = 268,
+  KEY_END = 269,
+  KEY_F1 = 290,
+  KEY_F2, KEY_F3, KEY_F4, KEY_F5, KEY_F6, KEY_F7, KEY_F8, KEY_F9, KEY_F10, KEY_F11, KEY_F12,
+  KEY_KP_SUBTRACT = 333,
+  KEY_KP_ADD = 334,
+  KEY_KP_ENTER = 335,
+  KEY_LEFT_SHIFT = 340,
+  KEY_LEFT_CONTROL = 341,
+  KEY_LEFT_ALT = 342,
+  KEY_RIGHT_SHIFT = 344,
+  KEY_RIGHT_CONTROL = 345,
+  KEY_RIGHT_ALT = 346,
+};
+
+// ---- Window and frame ----------------------------------------------------------------------------------
+
+void SetConfigFlags(unsigned int flags);  // before InitWindow
+void InitWindow(int width, int height, const char* title);
+void CloseWindow();
+bool IsWindowReady();
+bool IsWindowFocused();
+bool WindowShouldClose();
+void SetWindowMinSize(int width, int height);
+void SetExitKey(int key);  // 0: no key closes the window
+int GetScreenWidth();
+int GetScreenHeight();
+
+void SetTargetFPS(int fps);  // 0: no cap
+float GetFrameTime();
+double GetTime();
+int GetFPS();
+void DrawFPS(int x, int y);
+
+void BeginDrawing();
+void EndDrawing();
+// Writes the frame last shown as a PNG file (path as given, relative to the working directory or absolute);
+// false, with a log line naming the path, when it cannot be written.
+bool TakeScreenshot(const char* fileName);
+
+// ---- Input ---------------------------------------------------------------------------------------------
+
+bool IsKeyPressed(int key);
+bool IsKeyPressedRepeat(int key);
+bool IsKeyDown(int key);
+bool IsKeyReleased(int key);
+bool IsKeyUp(int key);
+int GetCharPressed();  // next typed code point of this frame, 0 when none is left
+
+Vector2 GetMousePosition();
+Vector2 GetMouseDelta();
+float GetMouseWheelMove();
+bool IsMouseButtonPressed(int button);
+bool IsMouseButtonDown(int button);
+bool IsMouseButtonReleased(int button);
+bool IsMouseButtonUp(int button);
+
+int GetTouchPointCount();
+Vector2 GetTouchPosition(int index);
+
+bool CheckCollisionPointRec(Vector2 point, Rectangle rec);
+
+// ---- Files and clipboard -------------------------------------------------------------------------------
+
+const char* GetApplicationDirectory();  // with a trailing separator
+char* LoadFileText(const char* fileName);  // NUL-terminated; null when it cannot be read
+void UnloadFileText(char* text);
+bool FileExists(const char* fileName);
+void* MemAlloc(unsigned int size);  // zeroed
+void MemFree(void* ptr);
+const char* CodepointToUTF8(int codepoint, int* utf8Size);
+void SetClipboardText(const char* text);
+const char* GetClipboardText();  // valid until the next call; empty when the clipboard holds no text
+
+// ---- 2D ------------------------------------------------------------------------------------------------
+
+void ClearBackground(Color color);
+void DrawPixel(int x, int y, Color color);
+void DrawLine(int startX, int startY, int endX, int endY, Color color);
+void DrawLineV(Vector2 start, Vector2 end, Color color);
+void DrawLineEx(Vector2 start, Vector2 end, float thick, Color color);
+void DrawRectangle(int x, int y, int width, int height, Color color);
+void DrawRectangleV(Vector2 position, Vector2 size, Color color);
+void DrawRectangleRec(Rectangle rec, Color color);
+void DrawRectangleLines(int x, int y, int width, int height, Color color);
+void DrawRectangleLinesEx(Rectangle rec, float lineThick, Color color);  // inside the rectangle
+void DrawRectangleRounded(Rectangle rec, float roundness, int segments, Color color);
+// The outline lies outside the rectangle: its inner edge follows the filled shape.
+void DrawRectangleRoundedLinesEx(Rectangle rec, float roundness, int segments, float lineThick, Color color);
+void DrawRectangleGradientV(int x, int y, int width, int height, Color top, Color bottom);
+void DrawCircle(int centerX, int centerY, float radius, Color color);
+void DrawCircleV(Vector2 center, float radius, Color color);
+void DrawCircleLines(int centerX, int centerY, float radius, Color color);
+void DrawCircleLinesV(Vector2 center, float radius, Color color);
+void DrawRing(Vector2 center, float innerRadius, float outerRadius, float startAngle, float endAngle,
+              int segments, Color color);
+void DrawEllipse(int centerX, int centerY, float radiusH, float radiusV, Color color);
+void DrawEllipseLines(int centerX, int centerY, float radiusH, float radiusV, Color color);
+void DrawTriangle(Vector2 v1, Vector2 v2, Vector2 v3, Color color);  // counter-clockwise on screen
+void DrawTriangleLines(Vector2 v1, Vector2 v2, Vector2 v3, Color color);
+void DrawPoly(Vector2 center, int sides, float radius, float rotation, Color color);
+void DrawPolyLines(Vector2 center, int sides, float radius, float rotation, Color color);
+void DrawPolyLinesEx(Vector2 center, int sides, float radius, float rotation, float lineThick, Color color);
+
+void BeginScissorMode(int x, int y, int width, int height);
+void EndScissorMode();
+
+// ---- Text ----------------------------------------------------------------------------------------------
+
+Font GetFontDefault();
+Font LoadFontEx(const char* fileName, int fontSize, const int* codepoints, int codepointCount);
+void UnloadFont(Font font);
+Vector2 MeasureTextEx(Font font, const char* text, float fontSize, float spacing);
+int MeasureText(const char* text, int fontSize);
+void DrawTextEx(Font font, const char* text, Vector2 position, float fontSize, float spacing, Color tint);
+void DrawText(const char* text, int posX, int posY, int fontSize, Color color);
+int GetGlyphIndex(Font font, int codepoint);  // the '?' glyph (or 0) for code points the font lacks
+
+// ---- Textures and render textures ----------------------------------------------------------------------
+
+RenderTexture2D LoadRenderTexture(int width, int height);
+void UnloadRenderTexture(RenderTexture2D target);
+void UnloadTexture(Texture2D texture);
+void BeginTextureMode(RenderTexture2D target);
+void EndTextureMode();
+void DrawTexture(Texture2D texture, int posX, int posY, Color tint);
+void DrawTexturePro(Texture2D texture, Rectangle source, Rectangle dest, Vector2 origin, float rotation,
+                    Color tint);
+void GenTextureMipmaps(Texture2D* texture);
+void SetTextureFilter(Texture2D texture, int filter);
+
+// Draws what the 2D batch holds now.
+void rlDrawRenderBatchActive();
+
+// ---- Colours -------------------------------------------------------------------------------------------
+
+inline constexpr Color BLANK{0, 0, 0, 0};
+inline constexpr Color WHITE{255, 255, 255, 255};
+inline constexpr Color BLACK{0, 0, 0, 255};
+inline constexpr Color RAYWHITE{245, 245, 245, 255};
+inline constexpr Color LIGHTGRAY{200, 200, 200, 255};
+inline constexpr Color GRAY{130, 130, 130, 255};
+inline constexpr Color DARKGRAY{80, 80, 80, 255};
+inline constexpr Color RED{230, 41, 55, 255};
+inline constexpr Color GREEN{0, 228, 48, 255};
+inline constexpr Color LIME{0, 158, 47, 255};
+inline constexpr Color BLUE{0, 121, 241, 255};
+inline constexpr Color YELLOW{253, 249, 0, 255};
+inline constexpr Color ORANGE{255, 161, 0, 255};
