@@ -5,12 +5,9 @@
 
 #include <cstdint>
 
-// ---- Plain records -------------------------------------------------------------------------------------
+#include "gfx_math.hpp"  // Vector2 and the rest of the vector and matrix records
 
-struct Vector2 {
-  float x;
-  float y;
-};
+// ---- Plain records -------------------------------------------------------------------------------------
 
 struct Color {
   unsigned char r;
@@ -258,3 +255,8 @@ inline constexpr Color LIME{0, 158, 47, 255};
 inline constexpr Color BLUE{0, 121, 241, 255};
 inline constexpr Color YELLOW{253, 249, 0, 255};
 inline constexpr Color ORANGE{255, 161, 0, 255};
+
+// ---- 3D and audio -------------------------------------------------------------------------------------
+
+#include "gfx_3d.hpp"
+#include "gfx_audio.hpp"

@@ -54,6 +54,7 @@ struct Input {
 };
 
 Input gInput;
+Vector2 gInjectedMouse{0, 0};  // where injected button events happen
 
 struct ScancodeKey {
   SDL_Scancode scancode;
@@ -250,7 +251,7 @@ void initInput() {
   gInput = Input{};
   int x = 0, y = 0;
   SDL_GetMouseState(&x, &y);
-  gInput.mouse = gInput.previousMouse = {static_cast<float>(x), static_cast<float>(y)};
+  gInput.mouse = gInput.previousMouse = gInjectedMouse = {static_cast<float>(x), static_cast<float>(y)};
   SDL_StartTextInput();
 }
 
@@ -359,6 +360,7 @@ void InjectMouseMove(float x, float y) {
   event.motion.windowID = windowId();
   event.motion.x = static_cast<Sint32>(x);
   event.motion.y = static_cast<Sint32>(y);
+  gInjectedMouse = {x, y};
   SDL_PushEvent(&event);
 }
 
@@ -369,8 +371,8 @@ void InjectMouseButton(int button, bool down) {
   event.button.button = sdlButton(button);
   event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
   event.button.clicks = 1;
-  event.button.x = static_cast<Sint32>(gInput.mouse.x);
-  event.button.y = static_cast<Sint32>(gInput.mouse.y);
+  event.button.x = static_cast<Sint32>(gInjectedMouse.x);
+  event.button.y = static_cast<Sint32>(gInjectedMouse.y);
   SDL_PushEvent(&event);
 }
 

@@ -12,20 +12,11 @@
 #include <string>
 
 #include "gfx.hpp"
+#include "gfx_allocation_count.hpp"
 #include "gfx_probe_scene.hpp"
 #include "gfx_testing.hpp"
 
-namespace {
-std::atomic<long> gAllocations{0};
-}
 
-void* operator new(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -50,11 +41,11 @@ int bench(int frames) {
   const int cases[][2] = {{2000, 0}, {0, 5000}, {2000, 5000}};
   for (const auto& c : cases) {
     for (int i = 0; i < 10; ++i) drawBenchFrame(font, c[0], c[1]);  // warm-up
-    long allocationsBefore = gAllocations.load();
+    long allocationsBefore = allocationCount();
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < frames; ++i) drawBenchFrame(font, c[0], c[1]);
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    long allocations = gAllocations.load() - allocationsBefore;
+    long allocations = allocationCount() - allocationsBefore;
     gfxtest::FrameStats stats = gfxtest::GetLastFrameStats();
     std::printf("bench: %d rounded rectangles, %d glyphs, %dx%d: %.2f ms per frame, %d draw calls, "
                 "%d vertices, %.2f allocations per frame\n",

@@ -214,6 +214,25 @@ bool readFontFile(const char* fileName, std::vector<unsigned char>& bytes) {
   return ok;
 }
 
+uint32_t bigEndian32(const unsigned char* p) {
+  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+// The TrueType reader trusts table offsets, so every table of the file's directory must lie inside it.
+bool tablesInside(const std::vector<unsigned char>& data, int offset) {
+  size_t size = data.size();
+  if (offset < 0 || static_cast<size_t>(offset) + 12 > size) return false;
+  const unsigned char* header = data.data() + offset;
+  size_t tables = (size_t(header[4]) << 8) | header[5];
+  if (tables == 0 || static_cast<size_t>(offset) + 12 + tables * 16 > size) return false;
+  for (size_t i = 0; i < tables; ++i) {
+    const unsigned char* record = header + 12 + i * 16;
+    uint64_t start = bigEndian32(record + 8), length = bigEndian32(record + 12);
+    if (start + length > size) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void shutdownText() {
@@ -243,8 +262,8 @@ Font LoadFontEx(const char* fileName, int fontSize, const int* codepoints, int c
   std::vector<unsigned char> data;
   if (!readFontFile(fileName, data)) return none;
   stbtt_fontinfo info{};
-  int offset = data.size() >= 12 ? stbtt_GetFontOffsetForIndex(data.data(), 0) : -1;
-  if (offset < 0 || !stbtt_InitFont(&info, data.data(), offset)) {
+  int offset = data.size() >= 16 ? stbtt_GetFontOffsetForIndex(data.data(), 0) : -1;
+  if (offset < 0 || !tablesInside(data, offset) || !stbtt_InitFont(&info, data.data(), offset)) {
     logWarning("GFX: font not loaded: %s: not a TrueType font", fileName);
     return none;
   }

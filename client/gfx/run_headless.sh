@@ -4,4 +4,5 @@
 if [ "${SDL_VIDEODRIVER:-}" = offscreen ]; then
   exec "$@"
 fi
-exec xvfb-run -a -s "-screen 0 1280x720x24" "$@"
+# -noreset: the server would otherwise reset when its last client leaves and refuse a quick reconnect.
+exec xvfb-run -a -s "-screen 0 1280x720x24 -noreset" "$@"
