@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "gfx_allocation_count.hpp"
 #include "gfx_testing.hpp"
 
 namespace pelmora::client::ui {
@@ -88,6 +89,17 @@ class UiTest : public ::testing::Test {
     ui.endFrame();
     EndDrawing();
     return gfxtest::ReadScreenPixels();
+  }
+
+  // One frame of the toolkit without reading it back.
+  void frameOnly(const std::function<void()>& draw) {
+    BeginDrawing();
+    ClearBackground(BLACK);
+    ui.beginFrame(fonts_, 1.0f);
+    draw();
+    ui.updateFocus();
+    ui.endFrame();
+    EndDrawing();
   }
 
   // A reference frame drawn with the layer alone.
@@ -538,6 +550,33 @@ TEST_F(UiTest, ColourBlindMarkersCarrySeatSymbols) {
   colorBlindMode = false;
   EXPECT_TRUE(near(playerColor(3), {238, 142, 30, 255}));
   EXPECT_TRUE(near(playerColor(11), {238, 142, 30, 255}));
+}
+
+TEST_F(UiTest, ABusyFrameAllocatesNothingOnceWarm) {
+  std::string name = "Ann\xC3\xA9" "e";
+  std::string password = "secret";
+  std::int32_t players = 4;
+  bool ticked = true;
+  const std::string longLabel(400, 'x');
+  moveTo(120, 130);
+  const std::function<void()> busy = [&] {
+    ui.panel({10, 10, 620, 340});
+    for (int i = 0; i < 12; ++i) {
+      ui.standardButton({20.0f + 50 * i, 20, 46, 30}, "Play", i % 3 != 0, "A tip");
+    }
+    ui.text(longLabel, {20, 60, 200, 24}, 18, palette::InkDark, 0, true);
+    ui.text("Caf\xC3\xA9", {20, 90, 200, 24}, 18, palette::InkDark, 1, false);
+    ui.stepper({20, 120, 160, 32}, players, 2, 6, 1);
+    ui.checkbox({200, 120, 200, 30}, "Friendly robber", ticked);
+    ui.textField({20, 160, 300, 36}, name, 48, "Name", 1, false);
+    ui.textField({20, 200, 300, 36}, password, 48, "Password", 2, true);
+    for (std::uint8_t seat = 0; seat < 6; ++seat) ui.playerMarker({40.0f + 40 * seat, 280}, 14, seat);
+    ui.tooltip({0, 0, 640, 360}, "Everything at once");
+  };
+  for (int i = 0; i < 3; ++i) frameOnly(busy);
+  const long before = allocationCount();
+  for (int i = 0; i < 10; ++i) frameOnly(busy);
+  EXPECT_EQ(allocationCount() - before, 0);
 }
 
 }  // namespace
