@@ -3,8 +3,6 @@
 // draws with. 3D, shaders, models and audio live in their own headers of this library.
 #pragma once
 
-#include <cstdint>
-
 #include "gfx_math.hpp"  // Vector2 and the rest of the vector and matrix records
 
 // ---- Plain records -------------------------------------------------------------------------------------
@@ -56,9 +54,9 @@ struct Font {
 };
 
 enum ConfigFlags : unsigned int {
-  FLAG_VSYNC_HINT = 0x00000040,
-  FLAG_WINDOW_RESIZABLE = 0x00000004,
-  FLAG_MSAA_4X_HINT = 0x00000020,
+  FLAG_WINDOW_RESIZABLE = 1u << 0,
+  FLAG_MSAA_4X_HINT = 1u << 1,
+  FLAG_VSYNC_HINT = 1u << 2,
 };
 
 enum TextureFilter {
@@ -68,7 +66,7 @@ enum TextureFilter {
 };
 
 enum PixelFormat {
-  PIXELFORMAT_UNCOMPRESSED_R8G8B8A8 = 7,
+  PIXELFORMAT_UNCOMPRESSED_R8G8B8A8 = 1,
 };
 
 enum MouseButton {
@@ -77,48 +75,29 @@ enum MouseButton {
   MOUSE_BUTTON_MIDDLE = 2,
 };
 
-// Key codes; keys are read from physical scancodes, so a layout never moves them.
+// Key codes (letters and the two signs are their characters); keys are read from physical scancodes, so
+// a keyboard layout never moves them.
 enum KeyboardKey {
   KEY_NULL = 0,
-  KEY_BACK = 4,  // a phone's back button: exists for callers, never reported on the desktop
-  KEY_APOSTROPHE = 39,
-  KEY_COMMA = 44,
-  KEY_MINUS = 45,
-  KEY_PERIOD = 46,
-  KEY_SLASH = 47,
-  KEY_ZERO = 48,
-  KEY_ONE, KEY_TWO, KEY_THREE, KEY_FOUR, KEY_FIVE, KEY_SIX, KEY_SEVEN, KEY_EIGHT, KEY_NINE,
-  KEY_SEMICOLON = 59,
-  KEY_EQUAL = 61,
-  KEY_A = 65,
+  KEY_BACK = 1,  // a phone's back button: exists for callers, never reported on the desktop
+  KEY_BACKSPACE = 8,
+  KEY_TAB = 9,
+  KEY_ENTER = 13,
+  KEY_ESCAPE = 27,
+  KEY_MINUS = '-',
+  KEY_EQUAL = '=',
+  KEY_A = 'A',
   KEY_B, KEY_C, KEY_D, KEY_E, KEY_F, KEY_G, KEY_H, KEY_I, KEY_J, KEY_K, KEY_L, KEY_M, KEY_N, KEY_O, KEY_P,
   KEY_Q, KEY_R, KEY_S, KEY_T, KEY_U, KEY_V, KEY_W, KEY_X, KEY_Y, KEY_Z,
-  KEY_SPACE = 32,
-  KEY_ESCAPE = 256,
-  KEY_ENTER = 257,
-  KEY_TAB = 258,
-  KEY_BACKSPACE = 259,
-  KEY_INSERT = 260,
-  KEY_DELETE = 261,
-  KEY_RIGHT = 262,
-  KEY_LEFT = 263,
-  KEY_DOWN = 264,
-  KEY_UP = 265,
-  KEY_PAGE_UP = 266,
-  KEY_PAGE_DOWN = 267,
-  KEY_HOME = 268,
-  KEY_END = 269,
-  KEY_F1 = 290,
+  KEY_RIGHT = 128,
+  KEY_LEFT,
+  KEY_DOWN,
+  KEY_UP,
+  KEY_F1 = 140,
   KEY_F2, KEY_F3, KEY_F4, KEY_F5, KEY_F6, KEY_F7, KEY_F8, KEY_F9, KEY_F10, KEY_F11, KEY_F12,
-  KEY_KP_SUBTRACT = 333,
-  KEY_KP_ADD = 334,
-  KEY_KP_ENTER = 335,
-  KEY_LEFT_SHIFT = 340,
-  KEY_LEFT_CONTROL = 341,
-  KEY_LEFT_ALT = 342,
-  KEY_RIGHT_SHIFT = 344,
-  KEY_RIGHT_CONTROL = 345,
-  KEY_RIGHT_ALT = 346,
+  KEY_KP_SUBTRACT = 160,
+  KEY_KP_ADD,
+  KEY_KP_ENTER,
 };
 
 // ---- Window and frame ----------------------------------------------------------------------------------
@@ -151,8 +130,6 @@ bool TakeScreenshot(const char* fileName);
 bool IsKeyPressed(int key);
 bool IsKeyPressedRepeat(int key);
 bool IsKeyDown(int key);
-bool IsKeyReleased(int key);
-bool IsKeyUp(int key);
 int GetCharPressed();  // next typed code point of this frame, 0 when none is left
 
 Vector2 GetMousePosition();
@@ -161,7 +138,6 @@ float GetMouseWheelMove();
 bool IsMouseButtonPressed(int button);
 bool IsMouseButtonDown(int button);
 bool IsMouseButtonReleased(int button);
-bool IsMouseButtonUp(int button);
 
 int GetTouchPointCount();
 Vector2 GetTouchPosition(int index);
@@ -183,22 +159,15 @@ const char* GetClipboardText();  // valid until the next call; empty when the cl
 // ---- 2D ------------------------------------------------------------------------------------------------
 
 void ClearBackground(Color color);
-void DrawPixel(int x, int y, Color color);
-void DrawLine(int startX, int startY, int endX, int endY, Color color);
-void DrawLineV(Vector2 start, Vector2 end, Color color);
 void DrawLineEx(Vector2 start, Vector2 end, float thick, Color color);
 void DrawRectangle(int x, int y, int width, int height, Color color);
-void DrawRectangleV(Vector2 position, Vector2 size, Color color);
 void DrawRectangleRec(Rectangle rec, Color color);
-void DrawRectangleLines(int x, int y, int width, int height, Color color);
 void DrawRectangleLinesEx(Rectangle rec, float lineThick, Color color);  // inside the rectangle
 void DrawRectangleRounded(Rectangle rec, float roundness, int segments, Color color);
 // The outline lies outside the rectangle: its inner edge follows the filled shape.
 void DrawRectangleRoundedLinesEx(Rectangle rec, float roundness, int segments, float lineThick, Color color);
 void DrawRectangleGradientV(int x, int y, int width, int height, Color top, Color bottom);
-void DrawCircle(int centerX, int centerY, float radius, Color color);
 void DrawCircleV(Vector2 center, float radius, Color color);
-void DrawCircleLines(int centerX, int centerY, float radius, Color color);
 void DrawCircleLinesV(Vector2 center, float radius, Color color);
 void DrawRing(Vector2 center, float innerRadius, float outerRadius, float startAngle, float endAngle,
               int segments, Color color);
@@ -207,7 +176,6 @@ void DrawEllipseLines(int centerX, int centerY, float radiusH, float radiusV, Co
 void DrawTriangle(Vector2 v1, Vector2 v2, Vector2 v3, Color color);  // counter-clockwise on screen
 void DrawTriangleLines(Vector2 v1, Vector2 v2, Vector2 v3, Color color);
 void DrawPoly(Vector2 center, int sides, float radius, float rotation, Color color);
-void DrawPolyLines(Vector2 center, int sides, float radius, float rotation, Color color);
 void DrawPolyLinesEx(Vector2 center, int sides, float radius, float rotation, float lineThick, Color color);
 
 void BeginScissorMode(int x, int y, int width, int height);
@@ -219,7 +187,6 @@ Font GetFontDefault();
 Font LoadFontEx(const char* fileName, int fontSize, const int* codepoints, int codepointCount);
 void UnloadFont(Font font);
 Vector2 MeasureTextEx(Font font, const char* text, float fontSize, float spacing);
-int MeasureText(const char* text, int fontSize);
 void DrawTextEx(Font font, const char* text, Vector2 position, float fontSize, float spacing, Color tint);
 void DrawText(const char* text, int posX, int posY, int fontSize, Color color);
 int GetGlyphIndex(Font font, int codepoint);  // the '?' glyph (or 0) for code points the font lacks
@@ -231,7 +198,6 @@ void UnloadRenderTexture(RenderTexture2D target);
 void UnloadTexture(Texture2D texture);
 void BeginTextureMode(RenderTexture2D target);
 void EndTextureMode();
-void DrawTexture(Texture2D texture, int posX, int posY, Color tint);
 void DrawTexturePro(Texture2D texture, Rectangle source, Rectangle dest, Vector2 origin, float rotation,
                     Color tint);
 void GenTextureMipmaps(Texture2D* texture);
@@ -245,16 +211,11 @@ void rlDrawRenderBatchActive();
 inline constexpr Color BLANK{0, 0, 0, 0};
 inline constexpr Color WHITE{255, 255, 255, 255};
 inline constexpr Color BLACK{0, 0, 0, 255};
-inline constexpr Color RAYWHITE{245, 245, 245, 255};
-inline constexpr Color LIGHTGRAY{200, 200, 200, 255};
-inline constexpr Color GRAY{130, 130, 130, 255};
-inline constexpr Color DARKGRAY{80, 80, 80, 255};
-inline constexpr Color RED{230, 41, 55, 255};
-inline constexpr Color GREEN{0, 228, 48, 255};
-inline constexpr Color LIME{0, 158, 47, 255};
-inline constexpr Color BLUE{0, 121, 241, 255};
-inline constexpr Color YELLOW{253, 249, 0, 255};
-inline constexpr Color ORANGE{255, 161, 0, 255};
+inline constexpr Color RED{220, 40, 40, 255};
+inline constexpr Color GREEN{40, 200, 60, 255};
+inline constexpr Color LIME{70, 170, 50, 255};
+inline constexpr Color BLUE{40, 100, 230, 255};
+inline constexpr Color ORANGE{240, 150, 20, 255};
 
 // ---- 3D and audio -------------------------------------------------------------------------------------
 

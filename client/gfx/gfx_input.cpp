@@ -11,7 +11,7 @@ namespace pelmora::gfx {
 
 namespace {
 
-constexpr int kKeyCount = 512;
+constexpr int kKeyCount = 256;  // above every key code
 constexpr int kButtonCount = 3;
 constexpr int kMaxTouches = 10;
 // Events taken per frame; the rest wait for the next frame, so a flood never stalls one.
@@ -29,7 +29,6 @@ struct Touch {
 struct Input {
   bool keyDown[kKeyCount] = {};
   bool keyPressed[kKeyCount] = {};
-  bool keyReleased[kKeyCount] = {};
   bool keyRepeated[kKeyCount] = {};
   bool closeRequested = false;
   bool focused = true;
@@ -62,28 +61,17 @@ struct ScancodeKey {
 };
 
 const ScancodeKey kKeys[] = {
-    {SDL_SCANCODE_ESCAPE, KEY_ESCAPE},       {SDL_SCANCODE_RETURN, KEY_ENTER},
-    {SDL_SCANCODE_TAB, KEY_TAB},             {SDL_SCANCODE_BACKSPACE, KEY_BACKSPACE},
-    {SDL_SCANCODE_INSERT, KEY_INSERT},       {SDL_SCANCODE_DELETE, KEY_DELETE},
-    {SDL_SCANCODE_RIGHT, KEY_RIGHT},         {SDL_SCANCODE_LEFT, KEY_LEFT},
-    {SDL_SCANCODE_DOWN, KEY_DOWN},           {SDL_SCANCODE_UP, KEY_UP},
-    {SDL_SCANCODE_PAGEUP, KEY_PAGE_UP},      {SDL_SCANCODE_PAGEDOWN, KEY_PAGE_DOWN},
-    {SDL_SCANCODE_HOME, KEY_HOME},           {SDL_SCANCODE_END, KEY_END},
-    {SDL_SCANCODE_SPACE, KEY_SPACE},         {SDL_SCANCODE_APOSTROPHE, KEY_APOSTROPHE},
-    {SDL_SCANCODE_COMMA, KEY_COMMA},         {SDL_SCANCODE_MINUS, KEY_MINUS},
-    {SDL_SCANCODE_PERIOD, KEY_PERIOD},       {SDL_SCANCODE_SLASH, KEY_SLASH},
-    {SDL_SCANCODE_SEMICOLON, KEY_SEMICOLON}, {SDL_SCANCODE_EQUALS, KEY_EQUAL},
+    {SDL_SCANCODE_ESCAPE, KEY_ESCAPE},        {SDL_SCANCODE_RETURN, KEY_ENTER},
+    {SDL_SCANCODE_TAB, KEY_TAB},              {SDL_SCANCODE_BACKSPACE, KEY_BACKSPACE},
+    {SDL_SCANCODE_RIGHT, KEY_RIGHT},          {SDL_SCANCODE_LEFT, KEY_LEFT},
+    {SDL_SCANCODE_DOWN, KEY_DOWN},            {SDL_SCANCODE_UP, KEY_UP},
+    {SDL_SCANCODE_MINUS, KEY_MINUS},          {SDL_SCANCODE_EQUALS, KEY_EQUAL},
     {SDL_SCANCODE_KP_MINUS, KEY_KP_SUBTRACT}, {SDL_SCANCODE_KP_PLUS, KEY_KP_ADD},
-    {SDL_SCANCODE_KP_ENTER, KEY_KP_ENTER},   {SDL_SCANCODE_LSHIFT, KEY_LEFT_SHIFT},
-    {SDL_SCANCODE_LCTRL, KEY_LEFT_CONTROL},  {SDL_SCANCODE_LALT, KEY_LEFT_ALT},
-    {SDL_SCANCODE_RSHIFT, KEY_RIGHT_SHIFT},  {SDL_SCANCODE_RCTRL, KEY_RIGHT_CONTROL},
-    {SDL_SCANCODE_RALT, KEY_RIGHT_ALT},
+    {SDL_SCANCODE_KP_ENTER, KEY_KP_ENTER},
 };
 
 int keyFromScancode(SDL_Scancode scancode) {
   if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) return KEY_A + (scancode - SDL_SCANCODE_A);
-  if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9) return KEY_ONE + (scancode - SDL_SCANCODE_1);
-  if (scancode == SDL_SCANCODE_0) return KEY_ZERO;
   if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12) return KEY_F1 + (scancode - SDL_SCANCODE_F1);
   for (const ScancodeKey& entry : kKeys)
     if (entry.scancode == scancode) return entry.key;
@@ -92,8 +80,6 @@ int keyFromScancode(SDL_Scancode scancode) {
 
 SDL_Scancode scancodeFromKey(int key) {
   if (key >= KEY_A && key <= KEY_Z) return static_cast<SDL_Scancode>(SDL_SCANCODE_A + (key - KEY_A));
-  if (key >= KEY_ONE && key <= KEY_NINE) return static_cast<SDL_Scancode>(SDL_SCANCODE_1 + (key - KEY_ONE));
-  if (key == KEY_ZERO) return SDL_SCANCODE_0;
   if (key >= KEY_F1 && key <= KEY_F12) return static_cast<SDL_Scancode>(SDL_SCANCODE_F1 + (key - KEY_F1));
   for (const ScancodeKey& entry : kKeys)
     if (entry.key == key) return entry.scancode;
@@ -202,7 +188,6 @@ void handleEvent(const SDL_Event& event) {
       int key = keyFromScancode(event.key.keysym.scancode);
       if (key == KEY_NULL || key >= kKeyCount) break;
       in.keyDown[key] = false;
-      in.keyReleased[key] = true;
       break;
     }
     case SDL_TEXTINPUT:
@@ -258,7 +243,6 @@ void initInput() {
 void pollInputEvents() {
   Input& in = gInput;
   std::memset(in.keyPressed, 0, sizeof in.keyPressed);
-  std::memset(in.keyReleased, 0, sizeof in.keyReleased);
   std::memset(in.keyRepeated, 0, sizeof in.keyRepeated);
   std::memset(in.buttonPressed, 0, sizeof in.buttonPressed);
   std::memset(in.buttonReleased, 0, sizeof in.buttonReleased);
@@ -293,8 +277,6 @@ void SetExitKey(int key) { gExitKey = key; }
 bool IsKeyPressed(int key) { return validKey(key) && gInput.keyPressed[key]; }
 bool IsKeyPressedRepeat(int key) { return validKey(key) && gInput.keyRepeated[key]; }
 bool IsKeyDown(int key) { return validKey(key) && gInput.keyDown[key]; }
-bool IsKeyReleased(int key) { return validKey(key) && gInput.keyReleased[key]; }
-bool IsKeyUp(int key) { return !IsKeyDown(key); }
 
 int GetCharPressed() {
   Input& in = gInput;
@@ -310,7 +292,6 @@ float GetMouseWheelMove() { return gInput.wheel; }
 bool IsMouseButtonPressed(int button) { return validButton(button) && gInput.buttonPressed[button]; }
 bool IsMouseButtonDown(int button) { return validButton(button) && gInput.buttonDown[button]; }
 bool IsMouseButtonReleased(int button) { return validButton(button) && gInput.buttonReleased[button]; }
-bool IsMouseButtonUp(int button) { return !IsMouseButtonDown(button); }
 
 int GetTouchPointCount() { return gInput.touchCount; }
 Vector2 GetTouchPosition(int index) {

@@ -153,21 +153,9 @@ void EndScissorMode() {
   state().scissor = false;
 }
 
-void DrawPixel(int x, int y, Color color) {
-  beginShapes();
-  rect(static_cast<float>(x), static_cast<float>(y), 1.0f, 1.0f, color);
-}
-
 void DrawLineEx(Vector2 start, Vector2 end, float thick, Color color) {
   beginShapes();
   line(start, end, thick, color);
-}
-
-void DrawLineV(Vector2 start, Vector2 end, Color color) { DrawLineEx(start, end, 1.0f, color); }
-
-void DrawLine(int startX, int startY, int endX, int endY, Color color) {
-  // Through the pixel centres, so a horizontal or vertical line covers whole pixels.
-  DrawLineEx({startX + 0.5f, startY + 0.5f}, {endX + 0.5f, endY + 0.5f}, 1.0f, color);
 }
 
 void DrawRectangleRec(Rectangle rec, Color color) {
@@ -181,10 +169,6 @@ void DrawRectangle(int x, int y, int width, int height, Color color) {
                    color);
 }
 
-void DrawRectangleV(Vector2 position, Vector2 size, Color color) {
-  DrawRectangleRec({position.x, position.y, size.x, size.y}, color);
-}
-
 void DrawRectangleLinesEx(Rectangle rec, float lineThick, Color color) {
   if (rec.width <= 0.0f || rec.height <= 0.0f || lineThick <= 0.0f) return;
   float t = std::min(lineThick, std::min(rec.width, rec.height) * 0.5f);
@@ -193,12 +177,6 @@ void DrawRectangleLinesEx(Rectangle rec, float lineThick, Color color) {
   rect(rec.x, rec.y + rec.height - t, rec.width, t, color);
   rect(rec.x, rec.y + t, t, rec.height - 2 * t, color);
   rect(rec.x + rec.width - t, rec.y + t, t, rec.height - 2 * t, color);
-}
-
-void DrawRectangleLines(int x, int y, int width, int height, Color color) {
-  DrawRectangleLinesEx({static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
-                        static_cast<float>(height)},
-                       1.0f, color);
 }
 
 void DrawRectangleRounded(Rectangle rec, float roundness, int segments, Color color) {
@@ -261,20 +239,12 @@ void DrawCircleV(Vector2 center, float radius, Color color) {
   arcBand(center, 0, 0, radius, radius, 0.0f, 360.0f, circleSegments(radius), color);
 }
 
-void DrawCircle(int centerX, int centerY, float radius, Color color) {
-  DrawCircleV({static_cast<float>(centerX), static_cast<float>(centerY)}, radius, color);
-}
-
 void DrawCircleLinesV(Vector2 center, float radius, Color color) {
   if (radius <= 0.0f) return;
   beginShapes();
   float inner = std::max(radius - 0.5f, 0.0f);
   arcBand(center, inner, inner, radius + 0.5f, radius + 0.5f, 0.0f, 360.0f, circleSegments(radius + 0.5f),
           color);
-}
-
-void DrawCircleLines(int centerX, int centerY, float radius, Color color) {
-  DrawCircleLinesV({static_cast<float>(centerX), static_cast<float>(centerY)}, radius, color);
 }
 
 void DrawRing(Vector2 center, float innerRadius, float outerRadius, float startAngle, float endAngle,
@@ -330,8 +300,4 @@ void DrawPolyLinesEx(Vector2 center, int sides, float radius, float rotation, fl
   float inner = std::max(radius - lineThick, 0.0f);
   beginShapes();
   arcBand(center, inner, inner, radius, radius, rotation, rotation + 360.0f, sides, color);
-}
-
-void DrawPolyLines(Vector2 center, int sides, float radius, float rotation, Color color) {
-  DrawPolyLinesEx(center, sides, radius, rotation, 1.0f, color);
 }

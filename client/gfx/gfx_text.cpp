@@ -10,6 +10,7 @@
 #include <stb_easy_font.h>
 #include <stb_truetype.h>
 
+#include "gfx_font_file.hpp"
 #include "gfx_internal.hpp"
 
 namespace pelmora::gfx {
@@ -214,23 +215,30 @@ bool readFontFile(const char* fileName, std::vector<unsigned char>& bytes) {
   return ok;
 }
 
-uint32_t bigEndian32(const unsigned char* p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
-// The TrueType reader trusts table offsets, so every table of the file's directory must lie inside it.
-bool tablesInside(const std::vector<unsigned char>& data, int offset) {
-  size_t size = data.size();
-  if (offset < 0 || static_cast<size_t>(offset) + 12 > size) return false;
-  const unsigned char* header = data.data() + offset;
-  size_t tables = (size_t(header[4]) << 8) | header[5];
-  if (tables == 0 || static_cast<size_t>(offset) + 12 + tables * 16 > size) return false;
-  for (size_t i = 0; i < tables; ++i) {
-    const unsigned char* record = header + 12 + i * 16;
-    uint64_t start = bigEndian32(record + 8), length = bigEndian32(record + 12);
-    if (start + length > size) return false;
+// The rasteriser sizes its bitmap by the glyph's stated box and trips over edges far outside it, which
+// only a damaged file has: every point must lie in the box (a valid font's box holds all its points; a
+// margin allows for boxes rounded by font tools).
+bool outlineInsideBox(const stbtt_fontinfo& info, int glyph) {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  if (!stbtt_GetGlyphBox(&info, glyph, &x0, &y0, &x1, &y1)) return true;  // no outline
+  constexpr int kLimit = 1 << 14;
+  if (x0 > x1 || y0 > y1 || x0 < -kLimit || y0 < -kLimit || x1 > kLimit || y1 > kLimit) return false;
+  int margin = std::max(x1 - x0, y1 - y0) / 8 + 16;
+  x0 -= margin;
+  y0 -= margin;
+  x1 += margin;
+  y1 += margin;
+  stbtt_vertex* vertices = nullptr;
+  int count = stbtt_GetGlyphShape(&info, glyph, &vertices);
+  bool inside = true;
+  for (int i = 0; i < count && inside; ++i) {
+    const stbtt_vertex& v = vertices[i];
+    inside = v.x >= x0 && v.x <= x1 && v.y >= y0 && v.y <= y1;
+    if (v.type == STBTT_vcurve || v.type == STBTT_vcubic)
+      inside = inside && v.cx >= x0 && v.cx <= x1 && v.cy >= y0 && v.cy <= y1;
   }
-  return true;
+  stbtt_FreeShape(&info, vertices);
+  return inside;
 }
 
 }  // namespace
@@ -262,9 +270,9 @@ Font LoadFontEx(const char* fileName, int fontSize, const int* codepoints, int c
   std::vector<unsigned char> data;
   if (!readFontFile(fileName, data)) return none;
   stbtt_fontinfo info{};
-  int offset = data.size() >= 16 ? stbtt_GetFontOffsetForIndex(data.data(), 0) : -1;
-  if (offset < 0 || !tablesInside(data, offset) || !stbtt_InitFont(&info, data.data(), offset)) {
-    logWarning("GFX: font not loaded: %s: not a TrueType font", fileName);
+  FontFile file;
+  if (!checkFontFile(data.data(), data.size(), file) || !stbtt_InitFont(&info, data.data(), 0)) {
+    logWarning("GFX: font not loaded: %s: not a readable TrueType font", fileName);
     return none;
   }
   std::vector<int> wanted;
@@ -283,13 +291,15 @@ Font LoadFontEx(const char* fileName, int fontSize, const int* codepoints, int c
   for (int codepoint : wanted) {
     PackedGlyph g{};
     g.codepoint = codepoint;
-    g.glyphIndex = stbtt_FindGlyphIndex(&info, codepoint);
+    // A glyph the font lacks, or whose outline is damaged, is the font's missing-glyph outline.
+    g.glyphIndex = safeGlyphIndex(file, codepoint);
     int advance = 0, bearing = 0;
     stbtt_GetGlyphHMetrics(&info, g.glyphIndex, &advance, &bearing);
     g.advance = static_cast<int>(std::lround(advance * scale));
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     stbtt_GetGlyphBitmapBox(&info, g.glyphIndex, scale, scale, &x0, &y0, &x1, &y1);
     int w = std::clamp(x1 - x0, 0, 4 * fontSize), h = std::clamp(y1 - y0, 0, 4 * fontSize);
+    if (!outlineInsideBox(info, g.glyphIndex)) w = h = 0;  // drawn as nothing rather than rasterised
     g.x0 = x0;
     g.y0 = y0;
     g.width = w;
@@ -385,12 +395,6 @@ float defaultSpacing(int fontSize) { return static_cast<float>(std::max(fontSize
 void DrawText(const char* text, int posX, int posY, int fontSize, Color color) {
   DrawTextEx(GetFontDefault(), text, {static_cast<float>(posX), static_cast<float>(posY)},
              static_cast<float>(fontSize), defaultSpacing(fontSize), color);
-}
-
-int MeasureText(const char* text, int fontSize) {
-  return static_cast<int>(MeasureTextEx(GetFontDefault(), text, static_cast<float>(fontSize),
-                                        defaultSpacing(fontSize))
-                              .x);
 }
 
 void DrawFPS(int x, int y) {

@@ -131,13 +131,6 @@ void DrawTexturePro(Texture2D texture, Rectangle source, Rectangle dest, Vector2
   v[5] = corner[3];
 }
 
-void DrawTexture(Texture2D texture, int posX, int posY, Color tint) {
-  DrawTexturePro(texture, {0, 0, static_cast<float>(texture.width), static_cast<float>(texture.height)},
-                 {static_cast<float>(posX), static_cast<float>(posY), static_cast<float>(texture.width),
-                  static_cast<float>(texture.height)},
-                 {0, 0}, 0.0f, tint);
-}
-
 void GenTextureMipmaps(Texture2D* texture) {
   if (texture == nullptr || texture->id == 0 || !state().ready) return;
   flushBatch();
