@@ -21,3 +21,13 @@ pelmora_test(pelmora_rtc_webrtcbin_test
   LIBS pelmora_rtc
   LABELS sanitize)
 target_compile_definitions(pelmora_rtc_webrtcbin_test PRIVATE PELMORA_GST_REGISTRY="${PELMORA_GST_REGISTRY}")
+
+add_library(pelmora_rtc_fake ${CMAKE_CURRENT_LIST_DIR}/rtc_fake.cpp)
+target_link_libraries(pelmora_rtc_fake PUBLIC pelmora_rtc)
+
+pelmora_test(pelmora_rtc_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/rtc_ordering_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/rtc_translation_test.cpp
+  LIBS pelmora_rtc_fake
+  LABELS sanitize)
