@@ -31,3 +31,12 @@ pelmora_test(pelmora_rtc_test
     ${CMAKE_CURRENT_LIST_DIR}/rtc_translation_test.cpp
   LIBS pelmora_rtc_fake
   LABELS sanitize)
+
+# Headless Chromium as the other peer; its whole run stays within 60 s.
+add_executable(pelmora_rtc_browser_test ${CMAKE_CURRENT_LIST_DIR}/rtc_browser_test.cpp)
+target_link_libraries(pelmora_rtc_browser_test PRIVATE pelmora_rtc GTest::gtest GTest::gtest_main)
+target_compile_definitions(pelmora_rtc_browser_test PRIVATE PELMORA_GST_REGISTRY="${PELMORA_GST_REGISTRY}")
+gtest_discover_tests(pelmora_rtc_browser_test
+  WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+  PROPERTIES LABELS "browser" TIMEOUT 60
+  DISCOVERY_TIMEOUT 60)
