@@ -40,3 +40,13 @@ gtest_discover_tests(pelmora_rtc_browser_test
   WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
   PROPERTIES LABELS "browser" TIMEOUT 60
   DISCOVERY_TIMEOUT 60)
+
+# Two processes: the peer tool and the relay test that starts two of them.
+add_executable(pelmora_rtc_peer ${CMAKE_CURRENT_LIST_DIR}/rtc_peer_main.cpp)
+target_link_libraries(pelmora_rtc_peer PRIVATE pelmora_rtc)
+pelmora_test(pelmora_rtc_process_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/rtc_process_test.cpp
+  LIBS pelmora_net)
+target_compile_definitions(pelmora_rtc_process_test PRIVATE
+  PELMORA_GST_REGISTRY="${PELMORA_GST_REGISTRY}" PELMORA_RTC_PEER="$<TARGET_FILE:pelmora_rtc_peer>")
+add_dependencies(pelmora_rtc_process_test pelmora_rtc_peer)

@@ -523,25 +523,45 @@ struct PromiseBox {
     std::shared_ptr<PcRecord> pc;
     Step step;
     bool remoteIsOffer = false;
+    bool answered = false;
+
+    // Once per promise: on its reply, or when it is dropped without one.
+    void settle() {
+        if (answered) return;
+        answered = true;
+        {
+            std::lock_guard lock(pc->mutex);
+            --pc->promisesInFlight;
+        }
+        pc->promisesDone.notify_all();
+    }
 };
 
-void onPromise(GstPromise* promise, gpointer data);
+void handlePromise(GstPromise* promise, PromiseBox& box);
 
-GstPromise* newPromise(const std::shared_ptr<PcRecord>& pc, Step step, bool remoteIsOffer = false) {
+// Emits an action signal of webrtcbin whose last argument is a promise answered by the step.
+template <typename Argument>
+void emitWithPromise(const std::shared_ptr<PcRecord>& pc, const char* signal, Argument argument, Step step,
+                     bool remoteIsOffer = false) {
     {
         std::lock_guard lock(pc->mutex);
         ++pc->promisesInFlight;
     }
     auto* box = new PromiseBox{pc, step, remoteIsOffer};
-    return gst_promise_new_with_change_func(onPromise, box, [](gpointer data) {
-        auto* box = static_cast<PromiseBox*>(data);
-        {
-            std::lock_guard lock(box->pc->mutex);
-            --box->pc->promisesInFlight;
-        }
-        box->pc->promisesDone.notify_all();
-        delete box;
-    });
+    GstPromise* promise = gst_promise_new_with_change_func(
+        [](GstPromise* promise, gpointer data) {
+            auto* box = static_cast<PromiseBox*>(data);
+            handlePromise(promise, *box);
+            box->settle();
+        },
+        box,
+        [](gpointer data) {
+            auto* box = static_cast<PromiseBox*>(data);
+            box->settle();
+            delete box;
+        });
+    g_signal_emit_by_name(pc->webrtc, signal, argument, promise);
+    gst_promise_unref(promise);
 }
 
 void publishLocal(const std::shared_ptr<PcRecord>& pc, GstWebRTCSessionDescription* description) {
@@ -562,12 +582,11 @@ void publishLocal(const std::shared_ptr<PcRecord>& pc, GstWebRTCSessionDescripti
         std::lock_guard lock(pc->callbackMutex);
         if (pc->descriptionCallback) pc->descriptionCallback(std::move(local));
     }
-    g_signal_emit_by_name(pc->webrtc, "set-local-description", description, newPromise(pc, Step::LocalSet));
+    emitWithPromise(pc, "set-local-description", description, Step::LocalSet);
 }
 
-void onPromise(GstPromise* promise, gpointer data) {
-    auto* box = static_cast<PromiseBox*>(data);
-    const auto& pc = box->pc;
+void handlePromise(GstPromise* promise, PromiseBox& box) {
+    const auto& pc = box.pc;
     if (pc->isClosed()) return;
     if (gst_promise_wait(promise) != GST_PROMISE_RESULT_REPLIED) {
         pc->fail("no reply from webrtcbin");
@@ -581,11 +600,11 @@ void onPromise(GstPromise* promise, gpointer data) {
         if (error) g_error_free(error);
         return;
     }
-    switch (box->step) {
+    switch (box.step) {
         case Step::OfferMade:
         case Step::AnswerMade: {
             GstWebRTCSessionDescription* description = nullptr;
-            const char* field = box->step == Step::OfferMade ? "offer" : "answer";
+            const char* field = box.step == Step::OfferMade ? "offer" : "answer";
             if (!reply || !gst_structure_get(reply, field, GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &description,
                                              nullptr) || !description) {
                 pc->fail("webrtcbin made no description");
@@ -596,8 +615,8 @@ void onPromise(GstPromise* promise, gpointer data) {
             break;
         }
         case Step::RemoteSet:
-            if (box->remoteIsOffer)
-                g_signal_emit_by_name(pc->webrtc, "create-answer", nullptr, newPromise(pc, Step::AnswerMade));
+            if (box.remoteIsOffer)
+                emitWithPromise(pc, "create-answer", static_cast<GstStructure*>(nullptr), Step::AnswerMade);
             break;
         case Step::LocalSet:
             break;
@@ -733,8 +752,7 @@ public:
             record_->remoteSet = true;
         }
         GstWebRTCSessionDescription* remote = gst_webrtc_session_description_new(type, message);
-        g_signal_emit_by_name(record_->webrtc, "set-remote-description", remote,
-                              newPromise(record_, Step::RemoteSet, type == GST_WEBRTC_SDP_TYPE_OFFER));
+        emitWithPromise(record_, "set-remote-description", remote, Step::RemoteSet, type == GST_WEBRTC_SDP_TYPE_OFFER);
         gst_webrtc_session_description_free(remote);
     }
 
@@ -765,7 +783,7 @@ public:
             makeOffer = !record_->offerStarted && !record_->remoteSet;
             record_->offerStarted = true;
         }
-        if (makeOffer) g_signal_emit_by_name(record_->webrtc, "create-offer", nullptr, newPromise(record_, Step::OfferMade));
+        if (makeOffer) emitWithPromise(record_, "create-offer", static_cast<GstStructure*>(nullptr), Step::OfferMade);
         return wrapped;
     }
 
@@ -866,6 +884,8 @@ std::shared_ptr<Backend> makeWebrtcbinBackend() { return std::make_shared<Webrtc
 std::shared_ptr<Backend> makeDefaultBackend() { return makeWebrtcbinBackend(); }
 
 void setLoopbackCandidates(bool on) { loopbackOnly = on; }
+
+void finishClosing() { Reaper::instance().drain(); }
 
 bool warmUp() {
     try {

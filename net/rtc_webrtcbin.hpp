@@ -23,6 +23,10 @@ void setLoopbackCandidates(bool on);
 // once at start-up, on any thread. False, with a log line, when webrtcbin cannot be made.
 bool warmUp();
 
+// Waits until every peer connection closed so far has stopped (its closes sent); for programs before
+// they exit.
+void finishClosing();
+
 // webrtcbin sends messages of at most 65536 bytes, whatever the other side advertises, and hands larger
 // incoming ones on in parts; so every description advertises 65536. Two peers on this backend split
 // larger messages into pieces of that size, each with a one-byte head, once both descriptions carry
