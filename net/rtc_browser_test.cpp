@@ -302,11 +302,13 @@ TEST(RtcBrowser, ChromiumOffersToTheListenerThenAnswersAnOutgoingConnection) {
         ASSERT_TRUE(pumpUntil(deadline, hostPump, [&] { return (echo = host->receive()).has_value(); }))
             << mailbox.allReports();
         EXPECT_EQ(*echo, sent);
-        EXPECT_TRUE(mailbox.reported("got " + std::to_string(size) + " " + std::to_string(checksum(sent))));
+        const std::string report = "got " + std::to_string(size) + " " + std::to_string(checksum(sent));
+        EXPECT_TRUE(pumpUntil(deadline, hostPump, [&] { return mailbox.reported(report); })) << mailbox.allReports();
     }
     // The browser sends up to what the description advertised (65,536: webrtcbin would hand a larger
     // message on in parts), and the listener gets it whole; the browser refuses more.
-    EXPECT_TRUE(mailbox.reported("open pelmora 65536")) << mailbox.allReports();
+    EXPECT_TRUE(pumpUntil(deadline, hostPump, [&] { return mailbox.reported("open pelmora 65536"); }))
+        << mailbox.allReports();
     mailbox.push("cmd\n0\nsend 65536\n");
     std::optional<Bytes> got;
     ASSERT_TRUE(pumpUntil(deadline, hostPump, [&] { return (got = host->receive()).has_value(); }))

@@ -111,6 +111,8 @@ TEST(RtcWebrtcbin, ACloseOnEitherSideIsSeenWithinASecond) {
         auto& closer = clientCloses ? *pair.client : *pair.host;
         auto& other = clientCloses ? *pair.host : *pair.client;
         ASSERT_TRUE(closer.send({42}));
+        // As the host does before it closes: until nothing waits in the channel.
+        ASSERT_TRUE(pair.pumpUntil([&] { return closer.pendingOutBytes() == 0; }));
         const auto closedAt = std::chrono::steady_clock::now();
         closer.close();
         EXPECT_EQ(closer.state(), pn::ConnectionState::Closed);
