@@ -50,3 +50,9 @@ pelmora_test(pelmora_rtc_process_test
 target_compile_definitions(pelmora_rtc_process_test PRIVATE
   PELMORA_GST_REGISTRY="${PELMORA_GST_REGISTRY}" PELMORA_RTC_PEER="$<TARGET_FILE:pelmora_rtc_peer>")
 add_dependencies(pelmora_rtc_process_test pelmora_rtc_peer)
+
+# The benchmark prints its figures; it is not a test.
+add_executable(pelmora_rtc_bench ${CMAKE_CURRENT_LIST_DIR}/rtc_bench_main.cpp)
+target_link_libraries(pelmora_rtc_bench PRIVATE pelmora_rtc)
+
+pelmora_fuzz(pelmora_rtc_translation_fuzz ${CMAKE_CURRENT_LIST_DIR}/rtc_translation_fuzz.cpp pelmora_rtc)
