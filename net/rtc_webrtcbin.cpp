@@ -525,12 +525,11 @@ struct PromiseBox {
     std::shared_ptr<PcRecord> pc;
     Step step;
     bool remoteIsOffer = false;
-    bool answered = false;
+    std::atomic<bool> answered{false};
 
-    // Once per promise: on its reply, or when it is dropped without one.
+    // Once per promise: on its reply, or when it is dropped without one (maybe on another thread).
     void settle() {
-        if (answered) return;
-        answered = true;
+        if (answered.exchange(true)) return;
         {
             std::lock_guard lock(pc->mutex);
             --pc->promisesInFlight;
