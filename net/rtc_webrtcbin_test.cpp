@@ -11,6 +11,12 @@
 #include <functional>
 #include <thread>
 
+// The leak check at exit stops every thread of the process; with GStreamer's pool threads ending at
+// that moment its tracer now and then crashes (about one run in twenty-five under load). This program
+// runs without it: the ordering tests check this system's own allocations for leaks, and the tests here
+// check that every pipeline is released (livePeerConnections).
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
 namespace pn = pelmora::net;
 using Bytes = std::vector<std::uint8_t>;
 
