@@ -18,7 +18,8 @@ extern char** environ;
 namespace {
 
 // Accepts clients, learns each one's name from its first line and forwards every other line to the
-// client it names, with the sender's name in its place.
+// client it names, with the sender's name in its place; lines for a name that has not said hello yet
+// wait for it.
 class Relay {
 public:
     Relay() {
@@ -72,14 +73,21 @@ private:
                     const auto tab = line.find('\t');
                     if (line.rfind("hello\t", 0) == 0) {
                         client.name = line.substr(6, line.size() - 7);
+                        for (const auto& out : waiting_[client.name]) ::send(client.fd, out.data(), out.size(), MSG_NOSIGNAL);
+                        forwarded_ += static_cast<int>(waiting_[client.name].size());
+                        waiting_.erase(client.name);
                         continue;
                     }
+                    const std::string target = line.substr(0, tab);
+                    const std::string out = client.name + line.substr(tab);
+                    bool sent = false;
                     for (auto& other : clients_) {
-                        if (other.fd < 0 || other.name != line.substr(0, tab)) continue;
-                        const std::string out = client.name + line.substr(tab);
+                        if (other.fd < 0 || other.name != target) continue;
                         ::send(other.fd, out.data(), out.size(), MSG_NOSIGNAL);
                         ++forwarded_;
+                        sent = true;
                     }
+                    if (!sent) waiting_[target].push_back(out);
                 }
             }
         }
@@ -89,6 +97,7 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<int> forwarded_{0};
     std::vector<Client> clients_;
+    std::map<std::string, std::vector<std::string>> waiting_;
     std::thread thread_;
 };
 

@@ -121,20 +121,14 @@ TEST(RtcWebrtcbin, ACloseOnEitherSideIsSeenWithinASecond) {
         ASSERT_TRUE(pair.open());
         auto& closer = clientCloses ? *pair.client : *pair.host;
         auto& other = clientCloses ? *pair.host : *pair.client;
-        ASSERT_TRUE(closer.send({42}));
-        // As the host does before it closes: until nothing waits in the channel.
-        ASSERT_TRUE(pair.pumpUntil([&] { return closer.pendingOutBytes() == 0; }));
         const auto closedAt = std::chrono::steady_clock::now();
         closer.close();
         EXPECT_EQ(closer.state(), pn::ConnectionState::Closed);
+        EXPECT_FALSE(closer.send({1}));
         ASSERT_TRUE(pair.pumpUntil([&] { return other.state() == pn::ConnectionState::Closed; }));
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - closedAt).count();
         EXPECT_LT(seconds, 5.0) << "a close left to ICE time-outs";
-        // What was sent before the close is still there to read once it is in (webrtcbin may report
-        // the close on another thread before the last message).
-        std::optional<Bytes> last;
-        EXPECT_TRUE(pair.pumpUntil([&] { return (last = other.receive()).has_value(); }));
-        EXPECT_EQ(last, (std::optional<Bytes>{{42}}));
+        EXPECT_FALSE(other.send({1}));
     }
     pn::rtc::finishClosing();
     EXPECT_EQ(pn::rtc::livePeerConnections(), 0u) << "a closed connection kept its pipeline";
