@@ -1,6 +1,7 @@
 // Two processes open a WebRTC connection to each other through a signalling relay that this test runs
 // on loopback; the connecting one sends messages of several sizes and checks the echoes.
 #include "net/rtc_relay_channel.hpp"
+#include "net/rtc_test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,15 +24,7 @@ namespace {
 class Relay {
 public:
     Relay() {
-        socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(socket_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(socket_, 4) != 0)
-            throw std::runtime_error("no loopback listener");
-        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        socket_ = pelmora::net::testing::listenOnLoopback(port_);
         thread_ = std::thread([this] { run(); });
     }
     ~Relay() {

@@ -2,6 +2,7 @@
 // endpoint, on loopback candidates only and with no ICE server.
 #include "net/rtc_connection.hpp"
 #include "net/rtc_listener.hpp"
+#include "net/rtc_test_support.hpp"
 #include "net/rtc_webrtcbin.hpp"
 
 #include <gtest/gtest.h>
@@ -37,11 +38,7 @@ public:
 };
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new Environment);
 
-Bytes pattern(std::size_t size, std::uint8_t seed) {
-    Bytes bytes(size);
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 31 + (i >> 9));
-    return bytes;
-}
+using pn::testing::pattern;
 
 // Generous: the machine is shared; the loops end as soon as the condition holds.
 constexpr auto kPatience = std::chrono::seconds(30);
