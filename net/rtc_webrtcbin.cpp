@@ -255,6 +255,7 @@ struct DcRecord {
     bool ordered = true;
     bool reliable = true;
     std::atomic<bool> open{false};
+    std::atomic<bool> closeRequested{false};
     std::atomic<bool> limitsKnown{false};
     std::atomic<bool> split{false};
     std::atomic<std::size_t> sendLimit{kWholeMessageLimit};
@@ -285,17 +286,17 @@ struct DcRecord {
         std::lock_guard lock(callbackMutex);
         if (piece.size() == 1 && piece[0] == kClosingPiece) {
             // The stream reset that follows may be lost or overtake data on its way; this may not.
+            // The owner closes the channel itself; closing it here, on webrtcbin's thread, would race that.
             assembly.clear();
             open = false;
             if (closedCallback) closedCallback();
-            gst_webrtc_data_channel_close(channel);
             return;
         }
         if (piece.empty() || piece[0] > 1 || assembly.size() + piece.size() - 1 > localLimit) {
             assembly.clear();
             log("data channel: a message piece out of order; closing");
             open = false;
-            gst_webrtc_data_channel_close(channel);
+            if (!closeRequested.exchange(true)) gst_webrtc_data_channel_close(channel);
             return;
         }
         const bool last = piece[0] == 0;
@@ -451,6 +452,7 @@ public:
         record_->early.clear();
     }
     void close() override {
+        if (record_->closeRequested.exchange(true)) return;
         if (record_->open.exchange(false) && record_->split) {
             const std::uint8_t notice = kClosingPiece;
             try {
