@@ -267,7 +267,6 @@ struct DcRecord {
     std::function<void()> closedCallback;
     std::function<void(Message)> messageCallback;
     std::deque<Message> early;  // messages before a message callback was set
-    bool opened = false;        // open reported (to the callback or waiting for one)
 
     ~DcRecord() {
         for (gulong id : handlers) g_signal_handler_disconnect(channel, id);
@@ -276,7 +275,8 @@ struct DcRecord {
     void learnLimits();
     // In split mode each piece starts with 1 when more follow, 0 on the last; the lone byte 2 announces
     // the close, behind everything sent before it. A piece that breaks the rule, or a message that grows
-    // beyond the local limit, closes the channel.
+    // beyond the local limit, is reported as a close. The owner then closes the channel itself; closing
+    // it here, on webrtcbin's thread, would race that.
     void receive(Binary piece) {
         if (!limitsKnown) learnLimits();
         if (!split) {
@@ -286,7 +286,6 @@ struct DcRecord {
         std::lock_guard lock(callbackMutex);
         if (piece.size() == 1 && piece[0] == kClosingPiece) {
             // The stream reset that follows may be lost or overtake data on its way; this may not.
-            // The owner closes the channel itself; closing it here, on webrtcbin's thread, would race that.
             assembly.clear();
             open = false;
             if (closedCallback) closedCallback();
@@ -296,7 +295,7 @@ struct DcRecord {
             assembly.clear();
             log("data channel: a message piece out of order; closing");
             open = false;
-            if (!closeRequested.exchange(true)) gst_webrtc_data_channel_close(channel);
+            if (closedCallback) closedCallback();
             return;
         }
         const bool last = piece[0] == 0;
@@ -316,8 +315,6 @@ struct DcRecord {
     }
 };
 
-
-
 void markOpened(const std::weak_ptr<PcRecord>& pc);
 
 void onChannelOpen(GstWebRTCDataChannel*, gpointer data) {
@@ -327,7 +324,6 @@ void onChannelOpen(GstWebRTCDataChannel*, gpointer data) {
     record->learnLimits();
     record->open = true;
     std::lock_guard lock(record->callbackMutex);
-    record->opened = true;
     if (record->openCallback) record->openCallback();
 }
 
@@ -388,7 +384,6 @@ public:
             markOpened(record_->pc);
             record_->learnLimits();
             record_->open = true;
-            record_->opened = true;
         }
     }
     ~WebrtcbinDataChannel() override { resetCallbacks(); }
