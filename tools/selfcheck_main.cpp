@@ -267,7 +267,7 @@ int runChecks(const Options& options) {
         // With --stats every bot is timed; the timing wrapper passes each choice on unchanged.
         std::vector<std::unique_ptr<ai::TimedBot>> timed;
         std::vector<const ai::TimedBot*> timedSeats;
-        std::vector<ai::Bot*> seats;
+        std::vector<SeatPlayer*> seats;
         for (auto& bot : bots) {
             if (options.stats) {
                 timed.push_back(std::make_unique<ai::TimedBot>(std::move(bot)));
