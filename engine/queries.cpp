@@ -13,6 +13,50 @@ std::uint8_t byteAt(const std::vector<std::uint8_t>& table, std::size_t index, s
     return index < table.size() ? table[index] : missing;
 }
 
+// A checked read of a byte table held as pointer and size.
+struct ByteTable {
+    const std::uint8_t* data;
+    std::size_t size;
+    explicit ByteTable(const std::vector<std::uint8_t>& table) : data(table.data()), size(table.size()) {}
+    std::uint8_t at(std::size_t index, std::uint8_t missing) const { return index < size ? data[index] : missing; }
+};
+
+// The longest-road search of one seat, with the tables it reads taken once rather than on every step.
+struct TrailSearch {
+    const Board& board;
+    ByteTable vertexOwner;
+    ByteTable knightOwner;
+    ByteTable edgeOwner;
+    ByteTable edgeIsShip;
+    std::uint8_t* marks;
+    std::size_t markCount;
+    std::uint8_t seat;
+    std::uint16_t damaged;
+
+    std::int32_t depthFrom(std::uint16_t vertex, std::int32_t depth, TrailPiece previous) const {
+        if (vertex >= board.vertexCount()) return depth;
+        const std::uint8_t owner = vertexOwner.at(vertex, kNoSeat);
+        if (depth > 0) {
+            if (owner != kNoSeat && owner != seat) return depth;
+            const std::uint8_t knight = knightOwner.at(vertex, kNoSeat);
+            if (knight != kNoSeat && knight != seat) return depth;
+        }
+        const Board::Vertex& node = board.vertices[vertex];
+        std::int32_t best = depth;
+        for (std::uint8_t slot = 0; slot < node.degree; ++slot) {
+            const std::uint16_t edge = node.edges[slot];
+            if (edgeOwner.at(edge, kNoSeat) != seat || edge >= markCount || marks[edge] || edge == damaged) continue;
+            const TrailPiece piece = edgeIsShip.at(edge, 0) ? TrailPiece::Ship : TrailPiece::Road;
+            // A trail turns from road to ship or back only at the seat's own settlement or city.
+            if (previous != TrailPiece::None && previous != piece && owner != seat) continue;
+            marks[edge] = 1;
+            best = std::max(best, depthFrom(node.neighbours[slot], depth + 1, piece));
+            marks[edge] = 0;
+        }
+        return best;
+    }
+};
+
 }  // namespace
 
 std::int64_t GameState::cardCount(std::uint8_t seat) const {
@@ -25,8 +69,10 @@ std::int32_t GameState::publicVictoryPoints(std::uint8_t seat) const {
     if (!isSeat(seat)) return 0;
     std::int32_t points = 0;
     const std::size_t vertexCount = std::min(vertexOwner.size(), vertexBuilding.size());
+    const std::uint8_t* owner = vertexOwner.data();
+    const std::uint8_t* building = vertexBuilding.data();
     for (std::size_t v = 0; v < vertexCount; ++v)
-        if (vertexOwner[v] == seat) points += vertexBuilding[v] == 2 ? 2 : 1;
+        if (owner[v] == seat) points += building[v] == 2 ? 2 : 1;
     for (std::uint16_t vertex : metropolis)
         if (vertex != kNoIndex && byteAt(vertexOwner, vertex, kNoSeat) == seat) points += 2;
     const PlayerState& player = players[seat];
@@ -49,46 +95,34 @@ std::int32_t GameState::longestRoad(std::uint8_t seat) const {
     const std::size_t edgeCount = std::min(board->edgeCount(), edgeOwner.size());
     // The search is exhaustive and so exponential in the seat's pieces: a network larger than the 15 roads
     // and 15 ships a seat owns cannot come from play (only from a snapshot) and has no trail to measure.
-    constexpr std::ptrdiff_t kMaxTrailPieces = 30;
-    if (std::count(edgeOwner.begin(), edgeOwner.begin() + static_cast<std::ptrdiff_t>(edgeCount), seat) >
-        kMaxTrailPieces)
-        return 0;
-    std::vector<std::uint8_t> marks(board->edgeCount(), 0);
-    std::int32_t best = 0;
-    for (std::size_t v = 0; v < board->vertexCount(); ++v) {
-        const Board::Vertex& vertex = board->vertices[v];
-        bool owned = false;
-        for (std::uint8_t slot = 0; slot < vertex.degree && !owned; ++slot)
-            owned = vertex.edges[slot] < edgeCount && edgeOwner[vertex.edges[slot]] == seat;
-        if (owned) best = std::max(best, roadDepth(seat, static_cast<std::uint16_t>(v), marks, 0, TrailPiece::None));
+    constexpr std::size_t kMaxTrailPieces = 30;
+    // The trails start at every end of the seat's pieces; the longest is the same in any order of starts.
+    thread_local std::vector<std::uint16_t> starts;
+    starts.clear();
+    for (std::size_t edge = 0; edge < edgeCount; ++edge) {
+        if (edgeOwner[edge] != seat) continue;
+        if (starts.size() >= 2 * kMaxTrailPieces) return 0;
+        starts.push_back(board->edges[edge].a);
+        starts.push_back(board->edges[edge].b);
     }
+    if (starts.empty()) return 0;
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    // Every search leaves the marks as it found them, all clear, so they are kept between calls.
+    thread_local std::vector<std::uint8_t> marks;
+    if (marks.size() < board->edgeCount()) marks.assign(board->edgeCount(), 0);
+    std::int32_t best = 0;
+    for (std::uint16_t start : starts) best = std::max(best, roadDepth(seat, start, marks, 0, TrailPiece::None));
     return best;
 }
 
 std::int32_t GameState::roadDepth(std::uint8_t seat, std::uint16_t vertex, std::vector<std::uint8_t>& marks,
                                   std::int32_t depth, TrailPiece previous) const {
-    if (!board || vertex >= board->vertexCount() || !isSeat(seat)) return depth;
-    const std::uint8_t owner = byteAt(vertexOwner, vertex, kNoSeat);
-    if (depth > 0) {
-        if (owner != kNoSeat && owner != seat) return depth;
-        const std::uint8_t knight = byteAt(knightOwner, vertex, kNoSeat);
-        if (knight != kNoSeat && knight != seat) return depth;
-    }
-    const Board::Vertex& node = board->vertices[vertex];
-    const std::uint16_t damaged = players[seat].damagedRoad;
-    std::int32_t best = depth;
-    for (std::uint8_t slot = 0; slot < node.degree; ++slot) {
-        const std::uint16_t edge = node.edges[slot];
-        if (byteAt(edgeOwner, edge, kNoSeat) != seat || edge >= marks.size() || marks[edge] || edge == damaged)
-            continue;
-        const TrailPiece piece = byteAt(edgeIsShip, edge, 0) ? TrailPiece::Ship : TrailPiece::Road;
-        // A trail turns from road to ship or back only at the seat's own settlement or city.
-        if (previous != TrailPiece::None && previous != piece && owner != seat) continue;
-        marks[edge] = 1;
-        best = std::max(best, roadDepth(seat, node.neighbours[slot], marks, depth + 1, piece));
-        marks[edge] = 0;
-    }
-    return best;
+    if (!board || !isSeat(seat)) return depth;
+    const TrailSearch search{*board,          ByteTable(vertexOwner), ByteTable(knightOwner),
+                             ByteTable(edgeOwner), ByteTable(edgeIsShip), marks.data(),
+                             marks.size(),    seat,                   players[seat].damagedRoad};
+    return search.depthFrom(vertex, depth, previous);
 }
 
 std::int32_t GameState::tradeRatio(std::uint8_t seat, Resource resource) const {
@@ -96,9 +130,9 @@ std::int32_t GameState::tradeRatio(std::uint8_t seat, Resource resource) const {
     if (board) {
         const std::size_t vertexCount = std::min(board->vertexCount(), vertexOwner.size());
         const auto matchingPort = static_cast<std::uint8_t>(static_cast<std::uint8_t>(resource) + 1);
-        for (std::size_t v = 0; v < vertexCount; ++v) {
+        for (std::uint16_t v : board->portVertices) {
             const Board::Vertex& vertex = board->vertices[v];
-            if (vertexOwner[v] != seat || !vertex.hasPort) continue;
+            if (v >= vertexCount || vertexOwner[v] != seat) continue;
             const auto type = static_cast<std::uint8_t>(vertex.portType);
             if (type == 0) {
                 if (ratio == 4) ratio = 3;

@@ -48,10 +48,17 @@ private:
     void cityImprovements();
     void shipMoves();
 
+    struct Reach {
+        std::vector<std::uint16_t> vertices;
+        std::vector<std::uint16_t> edges;
+    };
+    const Reach& reach();
+
     const GameState& state_;
     std::uint8_t seat_;
     std::vector<Action>& out_;
     bool sea_ = false;
+    bool reachFound_ = false;
 };
 
 void Enumerator::run() {
@@ -208,27 +215,73 @@ void Enumerator::specialBuild() {
     addIfLegal(action::EndTurn{});
 }
 
+// Called for the current player in Main or SpecialBuild.
 void Enumerator::settlementsAndCities() {
-    for (std::uint16_t vertex = 0; vertex < vertexCount(); ++vertex) {
+    for (std::uint16_t vertex : reach().vertices) {
         addIfLegal(action::BuildSettlement{vertex});
         addIfLegal(action::BuildCity{vertex});
     }
 }
 
+// Called for the current player in Main, RoadBuilding or SpecialBuild, where a ship that the seat cannot
+// afford or has no more of is refused on every edge.
 void Enumerator::roadsAndShips() {
-    for (std::uint16_t edge = 0; edge < edgeCount(); ++edge) addIfLegal(action::BuildRoad{edge});
-    if (sea_)
-        for (std::uint16_t edge = 0; edge < edgeCount(); ++edge) addIfLegal(action::BuildShip{edge});
+    for (std::uint16_t edge : reach().edges) addIfLegal(action::BuildRoad{edge});
+    if (sea_ && !shipStockError(state_, seat_))
+        for (std::uint16_t edge : reach().edges) addIfLegal(action::BuildShip{edge});
 }
 
+// Where the seat's pieces reach, for the building candidates of the current player: the vertices that the
+// seat holds or where one of its roads or ships ends, and the edges with an end among them, both in
+// increasing order. A settlement off them has no road of the seat, a city no settlement of the seat, and
+// a road or ship there nothing to connect to, so the validators refuse every other vertex and edge: the
+// lists spare trying them on large boards and keep the order of the candidates.
+const Enumerator::Reach& Enumerator::reach() {
+    thread_local Reach found;
+    thread_local std::vector<std::uint8_t> marks;
+    if (reachFound_) return found;
+    reachFound_ = true;
+    found.vertices.clear();
+    found.edges.clear();
+    // Plain locals: the byte stores below would otherwise make the compiler reload every size and field.
+    const Board& board = *state_.board;
+    const std::uint8_t seat = seat_;
+    const std::size_t vertices = board.vertexCount();
+    marks.assign(vertices, 0);
+    std::uint8_t* marked = marks.data();
+    const Board::Edge* sides = board.edges.data();
+    const std::uint8_t* edgeOwner = state_.edgeOwner.data();
+    const std::size_t edges = std::min(board.edgeCount(), state_.edgeOwner.size());
+    for (std::size_t edge = 0; edge < edges; ++edge) {
+        if (edgeOwner[edge] != seat) continue;
+        marked[sides[edge].a] = 1;
+        marked[sides[edge].b] = 1;
+    }
+    const std::uint8_t* vertexOwner = state_.vertexOwner.data();
+    const std::size_t owned = std::min(vertices, state_.vertexOwner.size());
+    for (std::size_t vertex = 0; vertex < owned; ++vertex)
+        if (vertexOwner[vertex] == seat) marked[vertex] = 1;
+    for (std::size_t vertex = 0; vertex < vertices; ++vertex) {
+        if (!marked[vertex]) continue;
+        found.vertices.push_back(static_cast<std::uint16_t>(vertex));
+        const Board::Vertex& node = board.vertices[vertex];
+        for (std::uint8_t slot = 0; slot < node.degree; ++slot) found.edges.push_back(node.edges[slot]);
+    }
+    std::sort(found.edges.begin(), found.edges.end());
+    found.edges.erase(std::unique(found.edges.begin(), found.edges.end()), found.edges.end());
+    return found;
+}
+
+// Called for the current player in Main with the ship move still open: what the validator tests of the
+// seat, the phase and the ship itself is tested once per ship, and only the target's tests per target.
 void Enumerator::shipMoves() {
     if (state_.edgeIsShip.empty()) return;
     for (std::uint16_t from = 0; from < edgeCount(); ++from) {
         if (state_.edgeOwner[from] != seat_ || !state_.edgeIsShip[from]) continue;
         if (!shipMayLeave(state_, seat_, from)) continue;  // no target would be accepted
-        for (std::uint16_t to = 0; to < edgeCount(); ++to) {
+        for (std::uint16_t to : reach().edges) {
             if (state_.edgeOwner[to] != kNoSeat || !state_.board->edgeTouchesSea(to)) continue;
-            addIfLegal(action::MoveShip{from, to});
+            if (!shipTargetError(state_, seat_, from, to)) out_.emplace_back(seat_, action::MoveShip{from, to});
         }
     }
 }

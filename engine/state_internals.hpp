@@ -27,6 +27,7 @@ struct StateInternals {
     PELMORA_STATE_INTERNAL(friendlyRobberForbids)
     PELMORA_STATE_INTERNAL(knightReach)
     PELMORA_STATE_INTERNAL(pirateBorders)
+    PELMORA_STATE_INTERNAL(shipConnects)
 
     // Rule steps that the engine tests drive one at a time.
     PELMORA_STATE_INTERNAL(advanceBarbarians)
