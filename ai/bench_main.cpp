@@ -1,9 +1,11 @@
 // Engine benchmark: plays whole games in which every seat takes a random bot's choice among its legal
 // actions, and prints games, actions and legal-action-plus-apply steps per second, on one thread and on
-// every core. Usage: pelmora_engine_bench [--games N] [--players P]
+// every core. With --sets it plays, on one thread in the same run, the base game, the three sea maps and
+// keldar, and prints each one's steps per second beside the base game's.
+// Usage: pelmora-engine-bench [--games N] [--players P]
 //                     [--board random|beginner|tolvane|brisquel|archipelago] [--keldar] [--event-cards]
 //                     [--harbor-master] [--friendly-robber] [--balanced] [--no-early-seven] [--ports 0|1|2]
-//                     [--threads T]
+//                     [--threads T] [--sets]
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -81,11 +83,43 @@ void report(const char* label, unsigned threads, const Totals& totals, double se
                 totals.actions / seconds, totals.games ? static_cast<double>(totals.actions) / totals.games : 0.0);
 }
 
+// The rule sets side by side on one thread: base, tolvane, brisquel, archipelago and keldar, four players.
+int runSets(long games) {
+    struct Set {
+        const char* name;
+        BoardKind board;
+        bool keldar;
+    };
+    const Set sets[] = {{"base", BoardKind::Random, false},
+                        {"tolvane", BoardKind::Tolvane, false},
+                        {"brisquel", BoardKind::Brisquel, false},
+                        {"archipelago", BoardKind::Archipelago, false},
+                        {"keldar", BoardKind::Random, true}};
+    double baseRate = 0;
+    bool finished = true;
+    for (const Set& set : sets) {
+        GameConfig config;
+        config.boardKind = set.board;
+        config.keldar = set.keldar ? 1 : 0;
+        Totals totals;
+        const double seconds = runGames(config, games, 1, totals);
+        const double rate = seconds > 0 ? totals.actions / seconds : 0.0;
+        if (baseRate == 0) baseRate = rate;
+        std::printf("%-12s %ld games (%ld finished), %.1f actions/game: %.0f steps/s, %.2f of base\n", set.name,
+                    totals.games, totals.finished,
+                    totals.games ? static_cast<double>(totals.actions) / totals.games : 0.0, rate,
+                    baseRate > 0 ? rate / baseRate : 0.0);
+        finished = finished && totals.finished == totals.games;
+    }
+    return finished ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     GameConfig config;
     long games = 2000;
+    bool sets = false;
     unsigned threads = std::max(1u, std::thread::hardware_concurrency());
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -118,13 +152,15 @@ int main(int argc, char** argv) {
         else if (arg == "--no-early-seven") config.noEarlySeven = 1;
         else if (arg == "--ports") config.portsMode = static_cast<std::uint8_t>(std::atoi(value()));
         else if (arg == "--threads") threads = static_cast<unsigned>(std::max(1, std::atoi(value())));
+        else if (arg == "--sets") sets = true;
         else {
             std::fprintf(stderr, "usage: %s [--games N] [--players P] [--board random|beginner|tolvane|brisquel|archipelago] "
                                  "[--keldar] [--event-cards] [--harbor-master] [--friendly-robber] [--balanced] "
-                                 "[--no-early-seven] [--ports 0|1|2] [--threads T]\n", argv[0]);
+                                 "[--no-early-seven] [--ports 0|1|2] [--threads T] [--sets]\n", argv[0]);
             return 2;
         }
     }
+    if (sets) return games > 0 ? runSets(games) : 2;
     if (config.validate() || games <= 0) {
         std::fprintf(stderr, "invalid configuration\n");
         return 2;
