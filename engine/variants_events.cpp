@@ -10,8 +10,6 @@ namespace pelmora::engine {
 
 namespace {
 
-constexpr std::uint8_t kNewYearCard = 36;
-
 bool isRoadOf(const GameState& state, std::uint8_t seat, std::size_t edge) {
     return edge < state.edgeOwner.size() && state.edgeOwner[edge] == seat &&
            !(edge < state.edgeIsShip.size() && state.edgeIsShip[edge] != 0);
