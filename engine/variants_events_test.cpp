@@ -4,7 +4,7 @@
 
 #include <numeric>
 
-#include "engine/rules_test_support.hpp"
+#include "engine/rules_fixture.hpp"
 #include "engine/state_internals.hpp"
 
 namespace pelmora::engine {
