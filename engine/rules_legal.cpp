@@ -235,7 +235,9 @@ void Enumerator::roadsAndShips() {
 // seat holds or where one of its roads or ships ends, and the edges with an end among them, both in
 // increasing order. A settlement off them has no road of the seat, a city no settlement of the seat, and
 // a road or ship there nothing to connect to, so the validators refuse every other vertex and edge: the
-// lists spare trying them on large boards and keep the order of the candidates.
+// lists spare trying them on large boards and keep the order of the candidates. They are kept per thread,
+// so that a game loop allocates nothing for them: validators never list legal actions, so no other
+// enumeration runs on the thread while this one uses them.
 const Enumerator::Reach& Enumerator::reach() {
     thread_local Reach found;
     thread_local std::vector<std::uint8_t> marks;
