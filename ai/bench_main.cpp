@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -83,33 +84,50 @@ void report(const char* label, unsigned threads, const Totals& totals, double se
                 totals.actions / seconds, totals.games ? static_cast<double>(totals.actions) / totals.games : 0.0);
 }
 
-// The rule sets side by side on one thread: base, tolvane, brisquel, archipelago and keldar, four players.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The rule sets side by side on this thread: base, tolvane, brisquel, archipelago and keldar, four players,
+// seeds 1 to `games` each. The sets take turns in ten rounds, and each is timed by the thread's processor
+// time, so that a change in the machine's load between them does not tilt the comparison.
 int runSets(long games) {
     struct Set {
         const char* name;
         BoardKind board;
         bool keldar;
+        Totals totals;
+        double seconds = 0;
     };
-    const Set sets[] = {{"base", BoardKind::Random, false},
-                        {"tolvane", BoardKind::Tolvane, false},
-                        {"brisquel", BoardKind::Brisquel, false},
-                        {"archipelago", BoardKind::Archipelago, false},
-                        {"keldar", BoardKind::Random, true}};
-    double baseRate = 0;
+    Set sets[] = {{"base", BoardKind::Random, false, {}},
+                  {"tolvane", BoardKind::Tolvane, false, {}},
+                  {"brisquel", BoardKind::Brisquel, false, {}},
+                  {"archipelago", BoardKind::Archipelago, false, {}},
+                  {"keldar", BoardKind::Random, true, {}}};
+    constexpr long kRounds = 10;
+    for (long round = 0; round < kRounds; ++round) {
+        const long first = games * round / kRounds;
+        const long last = games * (round + 1) / kRounds;
+        for (Set& set : sets) {
+            GameConfig config;
+            config.boardKind = set.board;
+            config.keldar = set.keldar ? 1 : 0;
+            const double start = threadSeconds();
+            for (long game = first; game < last; ++game) playGame(config, static_cast<std::uint64_t>(game) + 1, set.totals);
+            set.seconds += threadSeconds() - start;
+        }
+    }
+    const double baseRate = sets[0].seconds > 0 ? sets[0].totals.actions / sets[0].seconds : 0.0;
     bool finished = true;
     for (const Set& set : sets) {
-        GameConfig config;
-        config.boardKind = set.board;
-        config.keldar = set.keldar ? 1 : 0;
-        Totals totals;
-        const double seconds = runGames(config, games, 1, totals);
-        const double rate = seconds > 0 ? totals.actions / seconds : 0.0;
-        if (baseRate == 0) baseRate = rate;
+        const double rate = set.seconds > 0 ? set.totals.actions / set.seconds : 0.0;
         std::printf("%-12s %ld games (%ld finished), %.1f actions/game: %.0f steps/s, %.2f of base\n", set.name,
-                    totals.games, totals.finished,
-                    totals.games ? static_cast<double>(totals.actions) / totals.games : 0.0, rate,
+                    set.totals.games, set.totals.finished,
+                    set.totals.games ? static_cast<double>(set.totals.actions) / set.totals.games : 0.0, rate,
                     baseRate > 0 ? rate / baseRate : 0.0);
-        finished = finished && totals.finished == totals.games;
+        finished = finished && set.totals.finished == set.totals.games;
     }
     return finished ? 0 : 1;
 }

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "engine/rules_common.hpp"
+
 namespace pelmora::engine {
 
 namespace {
@@ -68,11 +70,8 @@ std::int64_t GameState::cardCount(std::uint8_t seat) const {
 std::int32_t GameState::publicVictoryPoints(std::uint8_t seat) const {
     if (!isSeat(seat)) return 0;
     std::int32_t points = 0;
-    const std::size_t vertexCount = std::min(vertexOwner.size(), vertexBuilding.size());
-    const std::uint8_t* owner = vertexOwner.data();
-    const std::uint8_t* building = vertexBuilding.data();
-    for (std::size_t v = 0; v < vertexCount; ++v)
-        if (owner[v] == seat) points += building[v] == 2 ? 2 : 1;
+    forEachIndexOf(vertexOwner, vertexBuilding.size(), seat,
+                   [&](std::size_t vertex) { points += vertexBuilding[vertex] == 2 ? 2 : 1; });
     for (std::uint16_t vertex : metropolis)
         if (vertex != kNoIndex && byteAt(vertexOwner, vertex, kNoSeat) == seat) points += 2;
     const PlayerState& player = players[seat];
@@ -99,12 +98,11 @@ std::int32_t GameState::longestRoad(std::uint8_t seat) const {
     // The trails start at every end of the seat's pieces; the longest is the same in any order of starts.
     thread_local std::vector<std::uint16_t> starts;
     starts.clear();
-    for (std::size_t edge = 0; edge < edgeCount; ++edge) {
-        if (edgeOwner[edge] != seat) continue;
-        if (starts.size() >= 2 * kMaxTrailPieces) return 0;
+    forEachIndexOf(edgeOwner, edgeCount, seat, [&](std::size_t edge) {
         starts.push_back(board->edges[edge].a);
         starts.push_back(board->edges[edge].b);
-    }
+    });
+    if (starts.size() > 2 * kMaxTrailPieces) return 0;
     if (starts.empty()) return 0;
     std::sort(starts.begin(), starts.end());
     starts.erase(std::unique(starts.begin(), starts.end()), starts.end());

@@ -3,6 +3,7 @@
 // every loop below runs in the fixed order of the candidates, never in the order of some container.
 #include <algorithm>
 
+#include "engine/rules_common.hpp"
 #include "engine/sea_rules.hpp"
 #include "engine/state.hpp"
 #include "engine/state_internals.hpp"
@@ -240,32 +241,20 @@ void Enumerator::roadsAndShips() {
 // enumeration runs on the thread while this one uses them.
 const Enumerator::Reach& Enumerator::reach() {
     thread_local Reach found;
-    thread_local std::vector<std::uint8_t> marks;
     if (reachFound_) return found;
     reachFound_ = true;
     found.vertices.clear();
     found.edges.clear();
-    // Plain locals: the byte stores below would otherwise make the compiler reload every size and field.
     const Board& board = *state_.board;
-    const std::uint8_t seat = seat_;
-    const std::size_t vertices = board.vertexCount();
-    marks.assign(vertices, 0);
-    std::uint8_t* marked = marks.data();
-    const Board::Edge* sides = board.edges.data();
-    const std::uint8_t* edgeOwner = state_.edgeOwner.data();
-    const std::size_t edges = std::min(board.edgeCount(), state_.edgeOwner.size());
-    for (std::size_t edge = 0; edge < edges; ++edge) {
-        if (edgeOwner[edge] != seat) continue;
-        marked[sides[edge].a] = 1;
-        marked[sides[edge].b] = 1;
-    }
-    const std::uint8_t* vertexOwner = state_.vertexOwner.data();
-    const std::size_t owned = std::min(vertices, state_.vertexOwner.size());
-    for (std::size_t vertex = 0; vertex < owned; ++vertex)
-        if (vertexOwner[vertex] == seat) marked[vertex] = 1;
-    for (std::size_t vertex = 0; vertex < vertices; ++vertex) {
-        if (!marked[vertex]) continue;
-        found.vertices.push_back(static_cast<std::uint16_t>(vertex));
+    forEachIndexOf(state_.edgeOwner, board.edgeCount(), seat_, [&](std::size_t edge) {
+        found.vertices.push_back(board.edges[edge].a);
+        found.vertices.push_back(board.edges[edge].b);
+    });
+    forEachIndexOf(state_.vertexOwner, board.vertexCount(), seat_,
+                   [&](std::size_t vertex) { found.vertices.push_back(static_cast<std::uint16_t>(vertex)); });
+    std::sort(found.vertices.begin(), found.vertices.end());
+    found.vertices.erase(std::unique(found.vertices.begin(), found.vertices.end()), found.vertices.end());
+    for (std::uint16_t vertex : found.vertices) {
         const Board::Vertex& node = board.vertices[vertex];
         for (std::uint8_t slot = 0; slot < node.degree; ++slot) found.edges.push_back(node.edges[slot]);
     }
