@@ -45,7 +45,6 @@ struct StateInternals {
     PELMORA_STATE_INTERNAL(requireGoldChoice)
     PELMORA_STATE_INTERNAL(requireProgressDiscards)
     PELMORA_STATE_INTERNAL(resolvePendingPhase)
-    PELMORA_STATE_INTERNAL(roadDepth)
     PELMORA_STATE_INTERNAL(rollDice)
     PELMORA_STATE_INTERNAL(settleIsland)
     PELMORA_STATE_INTERNAL(updateHarborMaster)
