@@ -1,0 +1,17 @@
+# pelmora_netplay: the game host (lobby, connections and chat, play, backup), over the game protocol
+# and bots of pelmora_session and the connections of pelmora_net. No window, graphics or audio.
+add_library(pelmora_netplay
+  ${CMAKE_CURRENT_LIST_DIR}/host_lobby.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/host_connections.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/host_play.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/host_backup.cpp)
+target_link_libraries(pelmora_netplay PUBLIC pelmora_session pelmora_net pelmora_ai pelmora_engine)
+target_include_directories(pelmora_netplay PUBLIC ${PROJECT_SOURCE_DIR})
+
+pelmora_test(pelmora_netplay_host_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/host_lobby_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/host_connections_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/host_play_test.cpp
+  LIBS pelmora_netplay pelmora_net_memory
+  LABELS sanitize)
