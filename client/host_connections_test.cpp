@@ -82,7 +82,7 @@ TEST_P(HostJoinTest, ReturningPlayerGetsTheWholeRoomInOrder) {
     const SeatToken token = first.all<msg::Welcome>()[0].seatToken;
     harness.host().sendChat("hello");
     first.send(msg::Chat{"bonjour", 255});
-    harness.settle();
+    harness.settle([&] { return first.count<msg::ChatRelay>() == 2; });
     ASSERT_TRUE(harness.host().start(99));
     harness.settle([&] { return first.count<msg::ResumeData>() > 0; });
     ASSERT_EQ(harness.host().backupSeat(), 1);
@@ -281,7 +281,7 @@ TEST(HostTcpTest, KickReachesAReaderThatDrainsSlowly) {
         return harness.host().seats()[1].kind == kSeatHuman;
     }));
     // Far more than the socket buffers hold, so that the Reject waits behind it in the host's output.
-    for (int line = 0; line < 3000; ++line) harness.host().sendChat(std::string(190, 'a' + line % 26));
+    for (int line = 0; line < 17000; ++line) harness.host().sendChat(std::string(190, 'a' + line % 26));
     harness.step(0);
     harness.host().kick(1);
     bool open = true;
@@ -548,6 +548,29 @@ TEST(HostSeatEndTest, PlayerWhoReadsNothingIsDroppedPastFourMebibytesUnsent) {
     EXPECT_TRUE(stuck->closed);
     EXPECT_GT(stuck->pending, GameHost::kMaxUnsentBytes);
     EXPECT_EQ(room.host.seats()[1].kind, kSeatOpen);  // before the start a dropped player frees the seat
+}
+
+TEST(HostSeatEndTest, ClosedClientLingersUntilItsOutputHasLeftOrTwoSecondsHavePassed) {
+    ScriptedRoom room(hostOptions(2));
+    auto drained = room.seat("Anna");
+    drained->holdOutput = true;
+    room.host.kick(1);
+    room.host.update(0);
+    room.host.update(1.0f);
+    EXPECT_FALSE(drained->closed) << "closed with its Reject still unsent";
+    drained->pending = 0;
+    room.host.update(0);
+    EXPECT_TRUE(drained->closed);
+    EXPECT_EQ(room.host.clientCount(), 0u);
+
+    auto stuck = room.seat("Bo");
+    stuck->holdOutput = true;
+    room.host.kick(1);
+    room.host.update(1.5f);
+    EXPECT_FALSE(stuck->closed);
+    room.host.update(0.5f);
+    EXPECT_TRUE(stuck->closed);
+    EXPECT_EQ(room.host.clientCount(), 0u);
 }
 
 TEST(HostSeatEndTest, AtMostSixteenConnectionsWaitForTheirJoin) {

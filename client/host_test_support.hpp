@@ -212,17 +212,21 @@ public:
         host_->update(dt);
         for (auto& player : players_) player->pump();
     }
-    // Host updates with dt 0 until everything sent has arrived: a fixed few over memory, over TCP until
-    // `done` holds (or the five-second guard ends the wait).
+    // Host updates with dt 0 until everything sent has arrived: a fixed few over memory; over TCP until
+    // `done` holds (or the five-second guard ends the wait), so tests over TCP always say what they wait for.
     bool settle(const std::function<bool()>& done = {}) {
         if (transport_ == Transport::Memory) {
             for (int i = 0; i < 3; ++i) step(0);
             return !done || done();
         }
+        if (!done) {
+            ADD_FAILURE() << "a wait over TCP needs a condition";
+            return false;
+        }
         return net::testing::pumpUntil([&] {
             step(0);
-            return done ? done() : false;
-        }) || !done;
+            return done();
+        });
     }
     // Joins and waits for the Welcome (or a Reject or a close).
     TestPlayer& join(const game::msg::Join& join, std::string name = "10.1.2.3:50000") {
