@@ -13,5 +13,6 @@ pelmora_test(pelmora_netplay_host_test
     ${CMAKE_CURRENT_LIST_DIR}/host_lobby_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/host_connections_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/host_play_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/host_backup_test.cpp
   LIBS pelmora_netplay pelmora_net_memory
   LABELS sanitize)
