@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "client/host_test_support.hpp"
+#include "engine/random_play.hpp"
 #include "engine/snapshot.hpp"
 
 namespace pelmora::client {
@@ -221,6 +222,80 @@ TEST(HostGameTest, NoTakeoverWhenTheRoomDoesNotAllowIt) {
     for (int i = 0; i < 100; ++i) harness.step(1.0f);
     EXPECT_EQ(harness.host().seats()[1].connected, 0);
     EXPECT_EQ(harness.host().seats()[1].botControlled, 0);
+}
+
+// A finished game whose log is longer than a frame: at the first main phase its player proposes and
+// withdraws a trade 8000 times, then random play ends the game.
+std::vector<engine::Action> longFinishedGame(const engine::GameConfig& config, std::uint64_t seed) {
+    auto state = engine::GameState::newGame(config, seed);
+    EXPECT_TRUE(state.hasValue());
+    engine::Pcg32 rng(seed, 11);
+    std::vector<engine::Action> actions;
+    bool padded = false;
+    while (state->phase != engine::Phase::GameOver && actions.size() < 100000) {
+        if (!padded && state->phase == engine::Phase::Main) {
+            const std::uint8_t seat = state->currentPlayer;
+            for (std::size_t resource = 0; resource < 5 && !padded; ++resource) {
+                if (state->players[seat].hand[resource] <= 0) continue;
+                engine::action::ProposeTrade offer;
+                offer.give[resource] = 1;
+                offer.get[(resource + 1) % 5] = 1;
+                offer.targets = ((1u << config.players) - 1) & ~(1u << seat);
+                const engine::Action propose(seat, offer);
+                if (state->check(propose)) continue;
+                for (int i = 0; i < 8000; ++i) {
+                    EXPECT_TRUE(state->apply(propose).hasValue());
+                    actions.push_back(propose);
+                    const engine::Action withdraw(seat, engine::action::WithdrawOffer{state->offers.back().id});
+                    EXPECT_TRUE(state->apply(withdraw).hasValue());
+                    actions.push_back(withdraw);
+                }
+                padded = true;
+            }
+        }
+        auto action = engine::randomplay::randomAction(*state, rng);
+        if (!action) break;
+        if (state->apply(*action)) actions.push_back(*action);
+    }
+    EXPECT_EQ(state->phase, engine::Phase::GameOver);
+    return actions;
+}
+
+TEST(HostGameTest, GameLogLongerThanAFrameIsNotSentAndThePlayersStay) {
+    engine::GameConfig config;
+    config.players = 3;
+    const std::vector<engine::Action> actions = longFinishedGame(config, 1);
+    msg::ResumeData resume;
+    resume.roomCode = "K7M2QX";
+    resume.settings.config = config;
+    resume.seed = 1;
+    for (std::uint8_t seat = 0; seat < 3; ++seat) {
+        net::LobbySeat entry;
+        entry.kind = kSeatHuman;
+        entry.name = "Seat " + std::to_string(seat);
+        resume.seats.push_back(entry);
+        SeatToken token{};
+        token.fill(static_cast<std::uint8_t>(seat + 1));
+        resume.seatTokens.push_back(token);
+    }
+    auto rebuilt = GameHost::fromSave(hostOptions(3), resume, actions, 0);
+    ASSERT_NE(rebuilt, nullptr);
+    ASSERT_EQ(rebuilt->gameState().phase, engine::Phase::GameOver);
+    ASSERT_GT(engine::writeGameLog(rebuilt->gameLog()).size(), game::kMaxFrameBytes);
+    HostHarness harness(Transport::Memory, std::move(rebuilt));
+
+    ::testing::internal::CaptureStderr();
+    TestPlayer& one = harness.join(joinFor("K7M2QX", "", resume.seatTokens[1]));
+    TestPlayer& two = harness.join(joinFor("K7M2QX", "", resume.seatTokens[2]));
+    harness.settle();
+    const std::string logged = ::testing::internal::GetCapturedStderr();
+    for (TestPlayer* player : {&one, &two}) {
+        EXPECT_EQ(player->count<msg::Welcome>(), 1u);
+        EXPECT_EQ(player->count<msg::StateUpdate>(), 1u);
+        EXPECT_EQ(player->count<msg::GameLog>(), 0u);
+        EXPECT_FALSE(player->closed());
+    }
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
 }
 
 TEST(HostTimerTest, IdlePlayerGetsItsDefaultActionWhenItsTimeIsUp) {
