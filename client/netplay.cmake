@@ -16,3 +16,9 @@ pelmora_test(pelmora_netplay_host_test
     ${CMAKE_CURRENT_LIST_DIR}/host_backup_test.cpp
   LIBS pelmora_netplay pelmora_net_memory
   LABELS sanitize)
+
+pelmora_fuzz(pelmora_host_fuzz ${CMAKE_CURRENT_LIST_DIR}/fuzz/host_fuzz.cpp pelmora_netplay pelmora_net_memory)
+
+# Benchmark program: actions per second and bytes per action of a host with five in-memory players.
+add_executable(pelmora-host-bench ${CMAKE_CURRENT_LIST_DIR}/host_bench.cpp)
+target_link_libraries(pelmora-host-bench PRIVATE pelmora_netplay pelmora_net_memory)
