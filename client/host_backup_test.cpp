@@ -149,6 +149,27 @@ TEST(HostBackupTest, KeeperIsTheFirstConnectedPlayerWithAPortAndEveryNewKeeperGe
     EXPECT_EQ(three.last<msg::LobbyState>()->backupAddress, "");
 }
 
+TEST(HostBackupTest, KickAfterTheStartRenewsTheKeepersBackup) {
+    GameHost::Options options = hostOptions(3);
+    options.settings.hostDeparture = 1;
+    HostHarness harness(Transport::Memory, std::move(options));
+    TestPlayer& keeper = harness.join(joinFor("K7M2QX", "Keeper", {}, 4301));
+    TestPlayer& kicked = harness.join(joinFor("K7M2QX", "Kicked", {}, 4302));
+    const SeatToken old = kicked.all<msg::Welcome>()[0].seatToken;
+    ASSERT_TRUE(harness.host().start(3));
+    harness.settle();
+    ASSERT_EQ(harness.host().backupSeat(), 1);
+    KeeperCopy copy;
+    copy.take(keeper);
+    ASSERT_EQ(copy.resume->seatTokens[2], old);
+    harness.host().kick(2);
+    harness.settle();
+    copy.take(keeper);
+    EXPECT_EQ(copy.fullBackups, 2u);
+    EXPECT_NE(copy.resume->seatTokens[2], old);
+    EXPECT_EQ(copy.resume->seatTokens[2], harness.host().seats()[2].token);
+}
+
 TEST(HostBackupTest, PauseModeHasNoKeeper) {
     HostHarness harness(Transport::Memory, hostOptions(2));
     TestPlayer& player = harness.join(joinFor("K7M2QX", "One", {}, 4301));

@@ -20,6 +20,12 @@ SeatToken freshToken() {
     return token;
 }
 
+// Room options the lobby message cannot carry: every player's decoder would refuse the room.
+bool carriable(const net::RoomSettings& settings) {
+    return settings.hostDeparture <= 1 && settings.takeoverLevel <= 2 &&
+           (settings.turnTimer == 0 || (settings.turnTimer >= 15 && settings.turnTimer <= 600));
+}
+
 }  // namespace
 
 GameHost::GameHost(Options options)
@@ -106,7 +112,7 @@ void GameHost::broadcastLobby() {
 }
 
 bool GameHost::setSettings(const net::RoomSettings& settings) {
-    if (isStarted() || settings.config.validate()) return false;
+    if (isStarted() || settings.config.validate() || !carriable(settings)) return false;
     settings_ = settings;
     resizeSeats();
     refreshLobby();
@@ -156,6 +162,8 @@ void GameHost::kick(std::uint8_t seat) {
             entry.connected = 0;
             entry.disconnectedAt = clock_;
         }
+        // The keeper's copy must not let the kicked player back in after a host change either.
+        if (ClientLink* keeper = clientAt(backupSeat_)) sendResumeData(*keeper);
     }
     lobbyDirty_ = true;
 }

@@ -104,6 +104,32 @@ TEST(HostLobbyTest, SmallerRoomDropsThePlayersOfTheRemovedSeatsAndALargerOneAdds
     EXPECT_EQ(host.seats().size(), 5u);
 }
 
+TEST(HostLobbyTest, RoomOptionsThePlayersCouldNotDecodeAreRefused) {
+    GameHost host(hostOptions(3));
+    const net::RoomSettings valid = host.settings();
+    struct Case {
+        const char* name;
+        void (*change)(net::RoomSettings&);
+        bool accepted;
+    } cases[] = {
+        {"timer 15", [](net::RoomSettings& s) { s.turnTimer = 15; }, true},
+        {"timer 600", [](net::RoomSettings& s) { s.turnTimer = 600; }, true},
+        {"timer 14", [](net::RoomSettings& s) { s.turnTimer = 14; }, false},
+        {"timer 601", [](net::RoomSettings& s) { s.turnTimer = 601; }, false},
+        {"departure 2", [](net::RoomSettings& s) { s.hostDeparture = 2; }, false},
+        {"takeover level 3", [](net::RoomSettings& s) { s.takeoverLevel = 3; }, false},
+        {"delay 65535", [](net::RoomSettings& s) { s.takeoverDelay = 65535; }, true},
+    };
+    for (const Case& c : cases) {
+        net::RoomSettings changed = valid;
+        c.change(changed);
+        EXPECT_EQ(host.setSettings(changed), c.accepted) << c.name;
+        EXPECT_EQ(host.settings() == changed, c.accepted) << c.name;
+        if (c.accepted) EXPECT_EQ(host.lobby().settings, changed) << c.name;
+        host.setSettings(valid);
+    }
+}
+
 TEST(HostLobbyTest, KickBeforeTheStartFreesTheSeat) {
     HostHarness harness(Transport::Memory, hostOptions(3));
     TestPlayer& player = harness.join(joinFor("K7M2QX", "Anna"));
