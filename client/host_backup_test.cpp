@@ -36,11 +36,6 @@ struct KeeperCopy {
     }
 };
 
-void answerPings(TestPlayer& player) {
-    for (const auto& ping : player.all<msg::Ping>()) player.send(msg::Pong{ping.value});
-    std::erase_if(player.received, [](const game::Message& m) { return std::holds_alternative<msg::Ping>(m); });
-}
-
 // The first `count` actions of a random game on the full state (fewer when it ends first).
 std::vector<engine::Action> randomActions(const engine::GameConfig& config, std::uint64_t seed, std::size_t count) {
     auto state = engine::GameState::newGame(config, seed);
@@ -55,23 +50,9 @@ std::vector<engine::Action> randomActions(const engine::GameConfig& config, std:
     return actions;
 }
 
-// Resume data of a four-seat room of humans with distinct tokens.
 msg::ResumeData resumeFor(const engine::GameConfig& config, std::uint64_t seed) {
-    msg::ResumeData resume;
-    resume.roomCode = "K7M2QX";
-    resume.settings.config = config;
+    msg::ResumeData resume = resumeOfHumans(config, seed);
     resume.settings.hostDeparture = 1;
-    resume.seed = seed;
-    for (int seat = 0; seat < config.players; ++seat) {
-        net::LobbySeat entry;
-        entry.kind = kSeatHuman;
-        entry.name = "Seat " + std::to_string(seat);
-        entry.botLevel = static_cast<std::uint8_t>(seat % 3);
-        resume.seats.push_back(entry);
-        SeatToken token{};
-        token.fill(static_cast<std::uint8_t>(0x10 + seat));
-        resume.seatTokens.push_back(token);
-    }
     return resume;
 }
 

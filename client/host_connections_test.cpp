@@ -27,12 +27,6 @@ bool startsWith(const std::vector<std::size_t>& tags, const std::vector<std::siz
     return tags.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), tags.begin());
 }
 
-// Answers every Ping that arrived since the last call, as a live player's client does.
-void answerPings(TestPlayer& player) {
-    for (const auto& ping : player.all<msg::Ping>()) player.send(msg::Pong{ping.value});
-    std::erase_if(player.received, [](const game::Message& m) { return std::holds_alternative<msg::Ping>(m); });
-}
-
 class HostJoinTest : public ::testing::TestWithParam<Transport> {};
 
 TEST_P(HostJoinTest, NewPlayerGetsWelcomeOfNineteenBytesThenTheLobby) {

@@ -13,11 +13,6 @@ namespace {
 using namespace testing;
 namespace msg = net::game::msg;
 
-void answerPings(TestPlayer& player) {
-    for (const auto& ping : player.all<msg::Ping>()) player.send(msg::Pong{ping.value});
-    std::erase_if(player.received, [](const game::Message& m) { return std::holds_alternative<msg::Ping>(m); });
-}
-
 TEST(HostGameTest, HostedGameWithBotsAndPlayersRunsToTheEndAndNoSeatSeesAnothersHand) {
     GameHost::Options options = hostOptions(6);
     options.settings.turnTimer = 600;
@@ -265,19 +260,7 @@ TEST(HostGameTest, GameLogLongerThanAFrameIsNotSentAndThePlayersStay) {
     engine::GameConfig config;
     config.players = 3;
     const std::vector<engine::Action> actions = longFinishedGame(config, 1);
-    msg::ResumeData resume;
-    resume.roomCode = "K7M2QX";
-    resume.settings.config = config;
-    resume.seed = 1;
-    for (std::uint8_t seat = 0; seat < 3; ++seat) {
-        net::LobbySeat entry;
-        entry.kind = kSeatHuman;
-        entry.name = "Seat " + std::to_string(seat);
-        resume.seats.push_back(entry);
-        SeatToken token{};
-        token.fill(static_cast<std::uint8_t>(seat + 1));
-        resume.seatTokens.push_back(token);
-    }
+    const msg::ResumeData resume = resumeOfHumans(config, 1);
     auto rebuilt = GameHost::fromSave(hostOptions(3), resume, actions, 0);
     ASSERT_NE(rebuilt, nullptr);
     ASSERT_EQ(rebuilt->gameState().phase, engine::Phase::GameOver);

@@ -172,6 +172,33 @@ inline void playHostSeat(GameHost& host, ai::Bot& bot) {
         host.submitLocal(legal[0]);
 }
 
+// Answers every Ping that arrived since the last call, as a live player's client does, and forgets them.
+inline void answerPings(TestPlayer& player) {
+    for (const auto& ping : player.all<game::msg::Ping>()) player.send(game::msg::Pong{ping.value});
+    std::erase_if(player.received,
+                  [](const game::Message& m) { return std::holds_alternative<game::msg::Ping>(m); });
+}
+
+// Resume data of room K7M2QX with a human on every seat ("Seat 0", ...), bot levels 0, 1, 2 in turn and
+// distinct tokens.
+inline game::msg::ResumeData resumeOfHumans(const engine::GameConfig& config, std::uint64_t seed) {
+    game::msg::ResumeData resume;
+    resume.roomCode = "K7M2QX";
+    resume.settings.config = config;
+    resume.seed = seed;
+    for (int seat = 0; seat < config.players; ++seat) {
+        net::LobbySeat entry;
+        entry.kind = kSeatHuman;
+        entry.name = "Seat " + std::to_string(seat);
+        entry.botLevel = static_cast<std::uint8_t>(seat % 3);
+        resume.seats.push_back(entry);
+        SeatToken token{};
+        token.fill(static_cast<std::uint8_t>(0x10 + seat));
+        resume.seatTokens.push_back(token);
+    }
+    return resume;
+}
+
 enum class Transport { Memory, Tcp };
 
 inline std::string transportName(const ::testing::TestParamInfo<Transport>& info) {
