@@ -217,8 +217,9 @@ static_assert(kMessageCount == 17);
 namespace detail {
 template <class R, class... Records>
 constexpr std::uint16_t indexOf(const std::variant<Records...>*) {
+    constexpr bool matches[] = {std::is_same_v<R, Records>...};
     std::uint16_t index = 0;
-    ((std::is_same_v<R, Records> ? false : (++index, true)) && ...);
+    while (index < sizeof...(Records) && !matches[index]) ++index;
     return index;
 }
 }  // namespace detail

@@ -6,6 +6,7 @@
 
 #include "engine/state.hpp"
 #include "engine/state_fixture.hpp"
+#include "engine/state_internals.hpp"
 
 namespace pelmora::engine {
 namespace {
@@ -35,7 +36,7 @@ TEST(Dice, PlainRollsDrawTwoDiceFromTheGameStream) {
     GameState state = diceState(4, false, false);
     Pcg32 probe = state.rng;
     for (int roll = 0; roll < 2; ++roll) {
-        auto dice = state.rollDice();
+        auto dice = StateInternals::rollDice(state);
         EXPECT_EQ(dice[0], static_cast<std::int32_t>(probe.below(6)) + 1);
         EXPECT_EQ(dice[1], static_cast<std::int32_t>(probe.below(6)) + 1);
     }
@@ -49,7 +50,7 @@ TEST(Dice, RefillDealsEveryCombinationOnce) {
     state.eventDeck = {200, 3};
     state.eventDrawn = {1, 2};
     Pcg32 probe = state.rng;
-    state.refillDiceDeck();
+    StateInternals::refillDiceDeck(state);
     std::vector<std::uint8_t> expected = range(36);
     probe.shuffle(expected);
     EXPECT_EQ(state.eventDeck, expected);
@@ -59,10 +60,10 @@ TEST(Dice, RefillDealsEveryCombinationOnce) {
 
 TEST(Dice, BalancedDiceDealFromTheTopAndRefillBelowSix) {
     GameState state = diceState(4, true, false);
-    state.refillDiceDeck();
+    StateInternals::refillDiceDeck(state);
     for (int roll = 0; roll < 31; ++roll) {
         std::uint8_t top = state.eventDeck.back();
-        auto dice = state.rollDice();
+        auto dice = StateInternals::rollDice(state);
         EXPECT_EQ(dice[0], top / 6 + 1);
         EXPECT_EQ(dice[1], top % 6 + 1);
         EXPECT_EQ(state.eventDrawn.back(), top);
@@ -74,7 +75,7 @@ TEST(Dice, BalancedDiceDealFromTheTopAndRefillBelowSix) {
                   range(36));
     }
     EXPECT_EQ(state.eventDeck.size(), 5u);
-    state.rollDice();  // five left: the deck is rebuilt before the deal
+    StateInternals::rollDice(state);  // five left: the deck is rebuilt before the deal
     EXPECT_EQ(state.eventDeck.size(), 35u);
     EXPECT_EQ(state.eventDrawn.size(), 1u);
 }
@@ -84,7 +85,7 @@ TEST(Dice, EarlySevenIsPutBackUnderTheBalancedDeck) {
     state.turn = 6;
     // Combination 15 is (3, 4); it lies on top, then (1, 1).
     state.eventDeck = {20, 11, 12, 13, 14, 0, 15};
-    auto dice = state.rollDice();
+    auto dice = StateInternals::rollDice(state);
     EXPECT_EQ(dice, (std::array<std::int32_t, 2>{1, 1}));
     EXPECT_EQ(state.eventDeck, (std::vector<std::uint8_t>{15, 20, 11, 12, 13, 14}));
     EXPECT_EQ(state.eventDrawn, (std::vector<std::uint8_t>{0}));
@@ -92,14 +93,14 @@ TEST(Dice, EarlySevenIsPutBackUnderTheBalancedDeck) {
     state.turn = 7;  // from turn 2n + 1 a seven counts
     state.eventDeck = {20, 11, 12, 13, 14, 0, 15};
     state.eventDrawn.clear();
-    EXPECT_EQ(state.rollDice(), (std::array<std::int32_t, 2>{3, 4}));
+    EXPECT_EQ(StateInternals::rollDice(state), (std::array<std::int32_t, 2>{3, 4}));
 }
 
 TEST(Dice, DeckOfSevensOnlyIsRebuiltInsteadOfLoopingForever) {
     GameState state = diceState(4, true, true);
     state.turn = 1;
     state.eventDeck = {5, 10, 15, 20, 25, 30};
-    auto dice = state.rollDice();
+    auto dice = StateInternals::rollDice(state);
     EXPECT_NE(dice[0] + dice[1], 7);
 }
 
@@ -116,13 +117,13 @@ TEST(Dice, EarlySevenWithPlainDiceIsRolledAgain) {
     Pcg32 probe = early.rng;
     probe.below(6);
     probe.below(6);
-    auto dice = early.rollDice();
+    auto dice = StateInternals::rollDice(early);
     EXPECT_NE(dice[0] + dice[1], 7);
     EXPECT_EQ(dice[0], static_cast<std::int32_t>(probe.below(6)) + 1);
 
     GameState later = diceState(3, false, true, seed);
     later.turn = 7;
-    auto counted = later.rollDice();
+    auto counted = StateInternals::rollDice(later);
     EXPECT_EQ(counted[0] + counted[1], 7);
 }
 
@@ -130,7 +131,7 @@ TEST(Decks, EventDeckHasTheNewYearCardFiveFromTheBottom) {
     GameState state = diceState(4, false, false);
     state.eventDrawn = {3, 4};
     Pcg32 probe = state.rng;
-    state.buildEventDeck();
+    StateInternals::buildEventDeck(state);
     std::vector<std::uint8_t> expected = range(36);
     probe.shuffle(expected);
     expected.insert(expected.begin() + 5, 36);

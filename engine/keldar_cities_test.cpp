@@ -7,6 +7,7 @@
 
 #include "engine/keldar_fixture.hpp"
 #include "engine/pcg32.hpp"
+#include "engine/state_internals.hpp"
 
 namespace pelmora::engine {
 namespace {
@@ -152,8 +153,8 @@ struct Attack {
     EventList events;
     Attack() { state.barbarianPosition = 6; }
     void run() {
-        state.advanceBarbarians(events);
-        state.resolvePendingPhase(events);
+        StateInternals::advanceBarbarians(state, events);
+        StateInternals::resolvePendingPhase(state, events);
     }
 };
 
@@ -254,7 +255,7 @@ TEST(GateDraws, LevelPlusOneAtLeastTheFirstDieFromTheCurrentPlayerOn) {
     s.players[2].improvements[0] = 5;
     auto deck = s.progressDecks[0];
     EventList events;
-    s.drawGateCards(2, 3, events);
+    StateInternals::drawGateCards(s, 2, 3, events);
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(std::get<event::ProgressCardDrawn>(events[0]).seat, 2);
     EXPECT_EQ(std::get<event::ProgressCardDrawn>(events[0]).card, static_cast<ProgressCard>(deck[deck.size() - 1]));
@@ -264,11 +265,11 @@ TEST(GateDraws, LevelPlusOneAtLeastTheFirstDieFromTheCurrentPlayerOn) {
     // Printing and Constitution are kept face up as a point, never held.
     GameState printing = keldarState(3);
     printing.progressDecks[2] = {static_cast<std::uint8_t>(ProgressCard::Printing)};
-    printing.drawProgressCard(1, Track::Science, events);
+    StateInternals::drawProgressCard(printing, 1, Track::Science, events);
     EXPECT_EQ(printing.players[1].progressPoints, 1);
     EXPECT_EQ(printing.players[1].progressCards[static_cast<std::size_t>(ProgressCard::Printing)], 0);
     events.clear();
-    printing.drawProgressCard(1, Track::Science, events);
+    StateInternals::drawProgressCard(printing, 1, Track::Science, events);
     EXPECT_TRUE(events.empty());
 }
 

@@ -1,5 +1,6 @@
 // The shared pieces of the keldar rule files declared in keldar_common.hpp.
 #include "engine/keldar_common.hpp"
+#include "engine/state_internals.hpp"
 
 #include <algorithm>
 #include <array>
@@ -50,7 +51,7 @@ bool knightReaches(const GameState& state, std::uint8_t seat, std::uint16_t star
             if (std::find(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(count), other) !=
                 found.begin() + static_cast<std::ptrdiff_t>(count))
                 continue;
-            if (count == found.size()) return state.knightReach(seat, start)[target] != 0;
+            if (count == found.size()) return StateInternals::knightReach(state, seat, start)[target] != 0;
             found[count++] = other;
         }
     }

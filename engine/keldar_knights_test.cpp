@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/keldar_fixture.hpp"
+#include "engine/state_internals.hpp"
 
 namespace pelmora::engine {
 namespace {
@@ -53,7 +54,7 @@ TEST(KnightReach, FollowsOwnRoadsAndStopsAtOtherPlayersPieces) {
     for (const auto& c : cases) {
         Line line;
         c.setup(line);
-        auto marks = line.state.knightReach(0, line.path[0]);
+        auto marks = StateInternals::knightReach(line.state, 0, line.path[0]);
         ASSERT_EQ(marks.size(), line.state.board->vertices.size());
         for (std::size_t i = 0; i < line.path.size(); ++i)
             EXPECT_EQ(marks[line.path[i]] != 0, i < c.reached) << c.name << ", path vertex " << i;
@@ -69,11 +70,12 @@ TEST(KnightReach, FollowsOwnRoadsAndStopsAtOtherPlayersPieces) {
         }
     }
     Line line;
-    EXPECT_EQ(line.state.knightReach(0, 60000), std::vector<std::uint8_t>(line.state.board->vertices.size(), 0));
+    EXPECT_EQ(StateInternals::knightReach(line.state, 0, 60000),
+              std::vector<std::uint8_t>(line.state.board->vertices.size(), 0));
     putKnight(line.state, 1, line.path[3], 1, 0);
     std::vector<std::uint16_t> expected{line.path[1], line.path[2]};
     std::sort(expected.begin(), expected.end());  // in index order, not in the order of the roads
-    EXPECT_EQ(line.state.knightRetreats(0, line.path[0]), expected);
+    EXPECT_EQ(StateInternals::knightRetreats(line.state, 0, line.path[0]), expected);
 }
 
 TEST(BuildKnight, RefusalsInOrderAndAnInactiveKnightFromTheStock) {

@@ -6,6 +6,7 @@
 #include "engine/keldar_common.hpp"
 #include "engine/rules_common.hpp"
 #include "engine/state.hpp"
+#include "engine/state_internals.hpp"
 
 namespace pelmora::engine {
 
@@ -84,7 +85,7 @@ std::optional<RuleError> checkCardRule(const GameState& state, std::uint8_t seat
             if (!swappableNumber(state.hexNumber(play.hex)) || !swappableNumber(state.hexNumber(play.secondHex)))
                 return RuleError::InvalidNumber;
             return std::nullopt;
-        case ProgressCard::Engineer: return state.canBuildWall(seat, play.vertex);
+        case ProgressCard::Engineer: return StateInternals::canBuildWall(state, seat, play.vertex);
         case ProgressCard::Medicine:
             if (play.vertex >= vertexCount) return RuleError::InvalidVertex;
             if (ownerAt(state, play.vertex) != seat || buildingAt(state, play.vertex) != 1)
@@ -96,14 +97,14 @@ std::optional<RuleError> checkCardRule(const GameState& state, std::uint8_t seat
         case ProgressCard::Constitution: return RuleError::NoSuchProgressCard;
         case ProgressCard::Roads:
             if (player.roadsLeft <= 0) return RuleError::NoPiecesLeft;
-            if (!state.canPlaceRoad(seat)) return RuleError::ActionNotAvailable;
+            if (!StateInternals::canPlaceRoad(state, seat)) return RuleError::ActionNotAvailable;
             return std::nullopt;
         case ProgressCard::Smith: return checkSmith(state, seat, play.vertex, play.secondVertex);
         case ProgressCard::Bishop:
             if (!state.robberActive) return RuleError::RobberInactive;
             if (play.hex >= hexCount || board.hexes[play.hex].terrain == Terrain::Sea) return RuleError::InvalidHex;
             if (play.hex == state.robberHex) return RuleError::RobberMustMove;
-            if (state.friendlyRobberForbids(seat, play.hex)) return RuleError::FriendlyRobber;
+            if (StateInternals::friendlyRobberForbids(state, seat, play.hex)) return RuleError::FriendlyRobber;
             return std::nullopt;
         case ProgressCard::Deserter:
             if (!targetOk() || !hasKnightOnBoard(state, play.target)) return RuleError::InvalidTarget;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/keldar_fixture.hpp"
+#include "engine/state_internals.hpp"
 
 namespace pelmora::engine {
 namespace {
@@ -576,11 +577,11 @@ TEST(ProgressCardLimit, DiscardsInTheMainPhaseAndAfterARoll) {
     // After a roll the other seats discard down to four, the current one keeps its cards.
     t.state.players[1].progressCards[slot(ProgressCard::Wedding)] = 6;
     t.state.players[0].progressCards[slot(ProgressCard::Crane)] = 6;
-    t.state.requireProgressDiscards();
+    StateInternals::requireProgressDiscards(t.state);
     EXPECT_EQ(t.state.players[0].progressDiscardOwed, 0);
     EXPECT_EQ(t.state.players[1].progressDiscardOwed, 2);
     EventList ignored;
-    t.state.resolvePendingPhase(ignored);
+    StateInternals::resolvePendingPhase(t.state, ignored);
     ASSERT_EQ(t.state.phase, Phase::DiscardProgress);
     EXPECT_EQ(checkOf(t.state, 2, action::ChooseProgressCard{ProgressCard::Wedding}), RuleError::NotYourTurn);
     EXPECT_EQ(checkOf(t.state, 1, action::ChooseProgressCard{ProgressCard::Spy}), RuleError::NoSuchProgressCard);

@@ -9,6 +9,7 @@
 #include "engine/board_generation.hpp"
 #include "engine/sea_maps.hpp"
 #include "engine/state.hpp"
+#include "engine/state_internals.hpp"
 
 namespace pelmora::engine {
 namespace {
@@ -121,7 +122,7 @@ TEST(NewGame, DrawOrderOfTheThreeStreams) {
     EXPECT_EQ(state.devDeck, devDeck);
     GameState deckProbe;
     deckProbe.rng = game;
-    deckProbe.buildEventDeck();
+    StateInternals::buildEventDeck(deckProbe);
     EXPECT_EQ(state.eventDeck, deckProbe.eventDeck);
     game = deckProbe.rng;
     EXPECT_EQ(state.firstPlayer, game.below(4));
@@ -138,7 +139,7 @@ TEST(NewGame, DrawOrderOfTheThreeStreams) {
     EXPECT_EQ(city.progressDecks, decks);
     GameState diceProbe;
     diceProbe.rng = keldarGame;
-    diceProbe.refillDiceDeck();
+    StateInternals::refillDiceDeck(diceProbe);
     EXPECT_EQ(city.eventDeck, diceProbe.eventDeck);
     EXPECT_EQ(city.firstPlayer, diceProbe.rng.below(3));
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/rules_test_support.hpp"
+#include "engine/state_internals.hpp"
 
 namespace pelmora::engine {
 namespace {
@@ -250,7 +251,7 @@ TEST(LongestRoadTest, AwardChangesHands) {
     auto rim2 = rowRim(state, 0, 8);
     auto award = [&]() {
         EventList events;
-        state.updateLongestRoad(events);
+        StateInternals::updateLongestRoad(state, events);
         return eventsOf<event::LongestRoadChanged>(events);
     };
 
@@ -351,7 +352,7 @@ TEST(SetupTest, StartingIslandOnTheSeaMaps) {
         std::uint16_t offIsland = kNoIndex;
         std::uint16_t onIsland = kNoIndex;
         for (std::uint16_t vertex = 0; vertex < state.board->vertices.size(); ++vertex) {
-            if (state.checkSettlementSpot(vertex)) continue;
+            if (StateInternals::checkSettlementSpot(state, vertex)) continue;
             std::uint8_t island = state.board->vertexIsland(vertex);
             if (island == state.board->largestIsland) onIsland = std::min(onIsland, vertex);
             else if (island != 255) offIsland = std::min(offIsland, vertex);

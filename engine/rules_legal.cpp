@@ -5,6 +5,7 @@
 
 #include "engine/sea_rules.hpp"
 #include "engine/state.hpp"
+#include "engine/state_internals.hpp"
 
 namespace pelmora::engine {
 
@@ -18,7 +19,7 @@ public:
     // The append step: the seat is stamped on the candidate, which is kept when its validator accepts it.
     template <class Alternative>
     void addIfLegal(const Alternative& candidate) {
-        if (!state_.checkAction(seat_, candidate)) out_.emplace_back(seat_, candidate);
+        if (!StateInternals::checkAction(state_, seat_, candidate)) out_.emplace_back(seat_, candidate);
     }
 
     void run();

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "engine/rules_test_support.hpp"
+#include "engine/state_internals.hpp"
 
 namespace pelmora::engine {
 namespace {
@@ -27,7 +28,7 @@ TEST(ProductionTest, SettlementsAndCitiesOfTheNumberAreCredited) {
     putBuilding(state, 0, state.board->hexVertices[hills][0]);
     putBuilding(state, 1, state.board->hexVertices[hills][3], 2);
     EventList events;
-    auto picks = state.produce(number, false, events);
+    auto picks = StateInternals::produce(state, number, false, events);
     EXPECT_EQ(picks, std::vector<std::int32_t>(4, 0));
     EXPECT_EQ(state.players[0].hand[Resource::Brick], 1);
     EXPECT_EQ(state.players[1].hand[Resource::Brick], 2);
@@ -41,7 +42,7 @@ TEST(ProductionTest, SettlementsAndCitiesOfTheNumberAreCredited) {
     // The robber's hex pays nothing, and a roll that pays nothing emits no event.
     state.robberHex = hills;
     events.clear();
-    state.produce(number, false, events);
+    StateInternals::produce(state, number, false, events);
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(state.players[0].hand[Resource::Brick], 1);
 }
@@ -56,7 +57,7 @@ TEST(ProductionTest, BankShortage) {
     putBuilding(state, 1, state.board->hexVertices[fields][3], 2);
     state.bank[Resource::Grain] = 3;
     EventList events;
-    state.produce(number, false, events);
+    StateInternals::produce(state, number, false, events);
     EXPECT_EQ(state.players[0].hand[Resource::Grain], 0);
     EXPECT_EQ(state.players[1].hand[Resource::Grain], 0);
     auto production = eventsOf<event::Production>(events);
@@ -68,7 +69,7 @@ TEST(ProductionTest, BankShortage) {
     putBuilding(single, 0, single.board->hexVertices[fields][3]);
     single.bank[Resource::Grain] = 2;
     events.clear();
-    single.produce(number, false, events);
+    StateInternals::produce(single, number, false, events);
     EXPECT_EQ(single.players[0].hand[Resource::Grain], 2);
     EXPECT_EQ(single.bank[Resource::Grain], 0);
     production = eventsOf<event::Production>(events);
@@ -148,7 +149,7 @@ TEST(RollTest, EventCardNumbersAsDiceAndTheSevenThroughThePendingRobber) {
         SCOPED_TRACE(static_cast<int>(c.card));
         GameState state = mainState();
         state.config.eventCards = 1;
-        state.buildEventDeck();
+        StateInternals::buildEventDeck(state);
         auto& deck = state.eventDeck;
         deck.erase(std::find(deck.begin(), deck.end(), c.card));
         deck.push_back(c.card);
@@ -301,7 +302,7 @@ TEST(PendingPhaseTest, DecisionsAreWalkedInTheirFixedOrder) {
     const Phase order[] = {Phase::LoseCity, Phase::DefenderReward, Phase::ChooseGold, Phase::DiscardProgress,
                            Phase::Discard, Phase::GiveCards, Phase::Robber};
     for (Phase expected : order) {
-        state.resolvePendingPhase(events);
+        StateInternals::resolvePendingPhase(state, events);
         EXPECT_EQ(state.phase, expected);
         switch (expected) {
             case Phase::LoseCity: state.players[2].citiesToLose = 0; break;
@@ -313,7 +314,7 @@ TEST(PendingPhaseTest, DecisionsAreWalkedInTheirFixedOrder) {
             default: state.robberPending = 0; break;
         }
     }
-    state.resolvePendingPhase(events);
+    StateInternals::resolvePendingPhase(state, events);
     EXPECT_EQ(state.phase, Phase::Main);
     EXPECT_TRUE(events.empty());
 }
@@ -364,7 +365,7 @@ TEST(ProductionTest, KeldarCitiesAddTheirCommodity) {
         std::uint16_t hex = hexOf(trial, c.terrain);
         putBuilding(trial, 0, trial.board->hexVertices[hex][0], 2);
         EventList events;
-        trial.produce(trial.hexNumber(hex), false, events);
+        StateInternals::produce(trial, trial.hexNumber(hex), false, events);
         ResourceCounts expected;
         expected[c.resource] += 1;
         expected[c.commodity.value_or(c.resource)] += 1;
@@ -379,11 +380,11 @@ TEST(ProductionTest, GoldPicksAreServedFromSeatZeroWhileTheBankLasts) {
     putBuilding(state, 2, state.board->hexVertices[0][0], 2);  // a city: 2 picks
     putBuilding(state, 1, state.board->hexVertices[0][3]);     // a settlement: 1 pick
     EventList events;
-    auto picks = state.produce(state.hexNumber(0), false, events);
+    auto picks = StateInternals::produce(state, state.hexNumber(0), false, events);
     EXPECT_EQ(picks, (std::vector<std::int32_t>{0, 1, 2, 0}));
     EXPECT_TRUE(events.empty());  // picks are not cards: no production event
     state.bank = counts(0, 0, 2, 0, 0);
-    state.requireGoldChoice(picks, Phase::Main, events);
+    StateInternals::requireGoldChoice(state, picks, Phase::Main, events);
     EXPECT_EQ(state.players[1].goldOwed, 1);
     EXPECT_EQ(state.players[2].goldOwed, 1);
     EXPECT_EQ(state.phase, Phase::ChooseGold);

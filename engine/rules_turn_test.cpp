@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/rules_test_support.hpp"
+#include "engine/state_internals.hpp"
 
 namespace pelmora::engine {
 namespace {
@@ -98,7 +99,7 @@ TEST(SpecialBuildTest, CheckAgreesWithTheListAboutRoadRepair) {
     state.players[1].damagedRoad = edge;
     give(state, 1, counts(1, 1, 0, 0, 0));
     // With only brick and lumber and a damaged road, the repair is the one thing seat 1 can do.
-    EXPECT_TRUE(state.canSpecialBuild(1));
+    EXPECT_TRUE(StateInternals::canSpecialBuild(state, 1));
     GameState step = state;
     step.phase = Phase::SpecialBuild;
     step.currentPlayer = 1;
@@ -110,7 +111,7 @@ TEST(SpecialBuildTest, CheckAgreesWithTheListAboutRoadRepair) {
     state.players[1].damagedRoad = kNoIndex;
     const auto& node = state.board->vertices[20];
     for (std::uint8_t slot = 0; slot < node.degree; ++slot) state.edgeOwner[node.edges[slot]] = 0;
-    EXPECT_FALSE(state.canSpecialBuild(1));
+    EXPECT_FALSE(StateInternals::canSpecialBuild(state, 1));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/sea_rules.hpp"
+#include "engine/state_internals.hpp"
 
 #include "engine/rules_common.hpp"
 #include "engine/state.hpp"
@@ -53,7 +54,7 @@ std::optional<RuleError> leaveError(const GameState& state, std::uint8_t seat, s
     if (!edgeInRange(state, from) || !shipOf(state, seat, from)) return RuleError::InvalidEdge;
     const auto& built = state.shipsBuiltThisTurn;
     if (std::find(built.begin(), built.end(), from) != built.end()) return RuleError::ShipCannotMove;
-    if (state.pirateBorders(from)) return RuleError::PirateBlocks;
+    if (StateInternals::pirateBorders(state, from)) return RuleError::PirateBlocks;
     // Only the loose end of a line of ships moves: an end that holds neither the seat's building nor
     // another of its ships (an opponent's building there still leaves it loose).
     const Board::Edge& side = state.board->edges[from];

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/sea_rules_test_support.hpp"
+#include "engine/state_internals.hpp"
 
 namespace pelmora::engine {
 namespace {
@@ -341,9 +342,9 @@ TEST(Pirate, MovesOnSeaRobsShipOwnersAndLeavesTheRobber) {
     // Every side of the pirate's hex is closed to ships, also for moving away.
     give(state, 0, shipCost());
     expectRefused(state, Action(0, action::MoveShip{c.D, c.E}), RuleError::PirateBlocks);
-    EXPECT_TRUE(state.pirateBorders(c.C));
-    EXPECT_FALSE(state.pirateBorders(c.E));
-    EXPECT_FALSE(state.pirateBorders(9999));
+    EXPECT_TRUE(StateInternals::pirateBorders(state, c.C));
+    EXPECT_FALSE(StateInternals::pirateBorders(state, c.E));
+    EXPECT_FALSE(StateInternals::pirateBorders(state, 9999));
 
     state.phase = Phase::Robber;
     expectRefused(state, Action(0, action::MoveRobber{c.seaEast, kNoSeat}), RuleError::RobberMustMove);
@@ -373,7 +374,7 @@ TEST(GoldChoice, PicksAreCutToTheBankInSeatOrder) {
         state.phase = Phase::PreRoll;
         state.returnPhase = Phase::PreRoll;
         EventList events;
-        state.requireGoldChoice(test.picks, Phase::Main, events);
+        StateInternals::requireGoldChoice(state, test.picks, Phase::Main, events);
         if (test.owed.empty()) {
             EXPECT_TRUE(events.empty());
             EXPECT_EQ(state.phase, Phase::PreRoll);
@@ -447,7 +448,7 @@ TEST(GoldChoice, GoldHexesYieldPicksInProduction) {
     const std::uint16_t corner = vertexOfHexes(state, kGoldA, kGoldB, kFarForest);
     putBuilding(state, 1, corner, 2);
     EventList events;
-    auto picks = state.produce(11, false, events);
+    auto picks = StateInternals::produce(state, 11, false, events);
     ASSERT_EQ(picks.size(), 4u);
     EXPECT_EQ(picks[1], 2);  // a city on gold: two picks
     EXPECT_EQ(state.players[1].hand.total(), 0);
@@ -515,15 +516,15 @@ TEST(IslandBonus, SetupIslandsAndOtherSeatsBonuses) {
     EventList events;
 
     // A set-up placement only marks the home island.
-    state.settleIsland(0, far, true, events);
+    StateInternals::settleIsland(state, 0, far, true, events);
     EXPECT_EQ(state.players[0].homeIslands, 1 << island);
-    state.settleIsland(0, far, false, events);
+    StateInternals::settleIsland(state, 0, far, false, events);
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(state.players[0].islandPoints, 0);
 
     // Each seat is rewarded on its own account.
-    state.settleIsland(1, far, false, events);
-    state.settleIsland(2, far, false, events);
+    StateInternals::settleIsland(state, 1, far, false, events);
+    StateInternals::settleIsland(state, 2, far, false, events);
     EXPECT_EQ(events.size(), 2u);
     EXPECT_EQ(state.players[1].islandPoints, 2);
     EXPECT_EQ(state.players[2].islandPoints, 2);
@@ -532,9 +533,9 @@ TEST(IslandBonus, SetupIslandsAndOtherSeatsBonuses) {
     GameState land = seaState();
     land.config.boardKind = BoardKind::Random;
     EventList none;
-    land.settleIsland(0, far, false, none);
-    land.settleIsland(9, far, false, none);
-    state.settleIsland(3, 60000, false, none);
+    StateInternals::settleIsland(land, 0, far, false, none);
+    StateInternals::settleIsland(land, 9, far, false, none);
+    StateInternals::settleIsland(state, 3, 60000, false, none);
     EXPECT_TRUE(none.empty());
     EXPECT_EQ(land.players[0].islandPoints, 0);
 }

@@ -1,6 +1,7 @@
-// GameState, the complete copyable state of one game, and PlayerState, one seat's counters. The members
-// and their order are what the snapshot format writes; the rule, query and view operations are declared
-// here and defined in the files of their subsystem (rules_*.cpp, queries.cpp, view.cpp, new_game.cpp ...).
+// GameState, the complete copyable state of one game, and PlayerState, one seat's counters. The data
+// members and their order are what the snapshot format writes. The public operations are what sessions,
+// the host, the renderer, the screens and the bots call; the rules' own steps are private. All are defined
+// in the files of their subsystem (rules_*.cpp, queries.cpp, view.cpp, new_game.cpp ...).
 #pragma once
 
 #include <array>
@@ -70,6 +71,54 @@ enum class TrailPiece : std::uint8_t { None = 0, Road = 1, Ship = 2 };
 
 class GameState {
 public:
+    // --- New game, views and formats ---
+    static Expected<GameState, NewGameError> newGame(const GameConfig& config, std::uint64_t seed);
+    GameState viewFor(std::uint8_t viewer) const;
+    std::uint64_t resultDigest() const;
+    std::vector<std::string> checkInvariants() const;
+
+    // --- Actions: validation, application, the legal list and who acts ---
+    std::optional<RuleError> check(const Action& action) const;
+    Expected<EventList, RuleError> apply(const Action& action);
+    Expected<std::pair<GameState, EventList>, RuleError> applied(const Action& action) const;
+    std::vector<Action> legalActions(std::uint8_t seat) const;
+    // The same list into a vector the caller keeps, so that a game loop reuses its storage.
+    void legalActions(std::uint8_t seat, std::vector<Action>& out) const;
+    std::uint8_t seatToAct() const;
+    bool canSeatAct(std::uint8_t seat) const;
+
+    // --- Queries (all tolerate any seat, hex or vertex value: impossible ones give 0 / false) ---
+    std::int32_t publicVictoryPoints(std::uint8_t seat) const;
+    std::int32_t totalVictoryPoints(std::uint8_t seat) const;
+    std::int32_t longestRoad(std::uint8_t seat) const;
+    std::int32_t tradeRatio(std::uint8_t seat, Resource resource) const;
+    std::int32_t hexNumber(std::uint16_t hex) const;
+    std::int32_t activeKnightStrength(std::uint8_t seat) const;
+    std::int32_t citiesOnBoard() const;
+    std::int32_t handLimit(std::uint8_t seat) const;
+    std::vector<std::uint8_t> robberVictims(std::uint16_t hex, std::uint8_t mover) const;
+    std::uint8_t nextSeat(std::uint8_t seat) const;
+    bool mustDiscard(std::uint8_t seat) const;
+    bool mustChooseGold(std::uint8_t seat) const;
+    bool owesDecision(std::uint8_t seat) const;
+    bool seaRules() const;
+    // The seat's card count: the eight hand counts plus the cards folded away in a view; 0 for no seat.
+    std::int64_t cardCount(std::uint8_t seat) const;
+    // Whether seat is one of the game's seats (below the number of player records).
+    bool isSeat(std::uint8_t seat) const { return seat < players.size(); }
+
+    // Copies share the board; moves leave the source without lists and without a board.
+    GameState() = default;
+    GameState(const GameState&) = default;
+    GameState(GameState&&) noexcept = default;
+    GameState& operator=(const GameState&) = default;
+    GameState& operator=(GameState&&) noexcept = default;
+    ~GameState() = default;
+
+    // Every member equal; the boards are compared by content, not by pointer.
+    friend bool operator==(const GameState& left, const GameState& right);
+
+    // --- The state: read by the renderer, the screens and the bots; the bots change only their copies ---
     GameConfig config;
     BoardPtr board;  // immutable, shared by every copy
     Pcg32 rng;       // the game stream (seed, stream 2); state 0, increment 1 in a view
@@ -131,51 +180,15 @@ public:
     std::uint32_t offerCounter = 1;
     std::uint8_t winner = kNoSeat;
 
-    // Copies share the board; moves leave the source without lists and without a board.
-    GameState() = default;
-    GameState(const GameState&) = default;
-    GameState(GameState&&) noexcept = default;
-    GameState& operator=(const GameState&) = default;
-    GameState& operator=(GameState&&) noexcept = default;
-    ~GameState() = default;
+private:
+    // The rules among themselves. Engine sources and engine tests that reach these from outside a member
+    // go through StateInternals (engine/state_internals.hpp), the one access point.
+    friend struct StateInternals;
 
-    // Every member equal; the boards are compared by content, not by pointer.
-    friend bool operator==(const GameState& left, const GameState& right);
-
-    // --- New game ---
-    static Expected<GameState, NewGameError> newGame(const GameConfig& config, std::uint64_t seed);
-
-    // --- Views ---
-    GameState viewFor(std::uint8_t viewer) const;
-
-    // --- State queries (all tolerate any seat, hex or vertex value: impossible ones give 0 / false) ---
-    std::int32_t publicVictoryPoints(std::uint8_t seat) const;
-    std::int32_t totalVictoryPoints(std::uint8_t seat) const;
-    std::int32_t longestRoad(std::uint8_t seat) const;
     std::int32_t roadDepth(std::uint8_t seat, std::uint16_t vertex, std::vector<std::uint8_t>& marks,
                            std::int32_t depth, TrailPiece previous) const;
-    std::int32_t tradeRatio(std::uint8_t seat, Resource resource) const;
-    std::int32_t hexNumber(std::uint16_t hex) const;
-    std::int32_t activeKnightStrength(std::uint8_t seat) const;
-    std::int32_t citiesOnBoard() const;
-    std::int32_t handLimit(std::uint8_t seat) const;
-    std::vector<std::uint8_t> robberVictims(std::uint16_t hex, std::uint8_t mover) const;
-    std::uint8_t nextSeat(std::uint8_t seat) const;
-    bool mustDiscard(std::uint8_t seat) const;
-    bool mustChooseGold(std::uint8_t seat) const;
-    bool owesDecision(std::uint8_t seat) const;
-    bool seaRules() const;
-    // The seat's card count: the eight hand counts plus the cards folded away in a view; 0 for no seat.
-    std::int64_t cardCount(std::uint8_t seat) const;
-    // Whether seat is one of the game's seats (below the number of player records).
-    bool isSeat(std::uint8_t seat) const { return seat < players.size(); }
 
     // --- Dispatch, turn order and victory ---
-    std::optional<RuleError> check(const Action& action) const;
-    Expected<EventList, RuleError> apply(const Action& action);
-    Expected<std::pair<GameState, EventList>, RuleError> applied(const Action& action) const;
-    std::uint8_t seatToAct() const;
-    bool canSeatAct(std::uint8_t seat) const;
     void recheckOffers(EventList& events);
     void checkVictory(EventList& events);
 
@@ -242,11 +255,6 @@ public:
     void resolveKeldarRoll(std::uint8_t seat, std::int32_t first, std::int32_t second, EventList& events);
     void resolvePendingPhase(EventList& events);
 
-    // --- Legal actions ---
-    std::vector<Action> legalActions(std::uint8_t seat) const;
-    // The same list into a vector the caller keeps, so that a game loop reuses its storage.
-    void legalActions(std::uint8_t seat, std::vector<Action>& out) const;
-
     // --- Development cards ---
     void playDevCard(std::uint8_t seat, DevCard card, EventList& events);
     void updateLargestArmy(EventList& events);
@@ -302,10 +310,6 @@ public:
     void updateHarborMaster(EventList& events);
     bool friendlyRobberProtects(std::uint8_t mover, std::uint16_t hex) const;
     bool friendlyRobberForbids(std::uint8_t mover, std::uint16_t hex) const;
-
-    // --- Formats and diagnostics ---
-    std::uint64_t resultDigest() const;
-    std::vector<std::string> checkInvariants() const;
 };
 
 // The decks a new game starts from, before shuffling: the development cards in DevCard order (the larger

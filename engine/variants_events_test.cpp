@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "engine/rules_test_support.hpp"
+#include "engine/state_internals.hpp"
 
 namespace pelmora::engine {
 namespace {
@@ -17,7 +18,7 @@ GameState eventState(int players = 4, BoardSpec spec = mixedBoard()) {
     GameState state = mainState(players, std::move(spec));
     state.config.eventCards = 1;
     state.rng.seed(7, 2);
-    state.buildEventDeck();
+    StateInternals::buildEventDeck(state);
     return state;
 }
 
@@ -40,7 +41,7 @@ struct Draw {
 Draw draw(GameState& state, std::uint8_t seat = 0) {
     Draw result{};
     result.picks.assign(state.players.size(), 0);
-    auto [number, single] = state.drawEventCard(seat, result.picks, result.events);
+    auto [number, single] = StateInternals::drawEventCard(state, seat, result.picks, result.events);
     result.number = number;
     result.single = single;
     return result;
@@ -89,7 +90,7 @@ TEST(EventCards, NewYearCardIsTheThirtySecondDrawnAndRebuildsTheDeck) {
     // The 32nd draw announces the new year, then takes the top card of a fresh deck.
     GameState expected = state;
     expected.eventDeck.pop_back();
-    expected.rebuildEventDeck();
+    StateInternals::rebuildEventDeck(expected);
     const std::uint8_t fresh = expected.eventDeck.back();
 
     Draw newYear = draw(state, 2);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/rules_test_support.hpp"
+#include "engine/state_internals.hpp"
 
 namespace pelmora::engine {
 namespace {
@@ -29,7 +30,7 @@ std::vector<std::uint16_t> harbourCorners(const GameState& state) {
 
 EventList update(GameState& state) {
     EventList events;
-    state.updateHarborMaster(events);
+    StateInternals::updateHarborMaster(state, events);
     return events;
 }
 

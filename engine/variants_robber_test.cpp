@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/rules_test_support.hpp"
+#include "engine/state_internals.hpp"
 
 namespace pelmora::engine {
 namespace {
@@ -61,8 +62,8 @@ TEST(FriendlyRobber, WeakPlayersHexIsRefusedWhileAnotherHexIsOpen) {
     // The victim's own hexes are not shielded from itself, and the desert never is.
     state.currentPlayer = 1;
     EXPECT_FALSE(state.check(Action(1, action::MoveRobber{kHills, kNoSeat})).has_value());
-    EXPECT_FALSE(state.friendlyRobberProtects(2, kDesert));
-    EXPECT_FALSE(state.friendlyRobberProtects(2, kSea));
+    EXPECT_FALSE(StateInternals::friendlyRobberProtects(state, 2, kDesert));
+    EXPECT_FALSE(StateInternals::friendlyRobberProtects(state, 2, kSea));
 
     GameState off = smallState();
     off.config.friendlyRobber = 0;
@@ -102,8 +103,8 @@ TEST(FriendlyRobber, OnlyPublicPointsBelowThreeShield) {
         GameState state = smallState();
         putBuilding(state, 1, loneCorner(state, kHills));
         test.prepare(state);
-        EXPECT_EQ(state.friendlyRobberProtects(0, kHills), test.shielded);
-        EXPECT_EQ(state.friendlyRobberForbids(0, kHills), test.shielded);
+        EXPECT_EQ(StateInternals::friendlyRobberProtects(state, 0, kHills), test.shielded);
+        EXPECT_EQ(StateInternals::friendlyRobberForbids(state, 0, kHills), test.shielded);
     }
 }
 

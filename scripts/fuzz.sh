@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Short libFuzzer runs of the decoders and of the rules: builds the fuzz targets with clang into
 # build-fuzz/ and runs the group named by $1 for FUZZ_SECONDS seconds per target (default 20 for
-# protocol, 10 for each of the five engine targets, 60 for rules, 10 for proxy, server, lan and host). Any crash or sanitizer report fails
+# protocol, 10 for each of the five engine targets, 60 for rules, 10 for proxy, server, lan, game, save and host). Any crash or sanitizer report fails
 # the script.
 #   bash scripts/fuzz.sh protocol
 #   bash scripts/fuzz.sh proxy
@@ -9,6 +9,8 @@
 #   bash scripts/fuzz.sh rules
 #   bash scripts/fuzz.sh server
 #   bash scripts/fuzz.sh lan
+#   bash scripts/fuzz.sh game
+#   bash scripts/fuzz.sh save
 #   bash scripts/fuzz.sh host
 # Long runs: FUZZ_SECONDS=3600 bash scripts/fuzz.sh engine (or rules)
 set -euo pipefail
@@ -165,6 +167,55 @@ fuzz_lan() {
   run_fuzzer lan build-fuzz/net/pelmora_lan_beacon_fuzz "$seconds" "$work/corpus" "$work/dict"
 }
 
+# The game protocol decoder at protocol versions 8 and 2, seeded with a Join, a LobbyState of two seats,
+# a ResumeData and a StateUpdate of one event.
+fuzz_game() {
+  local seconds="${FUZZ_SECONDS:-10}"
+  configure pelmora_game_message_fuzz
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' EXIT
+  mkdir "$work/corpus"
+  local config='\x04\x0a\x07\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00'
+  local settings="$config"'\x00\x01\x1e\x00\x0f\x00\x01'
+  local seats='\x02\x00\x00\x00\x01\x03\x00\x00\x00Ann\x01\x00\x01\x02\x05\x00\x00\x00Bot 2\x01\x00\x02'
+  printf '\x00\x00PMNP\x08\x00\x04\x00\x00\x00\x06\x00\x00\x00ABC234\x03\x00\x00\x00Ann' >"$work/corpus/join"
+  printf '\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x94\x10' >>"$work/corpus/join"
+  printf '\x03\x00\x06\x00\x00\x00K7M2QX'"$settings$seats"'\x00\x01\x01\x0d\x00\x00\x0010.0.0.2:4244' \
+    >"$work/corpus/lobby"
+  printf '\x0a\x00\x00\x00\x00\x00'"$settings"'\x05\x00\x00\x00\x00\x00\x00\x00'"$seats"'\x00\x00\x00\x00' \
+    >"$work/corpus/resume"
+  printf '\x05\x00\x01\x00\x00\x00\x00\x01\x09\x00\x00\x00\x04\x00\x00\x00PMST' >"$work/corpus/update"
+  printf 'kw1="PMNP"\nkw2="PMST"\nkw3="PMLG"\n' >"$work/dict"
+  run_fuzzer game build-fuzz/client/pelmora_game_message_fuzz "$seconds" "$work/corpus" "$work/dict"
+}
+
+# The save-file reader, seeded with a hosted game of two seats and no actions yet, in format versions 2
+# and 1 (whose ResumeData has no level bytes).
+fuzz_save() {
+  local seconds="${FUZZ_SECONDS:-10}"
+  configure pelmora_save_file_fuzz
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' EXIT
+  mkdir "$work/corpus"
+  local config='\x02\x0a\x07\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00'
+  local seed='\x2a\x00\x00\x00\x00\x00\x00\x00'
+  local log='PMLG\x04\x00\x00\x00'"$config$seed"'\x00\x00\x00\x00'
+  local head='\x01\x00\xb9\x55\x69\x00\x00\x00\x00\x00'  # kind 1, time, seat 0
+  # v2: ResumeData of 99 bytes (room code, settings with the level, seed, two seats with levels, two tokens).
+  { printf 'PMSG\x02\x00'"$head"'\x63\x00\x00\x00'
+    printf '\x0a\x00\x06\x00\x00\x00ABC234'"$config"'\x00\x01\x1e\x00\x00\x00\x01'"$seed"
+    printf '\x02\x00\x00\x00\x01\x01\x00\x00\x00A\x01\x00\x01\x02\x01\x00\x00\x00B\x01\x00\x02\x02\x00\x00\x00'
+    printf '\x11%.0s' {1..16}; printf '\x22%.0s' {1..16}
+    printf '\x22\x00\x00\x00'"$log"; } >"$work/corpus/v2"
+  # v1: the same without the three level bytes, and no tokens.
+  { printf 'PMSG\x01\x00'"$head"'\x40\x00\x00\x00'
+    printf '\x0a\x00\x06\x00\x00\x00ABC234'"$config"'\x00\x01\x1e\x00\x00\x00'"$seed"
+    printf '\x02\x00\x00\x00\x01\x01\x00\x00\x00A\x01\x00\x02\x01\x00\x00\x00B\x01\x00\x00\x00\x00\x00'
+    printf '\x22\x00\x00\x00'"$log"; } >"$work/corpus/v1"
+  printf 'kw1="PMSG"\nkw2="PMLG"\n' >"$work/dict"
+  run_fuzzer save build-fuzz/client/pelmora_save_file_fuzz "$seconds" "$work/corpus" "$work/dict"
+}
+
 # The game host fed frames by in-memory players, seeded with chat and a rename in the lobby, with an
 # action, a ping and a leave in a started game, and with a raw Join.
 fuzz_host() {
@@ -192,6 +243,8 @@ case "$target" in
   rules) fuzz_rules ;;
   server) fuzz_server ;;
   lan) fuzz_lan ;;
+  game) fuzz_game ;;
+  save) fuzz_save ;;
   host) fuzz_host ;;
-  *) echo "usage: $0 protocol|proxy|engine|rules|server|lan|host" >&2; exit 2 ;;
+  *) echo "usage: $0 protocol|proxy|engine|rules|server|lan|game|save|host" >&2; exit 2 ;;
 esac

@@ -21,4 +21,6 @@ FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh engine
 FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh proxy
 FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh lan
 FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh server
+FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh game
+FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh save
 FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh host

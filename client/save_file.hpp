@@ -1,0 +1,69 @@
+// Save and replay files (PMSG): the record they hold, its byte form with every check of the reader, and
+// the game log a record stands for. Memory only; files reach the disk through writeFileAtomic.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "client/game_protocol.hpp"
+#include "client/game_session.hpp"
+#include "engine/game_log.hpp"
+#include "engine/state.hpp"
+
+namespace pelmora::client {
+
+inline constexpr std::uint16_t kSaveFileVersion = 2;
+
+enum class SaveKind : std::uint8_t { Local = 0, Hosted = 1, Replay = 2 };
+
+struct SaveRecord {
+    SaveKind kind = SaveKind::Local;
+    std::int64_t time = 0;  // seconds since 1970-01-01 00:00 UTC
+    std::uint8_t seat = 0;  // the host's own seat for Hosted, else 0
+    net::game::msg::ResumeData resume;
+    std::vector<engine::Action> actions;
+
+    friend bool operator==(const SaveRecord&, const SaveRecord&) = default;
+};
+
+enum class SaveFileError : std::uint8_t {
+    Malformed = 0,
+    NotASaveFile = 1,
+    UnsupportedVersion = 2,
+    Inconsistent = 3,
+    ReplayFailed = 4,
+};
+
+// Always format version 2: 24 + n + d bytes (header, the ResumeData message of n bytes, the log of d).
+std::vector<std::uint8_t> writeSaveFile(const SaveRecord& record);
+
+// Versions 1 and 2, with every check; a log of more than kMaxRecordedActions actions is Malformed before
+// anything is replayed. finalState, when given, receives the state after the whole log, and only on success.
+engine::Expected<SaveRecord, SaveFileError> readSaveFile(const std::uint8_t* bytes, std::size_t size,
+                                                         engine::GameState* finalState = nullptr);
+inline engine::Expected<SaveRecord, SaveFileError> readSaveFile(const std::vector<std::uint8_t>& bytes,
+                                                                engine::GameState* finalState = nullptr) {
+    return readSaveFile(bytes.data(), bytes.size(), finalState);
+}
+
+// Version 4, the room settings' configuration, the resume data's seed and the record's actions.
+engine::GameLog makeGameLog(const SaveRecord& record);
+
+// The record of a game played on this machine (kind Local, or Replay for watching it): no room code, the
+// room options at their defaults, a lobby seat per seat, no tokens, seat 0.
+SaveRecord recordOfLocalGame(const engine::GameLog& log, const std::vector<SeatInfo>& seats, SaveKind kind,
+                             std::int64_t time);
+// The two seat codings: a SeatInfo bot (1) is a lobby bot (2), any other seat a lobby human (1); back, a
+// lobby bot is a bot and any other kind a human. Names and bot levels carry over, every seat connected.
+std::vector<net::LobbySeat> lobbySeatsOf(const std::vector<SeatInfo>& seats);
+std::vector<SeatInfo> seatInfosOf(const std::vector<net::LobbySeat>& seats);
+
+// The file holds every seat's token, so it is written owner-only, through a temporary file and a rename.
+// The error, naming the path, or none.
+std::optional<std::string> storeSaveFile(const std::filesystem::path& path, const SaveRecord& record);
+
+}  // namespace pelmora::client
