@@ -228,10 +228,11 @@ public:
     ~SlowReader() { ::close(fd_); }
     bool connected() const { return connected_; }
     void sendFrame(const std::vector<std::uint8_t>& payload) {
-        std::vector<std::uint8_t> frame(4);
+        std::vector<std::uint8_t> frame;
+        frame.reserve(4 + payload.size());
         const auto size = static_cast<std::uint32_t>(payload.size());
-        for (int i = 0; i < 4; ++i) frame[i] = static_cast<std::uint8_t>(size >> (8 * i));
-        frame.insert(frame.end(), payload.begin(), payload.end());
+        for (int i = 0; i < 4; ++i) frame.push_back(static_cast<std::uint8_t>(size >> (8 * i)));
+        for (std::uint8_t byte : payload) frame.push_back(byte);
         ASSERT_EQ(::send(fd_, frame.data(), frame.size(), 0), static_cast<ssize_t>(frame.size()));
     }
     // Reads at most `bytes` bytes if some are there within 50 ms; false at the end of the stream.
@@ -666,7 +667,9 @@ TEST(HostChatTest, TypedTextIsCleanedBeforeItIsRelayed) {
         harness.host().sendChat(c.typed);
         const auto own = harness.host().takeChat();
         EXPECT_EQ(own.size(), c.relayed ? 1u : 0u);
-        if (c.relayed && !own.empty()) EXPECT_EQ(own[0].text, *c.relayed);
+        if (c.relayed && !own.empty()) {
+            EXPECT_EQ(own[0].text, *c.relayed);
+        }
     }
 }
 

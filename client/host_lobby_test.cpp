@@ -125,7 +125,9 @@ TEST(HostLobbyTest, RoomOptionsThePlayersCouldNotDecodeAreRefused) {
         c.change(changed);
         EXPECT_EQ(host.setSettings(changed), c.accepted) << c.name;
         EXPECT_EQ(host.settings() == changed, c.accepted) << c.name;
-        if (c.accepted) EXPECT_EQ(host.lobby().settings, changed) << c.name;
+        if (c.accepted) {
+            EXPECT_EQ(host.lobby().settings, changed) << c.name;
+        }
         host.setSettings(valid);
     }
 }

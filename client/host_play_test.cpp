@@ -72,7 +72,9 @@ TEST(HostGameTest, HostedGameWithBotsAndPlayersRunsToTheEndAndNoSeatSeesAnothers
             // Hands are shown to everybody once the game is over, never before.
             if (view->phase == engine::Phase::GameOver) continue;
             for (std::size_t other = 0; other < view->players.size(); ++other)
-                if (other != seat) ASSERT_EQ(view->players[other].hand, engine::ResourceCounts{}) << "update " << i;
+                if (other != seat) {
+                    ASSERT_EQ(view->players[other].hand, engine::ResourceCounts{}) << "update " << i;
+                }
         }
         EXPECT_EQ(player.count<msg::GameLog>(), 1u);
         EXPECT_EQ(player.all<msg::GameLog>().at(0).log, engine::writeGameLog(log));
