@@ -193,8 +193,12 @@ namespace {
 
 // ---- field lists of the messages, in wire order ----
 
-template <class Io, class R>
-void walk(Io& io, R& m) requires std::is_same_v<std::remove_const_t<R>, msg::Join> {
+// R is the record T, const (written) or not (read).
+template <class R, class T>
+concept Record = std::is_same_v<std::remove_const_t<R>, T>;
+
+template <class Io, Record<msg::Join> R>
+void walk(Io& io, R& m) {
     io.magic(kJoinMagic);
     // The versions are the host's to judge (it answers BadProtocol), not the decoder's.
     io.u16(m.protocolVersion);
@@ -205,19 +209,19 @@ void walk(Io& io, R& m) requires std::is_same_v<std::remove_const_t<R>, msg::Joi
     io.u16(m.listenPort);
 }
 
-template <class Io, class R>
-void walk(Io& io, R& m) requires std::is_same_v<std::remove_const_t<R>, msg::Welcome> {
+template <class Io, Record<msg::Welcome> R>
+void walk(Io& io, R& m) {
     io.u8(m.seat);
     io.token(m.seatToken);
 }
 
-template <class Io, class R>
-void walk(Io& io, R& m) requires std::is_same_v<std::remove_const_t<R>, msg::Reject> {
+template <class Io, Record<msg::Reject> R>
+void walk(Io& io, R& m) {
     io.code(m.reason, kLastRejectReason);
 }
 
-template <class Io, class R>
-void walk(Io& io, R& m) requires std::is_same_v<std::remove_const_t<R>, msg::LobbyState> {
+template <class Io, Record<msg::LobbyState> R>
+void walk(Io& io, R& m) {
     io.text(m.roomCode, kMaxRoomCode);
     walkSettings(io, m.settings);
     walkSeats(io, m.seats);
@@ -227,35 +231,34 @@ void walk(Io& io, R& m) requires std::is_same_v<std::remove_const_t<R>, msg::Lob
     io.text(m.backupAddress, kMaxBackupAddress);
 }
 
-template <class Io, class R>
-void walk(Io& io, R& m) requires std::is_same_v<std::remove_const_t<R>, msg::SetName> {
+template <class Io, Record<msg::SetName> R>
+void walk(Io& io, R& m) {
     io.text(m.name, kMaxName);
 }
 
-template <class Io, class R>
-void walk(Io& io, R& m) requires std::is_same_v<std::remove_const_t<R>, msg::StateUpdate> {
+template <class Io, Record<msg::StateUpdate> R>
+void walk(Io& io, R& m) {
     io.list(m.events, kMaxEvents, [](Io& inner, auto& event) { inner.event(event); });
     io.blob(m.snapshot, kMaxBlobBytes);
 }
 
-template <class Io, class R>
-void walk(Io& io, R& m) requires std::is_same_v<std::remove_const_t<R>, msg::SubmitAction> {
+template <class Io, Record<msg::SubmitAction> R>
+void walk(Io& io, R& m) {
     io.action(m.action);
 }
 
-template <class Io, class R>
-void walk(Io& io, R& m) requires std::is_same_v<std::remove_const_t<R>, msg::ActionRejected> {
+template <class Io, Record<msg::ActionRejected> R>
+void walk(Io& io, R& m) {
     io.code(m.error, kLastRuleError);
 }
 
 template <class Io, class R>
-void walk(Io& io, R& m) requires std::is_same_v<std::remove_const_t<R>, msg::Ping> ||
-                                 std::is_same_v<std::remove_const_t<R>, msg::Pong> {
+void walk(Io& io, R& m) requires Record<R, msg::Ping> || Record<R, msg::Pong> {
     io.u32(m.value);
 }
 
-template <class Io, class R>
-void walk(Io& io, R& m) requires std::is_same_v<std::remove_const_t<R>, msg::ResumeData> {
+template <class Io, Record<msg::ResumeData> R>
+void walk(Io& io, R& m) {
     io.text(m.roomCode, kMaxRoomCode);
     walkSettings(io, m.settings);
     io.u64(m.seed);
@@ -263,24 +266,24 @@ void walk(Io& io, R& m) requires std::is_same_v<std::remove_const_t<R>, msg::Res
     io.list(m.seatTokens, kMaxSeats, [](Io& inner, auto& token) { inner.token(token); });
 }
 
-template <class Io, class R>
-void walk(Io& io, R& m) requires std::is_same_v<std::remove_const_t<R>, msg::ResumeActions> {
+template <class Io, Record<msg::ResumeActions> R>
+void walk(Io& io, R& m) {
     io.u32(m.firstIndex);
     io.list(m.actions, kMaxResumeActions, [](Io& inner, auto& action) { inner.action(action); });
 }
 
-template <class Io, class R>
-void walk(Io&, R&) requires std::is_same_v<std::remove_const_t<R>, msg::Leave> {}
+template <class Io, Record<msg::Leave> R>
+void walk(Io&, R&) {}
 
-template <class Io, class R>
-void walk(Io& io, R& m) requires std::is_same_v<std::remove_const_t<R>, msg::Chat> {
+template <class Io, Record<msg::Chat> R>
+void walk(Io& io, R& m) {
     io.text(m.text, kMaxChatText);
     io.u8(m.quickCode);
     io.check(validQuickCode(m.quickCode));
 }
 
-template <class Io, class R>
-void walk(Io& io, R& m) requires std::is_same_v<std::remove_const_t<R>, msg::ChatRelay> {
+template <class Io, Record<msg::ChatRelay> R>
+void walk(Io& io, R& m) {
     io.u8(m.seat);
     io.text(m.text, kMaxChatText);
     io.u8(m.quickCode);
@@ -288,16 +291,16 @@ void walk(Io& io, R& m) requires std::is_same_v<std::remove_const_t<R>, msg::Cha
     io.boolean(m.history);
 }
 
-template <class Io, class R>
-void walk(Io& io, R& m) requires std::is_same_v<std::remove_const_t<R>, msg::TurnTimers> {
+template <class Io, Record<msg::TurnTimers> R>
+void walk(Io& io, R& m) {
     io.list(m.timers, kMaxSeats, [](Io& inner, auto& timer) {
         inner.u8(timer.seat);
         inner.u16(timer.tenthsLeft);
     });
 }
 
-template <class Io, class R>
-void walk(Io& io, R& m) requires std::is_same_v<std::remove_const_t<R>, msg::GameLog> {
+template <class Io, Record<msg::GameLog> R>
+void walk(Io& io, R& m) {
     io.blob(m.log, kMaxBlobBytes);
 }
 

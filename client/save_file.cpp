@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::array<std::uint8_t, 4> kMagic{'P', 'M', 'S', 'G'};
 constexpr std::uint8_t kLastKind = static_cast<std::uint8_t>(SaveKind::Replay);
-// The game protocol version of the message inside a save file of each format version.
+// The game protocol version of the message inside a version-1 file; version 2 holds the current one.
 constexpr std::uint16_t kVersionOneProtocol = 2;
 
 }  // namespace
@@ -91,36 +91,19 @@ engine::Expected<SaveRecord, SaveFileError> readSaveFile(const std::uint8_t* byt
     return record;
 }
 
-SaveRecord recordOfLocalGame(const engine::GameLog& log, const std::vector<SeatInfo>& seats, SaveKind kind,
-                             std::int64_t time) {
-    SaveRecord record;
-    record.kind = kind;
-    record.time = time;
-    record.resume.settings.config = log.config;
-    record.resume.seed = log.seed;
-    record.resume.seats = lobbySeatsOf(seats);
-    record.actions = log.actions;
-    return record;
+net::LobbySeat toLobbySeat(const SeatInfo& seat) {
+    const std::uint8_t kind = seat.kind == SeatInfo::kBot ? net::LobbySeat::kBot : net::LobbySeat::kHuman;
+    return net::LobbySeat{kind, seat.name, true, false, seat.botLevel};
 }
 
-std::vector<net::LobbySeat> lobbySeatsOf(const std::vector<SeatInfo>& seats) {
-    std::vector<net::LobbySeat> lobby;
-    lobby.reserve(seats.size());
-    for (const SeatInfo& seat : seats) {
-        const std::uint8_t kind = seat.kind == SeatInfo::kBot ? net::LobbySeat::kBot : net::LobbySeat::kHuman;
-        lobby.push_back(net::LobbySeat{kind, seat.name, true, false, seat.botLevel});
-    }
-    return lobby;
-}
-
-std::vector<SeatInfo> seatInfosOf(const std::vector<net::LobbySeat>& seats) {
-    std::vector<SeatInfo> infos;
-    infos.reserve(seats.size());
-    for (const net::LobbySeat& seat : seats) {
+std::vector<SeatInfo> seatsToSavePlayers(const SaveRecord& record) {
+    std::vector<SeatInfo> players;
+    players.reserve(record.resume.seats.size());
+    for (const net::LobbySeat& seat : record.resume.seats) {
         const std::uint8_t kind = seat.kind == net::LobbySeat::kBot ? SeatInfo::kBot : SeatInfo::kHuman;
-        infos.push_back(SeatInfo{kind, seat.name, 1, 0, seat.botLevel});
+        players.push_back(SeatInfo{kind, seat.name, 1, 0, seat.botLevel});
     }
-    return infos;
+    return players;
 }
 
 std::optional<std::string> storeSaveFile(const std::filesystem::path& path, const SaveRecord& record) {

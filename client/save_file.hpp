@@ -53,14 +53,11 @@ inline engine::Expected<SaveRecord, SaveFileError> readSaveFile(const std::vecto
 // Version 4, the room settings' configuration, the resume data's seed and the record's actions.
 engine::GameLog makeGameLog(const SaveRecord& record);
 
-// The record of a game played on this machine (kind Local, or Replay for watching it): no room code, the
-// room options at their defaults, a lobby seat per seat, no tokens, seat 0.
-SaveRecord recordOfLocalGame(const engine::GameLog& log, const std::vector<SeatInfo>& seats, SaveKind kind,
-                             std::int64_t time);
-// The two seat codings: a SeatInfo bot (1) is a lobby bot (2), any other seat a lobby human (1); back, a
-// lobby bot is a bot and any other kind a human. Names and bot levels carry over, every seat connected.
-std::vector<net::LobbySeat> lobbySeatsOf(const std::vector<SeatInfo>& seats);
-std::vector<SeatInfo> seatInfosOf(const std::vector<net::LobbySeat>& seats);
+// The two seat codings: a SeatInfo bot (1) is stored as a lobby bot (2), any other seat as a lobby human
+// (1); back, a lobby bot is a bot and any other kind (an open seat too) a human. Names and bot levels carry
+// over; every seat comes back connected and not bot-controlled.
+net::LobbySeat toLobbySeat(const SeatInfo& seat);
+std::vector<SeatInfo> seatsToSavePlayers(const SaveRecord& record);
 
 // The file holds every seat's token, so it is written owner-only, through a temporary file and a rename.
 // The error, naming the path, or none.

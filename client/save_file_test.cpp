@@ -10,25 +10,17 @@
 
 #include "client/atomic_file.hpp"
 #include "client/session_fixture.hpp"
+#include "client/wire_fixture.hpp"
 #include "engine/snapshot.hpp"
 
 namespace pelmora::client {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using net::game::testing::Bytes;
+using net::game::testing::Wire;
 using net::LobbySeat;
 using testing::botSeats;
 using testing::configFor;
-
-struct Wire {
-    Bytes bytes;
-    Wire& u8(std::uint8_t v) { bytes.push_back(v); return *this; }
-    Wire& u16(std::uint16_t v) { return u8(v & 0xFF).u8(v >> 8); }
-    Wire& u32(std::uint32_t v) { return u16(v & 0xFFFF).u16(v >> 16); }
-    Wire& u64(std::uint64_t v) { return u32(static_cast<std::uint32_t>(v)).u32(static_cast<std::uint32_t>(v >> 32)); }
-    Wire& raw(const Bytes& b) { bytes.insert(bytes.end(), b.begin(), b.end()); return *this; }
-    Wire& text(const std::string& s) { u32(static_cast<std::uint32_t>(s.size())); return raw(Bytes(s.begin(), s.end())); }
-};
 
 // A file put together from its parts, apart from the writer under test.
 Bytes assemble(const Bytes& message, const Bytes& log, std::uint16_t version = 2, std::uint8_t kind = 1,
@@ -105,23 +97,29 @@ TEST(SaveFileFormat, ALocalGameSavedAndOpenedAgainPlaysOnFromTheSameState) {
             ASSERT_EQ(session->submit(legal.front()), kSubmitAccepted);
         }
     }
-    const SaveRecord record = recordOfLocalGame(session->log(), session->seats(), SaveKind::Local, 1767225600);
-    EXPECT_TRUE(record.resume.roomCode.empty());
-    EXPECT_TRUE(record.resume.seatTokens.empty());
-    EXPECT_EQ(record.seat, 0);
-    EXPECT_EQ(record.resume.settings, net::RoomSettings{session->log().config});
+    // A local record: no room code, default room options, a lobby seat per seat, no tokens, seat 0.
+    SaveRecord record;
+    record.kind = SaveKind::Local;
+    record.resume.settings.config = session->log().config;
+    record.resume.seed = session->log().seed;
+    for (const SeatInfo& seat : session->seats()) record.resume.seats.push_back(toLobbySeat(seat));
+    record.actions = session->log().actions;
     EXPECT_EQ(record.resume.seats[0], (LobbySeat{LobbySeat::kHuman, "Ann", true, false, 1}));
     EXPECT_EQ(record.resume.seats[2], (LobbySeat{LobbySeat::kBot, "Bot 3", true, false, 0}));
 
     auto read = readSaveFile(writeSaveFile(record));
     ASSERT_TRUE(read.hasValue());
-    EXPECT_EQ(seatInfosOf(read->resume.seats), seats);
-    auto reopened = LocalSession::resumeFromLog(makeGameLog(*read), seatInfosOf(read->resume.seats));
+    EXPECT_EQ(seatsToSavePlayers(*read), seats);
+    auto reopened = LocalSession::resumeFromLog(makeGameLog(*read), seatsToSavePlayers(*read));
     ASSERT_TRUE(reopened.has_value());
     EXPECT_EQ(reopened->state(), session->state());
     EXPECT_EQ(reopened->log(), session->log());
     EXPECT_FALSE(reopened->isBotSeat(0));
     EXPECT_TRUE(reopened->isBotSeat(1));
+
+    // An open seat comes back as a human one.
+    read->resume.seats[0].kind = LobbySeat::kOpen;
+    EXPECT_EQ(seatsToSavePlayers(*read)[0].kind, SeatInfo::kHuman);
 }
 
 TEST(SaveFileFormat, MakeGameLogOfARecordWithoutActions) {
@@ -249,8 +247,7 @@ TEST(SaveFileRead, AVersionOneFileReadsWithLevelsOne) {
     // ResumeData at game protocol version 2: no takeover level, no bot levels.
     Wire message;
     message.u16(10).text("ABC234");
-    message.raw(Bytes{0x04, 0x0A, 0x07, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x00});  // the default configuration
-    message.u8(1).u8(1).u16(45).u16(0);                                            // settings without the level
+    message.config().u8(1).u8(1).u16(45).u16(0);  // settings without the level
     message.u64(game.resume.seed).u32(4);
     for (const char* name : {"Ann", "Bot 2", "Cid", "Dee"}) {
         message.u8(name[0] == 'B' ? 2 : 1).text(name).u8(1).u8(0);  // seat without its bot level

@@ -5,9 +5,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <algorithm>
 #include <random>
 
+#include "client/atomic_file.hpp"
 #include "client/local_session.hpp"
 #include "client/replay_session.hpp"
 #include "client/save_file.hpp"
@@ -51,11 +53,39 @@ engine::GameLog longLog(std::size_t wanted) {
     std::exit(1);
 }
 
+client::SaveRecord replayRecord(const engine::GameLog& log) {
+    client::SaveRecord record;
+    record.kind = client::SaveKind::Replay;
+    record.resume.settings.config = log.config;
+    record.resume.seed = log.seed;
+    record.resume.seats.resize(6, net::LobbySeat{net::LobbySeat::kBot, "Bot", true, false, 0});
+    record.actions = log.actions;
+    return record;
+}
+
 }  // namespace
 
+// pelmora-session-bench [ACTIONS] [--save-file PATH]: the figures for a log of ACTIONS actions (10,000 by
+// default); with --save-file, only writes the replay file of that log to PATH (a fuzzing seed).
 int main(int argc, char** argv) {
-    const std::size_t actions = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 10000;
+    std::size_t actions = 10000;
+    const char* savePath = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--save-file") == 0 && i + 1 < argc) {
+            savePath = argv[++i];
+        } else {
+            actions = std::strtoul(argv[i], nullptr, 10);
+        }
+    }
     const engine::GameLog log = longLog(actions);
+    if (savePath != nullptr) {
+        const std::vector<std::uint8_t> bytes = client::writeSaveFile(replayRecord(log));
+        if (auto error = client::writeFileAtomic(savePath, bytes, client::FileAccess::Shared)) {
+            std::fprintf(stderr, "%s\n", error->c_str());
+            return 1;
+        }
+        return 0;
+    }
 
     const std::size_t heapBefore = heapInUse();
     auto start = Clock::now();
@@ -82,13 +112,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < kSeeks; ++i) replay->seek(random() % (log.actions.size() + 1));
     std::printf("seek: %.1f us each (%d random seeks)\n", secondsSince(start) / kSeeks * 1e6, kSeeks);
 
-    client::SaveRecord record;
-    record.kind = client::SaveKind::Replay;
-    record.resume.settings.config = log.config;
-    record.resume.seed = log.seed;
-    record.resume.seats.resize(6, net::LobbySeat{net::LobbySeat::kBot, "Bot", true, false, 0});
-    record.actions = log.actions;
-    const std::vector<std::uint8_t> file = client::writeSaveFile(record);
+    const std::vector<std::uint8_t> file = client::writeSaveFile(replayRecord(log));
     constexpr int kReads = 20;
     start = Clock::now();
     for (int i = 0; i < kReads; ++i) {

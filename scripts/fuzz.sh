@@ -190,10 +190,11 @@ fuzz_game() {
 }
 
 # The save-file reader, seeded with a hosted game of two seats and no actions yet, in format versions 2
-# and 1 (whose ResumeData has no level bytes).
+# and 1 (whose ResumeData has no level bytes), and with the replay of 300 actions of a bot game that the
+# session benchmark writes.
 fuzz_save() {
   local seconds="${FUZZ_SECONDS:-10}"
-  configure pelmora_save_file_fuzz
+  configure pelmora_save_file_fuzz pelmora-session-bench
   work="$(mktemp -d)"
   trap 'rm -rf "$work"' EXIT
   mkdir "$work/corpus"
@@ -212,6 +213,7 @@ fuzz_save() {
     printf '\x0a\x00\x06\x00\x00\x00ABC234'"$config"'\x00\x01\x1e\x00\x00\x00'"$seed"
     printf '\x02\x00\x00\x00\x01\x01\x00\x00\x00A\x01\x00\x02\x01\x00\x00\x00B\x01\x00\x00\x00\x00\x00'
     printf '\x22\x00\x00\x00'"$log"; } >"$work/corpus/v1"
+  build-fuzz/client/pelmora-session-bench 300 --save-file "$work/corpus/game"
   printf 'kw1="PMSG"\nkw2="PMLG"\n' >"$work/dict"
   run_fuzzer save build-fuzz/client/pelmora_save_file_fuzz "$seconds" "$work/corpus" "$work/dict"
 }
