@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Short libFuzzer runs of the decoders and of the rules: builds the fuzz targets with clang into
 # build-fuzz/ and runs the group named by $1 for FUZZ_SECONDS seconds per target (default 20 for
-# protocol, 10 for each of the five engine targets, 60 for rules, 10 for proxy, server, lan, game, save and host). Any crash or sanitizer report fails
+# protocol, 10 for each of the five engine targets, 60 for rules, 10 for proxy, server, lan, game, save, client and host). Any crash or sanitizer report fails
 # the script.
 #   bash scripts/fuzz.sh protocol
 #   bash scripts/fuzz.sh proxy
@@ -11,6 +11,7 @@
 #   bash scripts/fuzz.sh lan
 #   bash scripts/fuzz.sh game
 #   bash scripts/fuzz.sh save
+#   bash scripts/fuzz.sh client
 #   bash scripts/fuzz.sh host
 # Long runs: FUZZ_SECONDS=3600 bash scripts/fuzz.sh engine (or rules)
 set -euo pipefail
@@ -218,6 +219,26 @@ fuzz_save() {
   run_fuzzer save build-fuzz/client/pelmora_save_file_fuzz "$seconds" "$work/corpus" "$work/dict"
 }
 
+# The server client fed frames by a hostile server between client operations, seeded with a Welcome, an
+# update, a listening channel, a relayed offer for it and a signal the channel sends.
+fuzz_client() {
+  local seconds="${FUZZ_SECONDS:-10}"
+  configure pelmora_srvclient_fuzz
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' EXIT
+  mkdir "$work/corpus"
+  # Operations (net/fuzz/server_client_fuzz.cpp): 0 a frame (u16 length, then the frame): Welcome "1", client id 7,
+  # no ICE server, motd "s"; 2 an update of 0.25 s; 6 a listening channel; 0 a Signal from peer 1, session 5,
+  # an offer; 2 an update; 7 channel 0 sends an answer to peer 2.
+  printf '\x00\x16\x00\x13\x00\x01\x00\x00\x001\x07\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00s\x01\x00' \
+    >"$work/corpus/welcome"
+  printf '\x02\x01\x06\x01\x00\x1c\x00\x10\x00\x01\x00\x00\x00\x00\x05\x00\x00\x00\x00\x03\x00\x00\x00sdp' \
+    >>"$work/corpus/welcome"
+  printf '\x05\x00\x00\x00offer\x02\x00\x07\x00\x00\x00\x05\x00\x02\x00' >>"$work/corpus/welcome"
+  printf 'kw1="offer"\nkw2="answer"\n' >"$work/dict"
+  run_fuzzer client build-fuzz/net/pelmora_srvclient_fuzz "$seconds" "$work/corpus" "$work/dict"
+}
+
 # The game host fed frames by in-memory players, seeded with chat and a rename in the lobby, with an
 # action, a ping and a leave in a started game, and with a raw Join.
 fuzz_host() {
@@ -247,6 +268,7 @@ case "$target" in
   lan) fuzz_lan ;;
   game) fuzz_game ;;
   save) fuzz_save ;;
+  client) fuzz_client ;;
   host) fuzz_host ;;
-  *) echo "usage: $0 protocol|proxy|engine|rules|server|lan|game|save|host" >&2; exit 2 ;;
+  *) echo "usage: $0 protocol|proxy|engine|rules|server|lan|game|save|client|host" >&2; exit 2 ;;
 esac

@@ -4,12 +4,12 @@
 
 #include <thread>
 
-#include "net/test_wait.hpp"
+#include "net/wait_fixture.hpp"
 #include "server/accept.hpp"
 #include "server/database_test_fixture.hpp"
 #include "server/password.hpp"
 #include "server/server.hpp"
-#include "server/server_process.hpp"
+#include "testing/server_process_fixture.hpp"
 
 namespace pelmora::server {
 namespace {
