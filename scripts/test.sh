@@ -27,3 +27,4 @@ FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh save
 FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh client
 FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh model
 FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh rtc
+FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh host
