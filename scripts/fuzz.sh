@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Short libFuzzer runs of the decoders and of the rules: builds the fuzz targets with clang into
 # build-fuzz/ and runs the group named by $1 for FUZZ_SECONDS seconds per target (default 20 for
-# protocol, 10 for each of the five engine targets, 60 for rules, 10 for proxy, server, lan, game, save and model). Any crash or sanitizer report fails
-# the script.
+# protocol, 10 for each of the five engine targets, 60 for rules, 10 for proxy, server, lan, game, save,
+# client and model). Any crash or sanitizer report fails the script.
 #   bash scripts/fuzz.sh protocol
 #   bash scripts/fuzz.sh proxy
 #   bash scripts/fuzz.sh engine

@@ -3,8 +3,6 @@
 // draws with. 3D, shaders, models and audio live in their own headers of this library.
 #pragma once
 
-#include <cstdint>
-
 #include "gfx_math.hpp"  // Vector2 and the rest of the vector and matrix records
 
 // ---- Plain records -------------------------------------------------------------------------------------
@@ -218,11 +216,6 @@ inline constexpr Color GREEN{40, 200, 60, 255};
 inline constexpr Color LIME{70, 170, 50, 255};
 inline constexpr Color BLUE{40, 100, 230, 255};
 inline constexpr Color ORANGE{240, 150, 20, 255};
-inline constexpr Color RAYWHITE{245, 245, 245, 255};
-inline constexpr Color LIGHTGRAY{200, 200, 200, 255};
-inline constexpr Color GRAY{130, 130, 130, 255};
-inline constexpr Color DARKGRAY{80, 80, 80, 255};
-inline constexpr Color YELLOW{253, 249, 0, 255};
 
 // ---- 3D and audio -------------------------------------------------------------------------------------
 

@@ -1,4 +1,4 @@
-# The 3D and audio parts of pelmora_gfx: shaders, meshes, models and model files, the 3D camera,
+# The 3D and audio side of pelmora_gfx: shaders, meshes, models and model files, the 3D camera,
 # the mixer; their tests and the model-file fuzz target.
 find_package(TinyGLTF REQUIRED)
 find_package(tinyobjloader REQUIRED)
@@ -42,7 +42,7 @@ pelmora_fuzz(pelmora_gfx_model_fuzz ${CMAKE_CURRENT_LIST_DIR}/gfx_model_fuzz.cpp
 # Pixel probes and the rest of the GL side on a real window, under Xvfb and on the offscreen driver.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${PELMORA_GUI_LAUNCHER})
 pelmora_test(pelmora_gfx_3d_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/gfx_3d_test.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/gfx_3d_test.cpp ${CMAKE_CURRENT_LIST_DIR}/gfx_allocation_count.cpp
   LIBS pelmora_gfx
   LABELS sanitize)
 unset(CMAKE_CROSSCOMPILING_EMULATOR)

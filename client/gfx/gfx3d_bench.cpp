@@ -1,4 +1,4 @@
-// Figures of the 3D part at 1280×720: the cost of one DrawMesh, of one 2D batch flush, and of drawing a
+// Figures of the 3D drawing at 1280×720: the cost of one DrawMesh, of one 2D batch flush, and of drawing a
 // 500,000-vertex static mesh (the order of the merged board) per frame with a lit shader. Prints the
 // figures; run it on the machine that matters (SDL_VIDEODRIVER=offscreen for llvmpipe without X):
 //   pelmora_gfx3d_bench [FRAMES]

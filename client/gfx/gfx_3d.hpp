@@ -60,7 +60,7 @@ struct Mesh {
   unsigned char* colors;  // RGBA per vertex, or null
   unsigned short* indices;
   unsigned int vaoId;
-  unsigned int* vboId;  // MESH_BUFFER_COUNT entries, 0 where a buffer is absent
+  unsigned int* vboId;  // positions, normals, colours, indices; 0 where a buffer is absent
 };
 
 enum MaterialMapIndex { MATERIAL_MAP_DIFFUSE = 0, MATERIAL_MAP_COUNT };

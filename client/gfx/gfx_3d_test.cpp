@@ -1,4 +1,4 @@
-// The 3D part on a real window (Xvfb, or SDL's offscreen driver): pixel probes of culling, colours,
+// 3D drawing on a real window (Xvfb, or SDL's offscreen driver): pixel probes of culling, colours,
 // normals, depth and aspect, DrawModelEx against GetWorldToScreen, picking rays on the window and in a
 // render texture, shader fallbacks, model files loaded from disk and what UnloadModel gives back.
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gfx.hpp"
+#include "gfx_allocation_count.hpp"
 #include "gfx_model_fixture.hpp"
 #include "gfx_testing.hpp"
 #include "gfx_testing_3d.hpp"
@@ -479,6 +480,54 @@ TEST_F(Gfx3D, LoadModelFromFilesAndUnloadModelGivesEverythingBack) {
   }
   UnloadShader(shared);
   EXPECT_EQ(gfxtest::GetLiveGlObjects(), before - 1);
+}
+
+// A steady 3D frame allocates nothing: models, culling switches, uniforms, projections and rays, a
+// render texture pass and 2D on top.
+TEST_F(Gfx3D, SteadyThreeDFramesAllocateNothing) {
+  MeshBuild cube;
+  cube.box({0, 0, 0}, 0.5f, kFaces);
+  Model model = cube.upload();
+  Model plane = LoadModelFromMesh(GenMeshPlane(6, 6, 8, 8));
+  Shader shader = LoadShaderFromMemory(kNormalVertex, kNormalFragment);
+  model.materials[0].shader = shader;
+  RenderTexture2D target = LoadRenderTexture(360, 180);
+  const int location = GetShaderLocation(shader, "matNormal");
+  Camera3D camera = frontCamera();
+  auto draw = [&](int frameNumber) {
+    BeginTextureMode(target);
+    ClearBackground(BLANK);
+    BeginMode3D(camera);
+    DrawModelEx(model, {0, 0, 0}, {1, 1, 0}, static_cast<float>(frameNumber), {1, 1, 1}, WHITE);
+    EndMode3D();
+    EndTextureMode();
+    BeginDrawing();
+    ClearBackground(BLACK);
+    BeginMode3D(camera);
+    DrawModel(plane, {0, -1, 0}, 1.0f, BLUE);
+    for (int i = 0; i < 10; ++i) DrawModelEx(model, {i * 0.3f - 1.5f, 0, 0}, {0, 1, 0}, 10.0f * i, {1, 2, 1}, WHITE);
+    rlDrawRenderBatchActive();
+    rlSetCullFace(RL_CULL_FACE_FRONT);
+    DrawModel(model, {0, 0.5f, 0}, 1.1f, WHITE);
+    rlSetCullFace(RL_CULL_FACE_BACK);
+    EndMode3D();
+    float value = 0.5f;
+    SetShaderValue(shader, location, &value, SHADER_UNIFORM_FLOAT);
+    Vector2 pixel = GetWorldToScreen({0, 0, 0}, camera);
+    Ray ray = GetScreenToWorldRay(pixel, camera);
+    DrawRectangle(static_cast<int>(pixel.x), static_cast<int>(pixel.y + ray.direction.y), 10, 10, RED);
+    DrawTexturePro(target.texture, {0, 0, 360, -180}, {0, 0, 180, 90}, {0, 0}, 0, WHITE);
+    EndDrawing();
+  };
+  for (int i = 0; i < 5; ++i) draw(i);
+  long before = allocationCount();
+  for (int i = 5; i < 35; ++i) draw(i);
+  EXPECT_EQ(allocationCount() - before, 0) << "allocations in 30 steady frames";
+  UnloadRenderTexture(target);
+  model.materials[0].shader = Shader{0, nullptr};
+  UnloadModel(model);
+  UnloadModel(plane);
+  UnloadShader(shader);
 }
 
 }  // namespace

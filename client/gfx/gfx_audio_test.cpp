@@ -186,10 +186,11 @@ TEST_F(DiskAudio, VolumeScalesLinearlyAndIsClamped) {
   UnloadSound(sound);
 }
 
-// A level held for two seconds: a second PlaySound while it plays starts it over (one voice, the same
-// level, the end moved) instead of adding a second copy, which would double the level.
+// A level held for four seconds (long enough that the second call always finds it playing): a second
+// PlaySound starts it over (one voice, the same level, the end moved) instead of adding a second copy,
+// which would double the level.
 TEST_F(DiskAudio, SecondPlayRestartsInsteadOfDoubling) {
-  std::vector<std::int16_t> level = constant(2 * kRate, 0.4f);
+  std::vector<std::int16_t> level = constant(4 * kRate, 0.4f);
   Sound sound = LoadSoundFromWave(waveOf(level));
   PlaySound(sound);
   waitFor([&](const std::vector<float>& samples) {
@@ -200,7 +201,7 @@ TEST_F(DiskAudio, SecondPlayRestartsInsteadOfDoubling) {
   std::vector<float> samples = waitFor(finished(1));
   std::vector<Segment> found = segments(samples);
   ASSERT_EQ(found.size(), 1u);
-  EXPECT_GE(found[0].end - found[0].start, frames(2.09));
+  EXPECT_GE(found[0].end - found[0].start, frames(4.09));
   // Past the edges (where the resampler rings) the level is the sound's own.
   float interior = 0.0f;
   for (std::size_t i = found[0].start + 200; i + 200 < found[0].end; ++i) interior = std::max(interior, std::fabs(samples[i]));

@@ -185,6 +185,10 @@ TEST(GfxModelFile, GlbBadPartsAreDroppedAndBadFilesRefused) {
                                                    R"("byteOffset": 0, "byteLength": 36, "byteStride": 4})"),
                                        bin),
        true, 1},
+      {"stride past the view", glb(withIndices(R"("byteOffset": 0, "byteLength": 36})",
+                                      R"("byteOffset": 0, "byteLength": 36, "byteStride": 252})"),
+                          bin),
+       true, 1},
       {"huge count", glb(withAccessor0(R"({"bufferView": 0, "componentType": 5126, "count": 4294967295, "type": "VEC3"})"), bin),
        true, 1},
       // An index past the vertex count drops that primitive only: u8 index 3 on three vertices.

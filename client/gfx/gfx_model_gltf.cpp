@@ -133,10 +133,10 @@ bool viewAccessor(const tinygltf::Model& gltf, int index, AccessorView* view) {
   if (stride < element) return false;
   std::uint64_t viewStart = bufferView.byteOffset, viewLength = bufferView.byteLength;
   if (viewStart > data.size() || viewLength > data.size() - viewStart) return false;
-  // count is bounded by the view before the multiplication, so nothing here overflows.
-  if (accessor.count > viewLength || accessor.byteOffset > viewLength) return false;
-  std::uint64_t needed = accessor.byteOffset + stride * (accessor.count - 1) + element;
-  if (needed > viewLength) return false;
+  // offset + stride × (count − 1) + element must fit the view; divided, so that no product overflows.
+  if (element > viewLength || accessor.byteOffset > viewLength - element) return false;
+  std::uint64_t room = viewLength - element - accessor.byteOffset;
+  if (accessor.count - 1 > room / stride) return false;
   view->base = data.data() + viewStart + accessor.byteOffset;
   view->stride = stride;
   view->count = accessor.count;

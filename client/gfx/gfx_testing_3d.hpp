@@ -1,4 +1,4 @@
-// Test hooks of the 3D and audio parts: a log of mesh draws (for renderer tests without pixels), the
+// Test hooks of 3D drawing and audio: a log of mesh draws (for renderer tests without pixels), the
 // number of live GL objects made by meshes and shaders, and what the audio device opened.
 #pragma once
 

@@ -10,20 +10,6 @@ namespace {
 
 constexpr float kPi = 3.1415927f;
 
-struct ControlPoint {
-  float angle;  // degrees
-  float radius;
-  float height;
-  bool tunnel;
-};
-
-constexpr std::array<ControlPoint, kTrackSegments> kControlPoints{{
-    {90, 0.42f, 0.02f, false},   {60, 0.40f, 0.02f, false},  {37, 0.36f, 0.02f, false},
-    {8, 0.60f, 0.04f, false},    {-28, 0.76f, 0.04f, false}, {-60, 0.48f, 0.04f, false},
-    {-90, 0.55f, 0.08f, true},   {-120, 0.50f, 0.04f, false}, {-149, 0.40f, 0.04f, false},
-    {-180, 0.72f, 0.04f, false}, {-210, 0.64f, 0.05f, true}, {-240, 0.45f, 0.02f, false},
-}};
-
 float catmullRom(float p0, float p1, float p2, float p3, float t) {
   return 0.5f * (2.0f * p1 + (p2 - p0) * t + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * t * t +
                  (3.0f * p1 - p0 - 3.0f * p2 + p3) * t * t * t);
@@ -46,9 +32,9 @@ MineLayout buildMineLayout() {
   MineLayout layout;
   float px[kTrackSegments], pz[kTrackSegments];
   for (int k = 0; k < kTrackSegments; ++k) {
-    float a = kControlPoints[k].angle * kPi / 180.0f;
-    px[k] = std::cos(a) * kControlPoints[k].radius;
-    pz[k] = std::sin(a) * kControlPoints[k].radius;
+    float a = kTrackControlPoints[k].angle * kPi / 180.0f;
+    px[k] = std::cos(a) * kTrackControlPoints[k].radius;
+    pz[k] = std::sin(a) * kTrackControlPoints[k].radius;
   }
   layout.track.reserve(kTrackSegments * kSamplesPerSegment);
   for (int k = 0; k < kTrackSegments; ++k) {
@@ -58,10 +44,10 @@ MineLayout buildMineLayout() {
       float t = static_cast<float>(j) / static_cast<float>(kSamplesPerSegment);
       float x = catmullRom(px[i0], px[i1], px[i2], px[i3], t);
       float z = catmullRom(pz[i0], pz[i1], pz[i2], pz[i3], t);
-      float hs = catmullRom(kControlPoints[i0].height, kControlPoints[i1].height, kControlPoints[i2].height,
-                            kControlPoints[i3].height, t);
+      float hs = catmullRom(kTrackControlPoints[i0].height, kTrackControlPoints[i1].height, kTrackControlPoints[i2].height,
+                            kTrackControlPoints[i3].height, t);
       float hr = std::fmax(coneHeight(x, z, 1.15f) + 0.015f, hs);
-      float f1 = kControlPoints[i1].tunnel ? 1.0f : 0.0f, f2 = kControlPoints[i2].tunnel ? 1.0f : 0.0f;
+      float f1 = kTrackControlPoints[i1].tunnel ? 1.0f : 0.0f, f2 = kTrackControlPoints[i2].tunnel ? 1.0f : 0.0f;
       float f = f1 + (f2 - f1) * t;
       float s = f * f * (3.0f - 2.0f * f);
       layout.track.push_back({x, hr + (hs - hr) * s, z});

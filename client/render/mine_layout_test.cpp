@@ -23,6 +23,13 @@ float cones(float x, float z, float footprint) {
 
 float step(Vector3 a, Vector3 b) { return Vector3Distance(a, b); }
 
+// The spline's own height at sample j of segment k (uniform Catmull-Rom over the control heights).
+float splineHeight(int k, int j) {
+  auto h = [](int i) { return kTrackControlPoints[static_cast<std::size_t>((i + kTrackSegments) % kTrackSegments)].height; };
+  float p0 = h(k - 1), p1 = h(k), p2 = h(k + 1), p3 = h(k + 2), t = static_cast<float>(j) / kSamplesPerSegment;
+  return 0.5f * (2 * p1 + (p2 - p0) * t + (2 * p0 - 5 * p1 + 4 * p2 - p3) * t * t + (3 * p1 - p0 - 3 * p2 + p3) * t * t * t);
+}
+
 TEST(MineLayout, ClosedTrackAboveThePeaksWithPairedPortals) {
   MineLayout mine = buildMineLayout();
   ASSERT_EQ(mine.track.size(), 288u);
@@ -42,7 +49,7 @@ TEST(MineLayout, ClosedTrackAboveThePeaksWithPairedPortals) {
   for (std::size_t i = 0; i < mine.track.size(); ++i) {
     std::size_t segment = i / kSamplesPerSegment;
     const Vector3& p = mine.track[i];
-    EXPECT_GE(p.y, 0.0f) << i;
+    EXPECT_GE(p.y, splineHeight(static_cast<int>(segment), static_cast<int>(i % kSamplesPerSegment)) - 1e-6f) << i;
     if (segment != 5 && segment != 6 && segment != 9 && segment != 10) {
       EXPECT_GE(p.y, cones(p.x, p.z, 1.15f) + 0.015f - 1e-6f) << i;
       EXPECT_FALSE(mine.hidden[i]) << i;
@@ -51,6 +58,11 @@ TEST(MineLayout, ClosedTrackAboveThePeaksWithPairedPortals) {
     hidden += mine.hidden[i];
   }
   EXPECT_GT(hidden, 0);
+  // At the two tunnel points the track keeps its spline height, inside the peak.
+  EXPECT_FLOAT_EQ(mine.track[6 * kSamplesPerSegment].y, 0.08f);
+  EXPECT_FLOAT_EQ(mine.track[10 * kSamplesPerSegment].y, 0.05f);
+  EXPECT_TRUE(mine.hidden[6 * kSamplesPerSegment]);
+  EXPECT_TRUE(mine.hidden[10 * kSamplesPerSegment]);
   ASSERT_FALSE(mine.portals.empty());
   EXPECT_EQ(mine.portals.size() % 2, 0u);
   for (const Vector4& portal : mine.portals) {
