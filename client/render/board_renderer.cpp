@@ -83,9 +83,6 @@ void StaticBatch::append(const Model& model, Vector3 position, float rotation, f
     const int tr = tint.r * d.r / 255, tg = tint.g * d.g / 255, tb = tint.b * d.b / 255;
     const int count = mesh.indices ? mesh.triangleCount * 3 : mesh.vertexCount;
     if (!mesh.vertices || count <= 0) continue;
-    positions.reserve(positions.size() + static_cast<std::size_t>(count));
-    normals.reserve(normals.size() + static_cast<std::size_t>(count));
-    colors.reserve(colors.size() + static_cast<std::size_t>(count));
     for (int k = 0; k < count; ++k) {
       const int v = mesh.indices ? mesh.indices[k] : k;
       if (v < 0 || v >= mesh.vertexCount) continue;
@@ -178,7 +175,13 @@ void BoardRenderer::buildStatic(const GameState& state) const {
   builtValid = true;
   ++builds_;
   emitDecorations_ = decorate(state);
+  // The same pass counted once more gives the exact size, so the vectors are allocated once.
+  VertexCounter counter;
+  emitBoard(state, counter.emitter());
   StaticBatch batch;
+  batch.positions.reserve(counter.vertices);
+  batch.normals.reserve(counter.vertices);
+  batch.colors.reserve(counter.vertices);
   emitBoard(state, batch.emitter());
   emitDecorations_ = true;
   if (batch.positions.empty()) return;

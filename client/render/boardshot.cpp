@@ -341,12 +341,17 @@ int boardPicture(const Options& o) {
     };
     timeFrames(true);
     timeFrames(false);
-    long vertices = renderer.staticModel.meshCount > 0 ? renderer.staticModel.meshes[0].vertexCount : 0;
-    const int builds = 5;
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < builds; ++i) renderer.buildStatic(state);
-    double buildMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / builds;
-    std::printf("batch: %ld vertices, built in %.2f ms\n", vertices, buildMs);
+    // The build at every quality of this style, to show its cost against the vertex count.
+    for (int quality = 0; quality <= 2; ++quality) {
+      renderer.setAppearance(o.theme, o.style, static_cast<std::uint8_t>(quality));
+      const int builds = 5;
+      auto start = std::chrono::steady_clock::now();
+      for (int i = 0; i < builds; ++i) renderer.buildStatic(state);
+      double buildMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / builds;
+      long vertices = renderer.staticModel.meshCount > 0 ? renderer.staticModel.meshes[0].vertexCount : 0;
+      std::printf("batch at quality %d: %ld vertices, built in %.2f ms\n", quality, vertices, buildMs);
+    }
+    renderer.setAppearance(o.theme, o.style, static_cast<std::uint8_t>(o.quality));
     renderer.batching = o.batch;
   }
   drawFrame(scene, renderer, camera, state, o.width, o.height, true);
