@@ -2,11 +2,16 @@
 // frame rule and the camera's arithmetic: no window needed.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "board_camera.hpp"
+#include "hex_geometry.hpp"
 #include "board_renderer.hpp"
 #include "board_theme.hpp"
+#include "dice_view.hpp"
+#include "engine/state.hpp"
 
 namespace {
 
@@ -132,6 +137,105 @@ TEST_F(EmissionFixture, SameHexSameSceneDifferentHexDifferentScene) {
   ASSERT_EQ(firstRecords.size(), renderer.decorations.size());
   Recorder c = emit(Terrain::Pasture, kStyleRealistic, 2, 3, -1);
   EXPECT_FALSE(same(a.items[0].tint, c.items[0].tint));  // the colour jitter differs between neighbours
+}
+
+// Values worked out by hand from the stream definitions (seeds, draw order, ring slots), not by this code.
+TEST_F(EmissionFixture, StreamsFollowTheirSeedsAndOrder) {
+  Recorder desert = emit(Terrain::Desert, kStyleClassic, 2, 1, -1, 0);
+  ASSERT_GE(desert.items.size(), 2u);
+  const Recorded& dune = desert.items[1];  // after the tile
+  ASSERT_EQ(dune.model, &library.dune);
+  EXPECT_NEAR(dune.position.x, 1.4801320f, 1e-4f);
+  EXPECT_NEAR(dune.position.z, -1.5024438f, 1e-4f);
+  EXPECT_NEAR(dune.rotation, 343.31344f, 1e-2f);
+  EXPECT_NEAR(dune.scale, 1.0818566f, 1e-5f);
+  // The realistic colour jitter of hex (-1, 2): factor 1.0577816 on the graded tile colour.
+  Recorder tile = emit(Terrain::Pasture, kStyleRealistic, 0, -1, 2, 0);
+  ASSERT_EQ(tile.items.size(), 1u);
+  EXPECT_TRUE(same(tile.items[0].tint, scaleColor(renderer.palette.terrain[3], 1.0577816f)));
+}
+
+struct BoardFixture : EmissionFixture {
+  // A board whose hexes are all land, around (0, 0) out to the given ring.
+  static pelmora::engine::BoardPtr landBoard(int rings, Terrain terrain) {
+    pelmora::engine::BoardSpec spec;
+    for (int q = -rings; q <= rings; ++q)
+      for (int r = -rings; r <= rings; ++r)
+        if (std::abs(q + r) <= rings) spec.hexes.push_back({q, r, terrain, 5});
+    auto board = pelmora::engine::Board::build(spec);
+    EXPECT_TRUE(board.hasValue());
+    return *board;
+  }
+  std::vector<Recorded> frames(const pelmora::engine::GameState& state) {
+    Recorder rec;
+    renderer.emitBoard(state, rec.emitter());
+    std::vector<Recorded> found;
+    for (const Recorded& i : rec.items)
+      if (i.model == &library.frame) found.push_back(i);
+    return found;
+  }
+};
+
+TEST_F(BoardFixture, FrameOnlyAroundLandBoardsScaledPastTheStandardSize) {
+  using pelmora::engine::BoardKind;
+  pelmora::engine::GameState state;
+  state.board = landBoard(2, Terrain::Forest);  // the standard size
+  auto found = frames(state);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].scale, 1.0f);
+  EXPECT_EQ(found[0].position.y, -0.02f);
+  for (BoardKind kind : {BoardKind::Tolvane, BoardKind::Brisquel, BoardKind::Archipelago}) {
+    state.config.boardKind = kind;
+    EXPECT_TRUE(frames(state).empty());
+  }
+  state.config.boardKind = BoardKind::Custom;
+  state.config.hexes = state.board->hexes;
+  EXPECT_EQ(frames(state).size(), 1u);
+  state.config.hexes[3].terrain = Terrain::Gold;
+  EXPECT_TRUE(frames(state).empty());
+  state.config.hexes[3].terrain = Terrain::Sea;
+  EXPECT_TRUE(frames(state).empty());
+
+  state.config = {};
+  state.board = landBoard(4, Terrain::Hills);
+  const float R = pelmora::client::geom::boardBounds(*state.board).radius;
+  ASSERT_GT(R, 4.8063f);
+  found = frames(state);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_FLOAT_EQ(found[0].scale, (R / 0.866f + 0.35f) / 5.9f);
+  // The realistic style draws its sea every frame: no plate in the batch.
+  renderer.setAppearance(0, kStyleRealistic, 0);
+  Recorder rec;
+  renderer.emitBoard(state, rec.emitter());
+  EXPECT_EQ(rec.count(library.sea), 0);
+  renderer.setAppearance(0, kStyleClassic, 0);
+  Recorder plain;
+  renderer.emitBoard(state, plain.emitter());
+  ASSERT_EQ(plain.count(library.sea), 1);
+  EXPECT_TRUE(same(plain.items[0].tint, renderer.palette.terrain[6]));
+}
+
+TEST(DiceView, OneSeedOnePairOfAxesAndFacesAtRest) {
+  DiceView a, b;
+  a.roll(3, 4, 7919 * 3);
+  b.roll(1, 1, 7919 * 3);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(a.axes[i].x, b.axes[i].x);
+    EXPECT_EQ(a.axes[i].z, b.axes[i].z);
+    EXPECT_NEAR(Vector3Length(a.axes[i]), 1.0f, 1e-5f);
+  }
+  EXPECT_EQ(a.timer, 0.0f);
+  // At rest the die turns by the face rotation alone: 6 is half a turn about x.
+  Vector3 axis;
+  float degrees = 0;
+  dieRotation(6, a.axes[0], 1.0f, axis, degrees);
+  EXPECT_NEAR(degrees, 180.0f, 1e-3f);
+  EXPECT_NEAR(std::fabs(axis.x), 1.0f, 1e-5f);
+  dieRotation(1, a.axes[0], 1.0f, axis, degrees);
+  EXPECT_NEAR(degrees, 0.0f, 1e-3f);
+  DiceView never;
+  never.release();  // no texture: nothing to unload
+  EXPECT_EQ(never.target.id, 0u);
 }
 
 TEST(StaticBatch, TintAlphaAndDiffuseReachTheVertices) {
