@@ -352,3 +352,60 @@ TEST_F(RendererGl, CardFacesOutOfRangeDrawNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A model file may give the sails (or the cart) several meshes with their own materials: every mesh is
+// drawn, each in its material's colour times the animation's colour.
+TEST_F(RendererGl, AnimatedModelsDrawEveryMeshWithItsMaterial) {
+  Model sails{};
+  sails.transform = MatrixIdentity();
+  sails.meshCount = 2;
+  sails.materialCount = 2;
+  sails.meshes = static_cast<Mesh*>(MemAlloc(2 * sizeof(Mesh)));
+  sails.meshes[0] = GenMeshPlane(1, 1, 1, 1);
+  sails.meshes[1] = GenMeshPlane(1, 1, 1, 1);
+  sails.materials = static_cast<Material*>(MemAlloc(2 * sizeof(Material)));
+  sails.materials[0] = LoadMaterialDefault();
+  sails.materials[1] = LoadMaterialDefault();
+  sails.materials[1].maps[MATERIAL_MAP_DIFFUSE].color = {255, 0, 128, 255};
+  sails.meshMaterial = static_cast<int*>(MemAlloc(2 * sizeof(int)));
+  sails.meshMaterial[1] = 1;
+  Model builtIn = library.mill_sails;
+  library.mill_sails = sails;
+
+  BoardRenderer renderer(&library, shader);
+  renderer.decorations = {{0, {0, 0.22f, 0}, 0.0f, 1.44f, 0.0f}};
+  engine::GameState state = game(7);
+  gfxtest::SetMeshDrawLog(true);
+  BeginDrawing();
+  BoardCamera camera;
+  camera.reset();
+  BeginMode3D(camera.camera);
+  renderer.drawAmbient(state);
+  EndMode3D();
+  EndDrawing();
+  std::vector<gfxtest::MeshDraw> log = gfxtest::GetMeshDrawLog();
+  gfxtest::SetMeshDrawLog(false);
+  library.mill_sails = builtIn;
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].vaoId, sails.meshes[0].vaoId);
+  EXPECT_EQ(log[1].vaoId, sails.meshes[1].vaoId);
+  expectColour(log[0], Color{112, 84, 58, 255});
+  expectColour(log[1], Color{112, 0, 29, 255});
+  UnloadModel(sails);
+
+  // The built-in one-mesh sails: one draw in the sails' colour.
+  gfxtest::SetMeshDrawLog(true);
+  BeginDrawing();
+  BeginMode3D(camera.camera);
+  renderer.drawAmbient(state);
+  EndMode3D();
+  EndDrawing();
+  log = gfxtest::GetMeshDrawLog();
+  gfxtest::SetMeshDrawLog(false);
+  ASSERT_EQ(log.size(), 1u);
+  expectColour(log[0], Color{112, 84, 58, 255});
+}
+
+}  // namespace

@@ -155,7 +155,9 @@ TEST(Boardshot, ProbesFindSeaLandTokensAndRedLabels) {
     ++hexes;
     // Beside the token, on the tile: a land colour, not the sea's blue.
     const unsigned char* land = p.at(static_cast<int>(sx), static_cast<int>(sy));
-    if (terrain != 6) EXPECT_LE(land[2], land[0] + 60) << line;
+    if (terrain != 6) {
+      EXPECT_LE(land[2], land[0] + 60) << line;
+    }
     if (number == 0) continue;
     // The token disc is light; the label of a 6 or 8 is red, of any other number dark.
     int red = 0, light = 0;
