@@ -112,7 +112,9 @@ TEST_F(EmissionFixture, RealisticScenes) {
   EXPECT_EQ(kinds(3), 1);
   EXPECT_EQ(kinds(6), 1);
   for (const Recorded& i : desert.items)  // no pebbles: every rock is tinted from the dune colour
-    if (i.model == &library.rock) EXPECT_TRUE(same(i.tint, scaleColor(renderer.palette.dune, 0.8f)));
+    if (i.model == &library.rock) {
+      EXPECT_TRUE(same(i.tint, scaleColor(renderer.palette.dune, 0.8f)));
+    }
   emit(Terrain::Gold, kStyleRealistic, 2);
   EXPECT_EQ(kinds(4), 3);
   emit(Terrain::Mountains, kStyleRealistic, 2);
