@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <vector>
@@ -84,6 +85,18 @@ TEST(Boardshot, RejectsAnUnknownCommandLine) {
   fs::path missing = fs::temp_directory_path() / ("pelmora-boardshot-missing-" + std::to_string(getpid())) / "sheet.png";
   run(std::string("'") + PELMORA_BOARDSHOT + "' --models '" + missing.string() + "' 2>/dev/null", &status);
   EXPECT_NE(status, 0);
+  // Bad values name the option that is wrong and write nothing.
+  fs::path out = fs::temp_directory_path() / ("pelmora-boardshot-bad-" + std::to_string(getpid()) + ".png");
+  for (const char* arguments : {"--config 0g", "--config 0102", "--dice 7,1", "--dice 3", "--quality 3", "--size 10x10",
+                                "--turns -1", "--seed x"}) {
+    std::string problem = run(std::string("'") + PELMORA_BOARDSHOT + "' " + arguments + " --out '" + out.string() + "' 2>&1", &status);
+    EXPECT_NE(status, 0) << arguments;
+    std::string option(arguments, std::strchr(arguments, ' '));
+    EXPECT_NE(problem.find(option), std::string::npos) << arguments << ": " << problem;
+    EXPECT_FALSE(fs::exists(out)) << arguments;
+  }
+  std::string problem = run(std::string("'") + PELMORA_BOARDSHOT + "' --seed 7 2>&1", &status);
+  EXPECT_NE(problem.find("--out is missing"), std::string::npos) << problem;
 }
 
 }  // namespace
