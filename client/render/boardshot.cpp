@@ -360,9 +360,14 @@ int boardPicture(const Options& o) {
       Vector2 p = geom::hexPosition(*state.board, static_cast<std::uint16_t>(h));
       Vector2 s = GetWorldToScreen({p.x, 0.22f, p.y}, camera.camera);
       Vector2 t = GetWorldToScreen({p.x + 0.5f, 0.22f, p.y + 0.35f}, camera.camera);
-      std::printf("hex %zu terrain %d number %d at %.1f %.1f side %.1f %.1f\n", h,
+      // The size unit of the token's label: the projected length of 0.26 at the label's point.
+      Vector3 label{p.x, 0.27f, p.y};
+      Vector2 l = GetWorldToScreen(label, camera.camera);
+      float u = std::fmax(Vector2Distance(l, GetWorldToScreen({label.x + 0.26f, label.y, label.z}, camera.camera)),
+                          Vector2Distance(l, GetWorldToScreen({label.x, label.y, label.z + 0.26f}, camera.camera)));
+      std::printf("hex %zu terrain %d number %d at %.1f %.1f side %.1f %.1f label %.1f %.1f size %.2f\n", h,
                   static_cast<int>(state.board->hexes[h].terrain), state.hexNumber(static_cast<std::uint16_t>(h)), s.x, s.y,
-                  t.x, t.y);
+                  t.x, t.y, l.x, l.y, u);
     }
   }
   bool written = TakeScreenshot(o.out.c_str());

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -149,57 +150,16 @@ TEST(Boardshot, BatchedAndDirectAgreeInEveryStyle) {
     }
 }
 
-TEST(Boardshot, ProbesFindSeaLandTokensAndRedLabels) {
-  std::string output;
-  Picture p = shoot("--seed 7 --turns 40 --style 0 --quality 0 --points", &output);
-  ASSERT_FALSE(p.rgba.empty());
-  // The sea in the corner of the picture: blue over red.
-  const unsigned char* sea = p.at(8, p.height - 8);
-  EXPECT_GT(sea[2], sea[0] + 40);
-  std::istringstream lines(output);
-  std::string line;
-  int redLabels = 0, hexes = 0;
-  while (std::getline(lines, line)) {
-    std::size_t h = 0;
-    int terrain = 0, number = 0;
-    float x = 0, y = 0, sx = 0, sy = 0;
-    if (std::sscanf(line.c_str(), "hex %zu terrain %d number %d at %f %f side %f %f", &h, &terrain, &number, &x, &y, &sx, &sy) != 7)
-      continue;
-    ++hexes;
-    // Beside the token, on the tile: a land colour, not the sea's blue.
-    const unsigned char* land = p.at(static_cast<int>(sx), static_cast<int>(sy));
-    if (terrain != 6) {
-      EXPECT_LE(land[2], land[0] + 60) << line;
-    }
-    if (number == 0) continue;
-    // The token disc is light; the label of a 6 or 8 is red, of any other number dark.
-    int red = 0, light = 0;
-    for (int dy = -14; dy <= 14; ++dy)
-      for (int dx = -14; dx <= 14; ++dx) {
-        const unsigned char* q = p.at(static_cast<int>(x) + dx, static_cast<int>(y) + dy);
-        red += q[0] > 150 && q[1] < 90 && q[2] < 80;
-        light += q[0] > 200 && q[1] > 190 && q[2] > 150;
-      }
-    EXPECT_GT(light, 40) << line;
-    if (number == 6 || number == 8) {
-      EXPECT_GT(red, 15) << line;
-      ++redLabels;
-    } else {
-      EXPECT_EQ(red, 0) << line;
-    }
-  }
-  EXPECT_EQ(hexes, 19);
-  EXPECT_EQ(redLabels, 4);
-}
-
-// Dark blobs (pips) in a box of the dice picture, by flood fill.
-int blobs(const Picture& p, int x0, int y0, int x1, int y1) {
+// Dark (or red) blobs, such as pips, in a box of a picture, by flood fill.
+int blobs(const Picture& p, int x0, int y0, int x1, int y1, bool red = false) {
+  x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, p.width), y1 = std::min(y1, p.height);
   std::vector<char> seen(static_cast<std::size_t>(p.width) * p.height, 0);
   int count = 0;
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x) {
       auto dark = [&](int u, int v) {
         const unsigned char* q = p.at(u, v);
+        if (red) return q[0] > 150 && q[1] < 90 && q[2] < 80;
         return q[0] < 90 && q[1] < 80 && q[2] < 80;
       };
       if (!dark(x, y) || seen[static_cast<std::size_t>(y) * p.width + x]) continue;
@@ -218,6 +178,54 @@ int blobs(const Picture& p, int x0, int y0, int x1, int y1) {
       }
     }
   return count;
+}
+
+TEST(Boardshot, ProbesFindSeaLandTokensAndRedLabels) {
+  std::string output;
+  Picture p = shoot("--seed 7 --turns 40 --style 0 --quality 0 --points", &output);
+  ASSERT_FALSE(p.rgba.empty());
+  // The sea in the corner of the picture: blue over red.
+  const unsigned char* sea = p.at(8, p.height - 8);
+  EXPECT_GT(sea[2], sea[0] + 40);
+  std::istringstream lines(output);
+  std::string line;
+  int redLabels = 0, hexes = 0;
+  while (std::getline(lines, line)) {
+    std::size_t h = 0;
+    int terrain = 0, number = 0;
+    float x = 0, y = 0, sx = 0, sy = 0, lx = 0, ly = 0, u = 0;
+    if (std::sscanf(line.c_str(), "hex %zu terrain %d number %d at %f %f side %f %f label %f %f size %f", &h, &terrain,
+                    &number, &x, &y, &sx, &sy, &lx, &ly, &u) != 10)
+      continue;
+    ++hexes;
+    // Beside the token, on the tile: a land colour, not the sea's blue.
+    const unsigned char* land = p.at(static_cast<int>(sx), static_cast<int>(sy));
+    if (terrain != 6) {
+      EXPECT_LE(land[2], land[0] + 60) << line;
+    }
+    if (number == 0) continue;
+    // The token disc is light; the label of a 6 or 8 is red, of any other number dark.
+    int red = 0, light = 0;
+    for (int dy = -14; dy <= 14; ++dy)
+      for (int dx = -14; dx <= 14; ++dx) {
+        const unsigned char* q = p.at(static_cast<int>(x) + dx, static_cast<int>(y) + dy);
+        red += q[0] > 150 && q[1] < 90 && q[2] < 80;
+        light += q[0] > 200 && q[1] > 190 && q[2] > 150;
+      }
+    EXPECT_GT(light, 40) << line;
+    // The pips: a row of 6 - |n - 7| dots at 0.55 u under the label's point, in the label's colour.
+    const int x0 = static_cast<int>(lx - 1.2f * u), x1 = static_cast<int>(lx + 1.2f * u);
+    const int y0 = static_cast<int>(ly + 0.4f * u), y1 = static_cast<int>(ly + 0.72f * u);
+    EXPECT_EQ(blobs(p, x0, y0, x1, y1, number == 6 || number == 8), 6 - std::abs(number - 7)) << line;
+    if (number == 6 || number == 8) {
+      EXPECT_GT(red, 15) << line;
+      ++redLabels;
+    } else {
+      EXPECT_EQ(red, 0) << line;
+    }
+  }
+  EXPECT_EQ(hexes, 19);
+  EXPECT_EQ(redLabels, 4);
 }
 
 TEST(Boardshot, DiceShowTheirValuesOnTop) {
