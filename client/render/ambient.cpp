@@ -14,19 +14,11 @@ float fract(float x) { return x - std::floor(x); }
 Color fade(Color c, float f, float maximum) { return {c.r, c.g, c.b, static_cast<unsigned char>((1.0f - f) * maximum)}; }
 
 // Every mesh of the model with its own material, the diffuse colour multiplied by the tint, at the
-// matrix; a one-mesh white model thus takes the tint itself.
+// matrix; a one-mesh white model thus takes the tint itself. A shallow copy carries the matrix.
 void drawModelMatrix(const Model& model, Matrix transform, Color tint) {
-  for (int i = 0; i < model.meshCount; ++i) {
-    int index = model.meshMaterial ? model.meshMaterial[i] : 0;
-    if (index < 0 || index >= model.materialCount) index = 0;
-    Material material = model.materialCount > 0 && model.materials ? model.materials[index] : Material{{0, nullptr}, nullptr};
-    MaterialMap map{{255, 255, 255, 255}, 0.0f};
-    if (material.maps) map = material.maps[MATERIAL_MAP_DIFFUSE];
-    map.color = {static_cast<unsigned char>(map.color.r * tint.r / 255), static_cast<unsigned char>(map.color.g * tint.g / 255),
-                 static_cast<unsigned char>(map.color.b * tint.b / 255), static_cast<unsigned char>(map.color.a * tint.a / 255)};
-    material.maps = &map;
-    DrawMesh(model.meshes[i], material, MatrixMultiply(model.transform, transform));
-  }
+  Model placed = model;
+  placed.transform = MatrixMultiply(model.transform, transform);
+  DrawModel(placed, {0, 0, 0}, 1.0f, tint);
 }
 
 // Matrix of a placement without the model's own transform (which drawModelMatrix applies).
