@@ -11,6 +11,7 @@
 #include "card_art.hpp"
 #include "client/ui/ui.hpp"
 #include "gfx.hpp"
+#include "gfx_allocation_count.hpp"
 #include "gfx_testing.hpp"
 #include "gfx_testing_3d.hpp"
 #include "hex_geometry.hpp"
@@ -406,6 +407,42 @@ TEST_F(RendererGl, AnimatedModelsDrawEveryMeshWithItsMaterial) {
   gfxtest::SetMeshDrawLog(false);
   ASSERT_EQ(log.size(), 1u);
   expectColour(log[0], Color{112, 84, 58, 255});
+}
+
+}  // namespace
+
+namespace {
+
+// Steady frames of every style, batched and direct, with pieces, pulses and a prompt: no allocation.
+TEST_F(RendererGl, SteadyFramesAllocateNothing) {
+  engine::GameState state = game(7);
+  state.edgeOwner[5] = 0;
+  state.vertexOwner[9] = 1;
+  state.vertexBuilding[9] = 2;
+  BoardRenderer renderer(&library, shader);
+  renderer.animation = 1.0f;
+  renderer.pulses = {{0, 9, 0.4f}, {2, 0, 0.2f}};
+  BoardPrompt prompt{3, 3, {1, 2, 3}};
+  BoardCamera camera;
+  camera.reset();
+  for (int style = 0; style < 4; ++style)
+    for (bool batching : {true, false}) {
+      renderer.setAppearance(0, style, 2);
+      renderer.batching = batching;
+      auto once = [&] {
+        renderer.time += 1.0f / 60.0f;
+        BeginDrawing();
+        BeginMode3D(camera.camera);
+        renderer.draw(state, prompt, 2, Color{10, 200, 30, 255});
+        EndMode3D();
+        EndDrawing();
+      };
+      once();
+      once();
+      long before = allocationCount();
+      for (int i = 0; i < 3; ++i) once();
+      EXPECT_EQ(allocationCount(), before) << "style " << style << (batching ? " batched" : " direct");
+    }
 }
 
 }  // namespace
