@@ -94,12 +94,18 @@ TEST_F(RendererGl, RebuildsOnlyForANewBoardOrAppearance) {
   engine::GameState copy = state;  // shares the board
   frame(renderer, copy);
   EXPECT_EQ(renderer.buildCount(), 2u);
-  // A new board, also when the old one was freed first (its address may be handed out again).
+  // A new board while the old one lives.
   state = game(8);
-  copy = state;
   EXPECT_TRUE(renderer.needsRebuild(state));
   frame(renderer, state);
   EXPECT_EQ(renderer.buildCount(), 3u);
+  // A new board made after the old one was freed, which may well get the old one's address.
+  state = engine::GameState{};
+  copy = engine::GameState{};
+  state = game(8);
+  EXPECT_TRUE(renderer.needsRebuild(state));
+  frame(renderer, state);
+  EXPECT_EQ(renderer.buildCount(), 4u);
   EXPECT_GT(renderer.staticModel.meshCount, 0);
 }
 
