@@ -248,11 +248,15 @@ std::optional<engine::GameState> playedGame(const Options& o) {
   for (int step = 0; step < 200000 && state.turn < static_cast<std::uint32_t>(o.turns) && state.phase != engine::Phase::GameOver;
        ++step) {
     std::uint8_t seat = state.seatToAct();
-    if (seat >= bots.size()) break;
+    // The list is empty where a move is composed rather than picked (a discard): the bot builds it.
     state.legalActions(seat, legal);
-    if (legal.empty()) break;
-    engine::Action action = engine::defaultAction(state, seat, legal, *bots[seat]);
-    if (!state.apply(action)) break;
+    // Each bot sees what its seat may see.
+    engine::GameState view = state.viewFor(seat);
+    engine::Action action = bots[seat < bots.size() ? seat : 0]->chooseAction(view, seat, legal);
+    if (!state.apply(action)) {
+      std::fprintf(stderr, "pelmora-boardshot: a bot's move was refused at turn %u\n", state.turn);
+      return std::nullopt;
+    }
   }
   return state;
 }
@@ -356,6 +360,7 @@ int boardPicture(const Options& o) {
   }
   drawFrame(scene, renderer, camera, state, o.width, o.height, true);
   if (o.points) {
+    std::printf("robber %u\n", static_cast<unsigned>(state.robberHex));
     for (std::size_t h = 0; h < state.board->hexes.size(); ++h) {
       Vector2 p = geom::hexPosition(*state.board, static_cast<std::uint16_t>(h));
       Vector2 s = GetWorldToScreen({p.x, 0.22f, p.y}, camera.camera);

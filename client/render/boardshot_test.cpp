@@ -190,7 +190,9 @@ TEST(Boardshot, ProbesFindSeaLandTokensAndRedLabels) {
   std::istringstream lines(output);
   std::string line;
   int redLabels = 0, hexes = 0;
+  std::size_t robber = 0xFFFF;
   while (std::getline(lines, line)) {
+    std::sscanf(line.c_str(), "robber %zu", &robber);
     std::size_t h = 0;
     int terrain = 0, number = 0;
     float x = 0, y = 0, sx = 0, sy = 0, lx = 0, ly = 0, u = 0;
@@ -216,7 +218,9 @@ TEST(Boardshot, ProbesFindSeaLandTokensAndRedLabels) {
     // The pips: a row of 6 - |n - 7| dots at 0.55 u under the label's point, in the label's colour.
     const int x0 = static_cast<int>(lx - 1.2f * u), x1 = static_cast<int>(lx + 1.2f * u);
     const int y0 = static_cast<int>(ly + 0.4f * u), y1 = static_cast<int>(ly + 0.72f * u);
-    EXPECT_EQ(blobs(p, x0, y0, x1, y1, number == 6 || number == 8), 6 - std::abs(number - 7)) << line;
+    if (h != robber) {  // the robber stands over the pips of its hex
+      EXPECT_EQ(blobs(p, x0, y0, x1, y1, number == 6 || number == 8), 6 - std::abs(number - 7)) << line;
+    }
     if (number == 6 || number == 8) {
       EXPECT_GT(red, 15) << line;
       ++redLabels;
