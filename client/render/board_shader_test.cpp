@@ -1,6 +1,6 @@
 // The board shader on a real GL 3.3 context (SDL's offscreen driver, llvmpipe): pixel probes of the
-// lighting, the ambient floor, the ink outline, the cartoon bands and hatching, and the sway of marked
-// decoration vertices; toModel's upload and colours.
+// lighting, the ambient floor, the ink outline, the cartoon bands and hatching, the sway of marked
+// decoration vertices and the sea swell; toModel's upload and colours.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -243,6 +243,28 @@ TEST_F(BoardShader, SwayMovesOnlyMarkedVerticesAboveTheTileTop) {
     UnloadModel(parts->first);
     UnloadModel(parts->second);
   }
+}
+
+// The swell lifts every vertex by (sin(a) x 0.022 + sin(b) x 0.016) x waves: at time 0 the square's
+// corners at x = -1 sink by 0.022 x waves and those at x = +1 rise by as much (b is 0 at z = 0), and the
+// normal becomes the swell's.
+TEST_F(BoardShader, SwellMovesEveryVertexWhileWavesAreSet) {
+  Model model = square(nullptr);
+  setShaderLight(shader, {0, 0, -1}, 0.3f);
+  auto flat = draw(model, WHITE);
+  Vector2 left = GetWorldToScreen({-0.9f, 1.0f, 0}, lastCamera), right = GetWorldToScreen({0.9f, 1.0f, 0}, lastCamera);
+  int x0 = static_cast<int>(left.x), x1 = static_cast<int>(right.x);
+  int below = static_cast<int>(left.y) + 3, above = static_cast<int>(left.y) - 3;
+  EXPECT_GT(flat.at(x0, below).r, 200);
+  EXPECT_EQ(flat.at(x1, above).r, 0);
+  setShaderAnimation(shader, 0.0f, 0.0f, 4.0f);
+  auto swell = draw(model, WHITE);
+  EXPECT_EQ(swell.at(x0, below).r, 0) << "the left edge sank";
+  EXPECT_GT(swell.at(x1, above).r, 50) << "the right edge rose";
+  // The swell's normal is nearly +y, so a light along -z leaves the ambient floor only.
+  EXPECT_TRUE(near(swell.at(kSize / 2, kSize / 2), 0.3f * 255, 0.3f * 255, 0.3f * 255));
+  setShaderAnimation(shader, 0.0f, 0.0f, 0.0f);
+  UnloadModel(model);
 }
 
 TEST_F(BoardShader, ToModelUploadsTheBuilderUnchanged) {
