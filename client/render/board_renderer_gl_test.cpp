@@ -266,6 +266,11 @@ TEST_F(RendererGl, CameraClicksDragsAndModes) {
   gfxtest::InjectMouseMove(306, 204);
   gfxtest::InjectMouseButton(MOUSE_BUTTON_LEFT, false);
   EXPECT_TRUE(step(camera));  // moved 7.2 px: a click
+  gfxtest::InjectMouseButton(MOUSE_BUTTON_LEFT, true);
+  step(camera);
+  gfxtest::InjectMouseMove(314, 204);
+  gfxtest::InjectMouseButton(MOUSE_BUTTON_LEFT, false);
+  EXPECT_TRUE(step(camera));  // exactly 8 px: still a click
   Vector3 before = camera.focus;
   gfxtest::InjectMouseButton(MOUSE_BUTTON_LEFT, true);
   step(camera);
