@@ -4,23 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "client/sound_synthesis.hpp"
+#include "disk_audio_fixture.hpp"
 #include "gfx_testing_3d.hpp"
 
 namespace pelmora::client {
@@ -42,55 +34,18 @@ std::size_t firstSound(const std::vector<float>& samples, std::size_t from = 0) 
 class PlayerOnDisk : public ::testing::Test {
  protected:
   void SetUp() override {
-    char folder[] = "/tmp/pelmora-player-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    folder_ = folder;
-    path_ = folder_ + "/out.raw";
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", path_.c_str(), 1);
+    ASSERT_FALSE(disk_.folder.empty());
     player_.init();
     ASSERT_TRUE(player_.ready);
     format_ = gfxtest::GetAudioDeviceFormat();
     ASSERT_GT(format_.frequency, 0);
   }
-  void TearDown() override {
-    player_.close();
-    std::remove(path_.c_str());
-    rmdir(folder_.c_str());
-  }
+  void TearDown() override { player_.close(); }
 
-  // The first channel of everything written so far, in -1..1.
-  std::vector<float> output() const {
-    std::ifstream file(path_, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const bool isFloat = format_.sdlFormat == AUDIO_F32SYS;
-    const std::size_t frameBytes = static_cast<std::size_t>(format_.channels) * (isFloat ? 4 : 2);
-    std::vector<float> samples;
-    for (std::size_t at = 0; at + frameBytes <= bytes.size(); at += frameBytes) {
-      if (isFloat) {
-        float value;
-        std::memcpy(&value, bytes.data() + at, 4);
-        samples.push_back(value);
-      } else {
-        std::int16_t value;
-        std::memcpy(&value, bytes.data() + at, 2);
-        samples.push_back(static_cast<float>(value) / 32768.0f);
-      }
-    }
-    return samples;
-  }
-
-  // Polls the file until done() holds (a minute at most), calling `meanwhile` as a frame loop would.
+  std::vector<float> output() const { return gfxtest::readDiskOutput(disk_.path, format_); }
   std::vector<float> waitFor(const std::function<bool(const std::vector<float>&)>& done,
                              const std::function<void()>& meanwhile = {}) const {
-    for (int attempt = 0; attempt < 6000; ++attempt) {
-      if (meanwhile) meanwhile();
-      std::vector<float> samples = output();
-      if (done(samples)) return samples;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ADD_FAILURE() << "the output never reached the expected state";
-    return output();
+    return gfxtest::waitForDiskOutput(disk_.path, format_, done, meanwhile);
   }
 
   std::size_t frames(double seconds) const { return static_cast<std::size_t>(seconds * format_.frequency); }
@@ -105,7 +60,7 @@ class PlayerOnDisk : public ::testing::Test {
     return peakOf(samples, before);
   }
 
-  std::string folder_, path_;
+  gfxtest::DiskOutput disk_;
   gfxtest::AudioDeviceFormat format_{};
   AudioPlayer player_;
 };

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "gfx.hpp"
+#include "disk_audio_fixture.hpp"
 #include "gfx_testing_3d.hpp"
 
 namespace {
@@ -68,22 +69,6 @@ Wave waveOf(std::vector<std::int16_t>& samples) {
   return Wave{static_cast<unsigned int>(samples.size()), kRate, 16, 1, samples.data()};
 }
 
-// SDL's disk driver chosen, writing to a file of a scratch folder; both removed with the object.
-struct DiskOutput {
-  std::string folder, path;
-  DiskOutput() {
-    char name[] = "/tmp/pelmora-audio-XXXXXX";
-    if (mkdtemp(name)) folder = name;
-    path = folder + "/out.raw";
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
-  }
-  ~DiskOutput() {
-    std::remove(path.c_str());
-    rmdir(folder.c_str());
-  }
-};
-
 class DiskAudio : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -97,38 +82,10 @@ class DiskAudio : public ::testing::Test {
 
   void TearDown() override { CloseAudioDevice(); }
 
-  // The first channel of everything written so far, in -1..1.
-  std::vector<float> output() const {
-    std::ifstream file(disk_.path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::vector<float> samples;
-    const bool isFloat = format_.sdlFormat == AUDIO_F32SYS;
-    const std::size_t frameBytes = static_cast<std::size_t>(format_.channels) * (isFloat ? 4 : 2);
-    for (std::size_t at = 0; at + frameBytes <= bytes.size(); at += frameBytes) {
-      if (isFloat) {
-        float value;
-        std::memcpy(&value, bytes.data() + at, 4);
-        samples.push_back(value);
-      } else {
-        std::int16_t value;
-        std::memcpy(&value, bytes.data() + at, 2);
-        samples.push_back(static_cast<float>(value) / 32768.0f);
-      }
-    }
-    return samples;
-  }
-
-  // Polls the file until done() holds (a minute at most); returns what satisfied it.
+  std::vector<float> output() const { return gfxtest::readDiskOutput(disk_.path, format_); }
   std::vector<float> waitFor(const std::function<bool(const std::vector<float>&)>& done,
                              const std::function<void()>& meanwhile = {}) const {
-    for (int attempt = 0; attempt < 6000; ++attempt) {
-      if (meanwhile) meanwhile();
-      std::vector<float> samples = output();
-      if (done(samples)) return samples;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ADD_FAILURE() << "the output never reached the expected state";
-    return output();
+    return gfxtest::waitForDiskOutput(disk_.path, format_, done, meanwhile);
   }
 
   // True when there are `count` segments and the last one is followed by `silence` frames of quiet.
@@ -142,7 +99,7 @@ class DiskAudio : public ::testing::Test {
 
   std::size_t frames(double seconds) const { return static_cast<std::size_t>(seconds * format_.frequency); }
 
-  DiskOutput disk_;
+  gfxtest::DiskOutput disk_;
   gfxtest::AudioDeviceFormat format_{};
 };
 
@@ -329,7 +286,7 @@ TEST(Audio, UnopenableDriverLeavesTheDeviceNotReadyAndEveryCallANoOp) {
   CloseAudioDevice();
   EXPECT_EQ(GetAudioDeviceFormat().frequency, 0);
   // The program runs on, and a later start with a working driver opens the device.
-  DiskOutput disk;
+  gfxtest::DiskOutput disk;
   InitAudioDevice();
   EXPECT_TRUE(IsAudioDeviceReady());
   CloseAudioDevice();
@@ -337,7 +294,7 @@ TEST(Audio, UnopenableDriverLeavesTheDeviceNotReadyAndEveryCallANoOp) {
 }
 
 TEST(Audio, FormatsOtherThanTheMixersAreRefused) {
-  DiskOutput disk;
+  gfxtest::DiskOutput disk;
   InitAudioDevice();
   ASSERT_TRUE(IsAudioDeviceReady());
   std::vector<std::int16_t> samples(64, 0);
