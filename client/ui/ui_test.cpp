@@ -140,6 +140,13 @@ class UiTest : public ::testing::Test {
     gfxtest::InjectKey(code, down, repeat);
     frame(draw);
   }
+  // Clicks into a field drawn by `field` (the press lands in the frame after it is queued) and lets go.
+  void focusField(Rectangle r, const std::function<void()>& field) {
+    moveTo(r.x + 50, r.y + 20, field);
+    press(field);
+    frame(field);
+    release(field);
+  }
   float width(const char* text, float size, bool bold = false) {
     return MeasureTextEx(bold ? fonts_.bold : fonts_.regular, text, size, size / 40.0f).x;
   }
@@ -398,10 +405,7 @@ TEST_F(UiTest, BackspaceRemovesWholeCodePointsAndRepeats) {
   std::string text = "ab\xC3\xA9";
   bool changed = false;
   const auto field = [&] { changed = ui.textField(r, text, 64, "", 3, false); };
-  moveTo(r.x + 50, r.y + 20);
-  press();
-  frame(field);
-  release(field);
+  focusField(r, field);
   key(KEY_BACKSPACE, true, false, field);
   frame(field);
   EXPECT_TRUE(changed);
@@ -423,10 +427,7 @@ TEST_F(UiTest, EnterKeypadEnterAndTabEndTheFocus) {
   const auto field = [&] { changed = ui.textField(r, text, 64, "", 4, false); };
   for (const int code : {KEY_ENTER, KEY_KP_ENTER, KEY_TAB}) {
     SCOPED_TRACE(code);
-    moveTo(r.x + 50, r.y + 20);
-    press();
-    frame(field);
-    release(field);
+    focusField(r, field);
     ASSERT_EQ(ui.focusedId, 4);
     key(code, true, false, field);
     frame(field);
@@ -435,10 +436,7 @@ TEST_F(UiTest, EnterKeypadEnterAndTabEndTheFocus) {
     key(code, false, false, [] {});
   }
   // A character typed in the same frame as Enter still counts.
-  moveTo(r.x + 50, r.y + 20);
-  press();
-  frame(field);
-  release(field);
+  focusField(r, field);
   gfxtest::InjectText("q");
   key(KEY_ENTER, true, false, field);
   frame(field);
@@ -460,10 +458,7 @@ TEST_F(UiTest, PasswordStarsAndTheBlinkingCaret) {
       drawLeft(shown, inner, size, palette::InkDark);
     });
   };
-  moveTo(r.x + 50, r.y + 20);
-  press();
-  frame(field);
-  release(field);
+  focusField(r, field);
   // The fixed clock steps a quarter second a frame: the caret shows while floor(2 t) is even.
   bool sawCaret = false;
   bool sawNoCaret = false;
