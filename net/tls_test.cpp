@@ -10,15 +10,18 @@
 #include <csignal>
 #include <cstdlib>
 #include <deque>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <sstream>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
+#endif
 
 namespace pn = pelmora::net;
 namespace pp = pelmora::platform;
@@ -37,7 +40,8 @@ std::string readFile(const fs::path& path) {
     return content.str();
 }
 
-// Certificates made once per test program by the openssl command.
+// Certificates made once per test program by the openssl command, or, where the test program cannot run
+// it (the Windows build), once for all tests by a set-up test on the build machine.
 class Certificates {
 public:
     static const Certificates& get() {
@@ -49,16 +53,21 @@ public:
     fs::path folder;
 
 private:
+#if defined(PELMORA_TLS_CERT_DIR)
+    Certificates() : folder(PELMORA_TLS_CERT_DIR), owned_(false) { ok = fs::is_regular_file(folder / "ca.pem"); }
+#else
     Certificates() {
         std::string pattern = (fs::temp_directory_path() / "pelmora-tls-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) return;
         folder = pattern;
         ok = std::system(("sh '" PELMORA_TLS_CERT_SCRIPT "' '" + folder.string() + "'").c_str()) == 0;
     }
+#endif
     ~Certificates() {
         std::error_code ignored;
-        fs::remove_all(folder, ignored);
+        if (owned_) fs::remove_all(folder, ignored);
     }
+    bool owned_ = true;
 };
 
 // One direction of an in-memory transport.
@@ -367,6 +376,43 @@ TEST_F(Tls, FailuresOfTheInnerStreamAndOfTheSetUpKeepTheirReasons) {
     EXPECT_EQ(plain->peerAddress(), "localhost:4242");
 }
 
+// The project's own TLS server and client over a loopback TCP connection.
+TEST_F(Tls, OwnClientAndServerTalkOverLoopback) {
+    auto listener = pp::listenTcp(0, true);
+    ASSERT_TRUE(listener);
+    auto context = server("localhost.pem", "localhost.key");
+    auto outgoing = pn::connectServer("localhost", listener->port, client("ca.pem"), pn::ConnectTimeout(5.0f),
+                                      pn::kServerMaxFrame);
+    std::optional<pp::TcpSocket> socket;
+    ASSERT_TRUE(pumpUntil([&] {
+        outgoing->update();
+        return (socket = pp::acceptTcp(*listener)).has_value();
+    }));
+    pn::TcpConnection incoming(pn::makeTlsStream(context, pn::plainStreamFromSocket(std::move(*socket)), ""),
+                               "peer", pn::ConnectTimeout(5.0f), pn::kServerMaxFrame);
+    ASSERT_TRUE(outgoing->send(Bytes{'p', 'i', 'n', 'g'}));
+    std::optional<Bytes> atServer;
+    ASSERT_TRUE(pumpUntil([&] {
+        outgoing->update();
+        incoming.update();
+        if (!atServer) atServer = incoming.receive();
+        return atServer.has_value() || incoming.state() == pn::ConnectionState::Closed;
+    }));
+    ASSERT_TRUE(atServer) << "close reason " << static_cast<int>(incoming.closeReason());
+    EXPECT_EQ(*atServer, (Bytes{'p', 'i', 'n', 'g'}));
+    ASSERT_TRUE(incoming.send(Bytes(3000, 0x5A)));
+    std::optional<Bytes> atClient;
+    ASSERT_TRUE(pumpUntil([&] {
+        outgoing->update();
+        incoming.update();
+        if (!atClient) atClient = outgoing->receive();
+        return atClient.has_value() || outgoing->state() == pn::ConnectionState::Closed;
+    }));
+    ASSERT_TRUE(atClient) << "close reason " << static_cast<int>(outgoing->closeReason());
+    EXPECT_EQ(*atClient, Bytes(3000, 0x5A));
+}
+
+#if !defined(_WIN32)
 // Real peers over 127.0.0.1: the openssl command as server for the client side, and as client for the
 // server side.
 namespace {
@@ -497,3 +543,4 @@ TEST_F(Tls, OlderProtocolVersionsAreRefused) {
     EXPECT_EQ(stream->pollConnect(), ConnectStatus::Failed);
     EXPECT_EQ(stream->lastError(), 4);
 }
+#endif
