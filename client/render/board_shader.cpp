@@ -1,0 +1,106 @@
+// The board shader's GLSL text and its uniform setters. Uniforms are looked up by name at every call:
+// the setters run a few times a frame, and a program without a uniform simply skips the write.
+#include "board_shader.hpp"
+
+#include <cmath>
+
+namespace pelmora::client::render {
+
+namespace {
+
+const char* const kVertex = R"(#version 330
+in vec3 vertexPosition;
+in vec3 vertexNormal;
+in vec4 vertexColor;
+uniform mat4 mvp;
+uniform mat4 matNormal;
+uniform float outline;
+uniform float time;
+uniform float sway;
+uniform float waves;
+out vec3 fragNormal;
+out vec4 fragColor;
+void main() {
+  vec3 p = vertexPosition;
+  vec3 n = vertexNormal;
+  fragColor = vertexColor;
+  // Alpha 250 marks a decoration vertex that sways; its foot at the tile top (0.22) stays put.
+  if (sway > 0.0 && abs(vertexColor.a * 255.0 - 250.0) < 2.0) {
+    float h = max(p.y - 0.22, 0.0);
+    p.x += sin(time * 1.7 + p.x * 3.1 + p.z * 1.7) * sway * h;
+    p.z += cos(time * 1.3 + p.z * 2.9) * sway * 0.6 * h;
+    fragColor.a = 1.0;
+  }
+  if (waves > 0.0) {
+    float a = time * 1.1 + p.x * 1.6;
+    float b = time * 0.8 + p.z * 2.2;
+    p.y += (sin(a) * 0.022 + sin(b) * 0.016) * waves;
+    n = normalize(vec3(-cos(a) * 0.035 * waves, 1.0, -cos(b) * 0.035 * waves));
+  }
+  fragNormal = normalize((matNormal * vec4(n, 0.0)).xyz);
+  // An uneven pen: the outline's width varies between 0.7 and 1.3 times the set width.
+  float pen = 0.7 + 0.6 * fract(sin(dot(p, vec3(12.9898, 78.233, 37.719))) * 43758.5453);
+  gl_Position = mvp * vec4(p + n * outline * pen, 1.0);
+}
+)";
+
+const char* const kFragment = R"(#version 330
+in vec3 fragNormal;
+in vec4 fragColor;
+uniform vec4 colDiffuse;
+uniform vec3 lightDir;
+uniform float ambient;
+uniform float toon;
+uniform float outline;
+out vec4 finalColor;
+void main() {
+  float d = max(dot(normalize(fragNormal), -lightDir), 0.0);
+  vec4 base = colDiffuse * fragColor;
+  vec3 col = base.rgb * (ambient + (1.0 - ambient) * d);
+  if (toon > 0.5) {
+    float band = d > 0.6 ? 1.0 : (d > 0.25 ? 0.75 : 0.5);
+    col = mix(base.rgb * (ambient + (1.0 - ambient) * band), vec3(0.97, 0.94, 0.86), 0.1);
+    vec2 f = gl_FragCoord.xy;
+    float grain = fract(sin(dot(floor(f / 2.0), vec2(12.9898, 78.233))) * 43758.5453);
+    col *= 0.95 + 0.07 * grain;
+    float h1 = mod(f.x + f.y, 7.0) < 1.3 ? 1.0 : 0.0;
+    float h2 = mod(f.x - f.y, 7.0) < 1.3 ? 1.0 : 0.0;
+    float ink = d < 0.25 ? max(h1, h2) : (d < 0.6 ? h1 : 0.0);
+    col = mix(col, vec3(0.12, 0.09, 0.08), ink * 0.5);
+  }
+  finalColor = outline > 0.0 ? vec4(0.08, 0.06, 0.06, base.a) : vec4(col, base.a);
+}
+)";
+
+void setFloat(Shader shader, const char* name, float value) {
+  SetShaderValue(shader, GetShaderLocation(shader, name), &value, SHADER_UNIFORM_FLOAT);
+}
+
+}  // namespace
+
+Shader loadBoardShader() { return LoadShaderFromMemory(kVertex, kFragment); }
+
+// A shader that failed to compile (id 0) is skipped outright: there is no program to write to.
+void setShaderLight(Shader shader, Vector3 direction, float ambient) {
+  if (shader.id == 0) return;
+  float length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
+  Vector3 light = direction;
+  if (length > 0.0f) light = {direction.x / length, direction.y / length, direction.z / length};
+  SetShaderValue(shader, GetShaderLocation(shader, "lightDir"), &light, SHADER_UNIFORM_VEC3);
+  setFloat(shader, "ambient", ambient);
+}
+
+void setShaderToon(Shader shader, bool toon, float outline) {
+  if (shader.id == 0) return;
+  setFloat(shader, "toon", toon ? 1.0f : 0.0f);
+  setFloat(shader, "outline", outline);
+}
+
+void setShaderAnimation(Shader shader, float time, float sway, float waves) {
+  if (shader.id == 0) return;
+  setFloat(shader, "time", time);
+  setFloat(shader, "sway", sway);
+  setFloat(shader, "waves", waves);
+}
+
+}  // namespace pelmora::client::render
