@@ -232,22 +232,22 @@ std::optional<Datagram> receiveFrom(const UdpSocket& socket) {
     return std::nullopt;
 }
 
-Address peerAddress(const TcpSocket& socket) {
+namespace {
+
+// One end of a connected socket (getpeername or getsockname); the empty Address on failure.
+Address socketEnd(const TcpSocket& socket, int(WSAAPI* query)(SOCKET, sockaddr*, int*)) {
     if (!socket.valid()) return {};
     sockaddr_in address{};
     int length = sizeof address;
-    if (::getpeername(socketOf(socket.handle), reinterpret_cast<sockaddr*>(&address), &length) != 0) return {};
+    if (query(socketOf(socket.handle), reinterpret_cast<sockaddr*>(&address), &length) != 0) return {};
     if (address.sin_family != AF_INET) return {};
     return toAddress(address);
 }
 
-Address localAddress(const TcpSocket& socket) {
-    if (!socket.valid()) return {};
-    sockaddr_in address{};
-    int length = sizeof address;
-    if (::getsockname(socketOf(socket.handle), reinterpret_cast<sockaddr*>(&address), &length) != 0) return {};
-    if (address.sin_family != AF_INET) return {};
-    return toAddress(address);
-}
+}  // namespace
+
+Address peerAddress(const TcpSocket& socket) { return socketEnd(socket, ::getpeername); }
+
+Address localAddress(const TcpSocket& socket) { return socketEnd(socket, ::getsockname); }
 
 }  // namespace pelmora::platform
