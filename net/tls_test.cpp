@@ -4,6 +4,7 @@
 #include "net/tls_context.hpp"
 #include "net/tls_roots.hpp"
 #include "net/tls_stream.hpp"
+#include "platform/services.hpp"
 
 #include <gtest/gtest.h>
 
@@ -211,6 +212,22 @@ TEST_F(Tls, ClientContextsCountTheirRootsAndRefuseMissingCaFiles) {
     error = "untouched";
     EXPECT_TRUE(pn::makeClientTlsContext(none, &error));
     EXPECT_EQ(error, "untouched");
+}
+
+// A CA file in a folder whose name is not ASCII (a user's data folder such as "Hélène") is read.
+TEST_F(Tls, CaFileUnderAnAccentedFolderIsRead) {
+    const fs::path folder = certs.folder / pelmora::platform::pathFromUtf8("H\xc3\xa9l\xc3\xa8ne-ca");
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);  // left by an earlier run that stopped half-way
+    fs::create_directories(folder);
+    fs::copy_file(certs.path("ca.pem"), folder / "ca.pem");
+    pn::TlsClientOptions options = pn::TlsClientOptions::localProbe();
+    options.caFiles = {pelmora::platform::pathToUtf8(folder / "ca.pem")};
+    std::string error;
+    const auto context = pn::makeClientTlsContext(options, &error);
+    ASSERT_TRUE(context) << error;
+    EXPECT_EQ(context->caCount(), 1u);
+    fs::remove_all(folder, ignored);
 }
 
 TEST_F(Tls, ServerContextsNameTheFileThatFailed) {
