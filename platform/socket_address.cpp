@@ -1,5 +1,5 @@
-// Host-and-port resolution with getaddrinfo, the same call on every system; only the headers and the
-// socket-address conversion differ.
+// What the socket libraries of every system share: the conversion between the IPv4 socket address and
+// Address (inet_ntop, inet_pton), and host-and-port resolution with getaddrinfo. Only the headers differ.
 #include "platform/address.hpp"
 #include "platform/sockets.hpp"
 
@@ -14,6 +14,20 @@
 #endif
 
 namespace pelmora::platform {
+
+Address toAddress(const sockaddr_in& address) {
+    char text[INET_ADDRSTRLEN] = {};
+    in_addr copy = address.sin_addr;
+    if (::inet_ntop(AF_INET, &copy, text, sizeof text) == nullptr) text[0] = '\0';
+    return Address{text, ntohs(address.sin_port)};
+}
+
+bool toSockaddr(const Address& address, sockaddr_in& out) {
+    out = sockaddr_in{};
+    out.sin_family = AF_INET;
+    out.sin_port = htons(address.port);
+    return ::inet_pton(AF_INET, address.host.c_str(), &out.sin_addr) == 1;
+}
 
 std::optional<Address> resolveHostPort(std::string_view text, std::uint16_t defaultPort) {
     initNetworking();
