@@ -1,15 +1,18 @@
 // Engine benchmark: plays whole games in which every seat takes a random bot's choice among its legal
 // actions, and prints games, actions and legal-action-plus-apply steps per second, on one thread and on
-// every core. Usage: pelmora_engine_bench [--games N] [--players P]
+// every core. With --sets it plays, on one thread in the same run, the base game, the three sea maps and
+// keldar, and prints each one's steps per second beside the base game's.
+// Usage: pelmora-engine-bench [--games N] [--players P]
 //                     [--board random|beginner|tolvane|brisquel|archipelago] [--keldar] [--event-cards]
 //                     [--harbor-master] [--friendly-robber] [--balanced] [--no-early-seven] [--ports 0|1|2]
-//                     [--threads T]
+//                     [--threads T] [--sets]
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,11 +84,60 @@ void report(const char* label, unsigned threads, const Totals& totals, double se
                 totals.actions / seconds, totals.games ? static_cast<double>(totals.actions) / totals.games : 0.0);
 }
 
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The rule sets side by side on this thread: base, tolvane, brisquel, archipelago and keldar, four players,
+// seeds 1 to `games` each. The sets take turns in ten rounds, and each is timed by the thread's processor
+// time, so that a change in the machine's load between them does not tilt the comparison.
+int runSets(long games) {
+    struct Set {
+        const char* name;
+        BoardKind board;
+        bool keldar;
+        Totals totals;
+        double seconds = 0;
+    };
+    Set sets[] = {{"base", BoardKind::Random, false, {}},
+                  {"tolvane", BoardKind::Tolvane, false, {}},
+                  {"brisquel", BoardKind::Brisquel, false, {}},
+                  {"archipelago", BoardKind::Archipelago, false, {}},
+                  {"keldar", BoardKind::Random, true, {}}};
+    constexpr long kRounds = 10;
+    for (long round = 0; round < kRounds; ++round) {
+        const long first = games * round / kRounds;
+        const long last = games * (round + 1) / kRounds;
+        for (Set& set : sets) {
+            GameConfig config;
+            config.boardKind = set.board;
+            config.keldar = set.keldar ? 1 : 0;
+            const double start = threadSeconds();
+            for (long game = first; game < last; ++game) playGame(config, static_cast<std::uint64_t>(game) + 1, set.totals);
+            set.seconds += threadSeconds() - start;
+        }
+    }
+    const double baseRate = sets[0].seconds > 0 ? sets[0].totals.actions / sets[0].seconds : 0.0;
+    bool finished = true;
+    for (const Set& set : sets) {
+        const double rate = set.seconds > 0 ? set.totals.actions / set.seconds : 0.0;
+        std::printf("%-12s %ld games (%ld finished), %.1f actions/game: %.0f steps/s, %.2f of base\n", set.name,
+                    set.totals.games, set.totals.finished,
+                    set.totals.games ? static_cast<double>(set.totals.actions) / set.totals.games : 0.0, rate,
+                    baseRate > 0 ? rate / baseRate : 0.0);
+        finished = finished && set.totals.finished == set.totals.games;
+    }
+    return finished ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     GameConfig config;
     long games = 2000;
+    bool sets = false;
     unsigned threads = std::max(1u, std::thread::hardware_concurrency());
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -118,13 +170,15 @@ int main(int argc, char** argv) {
         else if (arg == "--no-early-seven") config.noEarlySeven = 1;
         else if (arg == "--ports") config.portsMode = static_cast<std::uint8_t>(std::atoi(value()));
         else if (arg == "--threads") threads = static_cast<unsigned>(std::max(1, std::atoi(value())));
+        else if (arg == "--sets") sets = true;
         else {
             std::fprintf(stderr, "usage: %s [--games N] [--players P] [--board random|beginner|tolvane|brisquel|archipelago] "
                                  "[--keldar] [--event-cards] [--harbor-master] [--friendly-robber] [--balanced] "
-                                 "[--no-early-seven] [--ports 0|1|2] [--threads T]\n", argv[0]);
+                                 "[--no-early-seven] [--ports 0|1|2] [--threads T] [--sets]\n", argv[0]);
             return 2;
         }
     }
+    if (sets) return games > 0 ? runSets(games) : 2;
     if (config.validate() || games <= 0) {
         std::fprintf(stderr, "invalid configuration\n");
         return 2;

@@ -2,6 +2,8 @@
 // to the player (discards, gold picks, one-card trade proposals and counter-offers).
 #include "ai/random_bot.hpp"
 
+#include "engine/card_draw.hpp"
+
 namespace pelmora::ai {
 
 using namespace pelmora::engine;
@@ -17,16 +19,7 @@ ResourceCounts oneCard(Resource resource) {
 }  // namespace
 
 std::optional<Resource> RandomBot::weightedCard(const ResourceCounts& counts) {
-    std::int64_t total = 0;
-    for (std::size_t slot = 0; slot < kResourceSlots; ++slot) total += std::max(counts[slot], 0);
-    if (total <= 0) return std::nullopt;
-    auto draw = static_cast<std::int64_t>(rng.below(static_cast<std::uint32_t>(total)));
-    std::int64_t running = 0;
-    for (std::size_t slot = 0; slot < kResourceSlots; ++slot) {
-        running += std::max(counts[slot], 0);
-        if (draw < running) return static_cast<Resource>(slot);
-    }
-    return std::nullopt;
+    return engine::drawWeightedCard(rng, counts);
 }
 
 // A uniform pick among the listed actions of the given alternatives; no draw when there is none.

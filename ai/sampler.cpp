@@ -12,16 +12,14 @@ using engine::ProgressCard;
 
 std::int32_t resourceTotal(const engine::GameConfig& config, std::size_t resource) {
     const bool large = config.players >= 5;
-    if (resource < engine::kBasicResources) return large ? 24 : 19;
-    if (resource < engine::kResourceSlots && config.keldar) return large ? 15 : 12;
+    if (resource < engine::kBasicResources) return engine::resourceCardCopies(large);
+    if (resource < engine::kResourceSlots && config.keldar) return engine::commodityCardCopies(large);
     return 0;
 }
 
 std::int32_t devCardTotal(const engine::GameConfig& config, std::size_t card) {
     if (config.keldar || card >= engine::kDevCardKinds) return 0;
-    static constexpr std::array<std::int32_t, engine::kDevCardKinds> kSmall{14, 5, 2, 2, 2};
-    static constexpr std::array<std::int32_t, engine::kDevCardKinds> kLarge{20, 5, 3, 3, 3};
-    return config.players >= 5 ? kLarge[card] : kSmall[card];
+    return config.players >= 5 ? engine::kDevCardCopiesLarge[card] : engine::kDevCardCopies[card];
 }
 
 namespace {
@@ -101,12 +99,12 @@ void dealProgressCards(GameState& s, engine::Pcg32& sampler) {
 void dealEventDeck(GameState& s, engine::Pcg32& sampler) {
     s.eventDeckHidden = 0;
     if (!(s.config.eventCards || s.config.balancedDice) || !s.eventDeck.empty()) return;
-    for (std::uint8_t card = 0; card < 36; ++card)
+    for (std::uint8_t card = 0; card < engine::kEventCards; ++card)
         if (std::find(s.eventDrawn.begin(), s.eventDrawn.end(), card) == s.eventDrawn.end()) s.eventDeck.push_back(card);
     sampler.shuffle(s.eventDeck);
     if (s.config.eventCards) {
-        std::size_t at = std::min<std::size_t>(s.eventDeck.size(), 5);
-        s.eventDeck.insert(s.eventDeck.begin() + static_cast<std::ptrdiff_t>(at), std::uint8_t{36});
+        std::size_t at = std::min<std::size_t>(s.eventDeck.size(), engine::kNewYearPosition);
+        s.eventDeck.insert(s.eventDeck.begin() + static_cast<std::ptrdiff_t>(at), engine::kNewYearCard);
     }
 }
 

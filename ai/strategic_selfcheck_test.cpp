@@ -92,7 +92,7 @@ TEST(StrategicSelfCheck, EveryRuleSetAndBoardEnds) {
                 else
                     bots.push_back(makeBot(setup.levels[seat], botSeed));
             }
-            std::vector<Bot*> seats;
+            std::vector<engine::SeatPlayer*> seats;
             for (auto& bot : bots) seats.push_back(bot.get());
             engine::SelfCheckOptions options;
             const engine::SelfCheckResult result = engine::selfCheckGame(setup.config, seed, seats, options);

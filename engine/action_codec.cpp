@@ -12,7 +12,7 @@ namespace {
 constexpr std::uint8_t kMaxBasicResource = 4;
 constexpr std::uint8_t kMaxResource = 7;
 constexpr std::uint8_t kMaxTrack = 2;
-constexpr std::uint8_t kMaxProgressCard = 24;
+constexpr std::uint8_t kMaxProgressCard = kProgressCardKinds - 1;
 
 // Reads one enumerated byte; above `max` it is 0 and the flag is set.
 std::uint8_t readCode(ByteReader& reader, std::uint8_t max) {

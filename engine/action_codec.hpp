@@ -18,6 +18,10 @@ ResourceCounts readResourceCounts(ByteReader& reader);
 void writeTradeOffer(ByteWriter& writer, const TradeOffer& offer);
 TradeOffer readTradeOffer(ByteReader& reader);
 
+// The longest action: seat, alternative index, two resource counts and a u32 (a trade proposal or a
+// counter-offer).
+inline constexpr std::size_t kMaxActionBytes = 2 + 2 * 16 + 4;
+
 // Always the current layout.
 void writeAction(ByteWriter& writer, const Action& action);
 // On a short buffer, an unknown alternative or an enumerated byte out of range the reader's sticky error

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/hex_fixture.hpp"
 
 namespace pelmora::engine {
@@ -99,10 +101,13 @@ TEST(ActionCodec, SizesOfEveryAlternative) {
                                    0, 2, 4, 16, 2, 2, 2, 4, 2, 2, 3, 15, 2, 16, 1, 1, 2, 2};
     std::vector<Action> actions = sampleActions();
     ASSERT_EQ(actions.size(), kActionAlternatives);
+    std::size_t longest = 0;
     for (std::size_t i = 0; i < actions.size(); ++i) {
         ASSERT_EQ(actions[i].index(), i);
         EXPECT_EQ(encode(actions[i]).size(), 2 + payload[i]) << "alternative " << i;
+        longest = std::max(longest, encode(actions[i]).size());
     }
+    EXPECT_EQ(longest, kMaxActionBytes);
 }
 
 TEST(ActionCodec, EveryAlternativeRoundTrips) {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -23,10 +22,56 @@ constexpr std::size_t kMainIslandSize = 14;
 constexpr std::uint8_t kMainIsland = 0;
 constexpr std::uint8_t kSmallIslands = 4;
 
-// Cell -> island number (0 main, 1..4 small); a cell in the map is land.
-using IslandMap = std::map<HexCoord, std::uint8_t>;
-
 HexCoord cellAt(std::int32_t row, std::int32_t column) { return {column - row / 2, row}; }
+
+// Cell -> island number (0 main, 1..4 small) over the grid; a cell with a number is land.
+class IslandMap {
+public:
+    static constexpr std::uint8_t kSea = 255;
+
+    // The island of a cell; kSea for sea and for a cell off the grid.
+    std::uint8_t islandAt(HexCoord cell) const {
+        const std::optional<std::size_t> index = indexOf(cell);
+        return index ? cells_[*index] : kSea;
+    }
+    bool isLand(HexCoord cell) const { return islandAt(cell) != kSea; }
+    // The cell must be on the grid.
+    void add(HexCoord cell, std::uint8_t island) {
+        const std::optional<std::size_t> index = indexOf(cell);
+        if (index && cells_[*index] == kSea) {
+            cells_[*index] = island;
+            ++size_;
+        }
+    }
+    std::size_t size() const { return size_; }
+    std::size_t sizeOf(std::uint8_t island) const {
+        return static_cast<std::size_t>(std::count(cells_.begin(), cells_.end(), island));
+    }
+    // Calls visit(cell) for each cell of the island.
+    template <class Visit>
+    void forEachCell(std::uint8_t island, Visit visit) const {
+        for (std::int32_t row = 0; row < kRows; ++row)
+            for (std::int32_t column = 0; column < kColumns; ++column)
+                if (cells_[static_cast<std::size_t>(row * kColumns + column)] == island) visit(cellAt(row, column));
+    }
+
+private:
+    static std::optional<std::size_t> indexOf(HexCoord cell) {
+        if (cell.r < 0 || cell.r >= kRows) return std::nullopt;
+        const std::int32_t column = cell.q + cell.r / 2;
+        if (column < 0 || column >= kColumns) return std::nullopt;
+        return static_cast<std::size_t>(cell.r * kColumns + column);
+    }
+
+    std::array<std::uint8_t, static_cast<std::size_t>(kRows * kColumns)> cells_ = filled();
+    std::size_t size_ = 0;
+
+    static constexpr std::array<std::uint8_t, static_cast<std::size_t>(kRows * kColumns)> filled() {
+        std::array<std::uint8_t, static_cast<std::size_t>(kRows * kColumns)> cells{};
+        cells.fill(kSea);
+        return cells;
+    }
+};
 
 // Rows 1..6, offset columns 1..9: the rim of the grid always stays Sea.
 bool inLandArea(HexCoord cell) {
@@ -40,10 +85,10 @@ HexCoord neighbourOf(HexCoord cell, const std::array<std::int32_t, 2>& direction
 
 // A cell may join island k when it is free land area and touches no land of another island.
 bool mayJoin(const IslandMap& islands, HexCoord cell, std::uint8_t island) {
-    if (!inLandArea(cell) || islands.count(cell) != 0) return false;
+    if (!inLandArea(cell) || islands.isLand(cell)) return false;
     for (const auto& direction : kHexDirections) {
-        auto found = islands.find(neighbourOf(cell, direction));
-        if (found != islands.end() && found->second != island) return false;
+        const std::uint8_t other = islands.islandAt(neighbourOf(cell, direction));
+        if (other != IslandMap::kSea && other != island) return false;
     }
     return true;
 }
@@ -51,24 +96,18 @@ bool mayJoin(const IslandMap& islands, HexCoord cell, std::uint8_t island) {
 // Adds one cell next to island k, drawn among the candidates in (q, r) order; false when none can join.
 bool growthStep(IslandMap& islands, std::uint8_t island, Pcg32& rng) {
     std::vector<HexCoord> candidates;
-    for (const auto& [cell, owner] : islands) {
-        if (owner != island) continue;
+    islands.forEachCell(island, [&](HexCoord cell) {
         for (const auto& direction : kHexDirections) {
             const HexCoord next = neighbourOf(cell, direction);
             if (mayJoin(islands, next, island)) candidates.push_back(next);
         }
-    }
+    });
     std::sort(candidates.begin(), candidates.end());
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
     if (candidates.empty()) return false;
     const std::uint32_t pick = rng.below(static_cast<std::uint32_t>(candidates.size()));
-    islands.emplace(candidates[pick], island);
+    islands.add(candidates[pick], island);
     return true;
-}
-
-std::size_t islandSize(const IslandMap& islands, std::uint8_t island) {
-    return static_cast<std::size_t>(std::count_if(islands.begin(), islands.end(),
-                                                  [island](const auto& entry) { return entry.second == island; }));
 }
 
 bool placeSmallIsland(IslandMap& islands, std::uint8_t island, Pcg32& rng) {
@@ -80,10 +119,10 @@ bool placeSmallIsland(IslandMap& islands, std::uint8_t island, Pcg32& rng) {
         const std::uint32_t sizeDraw = rng.next();
         const HexCoord seed = cellAt(row, column);
         if (!mayJoin(islands, seed, island)) continue;
-        islands.emplace(seed, island);
+        islands.add(seed, island);
         const std::size_t target = 3 + sizeDraw % 2;
         bool grown = true;
-        while (grown && islandSize(islands, island) < target) grown = growthStep(islands, island, rng);
+        while (grown && islands.sizeOf(island) < target) grown = growthStep(islands, island, rng);
         if (grown) return true;
         islands = saved;
     }
@@ -94,7 +133,7 @@ std::optional<IslandMap> growIslands(Pcg32& rng, int attempts) {
     for (int attempt = 0; attempt < attempts; ++attempt) {
         IslandMap islands;
         const auto row = static_cast<std::int32_t>(3 + rng.next() % 2);
-        islands.emplace(cellAt(row, 3), kMainIsland);
+        islands.add(cellAt(row, 3), kMainIsland);
         bool placed = true;
         for (std::size_t size = 1; placed && size < kMainIslandSize; ++size)
             placed = growthStep(islands, kMainIsland, rng);
@@ -127,7 +166,7 @@ BoardSpec archipelagoBoardWithin(Pcg32& rng, int attempts) {
                                       Terrain::Pasture, Terrain::Pasture, Terrain::Pasture,  Terrain::Fields,
                                       Terrain::Fields,  Terrain::Fields, Terrain::Hills,     Terrain::Hills,
                                       Terrain::Mountains, Terrain::Mountains};
-    std::vector<Terrain> small = smallTerrains(islands.size() - islandSize(islands, kMainIsland));
+    std::vector<Terrain> small = smallTerrains(islands.size() - islands.sizeOf(kMainIsland));
     rng.shuffle(mainTerrains);
     rng.shuffle(small);
 
@@ -137,9 +176,9 @@ BoardSpec archipelagoBoardWithin(Pcg32& rng, int attempts) {
         for (std::int32_t column = 0; column < kColumns; ++column) {
             const HexCoord cell = cellAt(row, column);
             Terrain terrain = Terrain::Sea;
-            auto found = islands.find(cell);
-            const bool land = found != islands.end();
-            std::vector<Terrain>& source = land && found->second == kMainIsland ? mainTerrains : small;
+            const std::uint8_t island = islands.islandAt(cell);
+            const bool land = island != IslandMap::kSea;
+            std::vector<Terrain>& source = land && island == kMainIsland ? mainTerrains : small;
             if (land && !source.empty()) {
                 terrain = source.back();
                 source.pop_back();

@@ -117,6 +117,7 @@ Expected<BoardPtr, BoardError> Board::build(BoardSpec spec) {
             Edge& edge = b.edges[it->second];
             edge.hexes[edge.hexCount++] = static_cast<std::uint16_t>(h);
             if (hex.terrain != Terrain::Sea) edge.touchesLand = true;
+            else edge.touchesSea = true;
             b.hexEdges[h][static_cast<std::size_t>(side)] = it->second;
         }
     }
@@ -171,6 +172,7 @@ Expected<BoardPtr, BoardError> Board::build(BoardSpec spec) {
         }
         b.harbours.push_back({edgeIndexOfPort, port.type});
     }
+    b.portVertices.assign(portVertices.begin(), portVertices.end());
     b.ports = std::move(spec.ports);
     return BoardPtr(std::move(board));
 }
@@ -225,14 +227,6 @@ std::uint8_t Board::vertexIsland(std::uint16_t vertex) const {
     for (std::uint8_t slot = 0; slot < v.hexCount; ++slot)
         if (hexIsland[v.hexes[slot]] != 255) return hexIsland[v.hexes[slot]];
     return 255;
-}
-
-bool Board::edgeTouchesSea(std::uint16_t edge) const {
-    if (edge >= edges.size()) return false;
-    const Edge& e = edges[edge];
-    for (std::uint8_t slot = 0; slot < e.hexCount; ++slot)
-        if (hexes[e.hexes[slot]].terrain == Terrain::Sea) return true;
-    return false;
 }
 
 std::vector<PortSpec> perimeterSides(const std::vector<HexCoord>& region) {

@@ -99,6 +99,7 @@ public:
         std::array<std::uint16_t, 2> hexes{kNoIndex, kNoIndex};
         std::uint8_t hexCount = 0;
         bool touchesLand = false;
+        bool touchesSea = false;  // a Sea hex on one side: where ships may go
     };
 
     struct Harbour {
@@ -115,6 +116,7 @@ public:
     std::vector<std::array<std::uint16_t, 6>> hexVertices;  // corner 0..5 of each hex
     std::vector<std::array<std::uint16_t, 6>> hexEdges;     // side 0..5 of each hex
     std::vector<Harbour> harbours;
+    std::vector<std::uint16_t> portVertices;  // the vertices with hasPort, in increasing order
     std::vector<std::uint8_t> hexIsland;  // 255: sea, or land beyond the 255th island
     std::int32_t islandCount = 0;
     std::uint8_t largestIsland = 255;
@@ -129,7 +131,7 @@ public:
     bool hexesAdjacent(std::uint16_t i, std::uint16_t j) const;
     std::uint16_t robberStartHex() const;
     std::uint8_t vertexIsland(std::uint16_t vertex) const;
-    bool edgeTouchesSea(std::uint16_t edge) const;
+    bool edgeTouchesSea(std::uint16_t edge) const { return edge < edges.size() && edges[edge].touchesSea; }
 
     std::size_t hexCount() const { return hexes.size(); }
     std::size_t vertexCount() const { return vertices.size(); }

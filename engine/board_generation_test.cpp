@@ -7,7 +7,7 @@
 #include <limits>
 #include <map>
 
-#include "engine/board_test_support.hpp"
+#include "engine/board_fixture.hpp"
 
 namespace pelmora::engine {
 namespace {

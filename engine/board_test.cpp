@@ -5,7 +5,7 @@
 
 #include <limits>
 
-#include "engine/board_test_support.hpp"
+#include "engine/board_fixture.hpp"
 
 namespace pelmora::engine {
 namespace {

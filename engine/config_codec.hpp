@@ -12,6 +12,9 @@ namespace pelmora::engine {
 
 inline constexpr std::uint32_t kMaxSpecHexes = 2000;
 inline constexpr std::uint32_t kMaxSpecPorts = 200;
+// The longest configuration the reader accepts: four bytes, the hex list (u32 count, 10 bytes a hex) and
+// the port list (u32 count, 10 bytes a port) at their limits, the two flag bytes.
+inline constexpr std::size_t kMaxConfigBytes = 4 + 4 + kMaxSpecHexes * 10 + 4 + kMaxSpecPorts * 10 + 2;
 
 // u32 hex count, 10 bytes per hex, u32 port count, 10 bytes per port. Enforces no limit.
 void writeBoardSpec(ByteWriter& writer, const std::vector<HexSpec>& hexes, const std::vector<PortSpec>& ports);

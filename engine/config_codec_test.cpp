@@ -208,6 +208,19 @@ TEST(BoardSpecCodec, ListLimits) {
     }
 }
 
+TEST(ConfigCodec, LongestConfigurationHasItsNamedSize) {
+    GameConfig config;
+    config.boardKind = BoardKind::Custom;
+    config.hexes.assign(kMaxSpecHexes, HexSpec{});
+    config.ports.assign(kMaxSpecPorts, PortSpec{});
+    std::vector<std::uint8_t> bytes = encode(config);
+    EXPECT_EQ(bytes.size(), kMaxConfigBytes);
+    ByteReader reader(bytes);
+    readConfig(reader);
+    EXPECT_FALSE(reader.error);
+    EXPECT_TRUE(reader.atEnd());
+}
+
 TEST(BoardSpecCodec, HexAndPortBytes) {
     ByteWriter writer;
     writeBoardSpec(writer, BoardSpec{{{-2, 1, Terrain::Gold, 9}}, {{-2, 1, 5, PortType::Generic}}});

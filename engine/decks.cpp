@@ -4,15 +4,8 @@
 
 namespace pelmora::engine {
 
-namespace {
-constexpr std::uint8_t kNewYearCard = 36;
-constexpr std::size_t kNewYearPosition = 5;  // five cards lie below it and are never drawn
-}  // namespace
-
 std::vector<std::uint8_t> newDevelopmentDeck(std::int32_t players) {
-    const bool large = players >= 5;
-    const std::array<int, kDevCardKinds> copies = large ? std::array<int, kDevCardKinds>{20, 5, 3, 3, 3}
-                                                        : std::array<int, kDevCardKinds>{14, 5, 2, 2, 2};
+    const auto& copies = players >= 5 ? kDevCardCopiesLarge : kDevCardCopies;
     std::vector<std::uint8_t> deck;
     for (std::size_t card = 0; card < copies.size(); ++card)
         deck.insert(deck.end(), static_cast<std::size_t>(copies[card]), static_cast<std::uint8_t>(card));
@@ -30,8 +23,8 @@ std::array<std::vector<std::uint8_t>, kTracks> newProgressDecks() {
 }
 
 void GameState::rebuildEventDeck() {
-    eventDeck.resize(36);
-    for (std::size_t card = 0; card < 36; ++card) eventDeck[card] = static_cast<std::uint8_t>(card);
+    eventDeck.resize(kEventCards);
+    for (std::size_t card = 0; card < kEventCards; ++card) eventDeck[card] = static_cast<std::uint8_t>(card);
     rng.shuffle(eventDeck);
     eventDeck.insert(eventDeck.begin() + kNewYearPosition, kNewYearCard);
     eventDrawn.clear();

@@ -5,13 +5,12 @@
 namespace pelmora::engine {
 
 namespace {
-constexpr std::size_t kCombinations = 36;
 constexpr std::size_t kRefillBelow = 6;  // the last five combinations of a deck are never dealt
 }  // namespace
 
 void GameState::refillDiceDeck() {
-    eventDeck.resize(kCombinations);
-    for (std::size_t combination = 0; combination < kCombinations; ++combination)
+    eventDeck.resize(kDiceCombinations);
+    for (std::size_t combination = 0; combination < kDiceCombinations; ++combination)
         eventDeck[combination] = static_cast<std::uint8_t>(combination);
     rng.shuffle(eventDeck);
     eventDrawn.clear();

@@ -12,11 +12,11 @@ namespace pelmora::engine {
 namespace {
 
 constexpr std::uint8_t kMaxResource = 7;
-constexpr std::uint8_t kMaxDevCard = 4;
-constexpr std::uint8_t kMaxProgressCard = 24;
+constexpr std::uint8_t kMaxDevCard = kDevCardKinds - 1;
+constexpr std::uint8_t kMaxProgressCard = kProgressCardKinds - 1;
 constexpr std::uint8_t kMaxTrack = 2;
 constexpr std::uint8_t kMaxDieFace = 4;
-constexpr std::uint8_t kMaxEventCard = 36;
+constexpr std::uint8_t kMaxEventCard = kNewYearCard;
 
 template <class E>
 E readCode(ByteReader& reader, std::uint8_t max) {

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "engine/action.hpp"
+#include "engine/action_codec.hpp"
 #include "engine/config.hpp"
+#include "engine/config_codec.hpp"
 #include "engine/rule_error.hpp"
 #include "engine/state.hpp"
 
@@ -15,6 +17,10 @@ namespace pelmora::engine {
 
 inline constexpr std::uint32_t kGameLogVersion = 4;
 inline constexpr std::uint32_t kMaxGameLogActions = 10'000'000;
+// The longest log the reader accepts: magic, version, the longest configuration, seed, action count and
+// kMaxGameLogActions actions of the longest layout.
+inline constexpr std::uint64_t kMaxGameLogBytes =
+    4 + 4 + kMaxConfigBytes + 8 + 4 + std::uint64_t{kMaxGameLogActions} * kMaxActionBytes;
 
 struct GameLog {
     std::uint32_t version = kGameLogVersion;  // of the input when read; 4 when built in memory

@@ -2,7 +2,7 @@
 // the views, legal actions, check, apply and queries on it stay within bounds and end.
 #include <gtest/gtest.h>
 
-#include "engine/rules_test_support.hpp"
+#include "engine/rules_fixture.hpp"
 #include "engine/snapshot.hpp"
 
 namespace pelmora::engine {

@@ -11,11 +11,11 @@ namespace pelmora::engine {
 
 namespace {
 
-constexpr std::array<std::int32_t, kDevCardKinds> kDevCardsSmall{14, 5, 2, 2, 2};
-constexpr std::array<std::int32_t, kDevCardKinds> kDevCardsLarge{20, 5, 3, 3, 3};
-constexpr std::int32_t kProgressCardTotal = 54;
-constexpr std::size_t kEventCards = 36;       // 0..35; 36 is the new-year card
-constexpr std::uint8_t kNewYearCard = 36;
+constexpr std::int32_t kProgressCardTotal = [] {
+    std::int32_t total = 0;
+    for (const ProgressCardInfo& info : kProgressCardInfo) total += info.copies;
+    return total;
+}();
 
 bool inPhase(Phase phase, std::initializer_list<Phase> phases) {
     return std::find(phases.begin(), phases.end(), phase) != phases.end();
@@ -53,8 +53,8 @@ std::vector<std::string> GameState::checkInvariants() const {
             total += p.hand[r];
         }
         std::int64_t expected = 0;
-        if (r < static_cast<std::size_t>(kBasicResources)) expected = large ? 24 : 19;
-        else if (keldarRules) expected = large ? 15 : 12;
+        if (r < static_cast<std::size_t>(kBasicResources)) expected = resourceCardCopies(large);
+        else if (keldarRules) expected = commodityCardCopies(large);
         if (total != expected) report("ressource " + std::to_string(r) + " : total " + std::to_string(total));
     }
 
@@ -71,7 +71,7 @@ std::vector<std::string> GameState::checkInvariants() const {
                 count[kind] += static_cast<std::int64_t>(p.devCards[kind]) + p.newDevCards[kind] + p.playedDevCards[kind];
         bool wrong = unknown;
         for (std::size_t kind = 0; kind < static_cast<std::size_t>(kDevCardKinds); ++kind) {
-            std::int64_t expected = keldarRules ? 0 : (large ? kDevCardsLarge[kind] : kDevCardsSmall[kind]);
+            std::int64_t expected = keldarRules ? 0 : (large ? kDevCardCopiesLarge[kind] : kDevCardCopies[kind]);
             if (count[kind] != expected) wrong = true;
         }
         if (wrong) report("paquet de cartes développement incohérent");

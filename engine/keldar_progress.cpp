@@ -3,6 +3,7 @@
 // four progress cards in hand. The draws themselves belong to the city gates and the defender reward.
 #include <algorithm>
 
+#include "engine/card_draw.hpp"
 #include "engine/keldar_common.hpp"
 #include "engine/rules_common.hpp"
 #include "engine/state.hpp"
@@ -51,21 +52,11 @@ bool hasOpenEnd(const GameState& state, std::uint16_t edge) {
 // view the victim's cards may all be folded into its hidden total: then nothing is drawn or taken.
 void stealOneCard(GameState& state, std::uint8_t thief, std::uint8_t victim, EventList& events) {
     auto& hand = state.players[victim].hand;
-    std::int64_t total = hand.total();
-    if (total <= 0) return;
-    auto draw = static_cast<std::int64_t>(state.rng.below(static_cast<std::uint32_t>(total)));
-    std::size_t stolen = 0;
-    std::int64_t running = 0;
-    for (std::size_t slot = 0; slot < kResourceSlots; ++slot) {
-        running += hand[slot];
-        if (draw < running) {
-            stolen = slot;
-            break;
-        }
-    }
-    hand[stolen] -= 1;
-    state.players[thief].hand[stolen] += 1;
-    events.push_back(event::CardStolen{thief, victim, static_cast<Resource>(stolen), 1});
+    auto stolen = drawWeightedCard(state.rng, hand);
+    if (!stolen) return;
+    hand[*stolen] -= 1;
+    state.players[thief].hand[*stolen] += 1;
+    events.push_back(event::CardStolen{thief, victim, *stolen, 1});
 }
 
 std::optional<RuleError> checkCardRule(const GameState& state, std::uint8_t seat, const action::PlayProgressCard& play) {

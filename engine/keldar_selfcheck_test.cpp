@@ -23,7 +23,7 @@ std::uint64_t seedsPerEntry(std::uint64_t quick) {
 
 // A player that takes a random listed action (the end of the turn less often, so that games move on)
 // and composes the discards and gold picks that are never listed, from what its view shows.
-class RandomPlayer : public ai::Bot {
+class RandomPlayer : public SeatPlayer {
 public:
     explicit RandomPlayer(std::uint64_t seed) : rng_(seed, 31) {}
 
@@ -52,7 +52,7 @@ private:
 std::vector<std::string> play(const GameConfig& config, std::uint64_t seed, const std::string& name, bool& finished) {
     std::vector<RandomPlayer> players;
     for (int s = 0; s < config.players; ++s) players.emplace_back(seed * 16 + static_cast<std::uint64_t>(s));
-    std::vector<ai::Bot*> bots;
+    std::vector<SeatPlayer*> bots;
     for (auto& p : players) bots.push_back(&p);
     SelfCheckOptions options;
     options.maxTurns = 400;

@@ -64,10 +64,10 @@ Expected<GameState, NewGameError> GameState::newGame(const GameConfig& config, s
 
     const bool large = config.players >= 5;
     for (int resource = 0; resource < kBasicResources; ++resource)
-        state.bank[static_cast<std::size_t>(resource)] = large ? 24 : 19;
+        state.bank[static_cast<std::size_t>(resource)] = resourceCardCopies(large);
     if (config.keldar) {
         for (int commodity = kBasicResources; commodity < kResourceSlots; ++commodity)
-            state.bank[static_cast<std::size_t>(commodity)] = large ? 15 : 12;
+            state.bank[static_cast<std::size_t>(commodity)] = commodityCardCopies(large);
     }
 
     if (config.keldar) {

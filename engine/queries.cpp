@@ -4,6 +4,10 @@
 #include "engine/state.hpp"
 
 #include <algorithm>
+#include <array>
+#include <vector>
+
+#include "engine/rules_common.hpp"
 
 namespace pelmora::engine {
 
@@ -12,6 +16,93 @@ namespace {
 std::uint8_t byteAt(const std::vector<std::uint8_t>& table, std::size_t index, std::uint8_t missing) {
     return index < table.size() ? table[index] : missing;
 }
+
+// The kind of piece on the edge that reached a vertex in the longest-road search.
+enum class TrailPiece : std::uint8_t { None = 0, Road = 1, Ship = 2 };
+
+// One seat's roads and ships as a small graph of their own (at most 30 pieces, so that a trail's used
+// pieces fit one mask), with what the search asks of each end taken from the state once: whether another
+// seat's building or knight ends a trail there, and whether the seat's own building lets it turn from road
+// to ship. The search is exhaustive from every end: the longest trail in any order of ends.
+class TrailGraph {
+public:
+    static constexpr std::size_t kMaxPieces = 30;
+
+    // `pieces`: the seat's edges in increasing order, at most kMaxPieces; a damaged road is no part of a
+    // trail.
+    TrailGraph(const GameState& state, std::uint8_t seat, const std::vector<std::uint16_t>& pieces) {
+        const Board& board = *state.board;
+        const std::uint16_t damaged = state.players[seat].damagedRoad;
+        for (std::uint16_t edge : pieces) {
+            if (edge == damaged || edgeCount_ == kMaxPieces) continue;
+            edges_[edgeCount_++] = edge;
+            ends_[endCount_++] = board.edges[edge].a;
+            ends_[endCount_++] = board.edges[edge].b;
+        }
+        const auto edgesEnd = edges_.begin() + edgeCount_;
+        std::sort(ends_.begin(), ends_.begin() + endCount_);
+        endCount_ = static_cast<std::size_t>(std::unique(ends_.begin(), ends_.begin() + endCount_) - ends_.begin());
+        const auto endsEnd = ends_.begin() + endCount_;
+        for (std::size_t local = 0; local < endCount_; ++local) {
+            const std::uint16_t vertex = ends_[local];
+            Node& node = nodes_[local];
+            const std::uint8_t owner = byteAt(state.vertexOwner, vertex, kNoSeat);
+            const std::uint8_t knight = byteAt(state.knightOwner, vertex, kNoSeat);
+            node.blocked = (owner != kNoSeat && owner != seat) || (knight != kNoSeat && knight != seat);
+            node.own = owner == seat;
+            const Board::Vertex& corner = board.vertices[vertex];
+            for (std::uint8_t slot = 0; slot < corner.degree; ++slot) {
+                const auto piece = std::lower_bound(edges_.begin(), edgesEnd, corner.edges[slot]);
+                if (piece == edgesEnd || *piece != corner.edges[slot]) continue;
+                Link& link = node.links[node.degree++];
+                link.bit = std::uint32_t{1} << (piece - edges_.begin());
+                link.to = static_cast<std::uint8_t>(
+                    std::lower_bound(ends_.begin(), endsEnd, corner.neighbours[slot]) - ends_.begin());
+                link.piece = byteAt(state.edgeIsShip, *piece, 0) ? TrailPiece::Ship : TrailPiece::Road;
+            }
+        }
+    }
+
+    std::int32_t longest() const {
+        std::int32_t best = 0;
+        for (std::size_t start = 0; start < endCount_; ++start)
+            best = std::max(best, depthFrom(start, 0, TrailPiece::None, 0));
+        return best;
+    }
+
+private:
+    struct Link {
+        std::uint32_t bit = 0;  // the piece's bit in the mask of used pieces
+        std::uint8_t to = 0;    // the end across it
+        TrailPiece piece = TrailPiece::Road;
+    };
+    struct Node {
+        std::array<Link, 3> links{};
+        std::uint8_t degree = 0;
+        bool blocked = false;
+        bool own = false;
+    };
+
+    std::int32_t depthFrom(std::size_t at, std::int32_t depth, TrailPiece previous, std::uint32_t used) const {
+        const Node& node = nodes_[at];
+        if (depth > 0 && node.blocked) return depth;
+        std::int32_t best = depth;
+        for (std::uint8_t slot = 0; slot < node.degree; ++slot) {
+            const Link& link = node.links[slot];
+            if (used & link.bit) continue;
+            // A trail turns from road to ship or back only at the seat's own settlement or city.
+            if (previous != TrailPiece::None && previous != link.piece && !node.own) continue;
+            best = std::max(best, depthFrom(link.to, depth + 1, link.piece, used | link.bit));
+        }
+        return best;
+    }
+
+    std::array<std::uint16_t, kMaxPieces> edges_{};
+    std::array<std::uint16_t, 2 * kMaxPieces> ends_{};
+    std::array<Node, 2 * kMaxPieces> nodes_{};
+    std::size_t edgeCount_ = 0;
+    std::size_t endCount_ = 0;
+};
 
 }  // namespace
 
@@ -24,9 +115,8 @@ std::int64_t GameState::cardCount(std::uint8_t seat) const {
 std::int32_t GameState::publicVictoryPoints(std::uint8_t seat) const {
     if (!isSeat(seat)) return 0;
     std::int32_t points = 0;
-    const std::size_t vertexCount = std::min(vertexOwner.size(), vertexBuilding.size());
-    for (std::size_t v = 0; v < vertexCount; ++v)
-        if (vertexOwner[v] == seat) points += vertexBuilding[v] == 2 ? 2 : 1;
+    forEachIndexOf(vertexOwner, vertexBuilding.size(), seat,
+                   [&](std::size_t vertex) { points += vertexBuilding[vertex] == 2 ? 2 : 1; });
     for (std::uint16_t vertex : metropolis)
         if (vertex != kNoIndex && byteAt(vertexOwner, vertex, kNoSeat) == seat) points += 2;
     const PlayerState& player = players[seat];
@@ -49,46 +139,12 @@ std::int32_t GameState::longestRoad(std::uint8_t seat) const {
     const std::size_t edgeCount = std::min(board->edgeCount(), edgeOwner.size());
     // The search is exhaustive and so exponential in the seat's pieces: a network larger than the 15 roads
     // and 15 ships a seat owns cannot come from play (only from a snapshot) and has no trail to measure.
-    constexpr std::ptrdiff_t kMaxTrailPieces = 30;
-    if (std::count(edgeOwner.begin(), edgeOwner.begin() + static_cast<std::ptrdiff_t>(edgeCount), seat) >
-        kMaxTrailPieces)
-        return 0;
-    std::vector<std::uint8_t> marks(board->edgeCount(), 0);
-    std::int32_t best = 0;
-    for (std::size_t v = 0; v < board->vertexCount(); ++v) {
-        const Board::Vertex& vertex = board->vertices[v];
-        bool owned = false;
-        for (std::uint8_t slot = 0; slot < vertex.degree && !owned; ++slot)
-            owned = vertex.edges[slot] < edgeCount && edgeOwner[vertex.edges[slot]] == seat;
-        if (owned) best = std::max(best, roadDepth(seat, static_cast<std::uint16_t>(v), marks, 0, TrailPiece::None));
-    }
-    return best;
-}
-
-std::int32_t GameState::roadDepth(std::uint8_t seat, std::uint16_t vertex, std::vector<std::uint8_t>& marks,
-                                  std::int32_t depth, TrailPiece previous) const {
-    if (!board || vertex >= board->vertexCount() || !isSeat(seat)) return depth;
-    const std::uint8_t owner = byteAt(vertexOwner, vertex, kNoSeat);
-    if (depth > 0) {
-        if (owner != kNoSeat && owner != seat) return depth;
-        const std::uint8_t knight = byteAt(knightOwner, vertex, kNoSeat);
-        if (knight != kNoSeat && knight != seat) return depth;
-    }
-    const Board::Vertex& node = board->vertices[vertex];
-    const std::uint16_t damaged = players[seat].damagedRoad;
-    std::int32_t best = depth;
-    for (std::uint8_t slot = 0; slot < node.degree; ++slot) {
-        const std::uint16_t edge = node.edges[slot];
-        if (byteAt(edgeOwner, edge, kNoSeat) != seat || edge >= marks.size() || marks[edge] || edge == damaged)
-            continue;
-        const TrailPiece piece = byteAt(edgeIsShip, edge, 0) ? TrailPiece::Ship : TrailPiece::Road;
-        // A trail turns from road to ship or back only at the seat's own settlement or city.
-        if (previous != TrailPiece::None && previous != piece && owner != seat) continue;
-        marks[edge] = 1;
-        best = std::max(best, roadDepth(seat, node.neighbours[slot], marks, depth + 1, piece));
-        marks[edge] = 0;
-    }
-    return best;
+    thread_local std::vector<std::uint16_t> pieces;
+    pieces.clear();
+    forEachIndexOf(edgeOwner, edgeCount, seat,
+                   [&](std::size_t edge) { pieces.push_back(static_cast<std::uint16_t>(edge)); });
+    if (pieces.size() > TrailGraph::kMaxPieces) return 0;
+    return TrailGraph(*this, seat, pieces).longest();
 }
 
 std::int32_t GameState::tradeRatio(std::uint8_t seat, Resource resource) const {
@@ -96,9 +152,9 @@ std::int32_t GameState::tradeRatio(std::uint8_t seat, Resource resource) const {
     if (board) {
         const std::size_t vertexCount = std::min(board->vertexCount(), vertexOwner.size());
         const auto matchingPort = static_cast<std::uint8_t>(static_cast<std::uint8_t>(resource) + 1);
-        for (std::size_t v = 0; v < vertexCount; ++v) {
+        for (std::uint16_t v : board->portVertices) {
             const Board::Vertex& vertex = board->vertices[v];
-            if (vertexOwner[v] != seat || !vertex.hasPort) continue;
+            if (v >= vertexCount || vertexOwner[v] != seat) continue;
             const auto type = static_cast<std::uint8_t>(vertex.portType);
             if (type == 0) {
                 if (ratio == 4) ratio = 3;

@@ -6,7 +6,6 @@
 
 #include "engine/state.hpp"
 #include "engine/state_fixture.hpp"
-#include "engine/state_internals.hpp"
 
 namespace pelmora::engine {
 namespace {
@@ -292,10 +291,6 @@ TEST(StateQueries, ImpossibleIndicesGiveZero) {
     EXPECT_EQ(state.totalVictoryPoints(200), 0);
     EXPECT_EQ(state.longestRoad(9), 0);
     EXPECT_GE(state.longestRoad(0), 0);
-    std::vector<std::uint8_t> marks(3, 0);
-    EXPECT_EQ(StateInternals::roadDepth(state, 0, 60000, marks, 2, TrailPiece::Road), 2);
-    // Only edges below the marks count.
-    EXPECT_LE(StateInternals::roadDepth(state, 0, 4, marks, 0, TrailPiece::None), 3);
     EXPECT_EQ(state.tradeRatio(9, Resource::Coin), 4);
     EXPECT_EQ(state.tradeRatio(0, static_cast<Resource>(200)), 4);
     EXPECT_EQ(state.hexNumber(3), 5);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/card_draw.hpp"
 #include "engine/pcg32.hpp"
 #include "engine/state.hpp"
 
@@ -14,20 +15,13 @@ namespace pelmora::engine::randomplay {
 
 // `count` cards drawn at random out of `source`, from its first `slots` resources only.
 inline ResourceCounts randomCards(Pcg32& rng, ResourceCounts source, std::int64_t count, std::size_t slots) {
+    for (std::size_t slot = slots; slot < kResourceSlots; ++slot) source[slot] = 0;
     ResourceCounts chosen;
     for (std::int64_t i = 0; i < count; ++i) {
-        std::int64_t total = 0;
-        for (std::size_t slot = 0; slot < slots; ++slot) total += std::max(source[slot], 0);
-        if (total <= 0) break;
-        auto draw = static_cast<std::int64_t>(rng.below(static_cast<std::uint32_t>(total)));
-        for (std::size_t slot = 0; slot < slots; ++slot) {
-            draw -= std::max(source[slot], 0);
-            if (draw < 0) {
-                source[slot] -= 1;
-                chosen[slot] += 1;
-                break;
-            }
-        }
+        auto card = drawWeightedCard(rng, source);
+        if (!card) break;
+        source[*card] -= 1;
+        chosen[*card] += 1;
     }
     return chosen;
 }

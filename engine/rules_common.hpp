@@ -2,7 +2,11 @@
 // resource that a terrain yields. Internal to the engine's rule files.
 #pragma once
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
+
+#include <vector>
 
 #include "engine/state.hpp"
 
@@ -17,6 +21,19 @@ inline constexpr ResourceCounts kDevCardCost = makeCounts(0, 0, 1, 1, 1);
 inline void payToBank(GameState& state, std::uint8_t seat, const ResourceCounts& cost) {
     state.players[seat].hand -= cost;
     state.bank += cost;
+}
+
+// Calls visit(index) for every index below `count` whose byte in `table` is `value`, in increasing order.
+// A seat's pieces are few among the board's vertices and edges: the search skips the others in blocks.
+template <class Visit>
+void forEachIndexOf(const std::vector<std::uint8_t>& table, std::size_t count, std::uint8_t value, Visit visit) {
+    const std::uint8_t* begin = table.data();
+    const std::uint8_t* end = begin + std::min(count, table.size());
+    for (const std::uint8_t* at = begin; at < end; ++at) {
+        at = static_cast<const std::uint8_t*>(std::memchr(at, value, static_cast<std::size_t>(end - at)));
+        if (!at) return;
+        visit(static_cast<std::size_t>(at - begin));
+    }
 }
 
 // A trade shape: all counts non-negative, neither side empty, no resource on both sides, each side at

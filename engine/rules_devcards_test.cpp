@@ -1,7 +1,7 @@
 // Development cards: buying, the common play checks, each card's effect and the largest-army award.
 #include <gtest/gtest.h>
 
-#include "engine/rules_test_support.hpp"
+#include "engine/rules_fixture.hpp"
 
 namespace pelmora::engine {
 namespace {

@@ -1,7 +1,7 @@
 // The dispatcher: the opening tests, refused actions that change nothing, victory, and who may act.
 #include <gtest/gtest.h>
 
-#include "engine/rules_test_support.hpp"
+#include "engine/rules_fixture.hpp"
 
 namespace pelmora::engine {
 namespace {

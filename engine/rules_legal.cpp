@@ -3,6 +3,7 @@
 // every loop below runs in the fixed order of the candidates, never in the order of some container.
 #include <algorithm>
 
+#include "engine/rules_common.hpp"
 #include "engine/sea_rules.hpp"
 #include "engine/state.hpp"
 #include "engine/state_internals.hpp"
@@ -48,10 +49,17 @@ private:
     void cityImprovements();
     void shipMoves();
 
+    struct Reach {
+        std::vector<std::uint16_t> vertices;
+        std::vector<std::uint16_t> edges;
+    };
+    const Reach& reach();
+
     const GameState& state_;
     std::uint8_t seat_;
     std::vector<Action>& out_;
     bool sea_ = false;
+    bool reachFound_ = false;
 };
 
 void Enumerator::run() {
@@ -208,27 +216,63 @@ void Enumerator::specialBuild() {
     addIfLegal(action::EndTurn{});
 }
 
+// Called for the current player in Main or SpecialBuild.
 void Enumerator::settlementsAndCities() {
-    for (std::uint16_t vertex = 0; vertex < vertexCount(); ++vertex) {
+    for (std::uint16_t vertex : reach().vertices) {
         addIfLegal(action::BuildSettlement{vertex});
         addIfLegal(action::BuildCity{vertex});
     }
 }
 
+// Called for the current player in Main, RoadBuilding or SpecialBuild, where a ship that the seat cannot
+// afford or has no more of is refused on every edge.
 void Enumerator::roadsAndShips() {
-    for (std::uint16_t edge = 0; edge < edgeCount(); ++edge) addIfLegal(action::BuildRoad{edge});
-    if (sea_)
-        for (std::uint16_t edge = 0; edge < edgeCount(); ++edge) addIfLegal(action::BuildShip{edge});
+    for (std::uint16_t edge : reach().edges) addIfLegal(action::BuildRoad{edge});
+    if (sea_ && !shipStockError(state_, seat_))
+        for (std::uint16_t edge : reach().edges) addIfLegal(action::BuildShip{edge});
 }
 
+// Where the seat's pieces reach, for the building candidates of the current player: the vertices that the
+// seat holds or where one of its roads or ships ends, and the edges with an end among them, both in
+// increasing order. A settlement off them has no road of the seat, a city no settlement of the seat, and
+// a road or ship there nothing to connect to, so the validators refuse every other vertex and edge: the
+// lists spare trying them on large boards and keep the order of the candidates. They are kept per thread,
+// so that a game loop allocates nothing for them: validators never list legal actions, so no other
+// enumeration runs on the thread while this one uses them.
+const Enumerator::Reach& Enumerator::reach() {
+    thread_local Reach found;
+    if (reachFound_) return found;
+    reachFound_ = true;
+    found.vertices.clear();
+    found.edges.clear();
+    const Board& board = *state_.board;
+    forEachIndexOf(state_.edgeOwner, board.edgeCount(), seat_, [&](std::size_t edge) {
+        found.vertices.push_back(board.edges[edge].a);
+        found.vertices.push_back(board.edges[edge].b);
+    });
+    forEachIndexOf(state_.vertexOwner, board.vertexCount(), seat_,
+                   [&](std::size_t vertex) { found.vertices.push_back(static_cast<std::uint16_t>(vertex)); });
+    std::sort(found.vertices.begin(), found.vertices.end());
+    found.vertices.erase(std::unique(found.vertices.begin(), found.vertices.end()), found.vertices.end());
+    for (std::uint16_t vertex : found.vertices) {
+        const Board::Vertex& node = board.vertices[vertex];
+        for (std::uint8_t slot = 0; slot < node.degree; ++slot) found.edges.push_back(node.edges[slot]);
+    }
+    std::sort(found.edges.begin(), found.edges.end());
+    found.edges.erase(std::unique(found.edges.begin(), found.edges.end()), found.edges.end());
+    return found;
+}
+
+// Called for the current player in Main with the ship move still open: what the validator tests of the
+// seat, the phase and the ship itself is tested once per ship, and only the target's tests per target.
 void Enumerator::shipMoves() {
     if (state_.edgeIsShip.empty()) return;
     for (std::uint16_t from = 0; from < edgeCount(); ++from) {
         if (state_.edgeOwner[from] != seat_ || !state_.edgeIsShip[from]) continue;
         if (!shipMayLeave(state_, seat_, from)) continue;  // no target would be accepted
-        for (std::uint16_t to = 0; to < edgeCount(); ++to) {
+        for (std::uint16_t to : reach().edges) {
             if (state_.edgeOwner[to] != kNoSeat || !state_.board->edgeTouchesSea(to)) continue;
-            addIfLegal(action::MoveShip{from, to});
+            if (!shipTargetError(state_, seat_, from, to)) out_.emplace_back(seat_, action::MoveShip{from, to});
         }
     }
 }

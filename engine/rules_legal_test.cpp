@@ -1,7 +1,7 @@
 // The legal-action lists: what each phase offers and in which order.
 #include <gtest/gtest.h>
 
-#include "engine/rules_test_support.hpp"
+#include "engine/rules_fixture.hpp"
 
 namespace pelmora::engine {
 namespace {

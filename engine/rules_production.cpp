@@ -3,6 +3,7 @@
 // owed decisions in their fixed order. Where the dice come from is rollDice's concern.
 #include <algorithm>
 
+#include "engine/card_draw.hpp"
 #include "engine/rules_common.hpp"
 #include "engine/state.hpp"
 
@@ -262,23 +263,12 @@ void GameState::applyAction(std::uint8_t seat, const action::MoveRobber& move, E
     }
     if (move.victim != kNoSeat) {
         auto& victim = players[move.victim].hand;
-        std::int64_t total = victim.total();
         // On a view the victim's cards may all be folded into its hidden total: nothing known can be
         // drawn, so the trial steal takes nothing (and draws nothing) rather than draw from an empty hand.
-        if (total > 0) {
-            auto draw = static_cast<std::int64_t>(rng.below(static_cast<std::uint32_t>(total)));
-            std::size_t stolen = 0;
-            std::int64_t running = 0;
-            for (std::size_t slot = 0; slot < kResourceSlots; ++slot) {
-                running += victim[slot];
-                if (draw < running) {
-                    stolen = slot;
-                    break;
-                }
-            }
-            victim[stolen] -= 1;
-            players[seat].hand[stolen] += 1;
-            events.push_back(event::CardStolen{seat, move.victim, static_cast<Resource>(stolen), 1});
+        if (auto stolen = drawWeightedCard(rng, victim)) {
+            victim[*stolen] -= 1;
+            players[seat].hand[*stolen] += 1;
+            events.push_back(event::CardStolen{seat, move.victim, *stolen, 1});
         }
     }
     phase = returnPhase;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-#include "engine/rules_test_support.hpp"
+#include "engine/rules_fixture.hpp"
 #include "engine/state_internals.hpp"
 
 namespace pelmora::engine {

@@ -1,7 +1,7 @@
 // Trading with the bank and between players, and the re-check of offers after every action.
 #include <gtest/gtest.h>
 
-#include "engine/rules_test_support.hpp"
+#include "engine/rules_fixture.hpp"
 
 namespace pelmora::engine {
 namespace {

@@ -1,7 +1,7 @@
 // End of turn: closing offers, cards bought this turn, the special build steps of five and six players.
 #include <gtest/gtest.h>
 
-#include "engine/rules_test_support.hpp"
+#include "engine/rules_fixture.hpp"
 #include "engine/state_internals.hpp"
 
 namespace pelmora::engine {

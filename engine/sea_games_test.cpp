@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/random_play.hpp"
-#include "engine/sea_rules_test_support.hpp"
+#include "engine/sea_rules_fixture.hpp"
 #include "engine/state.hpp"
 
 namespace pelmora::engine {

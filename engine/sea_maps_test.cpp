@@ -8,8 +8,8 @@
 #include <map>
 
 #include "engine/archipelago.hpp"
+#include "engine/board_fixture.hpp"
 #include "engine/board_generation.hpp"
-#include "engine/board_test_support.hpp"
 
 namespace pelmora::engine {
 namespace {

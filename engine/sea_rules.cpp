@@ -71,6 +71,24 @@ bool shipMayLeave(const GameState& state, std::uint8_t seat, std::uint16_t from)
     return state.board && !leaveError(state, seat, from).has_value();
 }
 
+std::optional<RuleError> shipStockError(const GameState& state, std::uint8_t seat) {
+    const PlayerState& player = state.players[seat];
+    if (player.shipsLeft <= 0) return RuleError::NoPiecesLeft;
+    if (state.phase != Phase::RoadBuilding && !player.hand.covers(kShipCost)) return RuleError::NotEnoughResources;
+    return std::nullopt;
+}
+
+std::optional<RuleError> shipTargetError(const GameState& state, std::uint8_t seat, std::uint16_t from,
+                                         std::uint16_t to) {
+    // At the loose end the target must pass these tests, and join the network without the moved ship.
+    if (!edgeInRange(state, to)) return RuleError::InvalidEdge;
+    if (state.edgeOwner[to] != kNoSeat) return RuleError::Occupied;
+    if (!state.board->edgeTouchesSea(to)) return RuleError::NotNextToSea;
+    if (StateInternals::pirateBorders(state, to)) return RuleError::PirateBlocks;
+    if (!StateInternals::shipConnects(state, seat, to, from)) return RuleError::NotConnected;
+    return std::nullopt;
+}
+
 bool GameState::pirateBorders(std::uint16_t edge) const {
     if (pirateHex == kNoIndex || !board || edge >= board->edgeCount()) return false;
     const Board::Edge& side = board->edges[edge];
@@ -160,9 +178,7 @@ std::optional<RuleError> GameState::checkAction(std::uint8_t seat, const action:
         case Phase::Main:
         case Phase::RoadBuilding:
         case Phase::SpecialBuild: {
-            const PlayerState& player = players[seat];
-            if (player.shipsLeft <= 0) return RuleError::NoPiecesLeft;
-            if (phase != Phase::RoadBuilding && !player.hand.covers(kShipCost)) return RuleError::NotEnoughResources;
+            if (auto error = shipStockError(*this, seat)) return error;
             if (auto error = placeError()) return error;
             if (!shipConnects(seat, edge, kNoIndex)) return RuleError::NotConnected;
             return std::nullopt;
@@ -199,13 +215,7 @@ std::optional<RuleError> GameState::checkAction(std::uint8_t seat, const action:
     if (!edgeInRange(*this, from) || !shipOf(*this, seat, from)) return RuleError::InvalidEdge;
     if (to == from) return RuleError::InvalidEdge;
     if (auto error = leaveError(*this, seat, from)) return error;
-    // At the loose end the target must pass these tests, and join the network without the moved ship.
-    if (!edgeInRange(*this, to)) return RuleError::InvalidEdge;
-    if (edgeOwner[to] != kNoSeat) return RuleError::Occupied;
-    if (!board->edgeTouchesSea(to)) return RuleError::NotNextToSea;
-    if (pirateBorders(to)) return RuleError::PirateBlocks;
-    if (!shipConnects(seat, to, from)) return RuleError::NotConnected;
-    return std::nullopt;
+    return shipTargetError(*this, seat, from, to);
 }
 
 void GameState::applyAction(std::uint8_t seat, const action::MoveShip& move, EventList& events) {

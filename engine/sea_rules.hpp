@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "engine/state.hpp"
 
@@ -12,5 +13,14 @@ namespace pelmora::engine {
 // target: it is the seat's ship, was not built this turn, is not beside the pirate and lies at a loose
 // end. The turn, the phase and the once-per-turn flag are the validator's.
 bool shipMayLeave(const GameState& state, std::uint8_t seat, std::uint16_t from);
+
+// The tests of a ship build in Main, RoadBuilding or SpecialBuild that come before its edge, in the
+// validator's order: a ship in stock, and its cost except in RoadBuilding.
+std::optional<RuleError> shipStockError(const GameState& state, std::uint8_t seat);
+
+// The tests of a ship move that depend on its target, in the validator's order: none when the seat's
+// ship on `from`, which shipMayLeave accepted, may move to `to` (an edge other than `from`).
+std::optional<RuleError> shipTargetError(const GameState& state, std::uint8_t seat, std::uint16_t from,
+                                         std::uint16_t to);
 
 }  // namespace pelmora::engine

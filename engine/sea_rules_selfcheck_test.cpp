@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/random_play.hpp"
-#include "engine/sea_rules_test_support.hpp"
+#include "engine/sea_rules_fixture.hpp"
 #include "engine/self_check.hpp"
 
 namespace pelmora::engine {
@@ -23,7 +23,7 @@ std::uint64_t seedsPerEntry(std::uint64_t quick) {
 }
 
 // The random player of the games test as a bot: it chooses on its view, among the listed actions.
-class RandomPlayer : public ai::Bot {
+class RandomPlayer : public SeatPlayer {
 public:
     explicit RandomPlayer(std::uint64_t seed) : rng_(seed, 41) {}
 
@@ -50,7 +50,7 @@ void expectClean(const std::vector<Entry>& entries, std::uint64_t seeds) {
         for (std::uint64_t seed = 1; seed <= seeds; ++seed) {
             std::vector<RandomPlayer> players;
             for (int s = 0; s < entry.config.players; ++s) players.emplace_back(seed * 16 + static_cast<std::uint64_t>(s));
-            std::vector<ai::Bot*> bots;
+            std::vector<SeatPlayer*> bots;
             for (auto& p : players) bots.push_back(&p);
             SelfCheckOptions options;
             options.maxTurns = 1000;

@@ -2,7 +2,7 @@
 // the gold choice and the island bonus.
 #include <gtest/gtest.h>
 
-#include "engine/sea_rules_test_support.hpp"
+#include "engine/sea_rules_fixture.hpp"
 #include "engine/state_internals.hpp"
 
 namespace pelmora::engine {

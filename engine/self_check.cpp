@@ -38,7 +38,7 @@ bool eventsRoundTrip(const EventList& events, std::size_t seats) {
 
 }  // namespace
 
-SelfCheckResult selfCheckGame(const GameConfig& config, std::uint64_t seed, std::span<ai::Bot* const> bots,
+SelfCheckResult selfCheckGame(const GameConfig& config, std::uint64_t seed, std::span<SeatPlayer* const> bots,
                               const SelfCheckOptions& options) {
     SelfCheckResult result;
     result.log.version = kGameLogVersion;
@@ -73,7 +73,7 @@ SelfCheckResult selfCheckGame(const GameConfig& config, std::uint64_t seed, std:
                     break;
                 }
             }
-            ai::Bot* bot = bots[seat < bots.size() ? seat : 0];
+            SeatPlayer* bot = bots[seat < bots.size() ? seat : 0];
             Action chosen = bot->chooseAction(view, seat, std::span<const Action>(legal));
             auto applied = state.apply(chosen);
             if (!applied) {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "ai/bot.hpp"
 #include "engine/config.hpp"
 #include "engine/game_log.hpp"
+#include "engine/seat_player.hpp"
 #include "engine/state.hpp"
 
 namespace pelmora::engine {
@@ -30,8 +30,8 @@ struct SelfCheckResult {
     std::vector<std::string> messages;
 };
 
-// One bot per seat, in seat order, owned by the caller; only Bot::chooseAction is used.
-SelfCheckResult selfCheckGame(const GameConfig& config, std::uint64_t seed, std::span<ai::Bot* const> bots,
+// One player per seat (a bot), in seat order, owned by the caller.
+SelfCheckResult selfCheckGame(const GameConfig& config, std::uint64_t seed, std::span<SeatPlayer* const> bots,
                               const SelfCheckOptions& options);
 
 }  // namespace pelmora::engine

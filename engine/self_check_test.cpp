@@ -10,7 +10,7 @@ namespace {
 using Messages = std::vector<std::string>;
 
 // Always the first legal action (the set-up then places pieces in list order).
-class FirstLegalBot : public ai::Bot {
+class FirstLegalBot : public SeatPlayer {
 public:
     Action chooseAction(const GameState&, std::uint8_t seat, std::span<const Action> legal) override {
         return legal.empty() ? Action(seat, action::EndTurn{}) : legal.front();
@@ -18,15 +18,15 @@ public:
 };
 
 // An action the rules refuse at the start: a city where nothing stands.
-class CityBot : public ai::Bot {
+class CityBot : public SeatPlayer {
 public:
     Action chooseAction(const GameState&, std::uint8_t seat, std::span<const Action>) override {
         return Action(seat, action::BuildCity{0});
     }
 };
 
-SelfCheckResult run(const GameConfig& config, ai::Bot& bot, SelfCheckOptions options, std::size_t seats = 0) {
-    std::vector<ai::Bot*> bots(seats ? seats : static_cast<std::size_t>(config.players), &bot);
+SelfCheckResult run(const GameConfig& config, SeatPlayer& bot, SelfCheckOptions options, std::size_t seats = 0) {
+    std::vector<SeatPlayer*> bots(seats ? seats : static_cast<std::size_t>(config.players), &bot);
     return selfCheckGame(config, 42, bots, options);
 }
 

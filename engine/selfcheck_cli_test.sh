@@ -8,7 +8,8 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # Usage errors exit 2 and print the usage.
-for args in "--bogus" "--seeds 5" "--bots 0,9" "--config 0G" "--config 040A07" "--seeds 0:2 --dump-log $work/x" "--jobs"; do
+for args in "--bogus" "--seeds 5" "--seeds 5:0" "--bots 0,9" "--config 0G" "--config 040A07" \
+  "--seeds 0:2 --dump-log $work/x" "--jobs" "--max-turns -1" "--max-actions-per-turn -1"; do
   set +e
   # shellcheck disable=SC2086
   "$program" $args >"$work/out" 2>"$work/err"
@@ -16,6 +17,28 @@ for args in "--bogus" "--seeds 5" "--bots 0,9" "--config 0G" "--config 040A07" "
   set -e
   [ "$code" = 2 ] || fail "'$args' exited $code, not 2"
   grep -q '^usage: pelmora-selfcheck' "$work/err" || fail "'$args' printed no usage"
+done
+
+# --help prints the usage on standard output and succeeds.
+"$program" --help >"$work/out" 2>"$work/err" || fail "--help exited $?"
+grep -q '^usage: pelmora-selfcheck' "$work/out" || fail "--help printed no usage"
+[ ! -s "$work/err" ] || fail "--help wrote to standard error: $(cat "$work/err")"
+
+# A replay reads regular files only, and answers anything else as it answers a missing file; a FIFO with
+# no writer does not make it wait.
+mkfifo "$work/fifo"
+mkdir "$work/folder"
+# One byte past the longest log the format allows (magic, version, the longest configuration, seed, count
+# and ten million actions of 38 bytes), as a sparse file.
+truncate -s $((4 + 4 + 22014 + 8 + 4 + 10000000 * 38 + 1)) "$work/huge.pmlg"
+for path in "$work/missing.pmlg" "$work/folder" /dev/zero "$work/fifo" "$work/huge.pmlg"; do
+  set +e
+  timeout 60 "$program" --replay "$path" >"$work/out" 2>"$work/err"
+  code=$?
+  set -e
+  [ "$code" = 1 ] || fail "replay of $path exited $code"
+  grep -qxF "pelmora-selfcheck: cannot read $path" "$work/err" || fail "replay of $path printed: $(cat "$work/err")"
+  [ ! -s "$work/out" ] || fail "replay of $path printed on standard output: $(cat "$work/out")"
 done
 
 # A few clean games.

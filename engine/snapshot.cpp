@@ -20,11 +20,11 @@ constexpr std::uint32_t kMaxDevDeck = 200;
 constexpr std::uint32_t kMaxTable = 20000;
 constexpr std::uint32_t kMaxOffers = 64;
 constexpr std::uint32_t kMaxProgressDeck = 200;
-constexpr std::uint32_t kMaxCardDeck = 37;
+constexpr std::uint32_t kMaxCardDeck = kEventCards + 1;  // with the new-year card
 constexpr std::uint8_t kMaxPhase = 17;
-constexpr std::uint8_t kMaxDevCardCode = 4;
-constexpr std::uint8_t kMaxProgressCardCode = 24;
-constexpr std::uint8_t kMaxCardDeckCode = 36;
+constexpr std::uint8_t kMaxDevCardCode = kDevCardKinds - 1;
+constexpr std::uint8_t kMaxProgressCardCode = kProgressCardKinds - 1;
+constexpr std::uint8_t kMaxCardDeckCode = kNewYearCard;
 
 std::uint8_t low8(std::int32_t value) { return static_cast<std::uint8_t>(value); }
 std::uint16_t low16(std::int32_t value) { return static_cast<std::uint16_t>(value); }

@@ -66,9 +66,6 @@ struct PlayerState {
 
 enum class NewGameError : std::uint8_t { InvalidConfig = 0, InvalidBoard = 1 };
 
-// The kind of piece on the edge that reached a vertex in the longest-road search.
-enum class TrailPiece : std::uint8_t { None = 0, Road = 1, Ship = 2 };
-
 class GameState {
 public:
     // --- New game, views and formats ---
@@ -184,9 +181,6 @@ private:
     // The rules among themselves. Engine sources and engine tests that reach these from outside a member
     // go through StateInternals (engine/state_internals.hpp), the one access point.
     friend struct StateInternals;
-
-    std::int32_t roadDepth(std::uint8_t seat, std::uint16_t vertex, std::vector<std::uint8_t>& marks,
-                           std::int32_t depth, TrailPiece previous) const;
 
     // --- Dispatch, turn order and victory ---
     void recheckOffers(EventList& events);

@@ -27,6 +27,7 @@ struct StateInternals {
     PELMORA_STATE_INTERNAL(friendlyRobberForbids)
     PELMORA_STATE_INTERNAL(knightReach)
     PELMORA_STATE_INTERNAL(pirateBorders)
+    PELMORA_STATE_INTERNAL(shipConnects)
 
     // Rule steps that the engine tests drive one at a time.
     PELMORA_STATE_INTERNAL(advanceBarbarians)
@@ -44,7 +45,6 @@ struct StateInternals {
     PELMORA_STATE_INTERNAL(requireGoldChoice)
     PELMORA_STATE_INTERNAL(requireProgressDiscards)
     PELMORA_STATE_INTERNAL(resolvePendingPhase)
-    PELMORA_STATE_INTERNAL(roadDepth)
     PELMORA_STATE_INTERNAL(rollDice)
     PELMORA_STATE_INTERNAL(settleIsland)
     PELMORA_STATE_INTERNAL(updateHarborMaster)

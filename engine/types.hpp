@@ -15,6 +15,10 @@ namespace pelmora::engine {
 enum class Resource : std::uint8_t { Brick = 0, Lumber = 1, Wool = 2, Grain = 3, Ore = 4, Paper = 5, Cloth = 6, Coin = 7 };
 inline constexpr int kResourceSlots = 8;   // five resources and three commodities
 inline constexpr int kBasicResources = 5;  // Brick .. Ore
+// The cards of each resource and, in keldar, of each commodity in a new game's bank; `large` with five or
+// more players.
+constexpr std::int32_t resourceCardCopies(bool large) { return large ? 24 : 19; }
+constexpr std::int32_t commodityCardCopies(bool large) { return large ? 15 : 12; }
 
 enum class Terrain : std::uint8_t { Desert = 0, Hills = 1, Forest = 2, Pasture = 3, Fields = 4, Mountains = 5, Sea = 6, Gold = 7 };
 
@@ -23,6 +27,10 @@ enum class PortType : std::uint8_t { Generic = 0, Brick = 1, Lumber = 2, Wool = 
 
 enum class DevCard : std::uint8_t { Knight = 0, VictoryPoint = 1, RoadBuilding = 2, YearOfPlenty = 3, Monopoly = 4 };
 inline constexpr int kDevCardKinds = 5;
+// The copies of each development card in a new game's deck, by DevCard: up to four players, and five or
+// more.
+inline constexpr std::array<std::int32_t, kDevCardKinds> kDevCardCopies{14, 5, 2, 2, 2};
+inline constexpr std::array<std::int32_t, kDevCardKinds> kDevCardCopiesLarge{20, 5, 3, 3, 3};
 
 // The value is also the index of the track's progress-card deck.
 enum class Track : std::uint8_t { Trade = 0, Politics = 1, Science = 2 };
@@ -41,6 +49,12 @@ enum class EventCard : std::uint8_t {
     None = 0, Epidemic = 1, Earthquake = 2, GoodNeighbors = 3, Tournament = 4, TradeAdvantage = 5,
     CalmSea = 6, NeighborlyAssistance = 7, Conflict = 8, PlentifulYear = 9,
 };
+// The event-card deck holds the cards 0..35, each a position in the event-card table, and the new-year
+// card; the balanced-dice deck holds the 36 combinations of two dice, in the same state lists.
+inline constexpr std::size_t kEventCards = 36;
+inline constexpr std::uint8_t kNewYearCard = 36;
+inline constexpr std::size_t kNewYearPosition = 5;  // five cards lie below it and are never drawn
+inline constexpr std::size_t kDiceCombinations = 36;
 
 enum class BoardKind : std::uint8_t { Random = 0, Beginner = 1, Custom = 2, Tolvane = 3, Brisquel = 4, Archipelago = 5 };
 

@@ -3,14 +3,13 @@
 // road. The deck builders live with the other decks; GiveCards itself is the card-giving rules' concern.
 #include <algorithm>
 
+#include "engine/card_draw.hpp"
 #include "engine/rules_common.hpp"
 #include "engine/state.hpp"
 
 namespace pelmora::engine {
 
 namespace {
-
-constexpr std::uint8_t kNewYearCard = 36;
 
 bool isRoadOf(const GameState& state, std::uint8_t seat, std::size_t edge) {
     return edge < state.edgeOwner.size() && state.edgeOwner[edge] == seat &&
@@ -131,24 +130,13 @@ std::pair<std::int32_t, bool> GameState::drawEventCard(std::uint8_t seat, std::v
             }
             if (victim == kNoSeat) break;
             ResourceCounts& hand = players[victim].hand;
-            std::int64_t total = 0;
-            for (std::size_t slot = 0; slot < kResourceSlots; ++slot) total += std::max(hand[slot], 0);
             // On a view the victim's cards may all be hidden: nothing known can be taken, and no draw
             // is made from an empty hand.
-            if (total <= 0) break;
-            const auto draw = static_cast<std::int64_t>(rng.below(static_cast<std::uint32_t>(total)));
-            std::int64_t running = 0;
-            std::size_t stolen = 0;
-            for (std::size_t slot = 0; slot < kResourceSlots; ++slot) {
-                running += std::max(hand[slot], 0);
-                if (draw < running) {
-                    stolen = slot;
-                    break;
-                }
-            }
-            hand[stolen] -= 1;
-            players[receiver].hand[stolen] += 1;
-            events.push_back(event::CardStolen{receiver, victim, static_cast<Resource>(stolen), 1});
+            auto stolen = drawWeightedCard(rng, hand);
+            if (!stolen) break;
+            hand[*stolen] -= 1;
+            players[receiver].hand[*stolen] += 1;
+            events.push_back(event::CardStolen{receiver, victim, *stolen, 1});
             break;
         }
         case EventCard::CalmSea: {

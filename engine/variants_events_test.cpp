@@ -4,7 +4,7 @@
 
 #include <numeric>
 
-#include "engine/rules_test_support.hpp"
+#include "engine/rules_fixture.hpp"
 #include "engine/state_internals.hpp"
 
 namespace pelmora::engine {
@@ -12,7 +12,6 @@ namespace {
 
 using namespace rulestest;
 
-constexpr std::uint8_t kNewYear = 36;
 
 GameState eventState(int players = 4, BoardSpec spec = mixedBoard()) {
     GameState state = mainState(players, std::move(spec));
@@ -56,7 +55,7 @@ void expectCardsAccounted(const GameState& state) {
     std::vector<int> seen(37, 0);
     for (auto card : state.eventDeck) seen[card] += 1;
     for (auto card : state.eventDrawn) {
-        EXPECT_NE(card, kNewYear);
+        EXPECT_NE(card, kNewYearCard);
         seen[card] += 1;
     }
     for (int card = 0; card < 36; ++card) EXPECT_EQ(seen[card], 1) << "card " << card;
@@ -68,14 +67,14 @@ TEST(EventCards, TableReproducesTheDiceFrequencies) {
     std::array<int, 13> perNumber{};
     for (int card = 0; card < 36; ++card) perNumber[eventCardInfo[card].number] += 1;
     EXPECT_EQ(perNumber, (std::array<int, 13>{0, 0, 1, 2, 3, 4, 5, 6, 5, 4, 3, 2, 1}));
-    EXPECT_EQ(eventCardInfo[kNewYear].number, 0);
-    EXPECT_EQ(eventCardInfo[kNewYear].card, EventCard::None);
+    EXPECT_EQ(eventCardInfo[kNewYearCard].number, 0);
+    EXPECT_EQ(eventCardInfo[kNewYearCard].card, EventCard::None);
 }
 
 TEST(EventCards, NewYearCardIsTheThirtySecondDrawnAndRebuildsTheDeck) {
     GameState state = eventState();
     ASSERT_EQ(state.eventDeck.size(), 37u);
-    EXPECT_EQ(state.eventDeck[5], kNewYear);
+    EXPECT_EQ(state.eventDeck[5], kNewYearCard);
     for (int i = 0; i < 31; ++i) {
         Draw plain = draw(state);
         ASSERT_EQ(eventsOf<event::EventCardDrawn>(plain.events).size(), 1u) << "draw " << i;
@@ -85,7 +84,7 @@ TEST(EventCards, NewYearCardIsTheThirtySecondDrawnAndRebuildsTheDeck) {
     }
     expectCardsAccounted(state);
     ASSERT_EQ(state.eventDeck.size(), 6u);
-    ASSERT_EQ(state.eventDeck.back(), kNewYear);
+    ASSERT_EQ(state.eventDeck.back(), kNewYearCard);
 
     // The 32nd draw announces the new year, then takes the top card of a fresh deck.
     GameState expected = state;
@@ -95,7 +94,7 @@ TEST(EventCards, NewYearCardIsTheThirtySecondDrawnAndRebuildsTheDeck) {
 
     Draw newYear = draw(state, 2);
     EXPECT_EQ(eventsOf<event::EventCardDrawn>(newYear.events),
-              (std::vector<event::EventCardDrawn>{{2, kNewYear}, {2, fresh}}));
+              (std::vector<event::EventCardDrawn>{{2, kNewYearCard}, {2, fresh}}));
     EXPECT_EQ(newYear.number, eventCardInfo[fresh].number);
     EXPECT_EQ(state.eventDrawn, (std::vector<std::uint8_t>{fresh}));
     EXPECT_EQ(state.eventDeck.size(), 36u);
@@ -113,7 +112,7 @@ TEST(EventCards, NoEarlySevenPutsTheSevenBelowTheNewYearCard) {
     EXPECT_EQ(early.number, 2);
     EXPECT_EQ(eventsOf<event::EventCardDrawn>(early.events), (std::vector<event::EventCardDrawn>{{0, 0}}));
     EXPECT_EQ(state.eventDeck[1], 15);
-    EXPECT_LT(indexIn(state.eventDeck, 15), indexIn(state.eventDeck, kNewYear));
+    EXPECT_LT(indexIn(state.eventDeck, 15), indexIn(state.eventDeck, kNewYearCard));
     EXPECT_EQ(state.eventDrawn, (std::vector<std::uint8_t>{0}));
     expectCardsAccounted(state);
 
@@ -127,7 +126,7 @@ TEST(EventCards, NoEarlySevenDrawingTheNewYearCardRebuilds) {
     state.config.noEarlySeven = 1;
     state.turn = 1;
     // Only the new-year card and the five cards below it remain, with a seven on top of them.
-    state.eventDeck = {1, 2, 3, 4, 5, kNewYear, 15};
+    state.eventDeck = {1, 2, 3, 4, 5, kNewYearCard, 15};
     Draw result = draw(state);
     EXPECT_NE(result.number, 7);
     EXPECT_EQ(eventsOf<event::EventCardDrawn>(result.events).size(), 1u);  // the put-back announces nothing
@@ -161,7 +160,7 @@ TEST(EventCards, DecksFromOutsideAreRebuiltRatherThanReadPastTheTable) {
             EXPECT_NE(result.number, 7);
         }
         ASSERT_FALSE(state.eventDrawn.empty());
-        EXPECT_LT(state.eventDrawn.back(), kNewYear);
+        EXPECT_LT(state.eventDrawn.back(), kNewYearCard);
     }
 }
 

@@ -2,7 +2,7 @@
 // tie of others or below 3, and the award's place in the dispatch and the victory points.
 #include <gtest/gtest.h>
 
-#include "engine/rules_test_support.hpp"
+#include "engine/rules_fixture.hpp"
 #include "engine/state_internals.hpp"
 
 namespace pelmora::engine {

@@ -2,7 +2,7 @@
 // is allowed once every hex open to the robber is shielded.
 #include <gtest/gtest.h>
 
-#include "engine/rules_test_support.hpp"
+#include "engine/rules_fixture.hpp"
 #include "engine/state_internals.hpp"
 
 namespace pelmora::engine {

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -27,6 +28,8 @@ namespace pelmora::net::rtc {
 namespace {
 
 std::atomic<bool> loopbackOnly{false};
+constexpr std::uint8_t kClosingPiece = 2;
+std::atomic<std::size_t> livePipelines{0};
 
 void initGstreamer() {
     static std::once_flag once;
@@ -40,14 +43,15 @@ public:
         static Reaper* reaper = new Reaper;  // never destroyed: pipelines may still be queued at exit
         return *reaper;
     }
-    void retire(std::function<void()> job) {
+    // Runs the job once the delay has passed; jobs of equal time in the order given.
+    void retire(std::function<void()> job, std::chrono::milliseconds delay = std::chrono::milliseconds(0)) {
         {
             std::lock_guard lock(mutex_);
-            jobs_.push_back(std::move(job));
+            jobs_.emplace(std::chrono::steady_clock::now() + delay, std::move(job));
         }
         wake_.notify_one();
     }
-    // Waits until every job queued so far has run (for the benchmark's memory figures and tests).
+    // Waits until every job queued so far, and what they queued, has run (for tests and the benchmark).
     void drain() {
         std::unique_lock lock(mutex_);
         idle_.wait(lock, [&] { return jobs_.empty() && !busy_; });
@@ -62,9 +66,17 @@ private:
                 std::unique_lock lock(mutex_);
                 busy_ = false;
                 idle_.notify_all();
-                wake_.wait(lock, [&] { return !jobs_.empty(); });
-                job = std::move(jobs_.front());
-                jobs_.pop_front();
+                for (;;) {
+                    if (jobs_.empty()) {
+                        wake_.wait(lock);
+                    } else if (jobs_.begin()->first > std::chrono::steady_clock::now()) {
+                        wake_.wait_until(lock, jobs_.begin()->first);
+                    } else {
+                        break;
+                    }
+                }
+                job = std::move(jobs_.begin()->second);
+                jobs_.erase(jobs_.begin());
                 busy_ = true;
             }
             job();
@@ -73,7 +85,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable idle_;
-    std::deque<std::function<void()>> jobs_;
+    std::multimap<std::chrono::steady_clock::time_point, std::function<void()>> jobs_;
     bool busy_ = false;
 };
 
@@ -166,9 +178,10 @@ bool offersSplit(const std::string& text) {
 }
 
 std::size_t sendLimit(const std::string& remote) {
+    // In pieces, the advertised size bounds each piece, which the pieces keep to.
+    if (offersSplit(remote)) return kSplitMessageLimit;
     const std::size_t advertised = maxMessageSize(remote);
-    const std::size_t path = offersSplit(remote) ? kSplitMessageLimit : kWholeMessageLimit;
-    return advertised == 0 ? path : std::min(advertised, path);
+    return advertised == 0 ? kWholeMessageLimit : std::min(advertised, kWholeMessageLimit);
 }
 
 std::size_t maxMessageSize(const std::string& text) {
@@ -242,6 +255,7 @@ struct DcRecord {
     bool ordered = true;
     bool reliable = true;
     std::atomic<bool> open{false};
+    std::atomic<bool> closeRequested{false};
     std::atomic<bool> limitsKnown{false};
     std::atomic<bool> split{false};
     std::atomic<std::size_t> sendLimit{kWholeMessageLimit};
@@ -253,15 +267,16 @@ struct DcRecord {
     std::function<void()> closedCallback;
     std::function<void(Message)> messageCallback;
     std::deque<Message> early;  // messages before a message callback was set
-    bool opened = false;        // open reported (to the callback or waiting for one)
 
     ~DcRecord() {
         for (gulong id : handlers) g_signal_handler_disconnect(channel, id);
         gst_object_unref(channel);
     }
     void learnLimits();
-    // In split mode each piece starts with 1 when more follow, 0 on the last. A piece that breaks the
-    // rule, or a message that grows beyond the local limit, closes the channel.
+    // In split mode each piece starts with 1 when more follow, 0 on the last; the lone byte 2 announces
+    // the close, behind everything sent before it. A piece that breaks the rule, or a message that grows
+    // beyond the local limit, is reported as a close. The owner then closes the channel itself; closing
+    // it here, on webrtcbin's thread, would race that.
     void receive(Binary piece) {
         if (!limitsKnown) learnLimits();
         if (!split) {
@@ -269,11 +284,18 @@ struct DcRecord {
             return;
         }
         std::lock_guard lock(callbackMutex);
+        if (piece.size() == 1 && piece[0] == kClosingPiece) {
+            // The stream reset that follows may be lost or overtake data on its way; this may not.
+            assembly.clear();
+            open = false;
+            if (closedCallback) closedCallback();
+            return;
+        }
         if (piece.empty() || piece[0] > 1 || assembly.size() + piece.size() - 1 > localLimit) {
             assembly.clear();
             log("data channel: a message piece out of order; closing");
             open = false;
-            gst_webrtc_data_channel_close(channel);
+            if (closedCallback) closedCallback();
             return;
         }
         const bool last = piece[0] == 0;
@@ -293,14 +315,15 @@ struct DcRecord {
     }
 };
 
+void markOpened(const std::weak_ptr<PcRecord>& pc);
 
 void onChannelOpen(GstWebRTCDataChannel*, gpointer data) {
     auto record = lockWeak<DcRecord>(data);
     if (!record) return;
+    markOpened(record->pc);
     record->learnLimits();
     record->open = true;
     std::lock_guard lock(record->callbackMutex);
-    record->opened = true;
     if (record->openCallback) record->openCallback();
 }
 
@@ -358,9 +381,9 @@ public:
         h.push_back(connectWeak(channel, "on-message-string", G_CALLBACK(onChannelString), record_));
         g_object_get(channel, "ready-state", &state, nullptr);
         if (state == GST_WEBRTC_DATA_CHANNEL_STATE_OPEN) {
+            markOpened(record_->pc);
             record_->learnLimits();
             record_->open = true;
-            record_->opened = true;
         }
     }
     ~WebrtcbinDataChannel() override { resetCallbacks(); }
@@ -424,7 +447,15 @@ public:
         record_->early.clear();
     }
     void close() override {
-        record_->open = false;
+        if (record_->closeRequested.exchange(true)) return;
+        if (record_->open.exchange(false) && record_->split) {
+            const std::uint8_t notice = kClosingPiece;
+            try {
+                sendPiece(&notice, 1);
+            } catch (const std::exception&) {
+                // closing anyway
+            }
+        }
         gst_webrtc_data_channel_close(record_->channel);
     }
 
@@ -463,6 +494,7 @@ struct PcRecord : std::enable_shared_from_this<PcRecord> {
     std::size_t sendLimit = kWholeMessageLimit;
     bool split = false;
     bool remoteSet = false;
+    bool channelOpened = false;
     bool offerStarted = false;
     bool closed = false;
     int promisesInFlight = 0;
@@ -474,6 +506,7 @@ struct PcRecord : std::enable_shared_from_this<PcRecord> {
         Reaper::instance().retire([pipeline = pipeline] {
             gst_element_set_state(pipeline, GST_STATE_NULL);
             gst_object_unref(pipeline);
+            --livePipelines;
         });
     }
     bool isClosed() {
@@ -490,6 +523,13 @@ struct PcRecord : std::enable_shared_from_this<PcRecord> {
         reportState(PeerConnectionState::Failed);
     }
 };
+
+void markOpened(const std::weak_ptr<PcRecord>& pc) {
+    if (auto locked = pc.lock()) {
+        std::lock_guard lock(locked->mutex);
+        locked->channelOpened = true;
+    }
+}
 
 // Known once the remote description is set, which comes before any channel opens or carries data.
 void DcRecord::learnLimits() {
@@ -510,25 +550,44 @@ struct PromiseBox {
     std::shared_ptr<PcRecord> pc;
     Step step;
     bool remoteIsOffer = false;
+    std::atomic<bool> answered{false};
+
+    // Once per promise: on its reply, or when it is dropped without one (maybe on another thread).
+    void settle() {
+        if (answered.exchange(true)) return;
+        {
+            std::lock_guard lock(pc->mutex);
+            --pc->promisesInFlight;
+        }
+        pc->promisesDone.notify_all();
+    }
 };
 
-void onPromise(GstPromise* promise, gpointer data);
+void handlePromise(GstPromise* promise, PromiseBox& box);
 
-GstPromise* newPromise(const std::shared_ptr<PcRecord>& pc, Step step, bool remoteIsOffer = false) {
+// Emits an action signal of webrtcbin whose last argument is a promise answered by the step.
+template <typename Argument>
+void emitWithPromise(const std::shared_ptr<PcRecord>& pc, const char* signal, Argument argument, Step step,
+                     bool remoteIsOffer = false) {
     {
         std::lock_guard lock(pc->mutex);
         ++pc->promisesInFlight;
     }
     auto* box = new PromiseBox{pc, step, remoteIsOffer};
-    return gst_promise_new_with_change_func(onPromise, box, [](gpointer data) {
-        auto* box = static_cast<PromiseBox*>(data);
-        {
-            std::lock_guard lock(box->pc->mutex);
-            --box->pc->promisesInFlight;
-        }
-        box->pc->promisesDone.notify_all();
-        delete box;
-    });
+    GstPromise* promise = gst_promise_new_with_change_func(
+        [](GstPromise* promise, gpointer data) {
+            auto* box = static_cast<PromiseBox*>(data);
+            handlePromise(promise, *box);
+            box->settle();
+        },
+        box,
+        [](gpointer data) {
+            auto* box = static_cast<PromiseBox*>(data);
+            box->settle();
+            delete box;
+        });
+    g_signal_emit_by_name(pc->webrtc, signal, argument, promise);
+    gst_promise_unref(promise);
 }
 
 void publishLocal(const std::shared_ptr<PcRecord>& pc, GstWebRTCSessionDescription* description) {
@@ -539,19 +598,21 @@ void publishLocal(const std::shared_ptr<PcRecord>& pc, GstWebRTCSessionDescripti
         std::lock_guard lock(pc->mutex);
         pc->localMids = sdp::mediaIds(sdpText);
     }
-    Description local{sdp::withSplitAttribute(sdp::withMaxMessageSize(sdpText, pc->localLimit)),
+    // webrtcbin hands larger incoming messages on in parts, so no peer may send more than 65,536 bytes at
+    // once; peers of this backend send more in pieces.
+    Description local{sdp::withSplitAttribute(
+                          sdp::withMaxMessageSize(sdpText, std::min(pc->localLimit, kWholeMessageLimit))),
                       description->type == GST_WEBRTC_SDP_TYPE_OFFER ? "offer" : "answer"};
     // Handed out before webrtcbin applies it, so that no candidate of it can overtake it.
     {
         std::lock_guard lock(pc->callbackMutex);
         if (pc->descriptionCallback) pc->descriptionCallback(std::move(local));
     }
-    g_signal_emit_by_name(pc->webrtc, "set-local-description", description, newPromise(pc, Step::LocalSet));
+    emitWithPromise(pc, "set-local-description", description, Step::LocalSet);
 }
 
-void onPromise(GstPromise* promise, gpointer data) {
-    auto* box = static_cast<PromiseBox*>(data);
-    const auto& pc = box->pc;
+void handlePromise(GstPromise* promise, PromiseBox& box) {
+    const auto& pc = box.pc;
     if (pc->isClosed()) return;
     if (gst_promise_wait(promise) != GST_PROMISE_RESULT_REPLIED) {
         pc->fail("no reply from webrtcbin");
@@ -565,11 +626,11 @@ void onPromise(GstPromise* promise, gpointer data) {
         if (error) g_error_free(error);
         return;
     }
-    switch (box->step) {
+    switch (box.step) {
         case Step::OfferMade:
         case Step::AnswerMade: {
             GstWebRTCSessionDescription* description = nullptr;
-            const char* field = box->step == Step::OfferMade ? "offer" : "answer";
+            const char* field = box.step == Step::OfferMade ? "offer" : "answer";
             if (!reply || !gst_structure_get(reply, field, GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &description,
                                              nullptr) || !description) {
                 pc->fail("webrtcbin made no description");
@@ -580,8 +641,8 @@ void onPromise(GstPromise* promise, gpointer data) {
             break;
         }
         case Step::RemoteSet:
-            if (box->remoteIsOffer)
-                g_signal_emit_by_name(pc->webrtc, "create-answer", nullptr, newPromise(pc, Step::AnswerMade));
+            if (box.remoteIsOffer)
+                emitWithPromise(pc, "create-answer", static_cast<GstStructure*>(nullptr), Step::AnswerMade);
             break;
         case Step::LocalSet:
             break;
@@ -654,6 +715,7 @@ public:
         initGstreamer();
         record_->localLimit = configuration.maxMessageSize;
         record_->pipeline = gst_pipeline_new(nullptr);
+        if (record_->pipeline) ++livePipelines;
         record_->webrtc = gst_element_factory_make("webrtcbin", nullptr);
         if (!record_->pipeline || !record_->webrtc) {
             if (record_->webrtc) gst_object_unref(record_->webrtc);
@@ -717,8 +779,7 @@ public:
             record_->remoteSet = true;
         }
         GstWebRTCSessionDescription* remote = gst_webrtc_session_description_new(type, message);
-        g_signal_emit_by_name(record_->webrtc, "set-remote-description", remote,
-                              newPromise(record_, Step::RemoteSet, type == GST_WEBRTC_SDP_TYPE_OFFER));
+        emitWithPromise(record_, "set-remote-description", remote, Step::RemoteSet, type == GST_WEBRTC_SDP_TYPE_OFFER);
         gst_webrtc_session_description_free(remote);
     }
 
@@ -749,7 +810,7 @@ public:
             makeOffer = !record_->offerStarted && !record_->remoteSet;
             record_->offerStarted = true;
         }
-        if (makeOffer) g_signal_emit_by_name(record_->webrtc, "create-offer", nullptr, newPromise(record_, Step::OfferMade));
+        if (makeOffer) emitWithPromise(record_, "create-offer", static_cast<GstStructure*>(nullptr), Step::OfferMade);
         return wrapped;
     }
 
@@ -770,11 +831,15 @@ public:
         for (gulong id : record_->handlers) g_signal_handler_disconnect(record_->webrtc, id);
         record_->handlers.clear();
         // The record stays alive on the reaper until webrtcbin has answered every promise.
+        // After a channel was open, the pipeline keeps running for a second, so that what was sent last
+        // (the closing piece, the channel's own close, which a browser sees only that way) leaves first.
         Reaper::instance().retire([record = record_] {
             std::unique_lock lock(record->mutex);
             record->promisesDone.wait_for(lock, std::chrono::seconds(5), [&] { return record->promisesInFlight == 0; });
+            const bool linger = record->channelOpened;
             lock.unlock();
-            gst_element_set_state(record->pipeline, GST_STATE_NULL);
+            Reaper::instance().retire([record] { gst_element_set_state(record->pipeline, GST_STATE_NULL); },
+                                      std::chrono::milliseconds(linger ? 1000 : 0));
         });
     }
 
@@ -835,6 +900,10 @@ std::shared_ptr<Backend> makeWebrtcbinBackend() { return std::make_shared<Webrtc
 std::shared_ptr<Backend> makeDefaultBackend() { return makeWebrtcbinBackend(); }
 
 void setLoopbackCandidates(bool on) { loopbackOnly = on; }
+
+void finishClosing() { Reaper::instance().drain(); }
+
+std::size_t livePeerConnections() { return livePipelines; }
 
 bool warmUp() {
     try {

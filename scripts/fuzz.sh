@@ -2,7 +2,7 @@
 # Short libFuzzer runs of the decoders and of the rules: builds the fuzz targets with clang into
 # build-fuzz/ and runs the group named by $1 for FUZZ_SECONDS seconds per target (default 20 for
 # protocol, 10 for each of the five engine targets, 60 for rules, 10 for proxy, server, lan, game, save,
-# client and model). Any crash or sanitizer report fails the script.
+# client, model, rtc and host). Any crash or sanitizer report fails the script.
 #   bash scripts/fuzz.sh protocol
 #   bash scripts/fuzz.sh proxy
 #   bash scripts/fuzz.sh engine
@@ -13,6 +13,8 @@
 #   bash scripts/fuzz.sh save
 #   bash scripts/fuzz.sh client
 #   bash scripts/fuzz.sh model
+#   bash scripts/fuzz.sh rtc
+#   bash scripts/fuzz.sh host
 # Long runs: FUZZ_SECONDS=3600 bash scripts/fuzz.sh engine (or rules)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -263,6 +265,40 @@ PY
   run_fuzzer model build-fuzz/client/gfx/pelmora_gfx_model_fuzz "$seconds" "$work/corpus" "$work/dict"
 }
 
+# The WebRTC backend's SDP and candidate translation and the ICE URL list, seeded with an offer, a
+# candidate with its mid and two URLs (fields apart by NUL bytes).
+fuzz_rtc() {
+  local seconds="${FUZZ_SECONDS:-10}"
+  configure pelmora_rtc_translation_fuzz
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' EXIT
+  mkdir "$work/corpus"
+  printf 'v=0\r\no=- 1 0 IN IP4 0.0.0.0\r\ns=-\r\nt=0 0\r\nm=application 9 UDP/DTLS/SCTP webrtc-datachannel\r\na=mid:0\r\na=max-message-size:65536\r\n\0a=candidate:1 1 UDP 2015363327 127.0.0.1 40000 typ host\0000\0stun:127.0.0.1:3478\nturn:u:p@[::1]:3479?transport=tcp' \
+    >"$work/corpus/offer"
+  printf 'kw1="a=mid:"\nkw2="a=max-message-size:"\nkw3="a=pelmora-split"\nkw4="m=application"\nkw5="candidate:"\nkw6="turns:"\n' >"$work/dict"
+  run_fuzzer rtc build-fuzz/net/pelmora_rtc_translation_fuzz "$seconds" "$work/corpus" "$work/dict"
+}
+
+# The game host fed frames by in-memory players, seeded with chat and a rename in the lobby, with an
+# action, a ping and a leave in a started game, and with a raw Join.
+fuzz_host() {
+  local seconds="${FUZZ_SECONDS:-10}"
+  configure pelmora_host_fuzz
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' EXIT
+  mkdir "$work/corpus"
+  # flags: two players that join first; then player 0 chats "hi" and player 1 renames itself "Bo".
+  printf '\x05\x00\x09\x00\x0d\x00\x02\x00\x00\x00hi\xff\x01\x08\x00\x04\x00\x02\x00\x00\x00Bo' >"$work/corpus/lobby"
+  # flags: two players that join, bots on the free seats, started, migrate mode; a roll after 2 s, a
+  # ping and a leave.
+  printf '\x1d\x10\x04\x00\x06\x00\x00\x00\x01\x06\x00\x08\x00\x01\x00\x00\x00\x01\x02\x00\x0c\x00' >"$work/corpus/started"
+  # no flags: player 0 sends its own Join for room K7M2QX as "Ann".
+  printf '\x00\x00\x2f\x00\x00\x00PMNP\x08\x00\x04\x00\x00\x00\x06\x00\x00\x00K7M2QX\x03\x00\x00\x00Ann' >"$work/corpus/join"
+  printf '\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00' >>"$work/corpus/join"
+  printf 'kw1="PMNP"\nkw2="K7M2QX"\n' >"$work/dict"
+  run_fuzzer host build-fuzz/client/pelmora_host_fuzz "$seconds" "$work/corpus" "$work/dict"
+}
+
 case "$target" in
   protocol) fuzz_protocol ;;
   proxy) fuzz_proxy ;;
@@ -274,5 +310,7 @@ case "$target" in
   save) fuzz_save ;;
   client) fuzz_client ;;
   model) fuzz_model ;;
-  *) echo "usage: $0 protocol|proxy|engine|rules|server|lan|game|save|client|model" >&2; exit 2 ;;
+  rtc) fuzz_rtc ;;
+  host) fuzz_host ;;
+  *) echo "usage: $0 protocol|proxy|engine|rules|server|lan|game|save|client|model|rtc|host" >&2; exit 2 ;;
 esac

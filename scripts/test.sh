@@ -14,7 +14,7 @@ ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 900 -L sani
 
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMORA_TSAN=ON >/dev/null
 cmake --build build-tsan -j "$jobs" --target pelmora_server_worker_pool_test pelmora_gfx_audio_test \
-  pelmora_client_audio_player_test
+  pelmora_client_audio_player_test pelmora_rtc_test pelmora_rtc_webrtcbin_test
 ctest --test-dir build-tsan -j "$jobs" --output-on-failure --timeout 600 -L tsan
 
 PELMORA_JOBS="$jobs" bash scripts/windows.sh
@@ -28,3 +28,5 @@ FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh game
 FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh save
 FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh client
 FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh model
+FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh rtc
+FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh host

@@ -4,8 +4,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <sstream>
+#include <vector>
+#include <cstdlib>
 #include <string>
 
 #include "gfx.hpp"
@@ -81,6 +86,200 @@ TEST(Boardshot, RejectsAnUnknownCommandLine) {
   fs::path missing = fs::temp_directory_path() / ("pelmora-boardshot-missing-" + std::to_string(getpid())) / "sheet.png";
   run(std::string("'") + PELMORA_BOARDSHOT + "' --models '" + missing.string() + "' 2>/dev/null", &status);
   EXPECT_NE(status, 0);
+  // Bad values name the option that is wrong and write nothing.
+  fs::path out = fs::temp_directory_path() / ("pelmora-boardshot-bad-" + std::to_string(getpid()) + ".png");
+  for (const char* arguments : {"--config 0g", "--config 0102", "--dice 7,1", "--dice 3", "--quality 3", "--size 10x10",
+                                "--turns -1", "--seed x"}) {
+    std::string problem = run(std::string("'") + PELMORA_BOARDSHOT + "' " + arguments + " --out '" + out.string() + "' 2>&1", &status);
+    EXPECT_NE(status, 0) << arguments;
+    std::string option(arguments, std::strchr(arguments, ' '));
+    EXPECT_NE(problem.find(option), std::string::npos) << arguments << ": " << problem;
+    EXPECT_FALSE(fs::exists(out)) << arguments;
+  }
+  std::string problem = run(std::string("'") + PELMORA_BOARDSHOT + "' --seed 7 2>&1", &status);
+  EXPECT_NE(problem.find("--out is missing"), std::string::npos) << problem;
+}
+
+}  // namespace
+
+namespace {
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgba;
+  const unsigned char* at(int x, int y) const { return rgba.data() + (static_cast<std::size_t>(y) * width + x) * 4; }
+};
+
+Picture shoot(const std::string& arguments, std::string* output = nullptr) {
+  fs::path file = fs::temp_directory_path() / ("pelmora-shot-" + std::to_string(getpid()) + ".png");
+  int status = -1;
+  std::string printed = run(std::string("'") + PELMORA_BOARDSHOT + "' " + arguments + " --out '" + file.string() + "' 2>/dev/null",
+                            &status);
+  if (output) *output = printed;
+  Picture picture;
+  EXPECT_EQ(status, 0) << arguments;
+  int channels = 0;
+  unsigned char* pixels = stbi_load(file.string().c_str(), &picture.width, &picture.height, &channels, 4);
+  if (pixels) {
+    picture.rgba.assign(pixels, pixels + static_cast<std::size_t>(picture.width) * picture.height * 4);
+    stbi_image_free(pixels);
+  }
+  fs::remove(file);
+  return picture;
+}
+
+TEST(Boardshot, BatchedAndDirectAgreeInEveryStyle) {
+  for (int style = 0; style < 4; ++style)
+    for (int quality : {0, 2}) {
+      std::string args = "--seed 7 --turns 40 --size 640x360 --style " + std::to_string(style) + " --quality " +
+                         std::to_string(quality);
+      Picture batched = shoot(args);
+      Picture direct = shoot(args + " --no-batch");
+      ASSERT_EQ(batched.rgba.size(), direct.rgba.size());
+      ASSERT_FALSE(batched.rgba.empty());
+      std::size_t close = 0, total = batched.rgba.size() / 4;
+      for (std::size_t i = 0; i < total; ++i) {
+        bool near = true;
+        for (int c = 0; c < 3; ++c) near &= std::abs(batched.rgba[i * 4 + c] - direct.rgba[i * 4 + c]) <= 2;
+        close += near;
+      }
+      // The decorated realistic and cartoon boards differ a little more: swaying decorations (alpha 250) sway
+      // from their vertex alpha in the batch but are drawn translucent by the direct path's tint.
+      const double wanted = quality == 2 && (style == 1 || style == 2) ? 0.96 : 0.995;
+      EXPECT_GE(static_cast<double>(close) / static_cast<double>(total), wanted) << "style " << style << " quality " << quality;
+    }
+}
+
+// Dark (or red) blobs, such as pips, in a box of a picture, by flood fill.
+int blobs(const Picture& p, int x0, int y0, int x1, int y1, bool red = false) {
+  x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, p.width), y1 = std::min(y1, p.height);
+  std::vector<char> seen(static_cast<std::size_t>(p.width) * p.height, 0);
+  int count = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      auto dark = [&](int u, int v) {
+        const unsigned char* q = p.at(u, v);
+        if (red) return q[0] > 150 && q[1] < 90 && q[2] < 80;
+        return q[0] < 90 && q[1] < 80 && q[2] < 80;
+      };
+      if (!dark(x, y) || seen[static_cast<std::size_t>(y) * p.width + x]) continue;
+      ++count;
+      std::vector<std::pair<int, int>> stack{{x, y}};
+      seen[static_cast<std::size_t>(y) * p.width + x] = 1;
+      while (!stack.empty()) {
+        auto [u, v] = stack.back();
+        stack.pop_back();
+        for (auto [du, dv] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+          int a = u + du, b = v + dv;
+          if (a < x0 || b < y0 || a >= x1 || b >= y1 || seen[static_cast<std::size_t>(b) * p.width + a] || !dark(a, b)) continue;
+          seen[static_cast<std::size_t>(b) * p.width + a] = 1;
+          stack.push_back({a, b});
+        }
+      }
+    }
+  return count;
+}
+
+TEST(Boardshot, ProbesFindSeaLandTokensAndRedLabels) {
+  std::string output;
+  Picture p = shoot("--seed 7 --turns 40 --style 0 --quality 0 --points", &output);
+  ASSERT_FALSE(p.rgba.empty());
+  // The sea in the corner of the picture: blue over red.
+  const unsigned char* sea = p.at(8, p.height - 8);
+  EXPECT_GT(sea[2], sea[0] + 40);
+  std::istringstream lines(output);
+  std::string line;
+  int redLabels = 0, hexes = 0;
+  std::size_t robber = 0xFFFF;
+  while (std::getline(lines, line)) {
+    std::sscanf(line.c_str(), "robber %zu", &robber);
+    std::size_t h = 0;
+    int terrain = 0, number = 0;
+    float x = 0, y = 0, sx = 0, sy = 0, lx = 0, ly = 0, u = 0;
+    if (std::sscanf(line.c_str(), "hex %zu terrain %d number %d at %f %f side %f %f label %f %f size %f", &h, &terrain,
+                    &number, &x, &y, &sx, &sy, &lx, &ly, &u) != 10)
+      continue;
+    ++hexes;
+    // Beside the token, on the tile: a land colour, not the sea's blue.
+    const unsigned char* land = p.at(static_cast<int>(sx), static_cast<int>(sy));
+    if (terrain != 6) {
+      EXPECT_LE(land[2], land[0] + 60) << line;
+    }
+    if (number == 0) continue;
+    // The token disc is light; the label of a 6 or 8 is red, of any other number dark.
+    int red = 0, light = 0;
+    for (int dy = -14; dy <= 14; ++dy)
+      for (int dx = -14; dx <= 14; ++dx) {
+        const unsigned char* q = p.at(static_cast<int>(x) + dx, static_cast<int>(y) + dy);
+        red += q[0] > 150 && q[1] < 90 && q[2] < 80;
+        light += q[0] > 200 && q[1] > 190 && q[2] > 150;
+      }
+    EXPECT_GT(light, 40) << line;
+    // The pips: a row of 6 - |n - 7| dots at 0.55 u under the label's point, in the label's colour.
+    const int x0 = static_cast<int>(lx - 1.2f * u), x1 = static_cast<int>(lx + 1.2f * u);
+    const int y0 = static_cast<int>(ly + 0.4f * u), y1 = static_cast<int>(ly + 0.72f * u);
+    if (h != robber) {  // the robber stands over the pips of its hex
+      EXPECT_EQ(blobs(p, x0, y0, x1, y1, number == 6 || number == 8), 6 - std::abs(number - 7)) << line;
+    }
+    if (number == 6 || number == 8) {
+      EXPECT_GT(red, 15) << line;
+      ++redLabels;
+    } else {
+      EXPECT_EQ(red, 0) << line;
+    }
+  }
+  EXPECT_EQ(hexes, 19);
+  EXPECT_EQ(redLabels, 4);
+}
+
+TEST(Boardshot, DiceShowTheirValuesOnTop) {
+  for (int value = 1; value <= 6; ++value) {
+    Picture p = shoot("--dice " + std::to_string(value) + "," + std::to_string(7 - value));
+    ASSERT_EQ(p.width, 360);
+    // The top faces: the upper part of each die's half of the texture.
+    EXPECT_EQ(blobs(p, 110, 40, 166, 82), value) << value;
+    EXPECT_EQ(blobs(p, 198, 40, 258, 82), 7 - value) << value;
+  }
+  Picture hidden = shoot("--dice 0,4");
+  EXPECT_EQ(blobs(hidden, 110, 40, 166, 82), 0);
+  EXPECT_EQ(blobs(hidden, 198, 40, 258, 82), 4);
+}
+
+TEST(Boardshot, CardSheet) {
+  fs::path file = fs::temp_directory_path() / ("pelmora-cards-" + std::to_string(getpid()) + ".png");
+  int status = -1;
+  run(std::string("'") + PELMORA_BOARDSHOT + "' --cards '" + file.string() + "' 2>/dev/null", &status);
+  ASSERT_EQ(status, 0);
+  Picture p;
+  int channels = 0;
+  unsigned char* pixels = stbi_load(file.string().c_str(), &p.width, &p.height, &channels, 4);
+  ASSERT_NE(pixels, nullptr);
+  p.rgba.assign(pixels, pixels + static_cast<std::size_t>(p.width) * p.height * 4);
+  stbi_image_free(pixels);
+  fs::remove(file);
+  const unsigned char accents[8][3] = {{178, 76, 48}, {46, 112, 54}, {150, 202, 92}, {232, 192, 64},
+                                       {122, 128, 144}, {120, 150, 196}, {196, 160, 70}, {92, 96, 170}};
+  for (int k = 0; k < 8; ++k) {
+    int x = 10 + 210 * k;
+    // Border, body, caption band in the accent (upright: the band is at the bottom), transparent corner
+    // showing the sheet background.
+    const unsigned char* border = p.at(x + 100, 10 + 2);
+    EXPECT_EQ(border[0], 58);
+    EXPECT_EQ(border[1], 40);
+    EXPECT_EQ(border[2], 26);
+    const unsigned char* band = p.at(x + 30, 10 + 235);
+    EXPECT_NEAR(band[0], accents[k][0], 2) << k;
+    EXPECT_NEAR(band[1], accents[k][1], 2) << k;
+    EXPECT_NEAR(band[2], accents[k][2], 2) << k;
+    const unsigned char* corner = p.at(x, 10);
+    EXPECT_EQ(corner[0], 70);
+    EXPECT_EQ(corner[2], 92);
+  }
+  // The dice icon: cream on the active row; on the inactive row the cream at alpha 110 over the background.
+  const unsigned char* active = p.at(10 + 30, 300 + 30 - 22);
+  const unsigned char* inactive = p.at(10 + 30, 370 + 30 - 22);
+  EXPECT_EQ(active[0], 250);
+  EXPECT_NEAR(inactive[0], (250 * 110 + 70 * 145) / 255, 3);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Test support for the sea and variant rule tests: a small custom sea board (a seven-hex main island in
+// Fixture of the sea and variant rule tests: a small custom sea board (a seven-hex main island in
 // a ring of sea, and a three-hex island beyond it with two gold hexes), ships placed without the rules,
 // and edges named by the hexes on their two sides.
 #pragma once
@@ -10,7 +10,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "engine/rules_test_support.hpp"
+#include "engine/rules_fixture.hpp"
 #include "engine/state.hpp"
 
 namespace pelmora::engine::seatest {

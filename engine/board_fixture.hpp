@@ -1,4 +1,4 @@
-// Test support for the board tests: a build that must succeed, the ports house rule applied to a
+// Fixture of the board tests: a build that must succeed, the ports house rule applied to a
 // board spec the way a new game applies it, and the terrain and harbour-type counts of a board spec.
 #pragma once
 

@@ -19,7 +19,7 @@ void expectCleanGames(const GameConfig& config, std::uint64_t seeds, bool mustFi
     SelfCheckOptions options;
     for (std::uint64_t seed = 0; seed < seeds; ++seed) {
         std::vector<std::unique_ptr<ai::Bot>> owned;
-        std::vector<ai::Bot*> bots;
+        std::vector<SeatPlayer*> bots;
         for (int seat = 0; seat < config.players; ++seat) {
             owned.push_back(ai::makeBot(0, seed * 1000003u + static_cast<std::uint64_t>(seat)));
             bots.push_back(owned.back().get());

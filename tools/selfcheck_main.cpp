@@ -1,12 +1,16 @@
 // pelmora-selfcheck: runs selfCheckGame over a range of seeds in parallel, replays a PMLG file, dumps
 // snapshots and logs, and prints the engine benchmark figures.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -31,7 +35,8 @@ constexpr const char* kUsage =
     "usage: pelmora-selfcheck [--config HEX] [--seeds FIRST:COUNT] [--bots L,L,...] [--max-turns N]\n"
     "                         [--max-actions-per-turn N] [--jobs N] [--dump-snapshot FILE] [--dump-log FILE]\n"
     "                         [--dump-final FILE] [--bench] [--stats]\n"
-    "       pelmora-selfcheck --replay LOG [--dump-snapshot FILE]\n";
+    "       pelmora-selfcheck --replay LOG [--dump-snapshot FILE]\n"
+    "       pelmora-selfcheck --help\n";
 
 struct Options {
     GameConfig config;
@@ -46,6 +51,7 @@ struct Options {
     std::string replay;
     bool bench = false;
     bool stats = false;  // wins per seat, game length and decision times per level
+    bool help = false;
 };
 
 int usage(const std::string& problem) {
@@ -100,6 +106,10 @@ std::string parse(int argc, char** argv, Options& options) {
             if (i + 1 >= argc) return std::nullopt;
             return std::string_view(argv[++i]);
         };
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+            return {};
+        }
         if (arg == "--bench") {
             options.bench = true;
             continue;
@@ -119,8 +129,8 @@ std::string parse(int argc, char** argv, Options& options) {
         } else if (arg == "--seeds") {
             std::size_t colon = text->find(':');
             if (colon == std::string_view::npos || !parseUnsigned(text->substr(0, colon), options.firstSeed) ||
-                !parseUnsigned(text->substr(colon + 1), options.seedCount))
-                return "--seeds takes FIRST:COUNT";
+                !parseUnsigned(text->substr(colon + 1), options.seedCount) || options.seedCount == 0)
+                return "--seeds takes FIRST:COUNT with a COUNT from 1";
         } else if (arg == "--bots") {
             std::vector<std::uint8_t> levels;
             std::string_view rest = *text;
@@ -134,9 +144,11 @@ std::string parse(int argc, char** argv, Options& options) {
             }
             options.botLevels = levels;
         } else if (arg == "--max-turns") {
-            if (!parseInt32(*text, options.check.maxTurns)) return "--max-turns takes a number";
+            if (!parseInt32(*text, options.check.maxTurns) || options.check.maxTurns < 0)
+                return "--max-turns takes a number from 0";
         } else if (arg == "--max-actions-per-turn") {
-            if (!parseInt32(*text, options.check.maxActionsPerTurn)) return "--max-actions-per-turn takes a number";
+            if (!parseInt32(*text, options.check.maxActionsPerTurn) || options.check.maxActionsPerTurn < 0)
+                return "--max-actions-per-turn takes a number from 0";
         } else if (arg == "--jobs") {
             std::uint64_t jobs = 0;
             if (!parseUnsigned(*text, jobs) || jobs == 0 || jobs > 1024) return "--jobs takes a number from 1";
@@ -174,12 +186,43 @@ bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
     return true;
 }
 
-std::optional<std::vector<std::uint8_t>> readFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) return std::nullopt;
-    return bytes;
+// The whole of a regular file of at most `limit` bytes; none for anything else (a directory, a device, a
+// FIFO, which is opened without waiting for a writer) or a longer file.
+std::optional<std::vector<std::uint8_t>> readRegularFile(const std::string& path, std::uint64_t limit) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::optional<std::vector<std::uint8_t>> result;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) <= limit) {
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
+        std::size_t filled = 0;
+        bool failed = false;
+        // Up to one byte past the size seen, so that a file growing past the limit is still refused.
+        std::uint8_t extra = 0;
+        while (true) {
+            std::uint8_t* into = filled < bytes.size() ? bytes.data() + filled : &extra;
+            const std::size_t want = filled < bytes.size() ? bytes.size() - filled : 1;
+            const ssize_t got = ::read(fd, into, want);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) {
+                failed = true;
+                break;
+            }
+            if (got == 0) break;
+            if (into == &extra) {
+                if (bytes.size() >= limit) {
+                    failed = true;
+                    break;
+                }
+                bytes.push_back(extra);
+            }
+            filled += static_cast<std::size_t>(got);
+        }
+        bytes.resize(filled);
+        if (!failed) result = std::move(bytes);
+    }
+    ::close(fd);
+    return result;
 }
 
 const char* gameLogErrorName(GameLogError error) {
@@ -193,7 +236,7 @@ const char* gameLogErrorName(GameLogError error) {
 }
 
 int runReplay(const Options& options) {
-    auto bytes = readFile(options.replay);
+    auto bytes = readRegularFile(options.replay, kMaxGameLogBytes);
     if (!bytes) {
         std::fprintf(stderr, "pelmora-selfcheck: cannot read %s\n", options.replay.c_str());
         return 1;
@@ -267,7 +310,7 @@ int runChecks(const Options& options) {
         // With --stats every bot is timed; the timing wrapper passes each choice on unchanged.
         std::vector<std::unique_ptr<ai::TimedBot>> timed;
         std::vector<const ai::TimedBot*> timedSeats;
-        std::vector<ai::Bot*> seats;
+        std::vector<SeatPlayer*> seats;
         for (auto& bot : bots) {
             if (options.stats) {
                 timed.push_back(std::make_unique<ai::TimedBot>(std::move(bot)));
@@ -389,6 +432,10 @@ int main(int argc, char** argv) {
     Options options;
     std::string problem = parse(argc, argv, options);
     if (!problem.empty()) return usage(problem);
+    if (options.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (!options.replay.empty()) return runReplay(options);
     if (options.bench) return runBench(options);
     return runChecks(options);

@@ -1,4 +1,4 @@
-// Test support for the rule tests: a state on a small hand-made standard board in a chosen phase, piece
+// Fixture of the rule tests: a state on a small hand-made standard board in a chosen phase, piece
 // placement without the rules, and the check that a refused action changes nothing.
 #pragma once
 

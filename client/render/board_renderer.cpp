@@ -1,0 +1,386 @@
+// The renderer record, the static batch and its build, and the per-frame draw with its passes, pieces
+// and prompt targets.
+#include "board_renderer.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "board_shader.hpp"
+#include "hex_geometry.hpp"
+#include "client/ui/ui.hpp"
+
+namespace pelmora::client::render {
+
+using engine::BoardKind;
+using engine::GameState;
+using engine::Terrain;
+
+namespace {
+
+constexpr std::uint8_t kNone8 = 255;
+constexpr std::uint16_t kNone16 = 0xFFFF;
+
+constexpr Color rgba(std::uint32_t v, unsigned char a = 255) {
+  return Color{static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v), a};
+}
+
+Color withAlpha(Color c, unsigned char a) { return Color{c.r, c.g, c.b, a}; }
+
+float edgeRotation(const engine::Board& board, std::uint16_t edge) {
+  return -geom::edgeAngle(board, edge) * 180.0f / 3.1415927f;
+}
+
+// Counts the vertices a pass would put in the batch, without building anything.
+struct VertexCounter {
+  std::size_t vertices = 0;
+  ModelEmitter emitter() {
+    return {this, [](void* self, const Model& m, Vector3, float, float, Color) {
+              for (int i = 0; i < m.meshCount; ++i) {
+                const Mesh& mesh = m.meshes[i];
+                static_cast<VertexCounter*>(self)->vertices +=
+                    static_cast<std::size_t>(mesh.indices ? mesh.triangleCount * 3 : mesh.vertexCount);
+              }
+            }};
+  }
+};
+
+}  // namespace
+
+Color scaleColor(Color c, float factor) {
+  auto ch = [factor](unsigned char v) {
+    float x = v * factor;
+    if (x < 0.0f) x = 0.0f;
+    if (x > 255.0f) x = 255.0f;
+    return static_cast<unsigned char>(x);
+  };
+  return Color{ch(c.r), ch(c.g), ch(c.b), c.a};
+}
+
+Matrix modelTransform(const Model& model, Vector3 position, float rotation, float scale) {
+  Matrix placement = MatrixMultiply(MatrixMultiply(MatrixScale(scale, scale, scale), MatrixRotate({0, 1, 0}, rotation * DEG2RAD)),
+                                    MatrixTranslate(position.x, position.y, position.z));
+  return MatrixMultiply(model.transform, placement);
+}
+
+void drawModelAt(const Model& model, Vector3 position, float rotation, float scale, Color tint) {
+  DrawModelEx(model, position, {0, 1, 0}, rotation, {scale, scale, scale}, tint);
+}
+
+ModelEmitter directEmitter() {
+  return {nullptr, [](void*, const Model& m, Vector3 p, float r, float s, Color t) { drawModelAt(m, p, r, s, t); }};
+}
+
+void StaticBatch::append(const Model& model, Vector3 position, float rotation, float scale, Color tint) {
+  Matrix m = modelTransform(model, position, rotation, scale);
+  for (int i = 0; i < model.meshCount; ++i) {
+    const Mesh& mesh = model.meshes[i];
+    int materialIndex = model.meshMaterial ? model.meshMaterial[i] : 0;
+    if (materialIndex < 0 || materialIndex >= model.materialCount) materialIndex = 0;
+    Color d{255, 255, 255, 255};
+    if (model.materialCount > 0 && model.materials && model.materials[materialIndex].maps)
+      d = model.materials[materialIndex].maps[MATERIAL_MAP_DIFFUSE].color;
+    const int tr = tint.r * d.r / 255, tg = tint.g * d.g / 255, tb = tint.b * d.b / 255;
+    const int count = mesh.indices ? mesh.triangleCount * 3 : mesh.vertexCount;
+    if (!mesh.vertices || count <= 0) continue;
+    for (int k = 0; k < count; ++k) {
+      const int v = mesh.indices ? mesh.indices[k] : k;
+      if (v < 0 || v >= mesh.vertexCount) continue;
+      const float* p = mesh.vertices + 3 * v;
+      positions.push_back({p[0] * m.m0 + p[1] * m.m4 + p[2] * m.m8 + m.m12, p[0] * m.m1 + p[1] * m.m5 + p[2] * m.m9 + m.m13,
+                           p[0] * m.m2 + p[1] * m.m6 + p[2] * m.m10 + m.m14});
+      Vector3 n{0, 1, 0};
+      if (mesh.normals) {
+        const float* q = mesh.normals + 3 * v;
+        n = {q[0] * m.m0 + q[1] * m.m4 + q[2] * m.m8, q[0] * m.m1 + q[1] * m.m5 + q[2] * m.m9,
+             q[0] * m.m2 + q[1] * m.m6 + q[2] * m.m10};
+        float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+        n = length > 0.0f ? Vector3{n.x / length, n.y / length, n.z / length} : Vector3{0, 0, 0};
+      }
+      normals.push_back(n);
+      Color c{static_cast<unsigned char>(tr), static_cast<unsigned char>(tg), static_cast<unsigned char>(tb), tint.a};
+      if (mesh.colors) {
+        const unsigned char* vc = mesh.colors + 4 * v;
+        c.r = static_cast<unsigned char>(tr * vc[0] / 255);
+        c.g = static_cast<unsigned char>(tg * vc[1] / 255);
+        c.b = static_cast<unsigned char>(tb * vc[2] / 255);
+      }
+      colors.push_back(c);
+    }
+  }
+}
+
+BoardRenderer::BoardRenderer(const ModelLibrary* library, Shader boardShader) : models(library), shader(boardShader) {}
+
+BoardRenderer::~BoardRenderer() {
+  if (staticModel.meshCount > 0) UnloadModel(staticModel);
+}
+
+void BoardRenderer::setAppearance(std::int32_t newTheme, std::int32_t newStyle, std::uint8_t newQuality) {
+  if (newTheme == theme && newStyle == style && newQuality == quality) return;
+  theme = newTheme;
+  style = newStyle;
+  quality = newQuality;
+  palette = themedPalette(theme, style);
+  builtValid = false;
+  budgetValid_ = false;
+}
+
+bool BoardRenderer::needsRebuild(const GameState& state) const {
+  if (!builtValid) return true;
+  std::shared_ptr<const engine::Board> built = builtBoard.lock();
+  return !built || built != state.board;
+}
+
+bool BoardRenderer::decorate(const GameState& state) const {
+  if (quality == 0 || !models) return false;
+  std::shared_ptr<const engine::Board> last = budgetBoard_.lock();
+  if (!budgetValid_ || !last || last != state.board) {
+    VertexCounter counter;
+    emitDecorations_ = true;
+    emitBoard(state, counter.emitter());
+    budgetFits_ = counter.vertices <= kStaticVertexBudget;
+    budgetBoard_ = state.board;
+    budgetValid_ = true;
+  }
+  return budgetFits_;
+}
+
+void BoardRenderer::emitBoard(const GameState& state, ModelEmitter emit) const {
+  decorations.clear();
+  if (!models || !state.board) return;
+  const engine::Board& board = *state.board;
+  if (style != kStyleRealistic) emit(models->sea, {0, -0.05f, 0}, 0.0f, 1.0f, palette.terrain[6]);
+  bool seaBoard = state.config.boardKind == BoardKind::Tolvane || state.config.boardKind == BoardKind::Brisquel ||
+                  state.config.boardKind == BoardKind::Archipelago;
+  if (state.config.boardKind == BoardKind::Custom)
+    for (const engine::HexSpec& h : state.config.hexes)
+      if (h.terrain == Terrain::Sea || h.terrain == Terrain::Gold) seaBoard = true;
+  if (!seaBoard) {
+    geom::BoardBounds bounds = geom::boardBounds(board);
+    float scale = std::fmax(1.0f, (bounds.radius / 0.866f + 0.35f) / 5.9f);
+    emit(models->frame, {bounds.centre.x, -0.02f, bounds.centre.y}, 0.0f, scale, palette.frame);
+  }
+  for (const engine::HexSpec& hex : board.hexes) emitTile(hex, emit);
+  for (const engine::Board::Harbour& port : board.harbours) {
+    Vector2 p = geom::edgeOffsetPoint(board, port.edge, 0.32f);
+    emit(models->dock, {p.x, 0.0f, p.y}, edgeRotation(board, port.edge), 1.0f, palette.dock);
+  }
+}
+
+void BoardRenderer::buildStatic(const GameState& state) const {
+  if (staticModel.meshCount > 0) UnloadModel(staticModel);
+  std::memset(&staticModel, 0, sizeof staticModel);
+  builtBoard = state.board;
+  builtValid = true;
+  ++builds_;
+  emitDecorations_ = decorate(state);
+  // The same pass counted once more gives the exact size, so the vectors are allocated once.
+  VertexCounter counter;
+  emitBoard(state, counter.emitter());
+  StaticBatch batch;
+  batch.positions.reserve(counter.vertices);
+  batch.normals.reserve(counter.vertices);
+  batch.colors.reserve(counter.vertices);
+  emitBoard(state, batch.emitter());
+  emitDecorations_ = true;
+  if (batch.positions.empty()) return;
+  Mesh mesh{};
+  mesh.vertexCount = static_cast<int>(batch.positions.size());
+  mesh.triangleCount = mesh.vertexCount / 3;
+  mesh.vertices = static_cast<float*>(MemAlloc(static_cast<unsigned>(batch.positions.size() * sizeof(Vector3))));
+  mesh.normals = static_cast<float*>(MemAlloc(static_cast<unsigned>(batch.normals.size() * sizeof(Vector3))));
+  mesh.colors = static_cast<unsigned char*>(MemAlloc(static_cast<unsigned>(batch.colors.size() * sizeof(Color))));
+  std::memcpy(mesh.vertices, batch.positions.data(), batch.positions.size() * sizeof(Vector3));
+  std::memcpy(mesh.normals, batch.normals.data(), batch.normals.size() * sizeof(Vector3));
+  std::memcpy(mesh.colors, batch.colors.data(), batch.colors.size() * sizeof(Color));
+  UploadMesh(&mesh, false);
+  staticModel = LoadModelFromMesh(mesh);
+  if (staticModel.materialCount > 0) staticModel.materials[0].shader = shader;
+}
+
+float BoardRenderer::pulseLift(std::uint8_t kind, std::int32_t index) const {
+  for (const BoardPulse& p : pulses)
+    if (p.kind == kind && (kind == 2 || p.index == index)) return p.lift;
+  return 0.0f;
+}
+
+void BoardRenderer::drawBuilding(std::uint8_t kind, Vector3 position, Color colour) const {
+  const bool city = kind == 2;
+  drawModelAt(city ? models->city : models->settlement, position, 30.0f, 1.45f, colour);
+  drawModelAt(city ? models->city_roof : models->settlement_roof, position, 30.0f, 1.45f, scaleColor(colour, 0.7f));
+}
+
+void BoardRenderer::drawShip(const GameState& state, std::uint16_t edge, Color hull, Color sail, float scale) const {
+  const engine::Board& board = *state.board;
+  Vector2 p = geom::edgeMidpoint(board, edge);
+  const engine::Board::Edge& e = board.edges[edge];
+  if (e.touchesLand) {
+    for (int i = 0; i < e.hexCount && i < 2; ++i) {
+      std::uint16_t h = e.hexes[static_cast<std::size_t>(i)];
+      if (h >= board.hexes.size() || board.hexes[h].terrain != Terrain::Sea) continue;
+      Vector2 c = geom::hexPosition(board, h);
+      float d = geom::distance(p, c);
+      if (d > 0.0f) p = {p.x + (c.x - p.x) / d * 0.2f, p.y + (c.y - p.y) / d * 0.2f};
+    }
+  }
+  float rotation = edgeRotation(board, edge);
+  drawModelAt(models->ship, {p.x, 0.0f, p.y}, rotation, scale, hull);
+  drawModelAt(models->ship_sail, {p.x, 0.0f, p.y}, rotation, scale, sail);
+}
+
+void BoardRenderer::drawGamePieces(const GameState& state) const {
+  const engine::Board& board = *state.board;
+  const std::size_t edges = std::min(state.edgeOwner.size(), board.edges.size());
+  for (std::size_t i = 0; i < edges; ++i) {
+    std::uint8_t owner = state.edgeOwner[i];
+    if (owner == kNone8) continue;
+    Color c = ui::playerColor(owner);
+    auto edge = static_cast<std::uint16_t>(i);
+    if (!state.edgeIsShip.empty() && i < state.edgeIsShip.size() && state.edgeIsShip[i]) {
+      drawShip(state, edge, c, rgba(0xfaf8f0), 1.0f);
+      continue;
+    }
+    if (owner < state.players.size() && state.players[owner].damagedRoad == edge) c = scaleColor(c, 0.4f);
+    Vector2 m = geom::edgeMidpoint(board, edge);
+    drawModelAt(models->road, {m.x, 0.22f + pulseLift(1, edge), m.y}, edgeRotation(board, edge), 1.0f, c);
+  }
+  const std::size_t vertices = std::min({state.vertexOwner.size(), state.vertexBuilding.size(), board.vertices.size()});
+  for (std::size_t i = 0; i < vertices; ++i) {
+    std::uint8_t owner = state.vertexOwner[i];
+    if (owner == kNone8) continue;
+    Vector2 v = geom::vertexPosition(board, static_cast<std::uint16_t>(i));
+    drawBuilding(state.vertexBuilding[i], {v.x, 0.22f + pulseLift(0, static_cast<std::int32_t>(i)), v.y},
+                 ui::playerColor(owner));
+  }
+  if (!state.knightOwner.empty()) {
+    const std::size_t n = std::min(state.knightOwner.size(), board.vertices.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      Vector2 v = geom::vertexPosition(board, static_cast<std::uint16_t>(i));
+      if (i < state.cityWall.size() && state.cityWall[i]) drawModelAt(models->ring, {v.x, 0.22f, v.y}, 0.0f, 0.3f, rgba(0x78746e));
+      for (std::uint16_t metro : state.metropolis)
+        if (metro == i && i < state.vertexOwner.size() && state.vertexOwner[i] != kNone8) {
+          drawModelAt(models->settlement, {v.x, 0.38f, v.y}, 30.0f, 1.16f, ui::playerColor(state.vertexOwner[i]));
+          break;
+        }
+      std::uint8_t knight = state.knightOwner[i];
+      if (knight == kNone8) continue;
+      Color c = ui::playerColor(knight);
+      bool active = i < state.knightFlags.size() && (state.knightFlags[i] & 1);
+      if (active)
+        drawModelAt(models->marker, {v.x, 0.23f, v.y}, 0.0f, 1.2f, rgba(0xffec8c, 220));
+      else
+        c = scaleColor(c, 0.45f);
+      int level = i < state.knightLevel.size() ? state.knightLevel[i] : 1;
+      drawModelAt(models->robber, {v.x, 0.22f + pulseLift(0, static_cast<std::int32_t>(i)), v.y}, 0.0f,
+                  0.45f + 0.12f * static_cast<float>(level), c);
+    }
+  }
+  if (state.merchantHex != kNone16 && state.merchantHex < board.hexes.size()) {
+    Vector2 h = geom::hexPosition(board, state.merchantHex);
+    drawModelAt(models->robber, {h.x - 0.3f, 0.22f, h.y - 0.05f}, 0.0f, 0.6f, ui::playerColor(state.merchantOwner));
+  }
+  if (state.robberHex < board.hexes.size()) {
+    Vector2 h = geom::hexPosition(board, state.robberHex);
+    drawModelAt(models->robber, {h.x + 0.3f, 0.22f + pulseLift(2, 0), h.y + 0.05f}, 0.0f, 1.0f, palette.robber);
+  }
+  if (state.pirateHex != kNone16 && state.pirateHex < board.hexes.size()) {
+    Vector2 h = geom::hexPosition(board, state.pirateHex);
+    drawModelAt(models->ship, {h.x, 0.0f, h.y}, 30.0f, 1.5f, rgba(0x242026));
+    drawModelAt(models->ship_sail, {h.x, 0.0f, h.y}, 30.0f, 1.5f, rgba(0x3c383e));
+  }
+}
+
+void BoardRenderer::drawPromptTargets(const GameState& state, const BoardPrompt& prompt, std::int16_t hovered,
+                                      Color local) const {
+  if (prompt.targets.empty()) return;
+  const engine::Board& board = *state.board;
+  auto ghostShip = [&](std::uint16_t t, bool h) {
+    if (h)
+      drawShip(state, t, withAlpha(local, 235), rgba(0xfafaf5, 235), 1.1f);
+    else
+      drawShip(state, t, withAlpha(local, 110), rgba(0xfafaf5, 120), 0.95f);
+  };
+  auto ghostRoad = [&](std::uint16_t t, bool h) {
+    Vector2 m = geom::edgeMidpoint(board, t);
+    drawModelAt(models->road, {m.x, 0.23f, m.y}, edgeRotation(board, t), h ? 1.0f : 0.9f,
+                withAlpha(local, h ? 235 : 110));
+  };
+  for (std::uint16_t t : prompt.targets) {
+    const bool h = hovered >= 0 && t == static_cast<std::uint16_t>(hovered);
+    switch (prompt.targetKind) {
+      case 1: {
+        if (t >= board.hexes.size()) break;
+        Vector2 p = geom::hexPosition(board, t);
+        drawModelAt(models->ring, {p.x, 0.225f, p.y}, 0.0f, 1.0f, h ? withAlpha(local, 170) : rgba(0xffffff, 70));
+        break;
+      }
+      case 2: {
+        if (t >= board.vertices.size()) break;
+        Vector2 p = geom::vertexPosition(board, t);
+        if (h)
+          drawModelAt(models->marker, {p.x, 0.23f, p.y}, 0.0f, 1.5f, local);
+        else
+          drawModelAt(models->marker, {p.x, 0.23f, p.y}, 0.0f, 1.0f, rgba(0xffffff, 170));
+        if (h && (prompt.kind == 1 || prompt.kind == 2))
+          drawBuilding(prompt.kind == 2 ? 2 : 1, {p.x, 0.26f, p.y}, withAlpha(local, 200));
+        break;
+      }
+      case 3: {
+        if (t >= board.edges.size()) break;
+        if (prompt.kind == 5 || prompt.kind == 7 || prompt.kind == 8 ||
+            (prompt.kind == 6 && !board.edges[t].touchesLand))
+          ghostShip(t, h);
+        else
+          ghostRoad(t, h);
+        break;
+      }
+      default: break;
+    }
+  }
+}
+
+void BoardRenderer::drawStaticDirect(const GameState& state) const {
+  emitDecorations_ = decorate(state);
+  emitBoard(state, directEmitter());
+  emitDecorations_ = true;
+}
+
+void BoardRenderer::draw(const GameState& state, const BoardPrompt& prompt, std::int16_t hovered, Color local) {
+  if (!models || !state.board) return;
+  if (batching && needsRebuild(state)) buildStatic(state);
+  setShaderToon(shader, style == kStyleCartoon, 0.0f);
+  if (style == kStyleRealistic) {
+    setShaderAnimation(shader, time, 0.0f, animation);
+    DrawModel(models->sea_plane, {0, -0.05f, 0}, 1.0f, palette.terrain[6]);
+    rlDrawRenderBatchActive();
+    setShaderAnimation(shader, time, 0.15f * animation, 0.0f);
+  }
+  auto staticBoard = [&] {
+    if (batching && staticModel.meshCount > 0)
+      DrawModel(staticModel, {0, 0, 0}, 1.0f, WHITE);
+    else
+      drawStaticDirect(state);
+  };
+  staticBoard();
+  drawGamePieces(state);
+  if (style == kStyleCartoon) {
+    rlDrawRenderBatchActive();
+    rlSetCullFace(RL_CULL_FACE_FRONT);
+    setShaderToon(shader, true, 0.04f);
+    staticBoard();
+    drawGamePieces(state);
+    rlDrawRenderBatchActive();
+    rlSetCullFace(RL_CULL_FACE_BACK);
+    setShaderToon(shader, true, 0.0f);
+  }
+  if (style == kStyleRealistic) {
+    rlDrawRenderBatchActive();
+    setShaderAnimation(shader, time, 0.0f, 0.0f);
+    drawAmbient(state);
+  }
+  drawPromptTargets(state, prompt, hovered, local);
+  setShaderToon(shader, false, 0.0f);
+}
+
+}  // namespace pelmora::client::render
