@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Two builds of pelmora-selfcheck (for example the native one and the Windows one under wine) write
-# byte-identical game logs and final snapshots for the same configurations and seeds, and agree on the
-# summary line.
+# byte-identical game logs and final snapshots for the same configurations and seeds, agree on the
+# summary line, and the second replays the first one's log to the same final state.
 #   selfcheck_same_test.sh FIRST-PROGRAM SECOND-PROGRAM [RUNNER-OF-THE-SECOND...]
 set -euo pipefail
 first="$1"
@@ -37,6 +37,10 @@ for config in "${configs[@]}"; do
     [ -s "$work/$name.a.pmlg" ] && [ -s "$work/$name.a.pmst" ] || fail "empty dumps: config '$config' seed $seed"
     [ "$(tail -n 1 "$work/$name.a.out")" = "$(tail -n 1 "$work/$name.b.out" | tr -d '\r')" ] ||
       fail "summaries differ: config '$config' seed $seed"
+    # The second program replays the first one's log to the same final state.
+    "${runner[@]}" "$second" --replay "$work/$name.a.pmlg" --dump-snapshot "$work/$name.b.replayed" \
+      >"$work/$name.b.out" || fail "second program: replay of config '$config' seed $seed"
+    cmp -s "$work/$name.a.pmst" "$work/$name.b.replayed" || fail "replayed state differs: config '$config' seed $seed"
   done
 done
 echo "same dumps for ${#configs[@]} configurations x 3 seeds"
