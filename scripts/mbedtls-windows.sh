@@ -29,7 +29,7 @@ for file in /etc/apt/sources.list.d/*.sources; do
   sed 's/^Types:.*/Types: deb-src/' "$file" >"$apt/$(basename "$file")"
 done
 options=(-o "Dir::Etc::SourceList=$sources" -o "Dir::Etc::SourceParts=$apt" -o "Dir::State::Lists=$apt/lists"
-         -o "Dir::Cache=$apt/cache" -o "APT::Sandbox::User=root" -o "Debug::NoLocking=1")
+         -o "Dir::Cache=$apt/cache" -o "APT::Sandbox::User=$(id -un)" -o "Debug::NoLocking=1")
 apt-get "${options[@]}" update -qq
 (cd "$work" && apt-get "${options[@]}" source -qq --download-only mbedtls)
 (cd "$work" && dpkg-source -x --no-check ./*.dsc src >/dev/null)

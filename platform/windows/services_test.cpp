@@ -10,7 +10,9 @@
 #include <windows.h>
 #include <wincrypt.h>
 
+#include <array>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
