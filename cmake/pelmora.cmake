@@ -1,22 +1,28 @@
-# pelmora_test(NAME SOURCES... LIBS... [LABELS ...])
+# pelmora_test(NAME SOURCES... LIBS... [LABELS ...] [PROPERTIES ...])
 # One GoogleTest executable beside the code it tests, each test case registered with CTest
 # so that ctest -j runs them in parallel. LABELS "sanitize" marks tests that the sanitizer
 # build runs as well.
 #
 # LABELS "sockets" marks tests of socket code: the whole executable runs once more as the CTest entry
 # NAME_poll (label poll) with the socket watch forced onto poll (PELMORA_SOCKET_WAIT=poll), so that
-# the fallback of the epoll watch passes the same tests.
+# the fallback of the epoll watch passes the same tests. PROPERTIES are further CTest properties of
+# every case.
 function(pelmora_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   set(labels ${T_LABELS})
   list(REMOVE_ITEM labels sockets)
+  if(CMAKE_CROSSCOMPILING)
+    # The list of cases is asked for when the tests run, through the emulator, not at build time.
+    set(discovery DISCOVERY_MODE PRE_TEST)
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    PROPERTIES LABELS "${labels}"
-    DISCOVERY_TIMEOUT 60)
-  if(sockets IN_LIST T_LABELS)
+    PROPERTIES LABELS "${labels}" ${T_PROPERTIES}
+    DISCOVERY_TIMEOUT 60 ${discovery})
+  # The poll rerun is for systems that have a second socket watch; Windows has one.
+  if(sockets IN_LIST T_LABELS AND NOT WIN32)
     add_test(NAME ${name}_poll COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
     set_tests_properties(${name}_poll PROPERTIES LABELS poll ENVIRONMENT PELMORA_SOCKET_WAIT=poll)
   endif()

@@ -3,18 +3,24 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
+#include <sstream>
+
+#if defined(_WIN32)
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <spawn.h>
-#include <sstream>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
+#endif
 
 namespace pn = pelmora::net;
 namespace pp = pelmora::platform;
@@ -49,22 +55,32 @@ Bytes handBeacon(const std::string& magic, std::uint16_t version, const std::str
 
 // A raw UDP sender bound to a chosen loopback address, so that beacons can come from several senders.
 struct RawSender {
+#if defined(_WIN32)
+    SOCKET fd = INVALID_SOCKET;
+    static int closeSocket(SOCKET socket) { return ::closesocket(socket); }
+    using Sent = int;
+#else
     int fd = -1;
+    static int closeSocket(int socket) { return ::close(socket); }
+    using Sent = ssize_t;
+#endif
     explicit RawSender(const char* from) {
+        pp::initNetworking();
         fd = ::socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         ::inet_pton(AF_INET, from, &address.sin_addr);
         EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     }
-    ~RawSender() { ::close(fd); }
+    ~RawSender() { closeSocket(fd); }
     void send(std::uint16_t port, const Bytes& bytes) const {
         sockaddr_in to{};
         to.sin_family = AF_INET;
         to.sin_port = htons(port);
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
-                  static_cast<ssize_t>(bytes.size()));
+        ASSERT_EQ(::sendto(fd, reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), 0,
+                           reinterpret_cast<sockaddr*>(&to), sizeof to),
+                  static_cast<Sent>(bytes.size()));
     }
 };
 
@@ -162,6 +178,9 @@ TEST(LanAnnouncer, SendsAtOnceThenOncePerSecondToEveryDestination) {
     EXPECT_EQ(perCall, (std::vector<int>{3, 0, 0, 0, 3, 0, 0, 0, 3}));
 }
 
+// Senders on 127.0.0.2 and 127.0.0.3 tell the games apart; wine reports every loopback sender as
+// 127.0.0.1, so the case runs in the native build only.
+#if !defined(_WIN32)
 TEST(LanBrowser, ListsRefreshesInPlaceAndFinds) {
     auto browser = loopbackBrowser();
     const std::uint16_t port = browser->socket.port;
@@ -194,6 +213,7 @@ TEST(LanBrowser, ListsRefreshesInPlaceAndFinds) {
     EXPECT_EQ(browser->games()[0].address.host, "127.0.0.2");
     EXPECT_DOUBLE_EQ(browser->games()[0].lastSeen, browser->clock);
 }
+#endif
 
 TEST(LanBrowser, ForgetsGamesOnSummedFrameTime) {
     auto browser = loopbackBrowser();
@@ -240,6 +260,7 @@ TEST(LanBrowser, DrainsAFloodOfInvalidDatagramsInOneUpdate) {
     EXPECT_FALSE(pp::receiveFrom(browser->socket));
 }
 
+#if !defined(_WIN32)
 // Two processes, each announcing a room and browsing for the other's. They run in two network
 // namespaces joined by a virtual link that this test makes, so that real broadcasts stay off every
 // other network; where namespaces cannot be made, the beacons go to 127.0.0.1 instead.
@@ -342,3 +363,4 @@ TEST(LanDiscoveryProcesses, AnnouncerAndBrowserInTwoProcessesSeeEachOther) {
     EXPECT_NE(outputA.find(expectFirst + " from \"Peer BBB222\""), std::string::npos) << outputA;
     EXPECT_NE(outputB.find(expectSecond + " from \"Peer AAA111\""), std::string::npos) << outputB;
 }
+#endif

@@ -6,9 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <type_traits>
+
+#if defined(_WIN32)
+#include <winsock2.h>
+#else
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <type_traits>
+#endif
 
 namespace pn = pelmora::net;
 namespace pp = pelmora::platform;
@@ -283,7 +288,8 @@ TEST(TcpConnectionLoopback, ListenerPortsAndAcceptedNames) {
     EXPECT_EQ(accepted->state(), ConnectionState::Open);
     EXPECT_EQ(accepted->peerAddress().rfind("127.0.0.1:", 0), 0u);
 
-    pn::TcpConnection unnamed(pp::TcpSocket(::socket(AF_INET, SOCK_STREAM, 0)));
+    pp::initNetworking();
+    pn::TcpConnection unnamed(pp::TcpSocket(static_cast<pp::SocketHandle>(::socket(AF_INET, SOCK_STREAM, 0))));
     EXPECT_EQ(unnamed.peerAddress(), ":0");
 }
 
@@ -379,6 +385,7 @@ TEST(TcpConnectionLoopback, PeerSendsThenClosesAndFailuresGiveTheirReasons) {
     EXPECT_EQ(noSocket->closeReason(), CloseReason::Connect);
 }
 
+#if !defined(_WIN32)
 // A listener whose accept queue is full drops new connection requests, so the connect stays pending
 // until the deadline: a real time-out without leaving loopback.
 TEST(TcpConnectionLoopback, ConnectTimesOutOnAFullAcceptQueue) {
@@ -409,3 +416,4 @@ TEST(TcpConnectionLoopback, ConnectTimesOutOnAFullAcceptQueue) {
     if (!late) GTEST_SKIP() << "this system accepts connections beyond the listen backlog";
     EXPECT_EQ(late->closeReason(), CloseReason::Timeout);
 }
+#endif

@@ -6,6 +6,10 @@
 #include "net/tls_roots.hpp"
 #include "platform/services.hpp"
 
+#include <fstream>
+#include <iterator>
+#include <vector>
+
 namespace pelmora::net {
 
 TlsContext::TlsContext() : record_(std::make_unique<Record>()) {
@@ -65,6 +69,18 @@ bool setUp(TlsContext::Record& record, bool server, std::string* error) {
     return true;
 }
 
+// A certificate file parsed as mbedtls_x509_crt_parse_file does, but opened through the UTF-8 path:
+// the library's own fopen would read the name in the ANSI code page on Windows, and a CA file in a
+// data folder such as C:\Users\Hélène would not be found.
+int parseCertificateFile(mbedtls_x509_crt* chain, const std::string& path) {
+    std::ifstream in(platform::pathFromUtf8(path), std::ios::binary);
+    if (!in) return MBEDTLS_ERR_X509_FILE_IO_ERROR;
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return MBEDTLS_ERR_X509_FILE_IO_ERROR;
+    bytes.push_back(0);  // the PEM reader wants the terminating NUL counted, as the library's loader gives it
+    return mbedtls_x509_crt_parse(chain, bytes.data(), bytes.size());
+}
+
 }  // namespace
 
 std::shared_ptr<TlsContext> makeClientTlsContext(const TlsClientOptions& options, std::string* error) {
@@ -79,11 +95,11 @@ std::shared_ptr<TlsContext> makeClientTlsContext(const TlsClientOptions& options
         // Certificates the library cannot read are skipped: system roots never fail the context.
         const platform::CaSources sources = platform::systemCaCertificates();
         for (const auto& der : sources.derCertificates) mbedtls_x509_crt_parse_der(&record.caChain, der.data(), der.size());
-        for (const auto& file : sources.files) mbedtls_x509_crt_parse_file(&record.caChain, file.c_str());
+        for (const auto& file : sources.files) parseCertificateFile(&record.caChain, file);
         for (const auto& folder : sources.directories) mbedtls_x509_crt_parse_path(&record.caChain, folder.c_str());
     }
     for (const std::string& path : options.caFiles) {
-        const int code = mbedtls_x509_crt_parse_file(&record.caChain, path.c_str());
+        const int code = parseCertificateFile(&record.caChain, path);
         if (code < 0) {
             report(error, "CA " + path + " : " + describe(code));
             return nullptr;

@@ -4,21 +4,25 @@
 #include "net/tls_context.hpp"
 #include "net/tls_roots.hpp"
 #include "net/tls_stream.hpp"
+#include "platform/services.hpp"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <deque>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <sstream>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
+#endif
 
 namespace pn = pelmora::net;
 namespace pp = pelmora::platform;
@@ -37,7 +41,8 @@ std::string readFile(const fs::path& path) {
     return content.str();
 }
 
-// Certificates made once per test program by the openssl command.
+// Certificates made once per test program by the openssl command, or, where the test program cannot run
+// it (the Windows build), once for all tests by a set-up test on the build machine.
 class Certificates {
 public:
     static const Certificates& get() {
@@ -49,16 +54,21 @@ public:
     fs::path folder;
 
 private:
+#if defined(PELMORA_TLS_CERT_DIR)
+    Certificates() : folder(PELMORA_TLS_CERT_DIR), owned_(false) { ok = fs::is_regular_file(folder / "ca.pem"); }
+#else
     Certificates() {
         std::string pattern = (fs::temp_directory_path() / "pelmora-tls-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) return;
         folder = pattern;
         ok = std::system(("sh '" PELMORA_TLS_CERT_SCRIPT "' '" + folder.string() + "'").c_str()) == 0;
     }
+#endif
     ~Certificates() {
         std::error_code ignored;
-        fs::remove_all(folder, ignored);
+        if (owned_) fs::remove_all(folder, ignored);
     }
+    bool owned_ = true;
 };
 
 // One direction of an in-memory transport.
@@ -202,6 +212,22 @@ TEST_F(Tls, ClientContextsCountTheirRootsAndRefuseMissingCaFiles) {
     error = "untouched";
     EXPECT_TRUE(pn::makeClientTlsContext(none, &error));
     EXPECT_EQ(error, "untouched");
+}
+
+// A CA file in a folder whose name is not ASCII (a user's data folder such as "Hélène") is read.
+TEST_F(Tls, CaFileUnderAnAccentedFolderIsRead) {
+    const fs::path folder = certs.folder / pelmora::platform::pathFromUtf8("H\xc3\xa9l\xc3\xa8ne-ca");
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);  // left by an earlier run that stopped half-way
+    fs::create_directories(folder);
+    fs::copy_file(certs.path("ca.pem"), folder / "ca.pem");
+    pn::TlsClientOptions options = pn::TlsClientOptions::localProbe();
+    options.caFiles = {pelmora::platform::pathToUtf8(folder / "ca.pem")};
+    std::string error;
+    const auto context = pn::makeClientTlsContext(options, &error);
+    ASSERT_TRUE(context) << error;
+    EXPECT_EQ(context->caCount(), 1u);
+    fs::remove_all(folder, ignored);
 }
 
 TEST_F(Tls, ServerContextsNameTheFileThatFailed) {
@@ -367,6 +393,43 @@ TEST_F(Tls, FailuresOfTheInnerStreamAndOfTheSetUpKeepTheirReasons) {
     EXPECT_EQ(plain->peerAddress(), "localhost:4242");
 }
 
+// The project's own TLS server and client over a loopback TCP connection.
+TEST_F(Tls, OwnClientAndServerTalkOverLoopback) {
+    auto listener = pp::listenTcp(0, true);
+    ASSERT_TRUE(listener);
+    auto context = server("localhost.pem", "localhost.key");
+    auto outgoing = pn::connectServer("localhost", listener->port, client("ca.pem"), pn::ConnectTimeout(5.0f),
+                                      pn::kServerMaxFrame);
+    std::optional<pp::TcpSocket> socket;
+    ASSERT_TRUE(pumpUntil([&] {
+        outgoing->update();
+        return (socket = pp::acceptTcp(*listener)).has_value();
+    }));
+    pn::TcpConnection incoming(pn::makeTlsStream(context, pn::plainStreamFromSocket(std::move(*socket)), ""),
+                               "peer", pn::ConnectTimeout(5.0f), pn::kServerMaxFrame);
+    ASSERT_TRUE(outgoing->send(Bytes{'p', 'i', 'n', 'g'}));
+    std::optional<Bytes> atServer;
+    ASSERT_TRUE(pumpUntil([&] {
+        outgoing->update();
+        incoming.update();
+        if (!atServer) atServer = incoming.receive();
+        return atServer.has_value() || incoming.state() == pn::ConnectionState::Closed;
+    }));
+    ASSERT_TRUE(atServer) << "close reason " << static_cast<int>(incoming.closeReason());
+    EXPECT_EQ(*atServer, (Bytes{'p', 'i', 'n', 'g'}));
+    ASSERT_TRUE(incoming.send(Bytes(3000, 0x5A)));
+    std::optional<Bytes> atClient;
+    ASSERT_TRUE(pumpUntil([&] {
+        outgoing->update();
+        incoming.update();
+        if (!atClient) atClient = outgoing->receive();
+        return atClient.has_value() || outgoing->state() == pn::ConnectionState::Closed;
+    }));
+    ASSERT_TRUE(atClient) << "close reason " << static_cast<int>(outgoing->closeReason());
+    EXPECT_EQ(*atClient, Bytes(3000, 0x5A));
+}
+
+#if !defined(_WIN32)
 // Real peers over 127.0.0.1: the openssl command as server for the client side, and as client for the
 // server side.
 namespace {
@@ -497,3 +560,4 @@ TEST_F(Tls, OlderProtocolVersionsAreRefused) {
     EXPECT_EQ(stream->pollConnect(), ConnectStatus::Failed);
     EXPECT_EQ(stream->lastError(), 4);
 }
+#endif

@@ -25,15 +25,18 @@ pelmora_test(pelmora_net_transport_test
   LIBS pelmora_net pelmora_net_memory
   LABELS sanitize sockets)
 
-# The LAN peer is a second process for the discovery test: it announces one room and browses for another.
-add_executable(pelmora-lan-peer ${CMAKE_CURRENT_LIST_DIR}/lan_peer_main.cpp)
-target_link_libraries(pelmora-lan-peer PRIVATE pelmora_net)
 pelmora_test(pelmora_net_lan_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/lan_discovery_test.cpp
   LIBS pelmora_net
   LABELS sanitize sockets)
-target_compile_definitions(pelmora_net_lan_test PRIVATE PELMORA_LAN_PEER="$<TARGET_FILE:pelmora-lan-peer>")
-add_dependencies(pelmora_net_lan_test pelmora-lan-peer)
+# The LAN peer is a second process for the discovery test: it announces one room and browses for another.
+# The two-process test needs network namespaces, so it stays with the POSIX build.
+if(NOT WIN32)
+  add_executable(pelmora-lan-peer ${CMAKE_CURRENT_LIST_DIR}/lan_peer_main.cpp)
+  target_link_libraries(pelmora-lan-peer PRIVATE pelmora_net)
+  target_compile_definitions(pelmora_net_lan_test PRIVATE PELMORA_LAN_PEER="$<TARGET_FILE:pelmora-lan-peer>")
+  add_dependencies(pelmora_net_lan_test pelmora-lan-peer)
+endif()
 
 # TLS over Mbed TLS (the 2.28 series from Debian, or 3.x), through net/mbedtls_compat.hpp.
 find_path(MBEDTLS_INCLUDE_DIR mbedtls/ssl.h REQUIRED)
@@ -46,10 +49,30 @@ target_sources(pelmora_net PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/tls_roots.cpp)
 target_include_directories(pelmora_net PRIVATE ${MBEDTLS_INCLUDE_DIR})
 target_link_libraries(pelmora_net PUBLIC ${MBEDTLS_LIBRARY} ${MBEDX509_LIBRARY} ${MBEDCRYPTO_LIBRARY})
+if(WIN32)
+  # The static Mbed TLS libraries use Winsock and the system's random source.
+  target_link_libraries(pelmora_net PUBLIC ws2_32 bcrypt advapi32)
+endif()
 
+if(WIN32)
+  set(tls_test_properties FIXTURES_REQUIRED tls_certificates)
+endif()
 pelmora_test(pelmora_net_tls_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tls_test.cpp
   LIBS pelmora_net
-  LABELS sanitize sockets)
+  LABELS sanitize sockets
+  PROPERTIES ${tls_test_properties})
 target_include_directories(pelmora_net_tls_test PRIVATE ${MBEDTLS_INCLUDE_DIR})
 target_compile_definitions(pelmora_net_tls_test PRIVATE PELMORA_TLS_CERT_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/tls_test_certs.sh")
+if(WIN32)
+  # The test program cannot run the openssl command from inside wine: a set-up test makes the
+  # certificates on the build machine, and the TLS tests read them from there (drive Z: is the root).
+  set(tls_cert_dir ${CMAKE_BINARY_DIR}/tls-test-certs)
+  add_test(NAME pelmora_net_tls_certificates
+    COMMAND sh -c "rm -rf '${tls_cert_dir}' && mkdir -p '${tls_cert_dir}' && sh '${CMAKE_CURRENT_LIST_DIR}/tls_test_certs.sh' '${tls_cert_dir}'")
+  set_tests_properties(pelmora_net_tls_certificates PROPERTIES FIXTURES_SETUP tls_certificates)
+  target_compile_definitions(pelmora_net_tls_test PRIVATE PELMORA_TLS_CERT_DIR="Z:${tls_cert_dir}")
+  # The ROOT store of the system as Mbed TLS reads it.
+  pelmora_test(pelmora_net_windows_roots_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/windows_roots_test.cpp LIBS pelmora_net)
+  target_include_directories(pelmora_net_windows_roots_test PRIVATE ${MBEDTLS_INCLUDE_DIR})
+endif()

@@ -1,5 +1,5 @@
 // The parts of the platform services that are the same in every build: the data-directory override,
-// locale-code extraction and the composition of randomU64.
+// locale-code extraction, UTF-8 paths and the composition of randomU64.
 #include "platform/services.hpp"
 
 #include <array>
@@ -50,6 +50,15 @@ std::uint64_t u64FromBigEndian(std::span<const std::uint8_t, 8> bytes) {
     std::uint64_t value = 0;
     for (std::uint8_t byte : bytes) value = (value << 8) | byte;
     return value;
+}
+
+std::filesystem::path pathFromUtf8(std::string_view text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string pathToUtf8(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
 }
 
 void randomBytes(std::uint8_t* data, std::size_t size) { randomBytes(std::span<std::uint8_t>(data, size)); }

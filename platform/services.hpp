@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,6 +41,19 @@ std::string executablePath();
 std::string appDataDir(std::string_view applicationName);
 // From now on appDataDir returns this directory for any name; the empty text removes the override.
 void setDataDirOverride(std::string_view directory);
+
+// The one way from a UTF-8 text to a filesystem path and back. Every file the programs open goes through
+// it: on Windows a path built from a narrow string is read in the ANSI code page, which would turn a
+// folder such as "Hélène" into another name.
+std::filesystem::path pathFromUtf8(std::string_view text);
+std::string pathToUtf8(const std::filesystem::path& path);
+
+#if defined(_WIN32)
+// Conversions between the system's UTF-16 and UTF-8; empty in, empty out. Invalid input is replaced
+// as the system does.
+std::string wideToUtf8(std::wstring_view text);
+std::wstring utf8ToWide(std::string_view text);
+#endif
 
 // Registers the program as the current user's handler of a URL scheme; true when it is in place.
 bool registerUrlScheme(std::string_view scheme, std::string_view displayName, std::string_view executable);

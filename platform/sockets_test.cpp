@@ -5,15 +5,21 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <string>
-#include <fcntl.h>
 #include <functional>
 #include <set>
+#include <string>
 #include <vector>
+
+#if defined(_WIN32)
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 namespace pp = pelmora::platform;
 using pp::ConnectStatus;
@@ -21,7 +27,28 @@ using pp::IoResult;
 
 namespace {
 
+#if defined(_WIN32)
+using RawLength = int;
+bool descriptorOpen(pp::SocketHandle handle) {
+    int type = 0;
+    int length = sizeof type;
+    return ::getsockopt(static_cast<SOCKET>(handle), SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &length) == 0;
+}
+// Windows cannot be asked whether a socket is non-blocking: a peek on an idle one tells.
+bool nonBlocking(pp::SocketHandle handle) {
+    char byte = 0;
+    return ::recv(static_cast<SOCKET>(handle), &byte, 1, MSG_PEEK) < 0 && ::WSAGetLastError() == WSAEWOULDBLOCK;
+}
+pp::SocketHandle rawTcpSocket() {
+    pp::initNetworking();
+    return static_cast<pp::SocketHandle>(::socket(AF_INET, SOCK_STREAM, 0));
+}
+#else
+using RawLength = socklen_t;
 bool descriptorOpen(pp::SocketHandle handle) { return ::fcntl(static_cast<int>(handle), F_GETFD) != -1; }
+bool nonBlocking(pp::SocketHandle handle) { return ::fcntl(static_cast<int>(handle), F_GETFL) & O_NONBLOCK; }
+pp::SocketHandle rawTcpSocket() { return ::socket(AF_INET, SOCK_STREAM, 0); }
+#endif
 
 // Polls until the condition holds or a few seconds have passed.
 bool eventually(const std::function<bool()>& condition) {
@@ -105,8 +132,7 @@ TEST(TcpSockets, ConnectAcceptExchangeAndClose) {
     EXPECT_EQ(pp::peerAddress(pair.server).host, "127.0.0.1");
     EXPECT_EQ(pp::peerAddress(pair.server), pp::localAddress(pair.client));
     EXPECT_EQ(pp::localAddress(pair.server), pp::peerAddress(pair.client));
-    int flags = ::fcntl(static_cast<int>(pair.server.handle), F_GETFL);
-    EXPECT_TRUE(flags & O_NONBLOCK);
+    EXPECT_TRUE(nonBlocking(pair.server.handle));
 
     std::uint8_t buffer[16];
     std::size_t count = 99;
@@ -147,17 +173,46 @@ TEST(TcpSockets, ListenerRefusesAHeldPortAndBindsLoopbackOnly) {
     auto loopback = pp::listenTcp(0, true);
     ASSERT_TRUE(loopback);
     sockaddr_in bound{};
-    socklen_t length = sizeof bound;
-    ASSERT_EQ(::getsockname(static_cast<int>(loopback->handle), reinterpret_cast<sockaddr*>(&bound), &length), 0);
+    RawLength length = sizeof bound;
+    ASSERT_EQ(::getsockname(loopback->handle, reinterpret_cast<sockaddr*>(&bound), &length), 0);
     EXPECT_EQ(ntohl(bound.sin_addr.s_addr), INADDR_LOOPBACK);
 }
 
+// A held listening port cannot be taken over by a socket that asks for address reuse (on Windows the
+// listener is exclusive), while UDP discovery sockets share their port.
+TEST(TcpSockets, HeldListenerIsNotTakenOverAndUdpPortsAreShared) {
+    auto held = pp::listenTcp(0, true);
+    ASSERT_TRUE(held);
+    const pp::SocketHandle raw = rawTcpSocket();
+    ASSERT_NE(raw, pp::kNoSocket);
+    pp::TcpSocket intruder(raw);
+#if defined(_WIN32)
+    BOOL on = TRUE;
+    ::setsockopt(static_cast<SOCKET>(raw), SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof on);
+#else
+    int on = 1;
+    ::setsockopt(static_cast<int>(raw), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+#endif
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(held->port);
+    EXPECT_NE(::bind(raw, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+    auto first = pp::bindUdp(0, true);
+    ASSERT_TRUE(first);
+    auto second = pp::bindUdp(first->port, true);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->port, first->port);
+}
+
 TEST(TcpSockets, PeerAddressOfAnUnconnectedSocketIsEmpty) {
-    pp::TcpSocket unconnected(::socket(AF_INET, SOCK_STREAM, 0));
+    pp::TcpSocket unconnected(rawTcpSocket());
     EXPECT_EQ(pp::peerAddress(unconnected), pp::Address{});
     EXPECT_EQ(pp::peerAddress(pp::TcpSocket{}), pp::Address{});
 }
 
+#if !defined(_WIN32)
 // select() cannot watch descriptors at or above FD_SETSIZE; the connect poll must work for them.
 TEST(TcpSockets, PollConnectWorksForDescriptorsAboveTheSelectLimit) {
     rlimit limit{};
@@ -202,6 +257,8 @@ TEST(TcpSockets, SendToAResetPeerIsAnErrorWithoutSigpipe) {
     std::signal(SIGPIPE, previous);
 }
 
+#endif
+
 TEST(PollSockets, SleepsOnAnEmptyListAndWakesForAReadableSocket) {
     auto start = std::chrono::steady_clock::now();
     pp::pollSockets({}, 60);
@@ -234,8 +291,19 @@ TEST(UdpSockets, DatagramsAreCutSkippedWhenEmptyAndCarryTheSender) {
     std::vector<std::uint8_t> large(3000);
     for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<std::uint8_t>(i);
     ASSERT_TRUE(pp::sendTo(*sender, target, large));
+#if defined(_WIN32)
+    // Windows drops an over-long datagram; the one behind it is read in the same call.
+    ASSERT_TRUE(pp::sendTo(*sender, target, small));
+    pp::SocketHandle waitOn[] = {receiver->handle};
+    pp::pollSockets(waitOn, 2000);
+    pp::pollSockets({}, 100);
+    datagram = pp::receiveFrom(*receiver);
+    ASSERT_TRUE(datagram.has_value());
+    EXPECT_EQ(datagram->bytes, small);
+#else
     ASSERT_TRUE(eventually([&] { return (datagram = pp::receiveFrom(*receiver)).has_value(); }));
     EXPECT_EQ(datagram->bytes, std::vector<std::uint8_t>(large.begin(), large.begin() + 2048));
+#endif
 
     // An empty datagram alone gives nothing; empty ones in front of a real one do not hide it.
     ASSERT_TRUE(pp::sendTo(*sender, target, {}));
@@ -362,12 +430,17 @@ TEST_P(SocketWatchTest, ManySocketsOnlyTheBusyOnesReported) {
                                                 pairs[38].server.handle}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, SocketWatchTest,
-                         ::testing::Values(pp::SocketWatch::Backend::Epoll, pp::SocketWatch::Backend::Poll),
+#if defined(_WIN32)
+#define PELMORA_WATCH_BACKENDS pp::SocketWatch::Backend::Poll
+#else
+#define PELMORA_WATCH_BACKENDS pp::SocketWatch::Backend::Epoll, pp::SocketWatch::Backend::Poll
+#endif
+INSTANTIATE_TEST_SUITE_P(Backends, SocketWatchTest, ::testing::Values(PELMORA_WATCH_BACKENDS),
                          [](const auto& info) {
                              return info.param == pp::SocketWatch::Backend::Epoll ? "Epoll" : "Poll";
                          });
 
+#if !defined(_WIN32)
 // The default backend: epoll on Linux, poll when the environment asks for it (as the test command
 // does for the second run of the socket tests).
 TEST(SocketWatchChoice, EnvironmentForcesPoll) {
@@ -381,3 +454,4 @@ TEST(SocketWatchChoice, EnvironmentForcesPoll) {
 #endif
     if (before != nullptr) ::setenv("PELMORA_SOCKET_WAIT", saved.c_str(), 1);
 }
+#endif

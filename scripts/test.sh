@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets the machine up, builds everything and runs the whole test suite: the normal build; the engine,
 # codec and storage tests again under AddressSanitizer and UBSan; the thread tests under ThreadSanitizer;
-# short fuzz runs of the decoders.
+# the headless libraries cross-built for Windows and tested under wine; short fuzz runs of the decoders.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="${PELMORA_JOBS:-$(nproc)}"
@@ -16,6 +16,8 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMORA_TSAN=ON >/d
 cmake --build build-tsan -j "$jobs" --target pelmora_server_worker_pool_test pelmora_gfx_audio_test \
   pelmora_client_audio_player_test pelmora_rtc_test pelmora_rtc_webrtcbin_test
 ctest --test-dir build-tsan -j "$jobs" --output-on-failure --timeout 600 -L tsan
+
+PELMORA_JOBS="$jobs" bash scripts/windows.sh
 
 FUZZ_SECONDS="${FUZZ_SECONDS:-15}" bash scripts/fuzz.sh protocol
 FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh engine

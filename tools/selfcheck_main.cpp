@@ -1,8 +1,12 @@
 // pelmora-selfcheck: runs selfCheckGame over a range of seeds in parallel, replays a PMLG file, dumps
 // snapshots and logs, and prints the engine benchmark figures.
+#if defined(_WIN32)
+#include <filesystem>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -188,6 +192,25 @@ bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
 
 // The whole of a regular file of at most `limit` bytes; none for anything else (a directory, a device, a
 // FIFO, which is opened without waiting for a writer) or a longer file.
+#if defined(_WIN32)
+// Windows has no FIFOs to wait on: a regular file is read whole, through the same size limit. The path
+// comes from the command line, in the code page the arguments were given in.
+std::optional<std::vector<std::uint8_t>> readRegularFile(const std::string& path, std::uint64_t limit) {
+    std::error_code error;
+    const std::filesystem::path file(path);
+    if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<std::uint8_t> bytes;
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        bytes.insert(bytes.end(), buffer, buffer + in.gcount());
+        if (bytes.size() > limit) return std::nullopt;
+    }
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
+#else
 std::optional<std::vector<std::uint8_t>> readRegularFile(const std::string& path, std::uint64_t limit) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
@@ -224,6 +247,7 @@ std::optional<std::vector<std::uint8_t>> readRegularFile(const std::string& path
     ::close(fd);
     return result;
 }
+#endif
 
 const char* gameLogErrorName(GameLogError error) {
     switch (error) {

@@ -1,4 +1,4 @@
-// POSIX name resolution (getaddrinfo) and local interface listing (getifaddrs).
+// POSIX local interface listing (getifaddrs).
 #include "platform/address.hpp"
 #include "platform/posix/socket_address.hpp"
 #include "platform/sockets.hpp"
@@ -6,34 +6,9 @@
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
-#include <netdb.h>
 #include <sys/socket.h>
 
 namespace pelmora::platform {
-
-std::optional<Address> resolveHostPort(std::string_view text, std::uint16_t defaultPort) {
-    initNetworking();
-    auto parsed = parseHostPort(text, defaultPort);
-    if (!parsed) return std::nullopt;
-    in_addr numeric{};
-    if (::inet_pton(AF_INET, parsed->host.c_str(), &numeric) == 1) return parsed;
-
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* answers = nullptr;
-    if (::getaddrinfo(parsed->host.c_str(), nullptr, &hints, &answers) != 0 || answers == nullptr) {
-        if (answers) ::freeaddrinfo(answers);
-        return std::nullopt;
-    }
-    std::optional<Address> result;
-    if (answers->ai_family == AF_INET && answers->ai_addr != nullptr) {
-        Address resolved = toAddress(*reinterpret_cast<const sockaddr_in*>(answers->ai_addr));
-        result = Address{resolved.host, parsed->port};
-    }
-    ::freeaddrinfo(answers);
-    return result;
-}
 
 std::vector<InterfaceAddress> localIpv4Addresses() {
     initNetworking();

@@ -16,22 +16,6 @@ long systemSource(std::uint8_t* data, std::size_t size) { return static_cast<lon
 
 }  // namespace
 
-bool fillRandom(std::span<std::uint8_t> bytes, RandomSource source) {
-    std::size_t filled = 0;
-    int failures = 0;
-    while (filled < bytes.size()) {
-        const long count = source(bytes.data() + filled, bytes.size() - filled);
-        if (count > 0) {
-            filled += static_cast<std::size_t>(count) > bytes.size() - filled ? bytes.size() - filled
-                                                                               : static_cast<std::size_t>(count);
-            failures = 0;
-        } else if (++failures >= kRandomRetryLimit) {
-            return false;
-        }
-    }
-    return true;
-}
-
 void fillRandomOrStop(std::span<std::uint8_t> bytes, RandomSource source) {
     if (fillRandom(bytes, source)) return;
     const int error = errno;

@@ -2,6 +2,7 @@
 // source, the choice of the CA bundle among candidate files, and the desktop entry of a URL scheme.
 #pragma once
 
+#include "platform/random_fill.hpp"
 #include "platform/services.hpp"
 
 #include <cstddef>
@@ -11,18 +12,6 @@
 #include <string_view>
 
 namespace pelmora::platform {
-
-// A random source with the contract of getrandom: a count of bytes written, or -1 with errno set.
-using RandomSource = long (*)(std::uint8_t* data, std::size_t size);
-
-// Consecutive failed calls of the source (no byte gained) after which a fill gives up.
-inline constexpr int kRandomRetryLimit = 32;
-
-// Fills the span from the source, repeating short and failed calls; false once kRandomRetryLimit calls
-// in a row have gained nothing.
-bool fillRandom(std::span<std::uint8_t> bytes, RandomSource source);
-// fillRandom, or a message on standard error and abort.
-void fillRandomOrStop(std::span<std::uint8_t> bytes, RandomSource source);
 
 // The first candidate that is a regular file (symbolic links followed), as the only entry of files.
 CaSources caSourcesFrom(std::span<const std::string> candidates);

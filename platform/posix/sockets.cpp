@@ -58,19 +58,6 @@ constexpr std::size_t kDatagramBuffer = 2048;
 
 }  // namespace
 
-Address toAddress(const sockaddr_in& address) {
-    char text[INET_ADDRSTRLEN] = {};
-    if (::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text) == nullptr) text[0] = '\0';
-    return Address{text, ntohs(address.sin_port)};
-}
-
-bool toSockaddr(const Address& address, sockaddr_in& out) {
-    out = sockaddr_in{};
-    out.sin_family = AF_INET;
-    out.sin_port = htons(address.port);
-    return ::inet_pton(AF_INET, address.host.c_str(), &out.sin_addr) == 1;
-}
-
 void closeSocketHandle(SocketHandle& handle) {
     if (handle != kNoSocket) {
         ::close(fdOf(handle));
