@@ -1,5 +1,6 @@
-# The transport library: byte streams, framed connections, the TCP listener and LAN discovery, over the
-# platform layer. pelmora_net_memory is the in-memory connection pair for tests of the layers above.
+# The transport library: byte streams, framed connections, the TCP listener, LAN discovery and the
+# WebRTC signalling channel, over the platform layer. pelmora_net_memory is the in-memory connection
+# pair for tests of the layers above.
 add_library(pelmora_net
   ${CMAKE_CURRENT_LIST_DIR}/clock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/connection.cpp
@@ -7,7 +8,8 @@ add_library(pelmora_net
   ${CMAKE_CURRENT_LIST_DIR}/tcp_connection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tcp_listener.cpp
   ${CMAKE_CURRENT_LIST_DIR}/player_name.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/lan_discovery.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/lan_discovery.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/signaling.cpp)
 target_include_directories(pelmora_net PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(pelmora_net PUBLIC pelmora_platform pelmora_bytes)
 
@@ -19,6 +21,7 @@ pelmora_test(pelmora_net_transport_test
     ${CMAKE_CURRENT_LIST_DIR}/plain_stream_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tcp_connection_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/memory_transport_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/signaling_test.cpp
   LIBS pelmora_net pelmora_net_memory
   LABELS sanitize)
 

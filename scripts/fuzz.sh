@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Short libFuzzer runs of the decoders and of the rules: builds the fuzz targets with clang into
 # build-fuzz/ and runs the group named by $1 for FUZZ_SECONDS seconds per target (default 20 for
-# protocol, 10 for each of the five engine targets, 60 for rules, 10 for proxy, server, lan, game and save). Any crash or sanitizer report fails
+# protocol, 10 for each of the five engine targets, 60 for rules, 10 for proxy, server, lan, game, save and host). Any crash or sanitizer report fails
 # the script.
 #   bash scripts/fuzz.sh protocol
 #   bash scripts/fuzz.sh proxy
@@ -11,6 +11,7 @@
 #   bash scripts/fuzz.sh lan
 #   bash scripts/fuzz.sh game
 #   bash scripts/fuzz.sh save
+#   bash scripts/fuzz.sh host
 # Long runs: FUZZ_SECONDS=3600 bash scripts/fuzz.sh engine (or rules)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -217,6 +218,26 @@ fuzz_save() {
   run_fuzzer save build-fuzz/client/pelmora_save_file_fuzz "$seconds" "$work/corpus" "$work/dict"
 }
 
+# The game host fed frames by in-memory players, seeded with chat and a rename in the lobby, with an
+# action, a ping and a leave in a started game, and with a raw Join.
+fuzz_host() {
+  local seconds="${FUZZ_SECONDS:-10}"
+  configure pelmora_host_fuzz
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' EXIT
+  mkdir "$work/corpus"
+  # flags: two players that join first; then player 0 chats "hi" and player 1 renames itself "Bo".
+  printf '\x05\x00\x09\x00\x0d\x00\x02\x00\x00\x00hi\xff\x01\x08\x00\x04\x00\x02\x00\x00\x00Bo' >"$work/corpus/lobby"
+  # flags: two players that join, bots on the free seats, started, migrate mode; a roll after 2 s, a
+  # ping and a leave.
+  printf '\x1d\x10\x04\x00\x06\x00\x00\x00\x01\x06\x00\x08\x00\x01\x00\x00\x00\x01\x02\x00\x0c\x00' >"$work/corpus/started"
+  # no flags: player 0 sends its own Join for room K7M2QX as "Ann".
+  printf '\x00\x00\x2f\x00\x00\x00PMNP\x08\x00\x04\x00\x00\x00\x06\x00\x00\x00K7M2QX\x03\x00\x00\x00Ann' >"$work/corpus/join"
+  printf '\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00' >>"$work/corpus/join"
+  printf 'kw1="PMNP"\nkw2="K7M2QX"\n' >"$work/dict"
+  run_fuzzer host build-fuzz/client/pelmora_host_fuzz "$seconds" "$work/corpus" "$work/dict"
+}
+
 case "$target" in
   protocol) fuzz_protocol ;;
   proxy) fuzz_proxy ;;
@@ -226,5 +247,6 @@ case "$target" in
   lan) fuzz_lan ;;
   game) fuzz_game ;;
   save) fuzz_save ;;
-  *) echo "usage: $0 protocol|proxy|engine|rules|server|lan|game|save" >&2; exit 2 ;;
+  host) fuzz_host ;;
+  *) echo "usage: $0 protocol|proxy|engine|rules|server|lan|game|save|host" >&2; exit 2 ;;
 esac

@@ -23,3 +23,4 @@ FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh lan
 FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh server
 FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh game
 FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh save
+FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh host

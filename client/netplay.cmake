@@ -1,0 +1,34 @@
+# pelmora_netplay: the game host (lobby, connections and chat, play, backup), over the game protocol
+# and bots of pelmora_session and the connections of pelmora_net. No window, graphics or audio.
+add_library(pelmora_netplay
+  ${CMAKE_CURRENT_LIST_DIR}/host_lobby.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/host_connections.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/host_play.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/host_backup.cpp)
+target_link_libraries(pelmora_netplay PUBLIC pelmora_session pelmora_net pelmora_ai pelmora_engine)
+target_include_directories(pelmora_netplay PUBLIC ${PROJECT_SOURCE_DIR})
+
+pelmora_test(pelmora_netplay_host_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/host_lobby_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/host_connections_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/host_play_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/host_backup_test.cpp
+  LIBS pelmora_netplay pelmora_net_memory
+  LABELS sanitize)
+
+pelmora_fuzz(pelmora_host_fuzz ${CMAKE_CURRENT_LIST_DIR}/fuzz/host_fuzz.cpp pelmora_netplay pelmora_net_memory)
+
+# Benchmark program: actions per second and bytes per action of a host with five in-memory players.
+add_executable(pelmora-host-bench ${CMAKE_CURRENT_LIST_DIR}/host_bench.cpp)
+target_link_libraries(pelmora-host-bench PRIVATE pelmora_netplay pelmora_net_memory)
+
+# The host behind the WebRTC listener, players on data channels through in-memory signalling. Not in the
+# sanitizer run: LeakSanitizer reports what GStreamer keeps at exit.
+if(TARGET pelmora_rtc)
+  pelmora_test(pelmora_netplay_rtc_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/host_rtc_test.cpp
+    LIBS pelmora_netplay pelmora_net_memory pelmora_rtc)
+  target_compile_definitions(pelmora_netplay_rtc_test PRIVATE
+    PELMORA_GST_REGISTRY="${CMAKE_BINARY_DIR}/gstreamer-registry.bin")
+endif()

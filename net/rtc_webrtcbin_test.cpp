@@ -1,0 +1,103 @@
+// The WebRTC transport over webrtcbin, two peers in one process through the in-memory signalling
+// endpoint, on loopback candidates only and with no ICE server.
+#include "net/rtc_connection.hpp"
+#include "net/rtc_listener.hpp"
+#include "net/rtc_webrtcbin.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+namespace pn = pelmora::net;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+class Environment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        setenv("GST_REGISTRY", PELMORA_GST_REGISTRY, 1);
+        pn::rtc::setLoopbackCandidates(true);
+        ASSERT_TRUE(pn::rtc::warmUp());
+    }
+};
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new Environment);
+
+Bytes pattern(std::size_t size, std::uint8_t seed) {
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 31 + (i >> 9));
+    return bytes;
+}
+
+// Generous: the machine is shared; the loops end as soon as the condition holds.
+constexpr auto kPatience = std::chrono::seconds(30);
+
+struct Pair {
+    std::shared_ptr<pn::InMemorySignalingNetwork> network = std::make_shared<pn::InMemorySignalingNetwork>();
+    std::unique_ptr<pn::RtcListener> listener;
+    std::unique_ptr<pn::Connection> client;
+    std::unique_ptr<pn::Connection> host;
+
+    Pair() {
+        listener = std::make_unique<pn::RtcListener>(pn::makeInMemorySignalingEndpoint(*network, "1"),
+                                                     std::vector<std::string>{});
+        client = pn::openRtcConnection(pn::makeInMemorySignalingEndpoint(*network, "2"), "1", {}, 60.0f);
+    }
+    void pump() {
+        listener->update();
+        if (client) client->update();
+        if (host) host->update();
+    }
+    bool pumpUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (std::chrono::steady_clock::now() < deadline) {
+            pump();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return done();
+    }
+    bool open() {
+        return pumpUntil([&] {
+            if (!host) host = listener->accept();
+            return host && client->state() == pn::ConnectionState::Open;
+        });
+    }
+};
+
+// Sends the messages from one end and checks that the other receives them whole and in order.
+void exchange(Pair& pair, pn::Connection& from, pn::Connection& to, const std::vector<std::size_t>& sizes) {
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        ASSERT_TRUE(from.send(pattern(sizes[i], static_cast<std::uint8_t>(i)))) << sizes[i];
+    std::size_t next = 0;
+    ASSERT_TRUE(pair.pumpUntil([&] {
+        while (auto message = to.receive()) {
+            EXPECT_LT(next, sizes.size());
+            if (next >= sizes.size()) return true;
+            EXPECT_EQ(message->size(), sizes[next]);
+            EXPECT_TRUE(*message == pattern(sizes[next], static_cast<std::uint8_t>(next))) << "message " << next;
+            ++next;
+        }
+        return next == sizes.size();
+    })) << "received " << next << " of " << sizes.size();
+    EXPECT_EQ(from.state(), pn::ConnectionState::Open);
+    EXPECT_EQ(to.state(), pn::ConnectionState::Open);
+}
+
+}  // namespace
+
+TEST(RtcWebrtcbin, MessagesOfEverySizeArriveWholeAndInOrderBothWays) {
+    Pair pair;
+    ASSERT_TRUE(pair.open());
+    EXPECT_EQ(pair.host->peerAddress(), "2");
+    EXPECT_EQ(pair.client->peerAddress(), "1");
+    const std::vector<std::size_t> sizes{0, 1, 65536, 65537, 262144, 7, 0};
+    exchange(pair, *pair.client, *pair.host, sizes);
+    exchange(pair, *pair.host, *pair.client, sizes);
+    EXPECT_FALSE(pair.client->send(Bytes(262145)));
+    EXPECT_FALSE(pair.host->send(Bytes(262145)));
+    EXPECT_EQ(pair.client->state(), pn::ConnectionState::Open);
+}
