@@ -12,6 +12,7 @@
 #   bash scripts/fuzz.sh game
 #   bash scripts/fuzz.sh save
 #   bash scripts/fuzz.sh host
+#   bash scripts/fuzz.sh client
 # Long runs: FUZZ_SECONDS=3600 bash scripts/fuzz.sh engine (or rules)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -238,6 +239,26 @@ fuzz_host() {
   run_fuzzer host build-fuzz/client/pelmora_host_fuzz "$seconds" "$work/corpus" "$work/dict"
 }
 
+# The server client fed frames by a hostile server between client operations, seeded with a Welcome, an
+# update, a listening channel, a relayed offer for it and a signal the channel sends.
+fuzz_client() {
+  local seconds="${FUZZ_SECONDS:-10}"
+  configure pelmora_srvclient_fuzz
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' EXIT
+  mkdir "$work/corpus"
+  # Operations (net/server_client_fuzz.cpp): 0 a frame (u16 length, then the frame): Welcome "1", client id 7,
+  # no ICE server, motd "s"; 2 an update of 0.25 s; 6 a listening channel; 0 a Signal from peer 1, session 5,
+  # an offer; 2 an update; 7 channel 0 sends an answer to peer 2.
+  printf '\x00\x16\x00\x13\x00\x01\x00\x00\x001\x07\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00s\x01\x00' \
+    >"$work/corpus/welcome"
+  printf '\x02\x01\x06\x01\x00\x1c\x00\x10\x00\x01\x00\x00\x00\x00\x05\x00\x00\x00\x00\x03\x00\x00\x00sdp' \
+    >>"$work/corpus/welcome"
+  printf '\x05\x00\x00\x00offer\x02\x00\x07\x00\x00\x00\x05\x00\x02\x00' >>"$work/corpus/welcome"
+  printf 'kw1="offer"\nkw2="answer"\n' >"$work/dict"
+  run_fuzzer client build-fuzz/net/pelmora_srvclient_fuzz "$seconds" "$work/corpus" "$work/dict"
+}
+
 case "$target" in
   protocol) fuzz_protocol ;;
   proxy) fuzz_proxy ;;
@@ -248,5 +269,6 @@ case "$target" in
   game) fuzz_game ;;
   save) fuzz_save ;;
   host) fuzz_host ;;
-  *) echo "usage: $0 protocol|proxy|engine|rules|server|lan|game|save|host" >&2; exit 2 ;;
+  client) fuzz_client ;;
+  *) echo "usage: $0 protocol|proxy|engine|rules|server|lan|game|save|host|client" >&2; exit 2 ;;
 esac

@@ -24,3 +24,4 @@ FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh server
 FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh game
 FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh save
 FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh host
+FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh client

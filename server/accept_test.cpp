@@ -9,7 +9,7 @@
 #include "server/database_test_fixture.hpp"
 #include "server/password.hpp"
 #include "server/server.hpp"
-#include "server/server_process.hpp"
+#include "testing/server_process_fixture.hpp"
 
 namespace pelmora::server {
 namespace {

@@ -1,41 +1,20 @@
-// Test support for the storage tests: a temporary directory removed at the end of the test,
-// and a fresh database migrated to the current schema.
+// Test support for the storage tests: a fresh database migrated to the current schema, and
+// single-value queries.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "server/database.hpp"
 #include "server/schema.hpp"
+#include "testing/temp_dir_fixture.hpp"
 
 namespace pelmora::server::testing {
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pelmora-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            ADD_FAILURE() << "mkdtemp failed";
-            return;
-        }
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
+// The shared test helpers are found through this namespace as well.
+using namespace pelmora::testing;
 
 // A migrated database in a file of its own (WAL needs a real file).
 inline std::unique_ptr<Db> openMigrated(const std::string& path) {

@@ -18,13 +18,14 @@
 #include <vector>
 
 #include "net/clock.hpp"
-#include "server/server_process.hpp"
-#include "server/test_client.hpp"
+#include "platform/sockets.hpp"
+#include "server/child_server.hpp"
+#include "server/protocol_client.hpp"
 
 namespace {
 
 namespace msg = pelmora::net::srv::msg;
-using pelmora::server::testing::ProtocolClient;
+using pelmora::loopback::ProtocolClient;
 
 struct Options {
     std::string serverBinary;  // empty: use a server already listening on port
@@ -150,14 +151,14 @@ int main(int argc, char** argv) {
 
     // Our own server, on loopback only, with a temporary data folder removed at the end.
     std::filesystem::path folder;
-    std::unique_ptr<pelmora::server::testing::ServerProcess> server;
+    std::unique_ptr<pelmora::loopback::ServerProcess> server;
     if (!options.serverBinary.empty()) {
         std::string pattern = (std::filesystem::temp_directory_path() / "pelmora-load-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) return 1;
         folder = pattern;
-        options.port = pelmora::server::testing::freeLoopbackPort();
-        server = std::make_unique<pelmora::server::testing::ServerProcess>(options.serverBinary, folder);
-        server->writeConfig(pelmora::server::testing::testConfig(options.port, folder,
+        options.port = pelmora::loopback::freeLoopbackPort();
+        server = std::make_unique<pelmora::loopback::ServerProcess>(options.serverBinary, folder);
+        server->writeConfig(pelmora::loopback::loopbackConfig(options.port, folder,
                                                                  "[server]\nmax_connections = " +
                                                                      std::to_string(options.maxConnections) +
                                                                      "\nmax_connections_per_ip = 100000\n"

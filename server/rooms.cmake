@@ -22,9 +22,7 @@ if(TARGET pelmora-server AND TARGET pelmora_server_running)
   pelmora_test(pelmora_server_rooms_process_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/rooms_process_test.cpp
     LIBS pelmora_server_running)
-  target_compile_definitions(pelmora_server_rooms_process_test PRIVATE
-    PELMORA_SERVER_BINARY="$<TARGET_FILE:pelmora-server>")
-  add_dependencies(pelmora_server_rooms_process_test pelmora-server)
+  pelmora_needs_server(pelmora_server_rooms_process_test)
 endif()
 
 if(TARGET pelmora_server_running AND TARGET pelmora_net_memory)

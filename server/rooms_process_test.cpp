@@ -7,9 +7,9 @@
 #include <mutex>
 #include <thread>
 
-#include "server/server_process_fixture.hpp"
+#include "server/database_test_fixture.hpp"
 #include "server/storage_stats.hpp"
-#include "server/test_client.hpp"
+#include "testing/server_process_fixture.hpp"
 
 namespace pelmora::server {
 namespace {

@@ -14,11 +14,18 @@ target_link_libraries(pelmora_server_running PUBLIC pelmora_server_core pelmora_
 
 target_link_libraries(pelmora-server PRIVATE pelmora_server_running)
 
+# The server binary as a child process on loopback and a protocol client to it: for pelmora-load and,
+# through testing/server_process_fixture.hpp, for the tests that drive the server from outside.
+add_library(pelmora_loopback
+  ${CMAKE_CURRENT_LIST_DIR}/child_server.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/protocol_client.cpp)
+target_include_directories(pelmora_loopback PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(pelmora_loopback PUBLIC pelmora_net pelmora_srvproto pelmora_platform)
+
 pelmora_test(pelmora_server_process_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/server_process_test.cpp
   LIBS pelmora_server_running)
-target_compile_definitions(pelmora_server_process_test PRIVATE PELMORA_SERVER_BINARY="$<TARGET_FILE:pelmora-server>")
-add_dependencies(pelmora_server_process_test pelmora-server)
+pelmora_needs_server(pelmora_server_process_test)
 
 pelmora_test(pelmora_server_object_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/server_test.cpp
@@ -28,9 +35,9 @@ pelmora_fuzz(pelmora_server_fuzz ${CMAKE_CURRENT_LIST_DIR}/server_fuzz.cpp pelmo
 
 # The load benchmark (a program, not a test): pelmora-load --server <pelmora-server binary>.
 add_executable(pelmora-load ${CMAKE_CURRENT_LIST_DIR}/load_main.cpp)
-target_link_libraries(pelmora-load PRIVATE pelmora_net pelmora_srvproto)
+target_link_libraries(pelmora-load PRIVATE pelmora_loopback)
 add_dependencies(pelmora-load pelmora-server)
 
 pelmora_test(pelmora_server_accept_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/accept_test.cpp
-  LIBS pelmora_server_running LABELS sanitize)
+  LIBS pelmora_server_running pelmora_testing LABELS sanitize)

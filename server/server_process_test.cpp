@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 #include "net/plain_stream.hpp"
@@ -14,8 +15,8 @@
 #include "net/tls_stream.hpp"
 #include "net/test_wait.hpp"
 
-#include "server/server_process_fixture.hpp"
-#include "server/test_client.hpp"
+#include "server/database_test_fixture.hpp"
+#include "testing/server_process_fixture.hpp"
 
 namespace pelmora::server {
 namespace {
@@ -246,7 +247,7 @@ TEST_F(RunningServer, HealthcheckAnswers) {
     // Nobody listening: fails fast.
     const std::uint16_t unused = testing::freeLoopbackPort();
     const auto before = std::chrono::steady_clock::now();
-    testing::ProgramRun none = probe(testing::testConfig(unused, dir.path()));
+    testing::ProgramRun none = probe(testing::loopbackConfig(unused, dir.path()));
     EXPECT_EQ(none.out, "pas de réponse\n");
     EXPECT_EQ(none.exitCode, 1);
     // Below the probe's 5-second wait: the refusal ended it, not the deadline.
@@ -256,13 +257,13 @@ TEST_F(RunningServer, HealthcheckAnswers) {
     std::uint16_t fakePort = 0;
     {
         FakeAnswerer fake(fakePort);
-        testing::ProgramRun odd = probe(testing::testConfig(fakePort, dir.path()));
+        testing::ProgramRun odd = probe(testing::loopbackConfig(fakePort, dir.path()));
         EXPECT_EQ(odd.out, "réponse inattendue\n");
         EXPECT_EQ(odd.exitCode, 1);
     }
 
     startServer("[server]\nmax_connections = 1\n");
-    testing::ProgramRun healthy = probe(testing::testConfig(port, dir.path()));
+    testing::ProgramRun healthy = probe(testing::loopbackConfig(port, dir.path()));
     EXPECT_EQ(healthy.out, "ok\n");
     EXPECT_EQ(healthy.exitCode, 0);
 
@@ -273,7 +274,7 @@ TEST_F(RunningServer, HealthcheckAnswers) {
         occupant.emplace(ProtocolClient::connect(port));
         return occupant->hello().has_value();
     }));
-    testing::ProgramRun full = probe(testing::testConfig(port, dir.path()));
+    testing::ProgramRun full = probe(testing::loopbackConfig(port, dir.path()));
     EXPECT_EQ(full.out, "pas de réponse\n");
     EXPECT_EQ(full.exitCode, 1);
 }
@@ -281,7 +282,7 @@ TEST_F(RunningServer, HealthcheckAnswers) {
 TEST_F(RunningServer, HealthcheckWritesTheLocalHeaderThenItsHello) {
     std::optional<platform::TcpListenSocket> listener = platform::listenTcp(0, true);
     ASSERT_TRUE(listener);
-    std::ofstream(dir.file("probe.ini")) << testing::testConfig(listener->port, dir.path(), "[proxy]\nenabled = on\n");
+    std::ofstream(dir.file("probe.ini")) << testing::loopbackConfig(listener->port, dir.path(), "[proxy]\nenabled = on\n");
     const std::string out = dir.file("probe.out");
     pid_t probe = testing::spawn(PELMORA_SERVER_BINARY, {"--config", dir.file("probe.ini"), "--healthcheck"}, out,
                                  dir.file("probe.err"));
@@ -320,7 +321,7 @@ TEST_F(RunningServer, HealthcheckThroughTheProxyPhase) {
     EXPECT_EQ(server->stop(), 0);
 
     // A relay list without the loopback network: the probe's header is taken for a frame.
-    server->writeConfig(testing::testConfig(port, dir.path(), "[proxy]\nenabled = on\ntrusted = 10.0.0.0/8, nonsense\n"));
+    server->writeConfig(testing::loopbackConfig(port, dir.path(), "[proxy]\nenabled = on\ntrusted = 10.0.0.0/8, nonsense\n"));
     ASSERT_TRUE(server->start());
     EXPECT_NE(server->log().find("WARN  relais de confiance ignoré (CIDR invalide) : nonsense\n"), std::string::npos);
     testing::ProgramRun refused = testing::runProgram(
@@ -387,7 +388,7 @@ TEST_F(RunningServer, OutOfDescriptorsBacksOffInsteadOfSpinning) {
     port = testing::freeLoopbackPort();
     server = std::make_unique<ServerProcess>(PELMORA_SERVER_BINARY, dir.path());
     // Long idle time-out: the clients wait for their Welcome for as long as the test takes.
-    server->writeConfig(testing::testConfig(port, dir.path(), "[server]\nidle_timeout = 120\n"));
+    server->writeConfig(testing::loopbackConfig(port, dir.path(), "[server]\nidle_timeout = 120\n"));
     ASSERT_TRUE(server->start(24)) << server->log();
     std::vector<ProtocolClient> clients;
     for (int i = 0; i < 40; ++i) clients.push_back(ProtocolClient::connect(port));
@@ -450,7 +451,7 @@ TEST_F(RunningServer, BackupNowAndResetPassword) {
 
     // A backup folder that cannot be made: the error, exit code 1.
     std::ofstream(dir.file("not-a-folder")) << "x";
-    std::ofstream(dir.file("bad.ini")) << testing::testConfig(port, dir.path(), "[database]\nbackup_dir = " +
+    std::ofstream(dir.file("bad.ini")) << testing::loopbackConfig(port, dir.path(), "[database]\nbackup_dir = " +
                                                                              dir.file("not-a-folder") + "/sub\n");
     testing::ProgramRun failed =
         testing::runProgram(PELMORA_SERVER_BINARY, {"--config", dir.file("bad.ini"), "--backup-now"}, dir.path());
@@ -545,7 +546,7 @@ TEST_F(RunningServer, StartUpFailures) {
     std::optional<platform::TcpListenSocket> taken = platform::listenTcp(0, true);
     ASSERT_TRUE(taken);
     ServerProcess blocked(PELMORA_SERVER_BINARY, dir.path());
-    blocked.writeConfig(testing::testConfig(taken->port, dir.path()));
+    blocked.writeConfig(testing::loopbackConfig(taken->port, dir.path()));
     EXPECT_FALSE(blocked.start());
     EXPECT_EQ(blocked.waitExit(5), 1);
     EXPECT_NE(blocked.log().find("ERROR écoute impossible sur le port " + std::to_string(taken->port) + "\n"),
@@ -559,7 +560,7 @@ TEST_F(RunningServer, StartUpFailures) {
         ASSERT_TRUE(db->setUserVersion(99));
     }
     ServerProcess newer(PELMORA_SERVER_BINARY, dir.path());
-    newer.writeConfig(testing::testConfig(testing::freeLoopbackPort(), dir.path()));
+    newer.writeConfig(testing::loopbackConfig(testing::freeLoopbackPort(), dir.path()));
     EXPECT_FALSE(newer.start());
     EXPECT_EQ(newer.waitExit(5), 1);
     EXPECT_NE(newer.log().find("ERROR "), std::string::npos);
@@ -601,7 +602,7 @@ TEST_F(RunningServer, ServesTlsAndReloadsTheCertificate) {
     // Without the PROXY phase, a TLS client speaks first.
     ASSERT_EQ(server->stop(), 0);
     // The first client must outlive two reloads and a new certificate however slow the machine.
-    server->writeConfig(testing::testConfig(port, dir.path(), tlsSettings(dir.path()) + "[server]\nidle_timeout = 120\n"));
+    server->writeConfig(testing::loopbackConfig(port, dir.path(), tlsSettings(dir.path()) + "[server]\nidle_timeout = 120\n"));
     ASSERT_TRUE(server->start());
     ProtocolClient client = tlsClient(port);
     ASSERT_TRUE(client.hello());
@@ -630,7 +631,7 @@ TEST_F(RunningServer, ServesTlsAndReloadsTheCertificate) {
     EXPECT_TRUE(plain.waitClosed(10));
     EXPECT_EQ(plain.queued(), 0u);
     // So does a plain probe.
-    std::ofstream(dir.file("plain.ini")) << testing::testConfig(port, dir.path());
+    std::ofstream(dir.file("plain.ini")) << testing::loopbackConfig(port, dir.path());
     testing::ProgramRun mismatch =
         testing::runProgram(PELMORA_SERVER_BINARY, {"--config", dir.file("plain.ini"), "--healthcheck"}, dir.path());
     EXPECT_EQ(mismatch.out, "pas de réponse\n");
@@ -639,7 +640,7 @@ TEST_F(RunningServer, ServesTlsAndReloadsTheCertificate) {
 
 TEST_F(RunningServer, TlsWithoutCertificateDoesNotStart) {
     ServerProcess broken(PELMORA_SERVER_BINARY, dir.path());
-    broken.writeConfig(testing::testConfig(testing::freeLoopbackPort(), dir.path(), tlsSettings(dir.path())));
+    broken.writeConfig(testing::loopbackConfig(testing::freeLoopbackPort(), dir.path(), tlsSettings(dir.path())));
     EXPECT_FALSE(broken.start());
     EXPECT_EQ(broken.waitExit(5), 1);
     EXPECT_NE(broken.log().find("ERROR TLS : "), std::string::npos) << broken.log();
