@@ -166,9 +166,10 @@ bool offersSplit(const std::string& text) {
 }
 
 std::size_t sendLimit(const std::string& remote) {
+    // In pieces, the advertised size bounds each piece, which the pieces keep to.
+    if (offersSplit(remote)) return kSplitMessageLimit;
     const std::size_t advertised = maxMessageSize(remote);
-    const std::size_t path = offersSplit(remote) ? kSplitMessageLimit : kWholeMessageLimit;
-    return advertised == 0 ? path : std::min(advertised, path);
+    return advertised == 0 ? kWholeMessageLimit : std::min(advertised, kWholeMessageLimit);
 }
 
 std::size_t maxMessageSize(const std::string& text) {
@@ -242,6 +243,7 @@ struct DcRecord {
     bool ordered = true;
     bool reliable = true;
     std::atomic<bool> open{false};
+    std::atomic<bool> closeSeen{false};  // webrtcbin reported the close (or an error)
     std::atomic<bool> limitsKnown{false};
     std::atomic<bool> split{false};
     std::atomic<std::size_t> sendLimit{kWholeMessageLimit};
@@ -294,6 +296,8 @@ struct DcRecord {
 };
 
 
+void registerChannel(PcRecord& pc, const std::shared_ptr<DcRecord>& channel);
+
 void onChannelOpen(GstWebRTCDataChannel*, gpointer data) {
     auto record = lockWeak<DcRecord>(data);
     if (!record) return;
@@ -308,6 +312,7 @@ void onChannelClose(GstWebRTCDataChannel*, gpointer data) {
     auto record = lockWeak<DcRecord>(data);
     if (!record) return;
     record->open = false;
+    record->closeSeen = true;
     std::lock_guard lock(record->callbackMutex);
     if (record->closedCallback) record->closedCallback();
 }
@@ -356,6 +361,7 @@ public:
         h.push_back(connectWeak(channel, "on-error", G_CALLBACK(onChannelError), record_));
         h.push_back(connectWeak(channel, "on-message-data", G_CALLBACK(onChannelData), record_));
         h.push_back(connectWeak(channel, "on-message-string", G_CALLBACK(onChannelString), record_));
+        if (auto locked = record_->pc.lock()) registerChannel(*locked, record_);
         g_object_get(channel, "ready-state", &state, nullptr);
         if (state == GST_WEBRTC_DATA_CHANNEL_STATE_OPEN) {
             record_->learnLimits();
@@ -463,6 +469,7 @@ struct PcRecord : std::enable_shared_from_this<PcRecord> {
     std::size_t sendLimit = kWholeMessageLimit;
     bool split = false;
     bool remoteSet = false;
+    std::vector<std::weak_ptr<DcRecord>> channels;
     bool offerStarted = false;
     bool closed = false;
     int promisesInFlight = 0;
@@ -491,6 +498,12 @@ struct PcRecord : std::enable_shared_from_this<PcRecord> {
     }
 };
 
+void registerChannel(PcRecord& pc, const std::shared_ptr<DcRecord>& channel) {
+    std::lock_guard lock(pc.mutex);
+    std::erase_if(pc.channels, [](const std::weak_ptr<DcRecord>& weak) { return weak.expired(); });
+    pc.channels.push_back(channel);
+}
+
 // Known once the remote description is set, which comes before any channel opens or carries data.
 void DcRecord::learnLimits() {
     auto locked = pc.lock();
@@ -510,25 +523,45 @@ struct PromiseBox {
     std::shared_ptr<PcRecord> pc;
     Step step;
     bool remoteIsOffer = false;
+    bool answered = false;
+
+    // Once per promise: on its reply, or when it is dropped without one.
+    void settle() {
+        if (answered) return;
+        answered = true;
+        {
+            std::lock_guard lock(pc->mutex);
+            --pc->promisesInFlight;
+        }
+        pc->promisesDone.notify_all();
+    }
 };
 
-void onPromise(GstPromise* promise, gpointer data);
+void handlePromise(GstPromise* promise, PromiseBox& box);
 
-GstPromise* newPromise(const std::shared_ptr<PcRecord>& pc, Step step, bool remoteIsOffer = false) {
+// Emits an action signal of webrtcbin whose last argument is a promise answered by the step.
+template <typename Argument>
+void emitWithPromise(const std::shared_ptr<PcRecord>& pc, const char* signal, Argument argument, Step step,
+                     bool remoteIsOffer = false) {
     {
         std::lock_guard lock(pc->mutex);
         ++pc->promisesInFlight;
     }
     auto* box = new PromiseBox{pc, step, remoteIsOffer};
-    return gst_promise_new_with_change_func(onPromise, box, [](gpointer data) {
-        auto* box = static_cast<PromiseBox*>(data);
-        {
-            std::lock_guard lock(box->pc->mutex);
-            --box->pc->promisesInFlight;
-        }
-        box->pc->promisesDone.notify_all();
-        delete box;
-    });
+    GstPromise* promise = gst_promise_new_with_change_func(
+        [](GstPromise* promise, gpointer data) {
+            auto* box = static_cast<PromiseBox*>(data);
+            handlePromise(promise, *box);
+            box->settle();
+        },
+        box,
+        [](gpointer data) {
+            auto* box = static_cast<PromiseBox*>(data);
+            box->settle();
+            delete box;
+        });
+    g_signal_emit_by_name(pc->webrtc, signal, argument, promise);
+    gst_promise_unref(promise);
 }
 
 void publishLocal(const std::shared_ptr<PcRecord>& pc, GstWebRTCSessionDescription* description) {
@@ -539,19 +572,21 @@ void publishLocal(const std::shared_ptr<PcRecord>& pc, GstWebRTCSessionDescripti
         std::lock_guard lock(pc->mutex);
         pc->localMids = sdp::mediaIds(sdpText);
     }
-    Description local{sdp::withSplitAttribute(sdp::withMaxMessageSize(sdpText, pc->localLimit)),
+    // webrtcbin hands larger incoming messages on in parts, so no peer may send more than 65,536 bytes at
+    // once; peers of this backend send more in pieces.
+    Description local{sdp::withSplitAttribute(
+                          sdp::withMaxMessageSize(sdpText, std::min(pc->localLimit, kWholeMessageLimit))),
                       description->type == GST_WEBRTC_SDP_TYPE_OFFER ? "offer" : "answer"};
     // Handed out before webrtcbin applies it, so that no candidate of it can overtake it.
     {
         std::lock_guard lock(pc->callbackMutex);
         if (pc->descriptionCallback) pc->descriptionCallback(std::move(local));
     }
-    g_signal_emit_by_name(pc->webrtc, "set-local-description", description, newPromise(pc, Step::LocalSet));
+    emitWithPromise(pc, "set-local-description", description, Step::LocalSet);
 }
 
-void onPromise(GstPromise* promise, gpointer data) {
-    auto* box = static_cast<PromiseBox*>(data);
-    const auto& pc = box->pc;
+void handlePromise(GstPromise* promise, PromiseBox& box) {
+    const auto& pc = box.pc;
     if (pc->isClosed()) return;
     if (gst_promise_wait(promise) != GST_PROMISE_RESULT_REPLIED) {
         pc->fail("no reply from webrtcbin");
@@ -565,11 +600,11 @@ void onPromise(GstPromise* promise, gpointer data) {
         if (error) g_error_free(error);
         return;
     }
-    switch (box->step) {
+    switch (box.step) {
         case Step::OfferMade:
         case Step::AnswerMade: {
             GstWebRTCSessionDescription* description = nullptr;
-            const char* field = box->step == Step::OfferMade ? "offer" : "answer";
+            const char* field = box.step == Step::OfferMade ? "offer" : "answer";
             if (!reply || !gst_structure_get(reply, field, GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &description,
                                              nullptr) || !description) {
                 pc->fail("webrtcbin made no description");
@@ -580,8 +615,8 @@ void onPromise(GstPromise* promise, gpointer data) {
             break;
         }
         case Step::RemoteSet:
-            if (box->remoteIsOffer)
-                g_signal_emit_by_name(pc->webrtc, "create-answer", nullptr, newPromise(pc, Step::AnswerMade));
+            if (box.remoteIsOffer)
+                emitWithPromise(pc, "create-answer", static_cast<GstStructure*>(nullptr), Step::AnswerMade);
             break;
         case Step::LocalSet:
             break;
@@ -717,8 +752,7 @@ public:
             record_->remoteSet = true;
         }
         GstWebRTCSessionDescription* remote = gst_webrtc_session_description_new(type, message);
-        g_signal_emit_by_name(record_->webrtc, "set-remote-description", remote,
-                              newPromise(record_, Step::RemoteSet, type == GST_WEBRTC_SDP_TYPE_OFFER));
+        emitWithPromise(record_, "set-remote-description", remote, Step::RemoteSet, type == GST_WEBRTC_SDP_TYPE_OFFER);
         gst_webrtc_session_description_free(remote);
     }
 
@@ -749,7 +783,7 @@ public:
             makeOffer = !record_->offerStarted && !record_->remoteSet;
             record_->offerStarted = true;
         }
-        if (makeOffer) g_signal_emit_by_name(record_->webrtc, "create-offer", nullptr, newPromise(record_, Step::OfferMade));
+        if (makeOffer) emitWithPromise(record_, "create-offer", static_cast<GstStructure*>(nullptr), Step::OfferMade);
         return wrapped;
     }
 
@@ -770,10 +804,25 @@ public:
         for (gulong id : record_->handlers) g_signal_handler_disconnect(record_->webrtc, id);
         record_->handlers.clear();
         // The record stays alive on the reaper until webrtcbin has answered every promise.
+        // Channels closed just before get up to two seconds for their close to reach the other side,
+        // which a browser sees only that way.
         Reaper::instance().retire([record = record_] {
             std::unique_lock lock(record->mutex);
             record->promisesDone.wait_for(lock, std::chrono::seconds(5), [&] { return record->promisesInFlight == 0; });
+            auto channels = record->channels;
             lock.unlock();
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            for (const auto& weak : channels) {
+                auto channel = weak.lock();
+                if (!channel) continue;
+                while (!channel->closeSeen && std::chrono::steady_clock::now() < until) {
+                    GstWebRTCDataChannelState state = GST_WEBRTC_DATA_CHANNEL_STATE_CLOSED;
+                    g_object_get(channel->channel, "ready-state", &state, nullptr);
+                    if (state == GST_WEBRTC_DATA_CHANNEL_STATE_CLOSED || state == GST_WEBRTC_DATA_CHANNEL_STATE_CONNECTING)
+                        break;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+            }
             gst_element_set_state(record->pipeline, GST_STATE_NULL);
         });
     }
@@ -835,6 +884,8 @@ std::shared_ptr<Backend> makeWebrtcbinBackend() { return std::make_shared<Webrtc
 std::shared_ptr<Backend> makeDefaultBackend() { return makeWebrtcbinBackend(); }
 
 void setLoopbackCandidates(bool on) { loopbackOnly = on; }
+
+void finishClosing() { Reaper::instance().drain(); }
 
 bool warmUp() {
     try {

@@ -23,10 +23,14 @@ void setLoopbackCandidates(bool on);
 // once at start-up, on any thread. False, with a log line, when webrtcbin cannot be made.
 bool warmUp();
 
-// webrtcbin takes messages of at most 65536 bytes, whatever the other side advertises. Two peers on
-// this backend split larger ones into pieces of that size, each with a one-byte head, once both
-// descriptions carry the session attribute "a=pelmora-split"; toward any other peer larger messages
-// are refused by send.
+// Waits until every peer connection closed so far has stopped (its closes sent); for programs before
+// they exit.
+void finishClosing();
+
+// webrtcbin sends messages of at most 65536 bytes, whatever the other side advertises, and hands larger
+// incoming ones on in parts; so every description advertises 65536. Two peers on this backend split
+// larger messages into pieces of that size, each with a one-byte head, once both descriptions carry
+// the session attribute "a=pelmora-split"; toward any other peer larger messages are refused by send.
 inline constexpr std::size_t kWholeMessageLimit = 65536;
 inline constexpr std::size_t kSplitMessageLimit = 0x40400;
 inline constexpr const char* kSplitAttribute = "a=pelmora-split";
@@ -40,7 +44,8 @@ std::string withMaxMessageSize(const std::string& text, std::size_t size);
 // The text with the split attribute among its session attributes.
 std::string withSplitAttribute(const std::string& text);
 bool offersSplit(const std::string& text);
-// What send may take toward the author of a remote description.
+// What send may take toward the author of a remote description: 0x40400 in pieces, else the smaller of
+// 65536 and what it advertises.
 std::size_t sendLimit(const std::string& remote);
 // The "a=max-message-size" of the first application section; 65536 when there is none or it is bad,
 // and 0 stays 0 (no limit).

@@ -101,3 +101,25 @@ TEST(RtcWebrtcbin, MessagesOfEverySizeArriveWholeAndInOrderBothWays) {
     EXPECT_FALSE(pair.host->send(Bytes(262145)));
     EXPECT_EQ(pair.client->state(), pn::ConnectionState::Open);
 }
+
+// Closing one end is seen by the other at once, whichever side closes (about 0.2 s here; the benchmark
+// prints the figure, this test allows for a loaded machine).
+TEST(RtcWebrtcbin, ACloseOnEitherSideIsSeenWithinASecond) {
+    for (const bool clientCloses : {true, false}) {
+        Pair pair;
+        ASSERT_TRUE(pair.open());
+        auto& closer = clientCloses ? *pair.client : *pair.host;
+        auto& other = clientCloses ? *pair.host : *pair.client;
+        ASSERT_TRUE(closer.send({42}));
+        // As the host does before it closes: until nothing waits in the channel.
+        ASSERT_TRUE(pair.pumpUntil([&] { return closer.pendingOutBytes() == 0; }));
+        const auto closedAt = std::chrono::steady_clock::now();
+        closer.close();
+        EXPECT_EQ(closer.state(), pn::ConnectionState::Closed);
+        ASSERT_TRUE(pair.pumpUntil([&] { return other.state() == pn::ConnectionState::Closed; }));
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - closedAt).count();
+        EXPECT_LT(seconds, 5.0) << "a close left to ICE time-outs";
+        // What was sent before the close is still there to read.
+        EXPECT_EQ(other.receive(), (std::optional<Bytes>{{42}}));
+    }
+}

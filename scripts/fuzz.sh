@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Short libFuzzer runs of the decoders and of the rules: builds the fuzz targets with clang into
 # build-fuzz/ and runs the group named by $1 for FUZZ_SECONDS seconds per target (default 20 for
-# protocol, 10 for each of the five engine targets, 60 for rules, 10 for proxy, server, lan, game, save and host). Any crash or sanitizer report fails
-# the script.
+# protocol, 10 for each of the five engine targets, 60 for rules, 10 for proxy, server, lan, game, save, host,
+# client and rtc). Any crash or sanitizer report fails the script.
 #   bash scripts/fuzz.sh protocol
 #   bash scripts/fuzz.sh proxy
 #   bash scripts/fuzz.sh engine
@@ -13,6 +13,7 @@
 #   bash scripts/fuzz.sh save
 #   bash scripts/fuzz.sh host
 #   bash scripts/fuzz.sh client
+#   bash scripts/fuzz.sh rtc
 # Long runs: FUZZ_SECONDS=3600 bash scripts/fuzz.sh engine (or rules)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -259,6 +260,20 @@ fuzz_client() {
   run_fuzzer client build-fuzz/net/pelmora_srvclient_fuzz "$seconds" "$work/corpus" "$work/dict"
 }
 
+# The WebRTC backend's SDP and candidate translation and the ICE URL list, seeded with an offer, a
+# candidate with its mid and two URLs (fields apart by NUL bytes).
+fuzz_rtc() {
+  local seconds="${FUZZ_SECONDS:-10}"
+  configure pelmora_rtc_translation_fuzz
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' EXIT
+  mkdir "$work/corpus"
+  printf 'v=0\r\no=- 1 0 IN IP4 0.0.0.0\r\ns=-\r\nt=0 0\r\nm=application 9 UDP/DTLS/SCTP webrtc-datachannel\r\na=mid:0\r\na=max-message-size:65536\r\n\0a=candidate:1 1 UDP 2015363327 127.0.0.1 40000 typ host\0000\0stun:127.0.0.1:3478\nturn:u:p@[::1]:3479?transport=tcp' \
+    >"$work/corpus/offer"
+  printf 'kw1="a=mid:"\nkw2="a=max-message-size:"\nkw3="a=pelmora-split"\nkw4="m=application"\nkw5="candidate:"\nkw6="turns:"\n' >"$work/dict"
+  run_fuzzer rtc build-fuzz/net/pelmora_rtc_translation_fuzz "$seconds" "$work/corpus" "$work/dict"
+}
+
 case "$target" in
   protocol) fuzz_protocol ;;
   proxy) fuzz_proxy ;;
@@ -270,5 +285,6 @@ case "$target" in
   save) fuzz_save ;;
   host) fuzz_host ;;
   client) fuzz_client ;;
-  *) echo "usage: $0 protocol|proxy|engine|rules|server|lan|game|save|host|client" >&2; exit 2 ;;
+  rtc) fuzz_rtc ;;
+  *) echo "usage: $0 protocol|proxy|engine|rules|server|lan|game|save|host|client|rtc" >&2; exit 2 ;;
 esac
