@@ -62,35 +62,10 @@ public:
         friend bool operator==(const ChatEntry&, const ChatEntry&) = default;
     };
 
-    struct TimerEntry {
-        std::uint8_t seat = 0;
-        double since = 0;  // clock time at which the seat's wait began
-        friend bool operator==(const TimerEntry&, const TimerEntry&) = default;
-    };
-
     struct ResumePoint {
         net::game::msg::ResumeData resume;
         std::vector<engine::Action> actions;
         std::uint8_t seat = 0;
-    };
-
-    // One accepted connection.
-    struct ClientLink {
-        std::unique_ptr<net::Connection> connection;
-        std::uint32_t stage = 0;  // 0 waiting for its Join, 1 seated
-        std::uint8_t seat = 255;
-        double connectedAt = 0;
-        double lastReceived = 0;
-        double lastPing = 0;
-        double actionWindowStart = 0;
-        std::int32_t actionsInWindow = 0;
-        std::deque<engine::Action> pendingActions;
-        double chatWindowStart = 0;
-        std::int32_t chatLinesInWindow = 0;
-        bool closed = false;
-        double closedAt = 0;
-        // A returning player's Join, held while the seat's current connection is still alive.
-        std::optional<net::game::msg::Join> heldJoin;
     };
 
     explicit GameHost(Options options);
@@ -143,7 +118,7 @@ public:
     std::size_t clientCount() const { return clients_.size(); }
 
     // Limits of what one connection may hold.
-    static constexpr std::size_t kMaxSeats = 8;
+    static constexpr std::size_t kMaxSeats = net::game::kMaxSeats;
     static constexpr std::size_t kMaxPendingActions = 64;
     static constexpr std::size_t kMaxWaitingJoins = 16;
     static constexpr std::uint64_t kMaxUnsentBytes = std::uint64_t{4} << 20;
@@ -152,9 +127,35 @@ public:
     static constexpr std::size_t kBackupChunk = 2000;
 
 private:
+    struct TimerEntry {
+        std::uint8_t seat = 0;
+        double since = 0;  // clock time at which the seat's wait began
+        friend bool operator==(const TimerEntry&, const TimerEntry&) = default;
+    };
+
+    // One accepted connection.
+    struct ClientLink {
+        std::unique_ptr<net::Connection> connection;
+        std::uint32_t stage = 0;  // 0 waiting for its Join, 1 seated
+        std::uint8_t seat = 255;
+        double connectedAt = 0;
+        double lastReceived = 0;
+        double lastPing = 0;
+        double actionWindowStart = 0;
+        std::int32_t actionsInWindow = 0;
+        std::deque<engine::Action> pendingActions;
+        double chatWindowStart = 0;
+        std::int32_t chatLinesInWindow = 0;
+        bool closed = false;
+        double closedAt = 0;
+        // A returning player's Join, held while the seat's current connection is still alive.
+        std::optional<net::game::msg::Join> heldJoin;
+    };
+
     // Lobby (host_lobby.cpp)
     void resizeSeats();
     void refreshLobby();
+    std::vector<net::LobbySeat> lobbySeats() const;
     void broadcastLobby();
     void ensureBot(std::uint8_t seat);
     bool isSeat(std::uint8_t seat) const { return seat < seats_.size(); }

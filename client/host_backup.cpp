@@ -30,16 +30,8 @@ game::msg::ResumeData GameHost::resumeData() const {
     resume.roomCode = roomCode_;
     resume.settings = settings_;
     resume.seed = sessionSeed_;
-    for (const HostSeat& seat : seats_) {
-        net::LobbySeat entry;
-        entry.kind = seat.kind;
-        entry.name = seat.name;
-        entry.connected = seat.connected != 0;
-        entry.botControlled = seat.botControlled != 0;
-        entry.botLevel = seat.botLevel;
-        resume.seats.push_back(std::move(entry));
-        resume.seatTokens.push_back(seat.token);
-    }
+    resume.seats = lobbySeats();
+    for (const HostSeat& seat : seats_) resume.seatTokens.push_back(seat.token);
     return resume;
 }
 

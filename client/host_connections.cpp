@@ -4,7 +4,6 @@
 #include "client/game_host.hpp"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "net/player_name.hpp"
 #include "platform/services.hpp"
@@ -15,31 +14,11 @@ namespace game = net::game;
 
 namespace {
 
-constexpr std::size_t kMaxChatBytes = game::kMaxChatText;
 constexpr double kChatWindow = 4.0;
 constexpr std::int32_t kChatLinesPerWindow = 4;
 
 bool isZero(const SeatToken& token) {
     return std::all_of(token.begin(), token.end(), [](std::uint8_t byte) { return byte == 0; });
-}
-
-// Typed chat: control bytes dropped, cut to 200 bytes on a character boundary, outer spaces trimmed.
-std::string cleanChatText(std::string_view text) {
-    std::string kept;
-    kept.reserve(std::min(text.size(), kMaxChatBytes + 8));
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 32 && byte != 127) kept.push_back(c);
-    }
-    if (kept.size() > kMaxChatBytes) {
-        std::size_t cut = kMaxChatBytes;
-        while (cut > 0 && (static_cast<unsigned char>(kept[cut]) & 0xC0) == 0x80) --cut;
-        kept.resize(cut);
-    }
-    const std::size_t end = kept.find_last_not_of(' ');
-    if (end == std::string::npos) return {};
-    kept.resize(end + 1);
-    return kept.substr(kept.find_first_not_of(' '));
 }
 
 // The host part of a peer address: the text before its last ':', or all of it.
@@ -300,7 +279,7 @@ void GameHost::handleChat(ClientLink& client, const game::msg::Chat& chat) {
         broadcastChat(ChatEntry{client.seat, std::string(), chat.quickCode});
         return;
     }
-    std::string text = cleanChatText(chat.text);
+    std::string text = net::cleanTypedText(chat.text, game::kMaxChatText);
     if (text.empty()) return;
     broadcastChat(ChatEntry{client.seat, std::move(text), game::kTypedText});
 }
@@ -314,7 +293,7 @@ void GameHost::broadcastChat(ChatEntry entry) {
 }
 
 void GameHost::sendChat(std::string_view text) {
-    std::string cleaned = cleanChatText(text);
+    std::string cleaned = net::cleanTypedText(text, game::kMaxChatText);
     if (cleaned.empty()) return;
     broadcastChat(ChatEntry{hostSeat_, std::move(cleaned), game::kTypedText});
 }

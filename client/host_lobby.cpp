@@ -86,10 +86,9 @@ void GameHost::resizeSeats() {
     lobbyDirty_ = true;
 }
 
-void GameHost::refreshLobby() {
-    lobby_.roomCode = roomCode_;
-    lobby_.settings = settings_;
-    lobby_.seats.clear();
+std::vector<net::LobbySeat> GameHost::lobbySeats() const {
+    std::vector<net::LobbySeat> seats;
+    seats.reserve(seats_.size());
     for (const HostSeat& seat : seats_) {
         net::LobbySeat entry;
         entry.kind = seat.kind;
@@ -97,8 +96,15 @@ void GameHost::refreshLobby() {
         entry.connected = seat.connected != 0;
         entry.botControlled = seat.botControlled != 0;
         entry.botLevel = seat.botLevel;
-        lobby_.seats.push_back(std::move(entry));
+        seats.push_back(std::move(entry));
     }
+    return seats;
+}
+
+void GameHost::refreshLobby() {
+    lobby_.roomCode = roomCode_;
+    lobby_.settings = settings_;
+    lobby_.seats = lobbySeats();
     lobby_.hostSeat = hostSeat_;
     lobby_.backupSeat = backupSeat_;
     lobby_.backupAddress = isSeat(backupSeat_) ? seats_[backupSeat_].peerAddress : std::string();

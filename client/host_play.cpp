@@ -3,6 +3,7 @@
 // of absent players and the turn timer with its forced default actions.
 #include "client/game_host.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/snapshot.hpp"

@@ -312,9 +312,13 @@ TEST(HostTimerTest, IdlePlayerGetsItsDefaultActionWhenItsTimeIsUp) {
     advanceTo(59.6);  // 59.66 s
     EXPECT_TRUE(harness.host().gameLog().actions.empty());
     EXPECT_EQ(player.count<msg::TurnTimers>(), announced) << "an unchanged list is not sent again";
+    const engine::GameState before = harness.host().gameState();
     harness.step(0.5f);
     ASSERT_EQ(harness.host().gameLog().actions.size(), 1u);
-    EXPECT_EQ(harness.host().gameLog().actions[0].player, seat);
+    // The seat's default action, with the bot the seat would get for a takeover.
+    auto bot = ai::makeBot(harness.host().settings().takeoverLevel, 12u * 7919u + seat);
+    const auto legal = before.legalActions(seat);
+    EXPECT_EQ(harness.host().gameLog().actions[0], engine::defaultAction(before.viewFor(seat), seat, legal, *bot));
     // The seat's turn goes on (its road follows) with no time left.
     if (harness.host().gameState().currentPlayer == seat) {
         ASSERT_FALSE(harness.host().turnTimers().empty());

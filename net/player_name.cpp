@@ -1,18 +1,19 @@
-// Player-name cleaning.
+// Player-name and typed-text cleaning.
 #include "net/player_name.hpp"
 
 namespace pelmora::net {
 
-std::string sanitizePlayerName(std::string_view name) {
-    constexpr std::size_t kMaxNameBytes = 48;
+std::string sanitizePlayerName(std::string_view name) { return cleanTypedText(name, 48); }
+
+std::string cleanTypedText(std::string_view text, std::size_t maxBytes) {
     std::string clean;
-    clean.reserve(name.size());
-    for (char c : name) {
+    clean.reserve(text.size());
+    for (char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte >= 32 && byte != 127) clean.push_back(c);
     }
-    if (clean.size() > kMaxNameBytes) {
-        std::size_t cut = kMaxNameBytes;
+    if (clean.size() > maxBytes) {
+        std::size_t cut = maxBytes;
         // Step back while the first byte cut off continues a character (10xxxxxx).
         while (cut > 0 && (static_cast<unsigned char>(clean[cut]) & 0xC0) == 0x80) --cut;
         clean.resize(cut);
