@@ -16,13 +16,15 @@ pelmora_fuzz(pelmora_srvclient_fuzz ${CMAKE_CURRENT_LIST_DIR}/server_client_fuzz
 # Against the real server on loopback, plain and over TLS with the test certificates.
 pelmora_test(pelmora_srvclient_process_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/server_client_process_test.cpp
-  LIBS pelmora_srvclient)
+  LIBS pelmora_srvclient
+  LABELS sanitize)
 pelmora_needs_server(pelmora_srvclient_process_test)
 target_compile_definitions(pelmora_srvclient_process_test PRIVATE
   PELMORA_TLS_CERT_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/tls_test_certs.sh")
 
 # Two clients of the real server open a WebRTC data channel through its relay, on loopback candidates;
-# pelmora_room_peer is the joining client as a process of its own.
+# pelmora_room_peer is the joining client as a process of its own. Not in the sanitizer run: GLib and
+# GStreamer keep allocations past the end of a process, which LeakSanitizer reports in the peer.
 add_executable(pelmora_room_peer ${CMAKE_CURRENT_LIST_DIR}/room_peer_main.cpp)
 target_link_libraries(pelmora_room_peer PRIVATE pelmora_srvclient)
 pelmora_test(pelmora_srvclient_room_test
