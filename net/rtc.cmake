@@ -17,7 +17,7 @@ target_compile_definitions(pelmora_rtc PRIVATE GST_USE_UNSTABLE_API)
 set(PELMORA_GST_REGISTRY "${CMAKE_BINARY_DIR}/gstreamer-registry.bin")
 
 pelmora_test(pelmora_rtc_webrtcbin_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/rtc_webrtcbin_test.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/rtc_webrtcbin_test.cpp ${CMAKE_CURRENT_LIST_DIR}/rtc_sanitizer_options.cpp
   LIBS pelmora_rtc
   LABELS sanitize)
 target_compile_definitions(pelmora_rtc_webrtcbin_test PRIVATE PELMORA_GST_REGISTRY="${PELMORA_GST_REGISTRY}")

@@ -27,6 +27,7 @@ namespace pelmora::net::rtc {
 namespace {
 
 std::atomic<bool> loopbackOnly{false};
+std::atomic<std::size_t> livePipelines{0};
 
 void initGstreamer() {
     static std::once_flag once;
@@ -481,6 +482,7 @@ struct PcRecord : std::enable_shared_from_this<PcRecord> {
         Reaper::instance().retire([pipeline = pipeline] {
             gst_element_set_state(pipeline, GST_STATE_NULL);
             gst_object_unref(pipeline);
+            --livePipelines;
         });
     }
     bool isClosed() {
@@ -689,6 +691,7 @@ public:
         initGstreamer();
         record_->localLimit = configuration.maxMessageSize;
         record_->pipeline = gst_pipeline_new(nullptr);
+        if (record_->pipeline) ++livePipelines;
         record_->webrtc = gst_element_factory_make("webrtcbin", nullptr);
         if (!record_->pipeline || !record_->webrtc) {
             if (record_->webrtc) gst_object_unref(record_->webrtc);
@@ -886,6 +889,8 @@ std::shared_ptr<Backend> makeDefaultBackend() { return makeWebrtcbinBackend(); }
 void setLoopbackCandidates(bool on) { loopbackOnly = on; }
 
 void finishClosing() { Reaper::instance().drain(); }
+
+std::size_t livePeerConnections() { return livePipelines; }
 
 bool warmUp() {
     try {

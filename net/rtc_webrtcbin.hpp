@@ -27,6 +27,9 @@ bool warmUp();
 // they exit.
 void finishClosing();
 
+// Pipelines made and not yet released, for tests and the benchmark.
+std::size_t livePeerConnections();
+
 // webrtcbin sends messages of at most 65536 bytes, whatever the other side advertises, and hands larger
 // incoming ones on in parts; so every description advertises 65536. Two peers on this backend split
 // larger messages into pieces of that size, each with a one-byte head, once both descriptions carry

@@ -23,6 +23,11 @@ public:
         pn::rtc::setLoopbackCandidates(true);
         ASSERT_TRUE(pn::rtc::warmUp());
     }
+    // Every pipeline is released by the end, and none is still being stopped when the process exits.
+    void TearDown() override {
+        pn::rtc::finishClosing();
+        EXPECT_EQ(pn::rtc::livePeerConnections(), 0u);
+    }
 };
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new Environment);
 
@@ -119,7 +124,30 @@ TEST(RtcWebrtcbin, ACloseOnEitherSideIsSeenWithinASecond) {
         ASSERT_TRUE(pair.pumpUntil([&] { return other.state() == pn::ConnectionState::Closed; }));
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - closedAt).count();
         EXPECT_LT(seconds, 5.0) << "a close left to ICE time-outs";
-        // What was sent before the close is still there to read.
-        EXPECT_EQ(other.receive(), (std::optional<Bytes>{{42}}));
+        // What was sent before the close is still there to read once it is in (webrtcbin may report
+        // the close on another thread before the last message).
+        std::optional<Bytes> last;
+        EXPECT_TRUE(pair.pumpUntil([&] { return (last = other.receive()).has_value(); }));
+        EXPECT_EQ(last, (std::optional<Bytes>{{42}}));
     }
+    pn::rtc::finishClosing();
+    EXPECT_EQ(pn::rtc::livePeerConnections(), 0u) << "a closed connection kept its pipeline";
+}
+
+// A connection dropped without close, and a listener with a Peer that never opened, free everything.
+TEST(RtcWebrtcbin, DroppedConnectionsReleaseTheirPipelines) {
+    {
+        Pair pair;
+        ASSERT_TRUE(pair.open());
+        ASSERT_TRUE(pair.client->send({1}));
+        // an offer that is answered but never opens
+        auto stray = pn::makeInMemorySignalingEndpoint(*pair.network, "3");
+        auto half = pn::openRtcConnection(stray, "1", {}, 60.0f);
+        EXPECT_TRUE(pair.pumpUntil([&] {
+            half->update();
+            return pair.listener->pendingCount() == 1;
+        }));
+    }
+    pn::rtc::finishClosing();
+    EXPECT_EQ(pn::rtc::livePeerConnections(), 0u);
 }
