@@ -4,8 +4,14 @@ add_library(pelmora_netplay
   ${CMAKE_CURRENT_LIST_DIR}/host_lobby.cpp
   ${CMAKE_CURRENT_LIST_DIR}/host_connections.cpp
   ${CMAKE_CURRENT_LIST_DIR}/host_play.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/host_backup.cpp)
-target_link_libraries(pelmora_netplay PUBLIC pelmora_session pelmora_net pelmora_ai pelmora_engine)
+  ${CMAKE_CURRENT_LIST_DIR}/host_backup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/game_client.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/network_session.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/network_controller.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/network_hosting.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/network_joining.cpp)
+target_link_libraries(pelmora_netplay PUBLIC pelmora_session pelmora_srvclient pelmora_rtc pelmora_net pelmora_ai
+  pelmora_engine)
 target_include_directories(pelmora_netplay PUBLIC ${PROJECT_SOURCE_DIR})
 
 pelmora_test(pelmora_netplay_host_test
