@@ -38,3 +38,7 @@ if(TARGET pelmora_rtc)
   target_compile_definitions(pelmora_netplay_rtc_test PRIVATE
     PELMORA_GST_REGISTRY="${CMAKE_BINARY_DIR}/gstreamer-registry.bin")
 endif()
+
+# The headless player of network games: hosts or joins a room and plays its seat with a bot.
+add_executable(pelmora-netplay ${CMAKE_CURRENT_LIST_DIR}/netplay_main.cpp)
+target_link_libraries(pelmora-netplay PRIVATE pelmora_netplay)
