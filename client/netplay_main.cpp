@@ -288,6 +288,7 @@ int run(const Options& options) {
     NetworkController controller;
     controller.botDelay = options.botDelay;
     controller.resumeSeat = options.trustBeacon;
+    controller.noIceServers = options.iceGiven && options.ice.empty();
     if (options.lanPort) controller.lanPort = *options.lanPort;
     if (!options.beaconTo.empty()) {
         const std::string to = options.beaconTo;
@@ -374,7 +375,7 @@ int run(const Options& options) {
     bool printedRoom = false;
     bool printedStarted = false;
     bool wasClient = !options.hosting;
-    bool signInAsked = false;
+    std::optional<double> signInAskedAt;
     std::uint8_t printedSeat = 255;
     bool awaiting = false;
     double awaitingSince = 0;
@@ -405,8 +406,9 @@ int run(const Options& options) {
         controller.update(dt);
 
         const std::shared_ptr<net::ServerClient>& server = controller.serverClient();
-        if (server && !signInAsked && server->state == net::ServerClient::kConnected) {
-            signInAsked = true;
+        // Signs in on every link that is welcomed and not signed in (again after a lost link).
+        if (server && server->state == net::ServerClient::kConnected && (!signInAskedAt || elapsed - *signInAskedAt > 5.0)) {
+            signInAskedAt = elapsed;
             if (!options.guest.empty()) {
                 server->guestLogin(options.guest);
             } else {

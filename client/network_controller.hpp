@@ -122,6 +122,8 @@ public:
     bool serverTls = true;
     std::string serverCaFile;
     std::vector<std::string> iceServers;
+    // No ICE server at all, not even the list the server sent: only host candidates are gathered.
+    bool noIceServers = false;
     std::vector<net::srv::RoomListEntry> rooms;
     std::vector<net::srv::LeaderboardEntry> leaderboard;
     std::optional<net::srv::AccountProfile> viewedProfile;

@@ -79,6 +79,7 @@ bool NetworkController::hostSaved(const std::string& name, const SaveRecord& sav
 }
 
 std::vector<std::string> NetworkController::iceServerList() const {
+    if (noIceServers) return {};
     if (!iceServers.empty()) return iceServers;
     if (server_) return server_->welcome.iceServers;
     return {};

@@ -80,6 +80,7 @@ bool NetworkController::joinOnline(const std::string& name, const std::string& c
 void NetworkController::startClient(const std::string& name, const platform::Address& address, const std::string& code) {
     stop();
     GameClient::Options options = defaultClientOptions(name, code);
+    options.hostOptions.botDelay = botDelay;
     options.connector = [address]() -> std::unique_ptr<net::Connection> { return net::openTcpConnection(address, 5.0f); };
     options.backupConnector = tcpEndpointConnector;
     options.token = tokenFor(code, address.host);
@@ -100,6 +101,7 @@ void NetworkController::startOnlineClient(const std::string& name, const std::st
     stop();
     const std::vector<std::string> ice = iceServerList();
     GameClient::Options options = defaultClientOptions(name, code);
+    options.hostOptions.botDelay = botDelay;
     std::shared_ptr<net::ServerClient> link = server_;
     options.connector = [link, code, ice]() -> std::unique_ptr<net::Connection> {
         return net::connectRoom(*link, code, ice, 25.0f);
