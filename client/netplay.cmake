@@ -54,3 +54,8 @@ gtest_discover_tests(pelmora_netplay_process_test
   WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
   PROPERTIES LABELS "process" TIMEOUT 120
   DISCOVERY_TIMEOUT 60)
+
+pelmora_test(pelmora_netplay_client_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/game_client_test.cpp
+  LIBS pelmora_netplay pelmora_net_memory
+  LABELS sanitize)
