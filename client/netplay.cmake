@@ -59,3 +59,9 @@ pelmora_test(pelmora_netplay_client_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/game_client_test.cpp
   LIBS pelmora_netplay pelmora_net_memory
   LABELS sanitize)
+
+# The controller and the session over a scripted server and in-memory clients. Not in the sanitizer
+# run: publishing and online joins make WebRTC listeners, whose GStreamer allocations LeakSanitizer reports.
+pelmora_test(pelmora_netplay_controller_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/network_controller_test.cpp
+  LIBS pelmora_netplay pelmora_net_memory)

@@ -94,6 +94,9 @@ public:
     bool joinOnline(const std::string& name, const std::string& code);
     void startClient(const std::string& name, const platform::Address& address, const std::string& code);
     void startOnlineClient(const std::string& name, const std::string& code);
+    // Installs a game client made by the caller, as the start operations do (tests hand over one on
+    // in-memory connections).
+    void adoptClient(std::unique_ptr<GameClient> client);
 
     // The GameClient options both start operations begin from.
     static GameClient::Options defaultClientOptions(const std::string& name, const std::string& code);

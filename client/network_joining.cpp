@@ -121,4 +121,10 @@ void NetworkController::startOnlineClient(const std::string& name, const std::st
     status = Status::Connecting;
 }
 
+void NetworkController::adoptClient(std::unique_ptr<GameClient> client) {
+    stop();
+    client_ = std::move(client);
+    status = Status::Connecting;
+}
+
 }  // namespace pelmora::client
