@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+
+#include "ai/bot_factory.hpp"
 
 #include "client/host_test_support.hpp"
 #include "client/network_controller.hpp"
@@ -24,6 +27,7 @@ namespace msg = net::game::msg;
 namespace smsg = net::srv::msg;
 using net::testing::FakeServer;
 using net::testing::profileOf;
+using testing::playHostSeat;
 
 constexpr std::uint16_t kCreateRoomTag = 11;
 constexpr std::uint16_t kJoinRoomTag = 14;
@@ -415,6 +419,125 @@ TEST_F(ControllerTest, TheDataFolderCaFileIsAddedWhenItExists) {
     controller.disconnectServer();
     platform::setDataDirOverride("");
     std::filesystem::remove_all(folder);
+}
+
+TEST_F(ControllerTest, AFinishedGameIsReportedOncePerGame) {
+    signIn();
+    controller.botDelay = 0;
+    net::RoomSettings settings;
+    settings.config.players = 3;
+    std::unique_ptr<ai::Bot> bot = ai::makeBot(0, 4);
+    int reports = 0;
+    for (int game = 0; game < 2; ++game) {
+        ASSERT_TRUE(controller.host("Ann", settings, true));
+        GameHost& host = *controller.gameHost();
+        host.setSeatKind(1, kSeatBot);
+        host.setSeatKind(2, kSeatBot);
+        ASSERT_TRUE(host.start(100 + static_cast<std::uint64_t>(game)));
+        for (int frame = 0; frame < 200000 && host.hostView().phase != engine::Phase::GameOver; ++frame) {
+            controller.update(0.01f);
+            playHostSeat(host, *bot);
+            if (frame % 64 == 0) reports += static_cast<int>(server.take<smsg::SubmitResult>().size());
+        }
+        ASSERT_EQ(host.hostView().phase, engine::Phase::GameOver);
+        for (int frame = 0; frame < 20; ++frame) controller.update(0.01f);
+        reports += static_cast<int>(sentOf<smsg::SubmitResult>().size());
+        EXPECT_EQ(reports, game + 1) << "one report per game";
+        EXPECT_TRUE(controller.resultSubmitted);
+        EXPECT_FALSE(controller.resultRecorded);
+    }
+}
+
+TEST_F(ControllerTest, ABeaconFoundInTheFirstFrameStartsTheJoinAndNothingElseInThatFrame) {
+    NetworkController hosting;
+    hosting.gamePort = 0;
+    hosting.lanPort = controller.lanPort;
+    hosting.beaconDestinations = controller.beaconDestinations;
+    net::RoomSettings settings;
+    settings.config.players = 3;
+    ASSERT_TRUE(hosting.host("Bob", settings, true));
+    const std::string code = hosting.roomCode();
+    connect();
+    controller.rejoinCode = code;
+    controller.rejoinHost = "10.9.9.9:4244";  // the seat was another host's
+    controller.rejoinToken = tokenOf(0x12);
+    controller.joinByCode("Ann", code, "");
+    hosting.update(0.01f);  // the first beacon
+    double linkClock = link->clock;
+    for (int i = 0; i < 500 && controller.status == NetworkController::Status::Searching; ++i) {
+        linkClock = link->clock;
+        controller.update(0.001f);
+        if (controller.status == NetworkController::Status::Searching) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(controller.status, NetworkController::Status::Connecting);
+    ASSERT_TRUE(controller.gameClient());
+    EXPECT_EQ(link->clock, linkClock) << "the server link was not driven in the frame of the find";
+    EXPECT_EQ(controller.gameClient()->clock, 0.0) << "the client step did not run in the frame of the find";
+    EXPECT_EQ(controller.hostAddress, "127.0.0.1:" + std::to_string(hosting.listenPort));
+    EXPECT_EQ(controller.gameClient()->token, SeatToken{}) << "a beacon is no proof of the issuing host";
+    // The join goes through: the player gets a seat of the hosted room.
+    for (int i = 0; i < 2000 && controller.gameClient()->seat == 255; ++i) {
+        controller.update(0.01f);
+        hosting.update(0.01f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(controller.gameClient()->seat, 1);
+    ASSERT_NE(controller.roomCode(), nullptr);
+    EXPECT_EQ(std::string(controller.roomCode()), code);
+}
+
+TEST_F(ControllerTest, APromotedLanKeeperIsPublishedOnlyOnceSignedIn) {
+    connect();
+    adoptWelcomedClient(true);
+    memory.accepting = false;
+    memory.ends.back()->close();
+    for (int i = 0; i < 200 && !controller.gameHost(); ++i) controller.update(0.1f);
+    ASSERT_TRUE(controller.gameHost());
+    EXPECT_FALSE(controller.published);
+    EXPECT_TRUE(server.take<smsg::CreateRoom>().empty());
+    signIn();
+    EXPECT_TRUE(controller.published);
+    const std::vector<smsg::CreateRoom> created = sentOf<smsg::CreateRoom>();
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0].code, "K7M2QX");
+}
+
+TEST_F(ControllerTest, ANewServerLinkPublishesTheRoomAgainWithoutClosingItOnTheOldOne) {
+    signIn();
+    net::RoomSettings settings;
+    settings.config.players = 3;
+    ASSERT_TRUE(controller.host("Ann", settings, true));
+    ASSERT_TRUE(controller.published);
+    sentOf<smsg::CreateRoom>();
+    std::shared_ptr<net::ServerClient> old = link;
+    FakeServer second;
+    link = std::make_shared<net::ServerClient>(second.config());
+    controller.adoptServer(link);
+    EXPECT_FALSE(controller.published);
+    old->update(0);
+    old->update(0);
+    EXPECT_TRUE(server.take<smsg::CloseRoom>().empty());
+    controller.update(0);
+    second.messages();
+    smsg::Welcome welcome;
+    welcome.serverVersion = "test";
+    second.send(welcome);
+    controller.update(0);
+    second.send(smsg::SignedIn{profileOf("ann"), net::testing::tokenOf(1)});
+    controller.update(0);
+    EXPECT_TRUE(controller.published);
+    controller.update(0);
+    controller.update(0);
+    EXPECT_EQ(second.take<smsg::CreateRoom>().size(), 1u);
+}
+
+TEST_F(ControllerTest, ADirectJoinByCodeNeedsNoGameAtTheAddress) {
+    controller.joinByCode("Ann", "abc234", "127.0.0.1:1");
+    EXPECT_EQ(controller.status, NetworkController::Status::Connecting);
+    EXPECT_EQ(controller.hostAddress, "127.0.0.1:1");
+    connect();
+    EXPECT_TRUE(controller.joinOnline("Ann", "ABC234")) << "a link not signed in yet is enough";
+    EXPECT_EQ(controller.status, NetworkController::Status::Connecting);
 }
 
 // --- The network game session ---
