@@ -117,7 +117,7 @@ public:
     double clock() const { return clock_; }
     std::size_t clientCount() const { return clients_.size(); }
 
-    // Limits of what one connection may hold.
+    // Limits of the room, of the connections waiting for their Join and of what one connection may hold.
     static constexpr std::size_t kMaxSeats = net::game::kMaxSeats;
     static constexpr std::size_t kMaxPendingActions = 64;
     static constexpr std::size_t kMaxWaitingJoins = 16;

@@ -1,8 +1,8 @@
-// Benchmark of the game host (a program that prints figures, not a test): whole six-seat games replayed
-// through the host, the hosting player's moves by submitLocal and the five others' as SubmitAction from
-// in-memory players, one host update per action. Prints the applied actions per second of host time and
-// the bytes the host sent per action.
-//   pelmora-host-bench [GAMES]
+// Benchmark of the game host (a program that prints figures, not a test): whole games of random play
+// replayed through the host, the hosting player's moves by submitLocal and the other seats' as
+// SubmitAction from in-memory players, one host update per action. Prints the applied actions per second
+// of host time and the bytes the host sent per action.
+//   pelmora-host-bench [GAMES [SEATS]]     (defaults 40 games of 6 seats: 5 players on links)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,8 +19,6 @@ namespace {
 using namespace pelmora;
 namespace game = net::game;
 using Clock = std::chrono::steady_clock;
-
-constexpr int kSeats = 6;
 
 // A whole game of random play on the full state.
 std::vector<engine::Action> playedGame(const engine::GameConfig& config, std::uint64_t seed) {
@@ -43,9 +41,9 @@ struct Totals {
     double hostSeconds = 0;
 };
 
-bool runGame(std::uint64_t seed, Totals& totals) {
+bool runGame(std::uint64_t seed, int seats, Totals& totals) {
     engine::GameConfig config;
-    config.players = kSeats;
+    config.players = seats;
     const std::vector<engine::Action> actions = playedGame(config, seed);
 
     client::GameHost::Options options;
@@ -59,7 +57,7 @@ bool runGame(std::uint64_t seed, Totals& totals) {
     net::MemoryListener& memory = *listener;
     host.listen(std::move(listener));
     std::vector<std::unique_ptr<net::MemoryConnection>> players;
-    for (int seat = 1; seat < kSeats; ++seat) {
+    for (int seat = 1; seat < seats; ++seat) {
         players.push_back(memory.connect("198.51.100." + std::to_string(seat) + ":4000"));
         game::msg::Join join;
         join.roomCode = "BENCH1";
@@ -115,19 +113,24 @@ bool runGame(std::uint64_t seed, Totals& totals) {
 
 int main(int argc, char** argv) {
     const int games = argc > 1 ? std::atoi(argv[1]) : 40;
+    const int seats = argc > 2 ? std::atoi(argv[2]) : 6;
+    if (games < 1 || seats < 2 || seats > 6) {
+        std::fprintf(stderr, "usage: pelmora-host-bench [GAMES [SEATS 2-6]]\n");
+        return 2;
+    }
     Totals totals;
     for (int i = 0; i < games; ++i) {
-        if (!runGame(1000 + static_cast<std::uint64_t>(i), totals)) {
+        if (!runGame(1000 + static_cast<std::uint64_t>(i), seats, totals)) {
             std::fprintf(stderr, "game %d did not run to its end\n", i);
             return 1;
         }
     }
     const double perAction = totals.actions ? static_cast<double>(totals.bytes) / static_cast<double>(totals.actions) : 0;
     std::printf("host bench: %d games, %llu actions, %d seats (%d joined players)\n", games,
-                static_cast<unsigned long long>(totals.actions), kSeats, kSeats - 1);
+                static_cast<unsigned long long>(totals.actions), seats, seats - 1);
     std::printf("applied actions per second (host time): %.0f\n", static_cast<double>(totals.actions) / totals.hostSeconds);
     std::printf("bytes sent per action: %.0f (%.0f per player, %.2f frames per player)\n", perAction,
-                perAction / (kSeats - 1),
-                static_cast<double>(totals.frames) / static_cast<double>(totals.actions) / (kSeats - 1));
+                perAction / (seats - 1),
+                static_cast<double>(totals.frames) / static_cast<double>(totals.actions) / (seats - 1));
     return 0;
 }

@@ -67,6 +67,34 @@ TEST_P(HostJoinTest, PlayersAreSeatedInJoinOrderWithTheirOwnTokensAndDefaultName
     EXPECT_EQ(first.last<msg::LobbyState>()->seats[2].name, "Joueur 3");
 }
 
+// A Join carries at most 48 bytes of name (the decoder refuses more); the hosting player's own name has
+// no such bound and is cut. An empty name is the seat's "Joueur" name for a player, and stays empty for
+// the hosting player.
+TEST(HostNameTest, NamesAreCleanedAndAnEmptyOneGetsTheSeatName) {
+    const std::string twoByte = "\xC3\xA9";
+    struct Case {
+        std::string sent, cleaned;
+    } cases[] = {
+        {"  Ann\tLee  ", "AnnLee"},
+        {"   ", ""},
+        {"", ""},
+        {"Jo  Ann", "Jo  Ann"},
+        {std::string(47, 'a') + twoByte, std::string(47, 'a')},
+        {std::string(60, 'n'), std::string(48, 'n')},
+        {std::string(47, 'm') + twoByte + "xyz", std::string(47, 'm')},
+        {std::string(10, ' ') + std::string(45, 'k'), std::string(38, 'k')},
+    };
+    for (const Case& c : cases) {
+        GameHost::Options options = hostOptions(2);
+        options.playerName = c.sent;
+        HostHarness harness(Transport::Memory, std::move(options));
+        EXPECT_EQ(harness.host().seats()[0].name, c.cleaned) << c.sent;
+        if (c.sent.size() > 48) continue;
+        harness.join(joinFor("K7M2QX", c.sent));
+        EXPECT_EQ(harness.host().seats()[1].name, c.cleaned.empty() ? "Joueur 2" : c.cleaned) << c.sent;
+    }
+}
+
 TEST_P(HostJoinTest, ReturningPlayerGetsTheWholeRoomInOrder) {
     GameHost::Options options = hostOptions(2);
     options.settings.turnTimer = 60;

@@ -172,6 +172,46 @@ TEST(HostGameTest, HostingPlayerSubmitsForItsOwnSeatAndGetsItsOwnEvents) {
     }
 }
 
+TEST(HostGameTest, OfTwoBotsThatMayActTheLowerSeatPlaysFirstAndTheOtherHalfASecondLater) {
+    // A random game up to the first moment at which seats 1 and 2 must both discard.
+    engine::GameConfig config;
+    config.players = 3;
+    config.discardLimit = 2;
+    std::vector<engine::Action> actions;
+    std::uint64_t seed = 0;
+    for (std::uint64_t tried = 1; tried < 50 && seed == 0; ++tried) {
+        auto state = engine::GameState::newGame(config, tried);
+        ASSERT_TRUE(state.hasValue());
+        engine::Pcg32 rng(tried, 3);
+        actions.clear();
+        while (state->phase != engine::Phase::GameOver && actions.size() < 3000) {
+            if (state->canSeatAct(1) && state->canSeatAct(2)) {
+                seed = tried;
+                break;
+            }
+            auto action = engine::randomplay::randomAction(*state, rng);
+            if (!action) break;
+            if (state->apply(*action)) actions.push_back(*action);
+        }
+    }
+    ASSERT_NE(seed, 0u) << "no game found in which two seats may act at once";
+    msg::ResumeData resume = resumeOfHumans(config, seed);
+    resume.seats[1].kind = kSeatBot;
+    resume.seats[2].kind = kSeatBot;
+    auto host = GameHost::fromSave(hostOptions(3), resume, actions, 0);
+    ASSERT_NE(host, nullptr);
+    const std::size_t before = host->gameLog().actions.size();
+    host->update(0.5f);
+    ASSERT_EQ(host->gameLog().actions.size(), before + 1);
+    EXPECT_EQ(host->gameLog().actions.back().player, 1);
+    ASSERT_TRUE(host->gameState().canSeatAct(2));
+    host->update(0.25f);
+    EXPECT_EQ(host->gameLog().actions.size(), before + 1);
+    host->update(0.25f);
+    ASSERT_EQ(host->gameLog().actions.size(), before + 2);
+    EXPECT_EQ(host->gameLog().actions.back().player, 2);
+}
+
 TEST(HostGameTest, AbsentPlayerIsTakenOverAfterTheDelayAndRejoiningEndsIt) {
     GameHost::Options options = hostOptions(3);
     options.settings.takeoverDelay = 30;

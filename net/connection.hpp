@@ -34,6 +34,9 @@ public:
     virtual ~Connection() = default;
     // Finishes connecting, writes what is queued, reads what has arrived, applies time-outs.
     virtual void update() = 0;
+    // Writes what is queued and reads nothing, so that no message waits unseen behind the caller's last
+    // receive. A connection that cannot write apart from reading does a whole update.
+    virtual void flush() { update(); }
     virtual ConnectionState state() const = 0;
     // Queues one whole message; true when accepted. The caller keeps its vector.
     virtual bool send(const std::vector<std::uint8_t>& message) = 0;
@@ -50,6 +53,9 @@ class Listener {
 public:
     virtual ~Listener() = default;
     virtual void update() = 0;
+    // Writes what is queued and reads nothing, so that no message waits unseen behind the caller's last
+    // receive. A connection that cannot write apart from reading does a whole update.
+    virtual void flush() { update(); }
     // At most one new connection per call; none when nobody is waiting.
     virtual std::unique_ptr<Connection> accept() = 0;
 };

@@ -1,7 +1,7 @@
 // A second process for the LAN discovery test: announces one room and browses for another, printing
 // what it found. Exits 0 once it has seen the wanted room (after announcing a little longer, so that
 // its partner sees it too), 1 when the time runs out.
-//   pelmora_lan_peer ROOM WANTED PORT SECONDS [DESTINATION_PORT DESTINATION_HOST...]
+//   pelmora-lan-peer ROOM WANTED PORT SECONDS [DESTINATION_PORT DESTINATION_HOST...]
 // Without destinations the beacons go to every broadcast address, as in the game.
 #include "net/lan_discovery.hpp"
 

@@ -1,6 +1,6 @@
 #include "net/plain_stream.hpp"
 #include "net/plain_stream_internal.hpp"
-#include "net/test_wait.hpp"
+#include "net/wait_fixture.hpp"
 
 #include <gtest/gtest.h>
 

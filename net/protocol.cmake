@@ -10,5 +10,3 @@ pelmora_test(pelmora_srvproto_test
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/server_protocol_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/room_code_test.cpp
   LIBS pelmora_srvproto
   LABELS sanitize)
-
-pelmora_fuzz(pelmora_srvproto_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/server_protocol_fuzz.cpp pelmora_srvproto)

@@ -16,6 +16,25 @@ using RoomJoin = ServerClient::RoomJoin;
 class ServerClientOnServer : public ClientsOnServer, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override { start(GetParam()); }
+
+    // Asks for the room list, one request at a time, until a list satisfies the condition; the last list.
+    std::optional<msg::RoomList> listUntil(Player& player, const std::function<bool(const msg::RoomList&)>& wanted) {
+        std::optional<msg::RoomList> last;
+        bool asked = false;
+        pump([&] {
+            if (std::optional<msg::RoomList> got = player.take<msg::RoomList>()) {
+                last = got;
+                asked = false;
+                if (wanted(*got)) return true;
+            }
+            if (!asked) {
+                player->listRooms();
+                asked = true;
+            }
+            return false;
+        });
+        return last;
+    }
 };
 
 TEST_P(ServerClientOnServer, WelcomeCarriesNoIceServers) {
@@ -119,13 +138,10 @@ TEST_P(ServerClientOnServer, RoomsAreCreatedListedJoinedAndClosed) {
     host->updateRoom(2, 4, 0);
 
     // The list may be read before the update arrives: ask until it shows.
-    std::optional<msg::RoomList> list;
-    ASSERT_TRUE(pump([&] {
-        if (std::optional<msg::RoomList> got = player.take<msg::RoomList>()) list = got;
-        if (list && !list->rooms.empty() && list->rooms[0].players == 2) return true;
-        if (player.count<msg::RoomList>() == 0) player->listRooms();
-        return false;
-    }));
+    std::optional<msg::RoomList> list = listUntil(player, [](const msg::RoomList& l) {
+        return !l.rooms.empty() && l.rooms[0].players == 2;
+    });
+    ASSERT_TRUE(list);
     EXPECT_EQ(list->rooms, (std::vector<srv::RoomListEntry>{{"ABC234", "Salon", 2, 4, false}}));
 
     player->joinRoom("abc-234");
@@ -150,13 +166,9 @@ TEST_P(ServerClientOnServer, RoomsAreCreatedListedJoinedAndClosed) {
 
     host->closeRoom();
     EXPECT_TRUE(host->roomCode.empty());
-    ASSERT_TRUE(pump([&] {
-        if (std::optional<msg::RoomList> got = player.take<msg::RoomList>()) {
-            if (got->rooms.empty()) return true;
-        }
-        if (player.count<msg::RoomList>() == 0) player->listRooms();
-        return false;
-    }));
+    std::optional<msg::RoomList> after = listUntil(player, [](const msg::RoomList& l) { return l.rooms.empty(); });
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(after->rooms.empty());
     player->logout();
     EXPECT_TRUE(player->hub->rooms.empty());
     std::optional<msg::Ok> out = await<msg::Ok>(player);

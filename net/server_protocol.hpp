@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -320,6 +321,52 @@ using Message = std::variant<msg::Hello, msg::Register, msg::Login, msg::ResumeS
 
 inline constexpr std::size_t kMessageCount = std::variant_size_v<Message>;
 static_assert(kMessageCount == 30);
+
+namespace detail {
+template <typename T, typename... Types>
+constexpr std::size_t indexOf(const std::variant<Types...>*) {
+    constexpr bool matches[] = {std::is_same_v<T, Types>...};
+    std::size_t index = 0;
+    while (index < sizeof...(Types) && !matches[index]) ++index;
+    return index;
+}
+}  // namespace detail
+
+// The wire tag of message type T, for example tagOf<msg::CreateRoom> == 11.
+template <typename T>
+inline constexpr std::uint16_t tagOf = [] {
+    constexpr std::size_t index = detail::indexOf<T>(static_cast<const Message*>(nullptr));
+    static_assert(index < kMessageCount, "not a message type");
+    return static_cast<std::uint16_t>(index);
+}();
+
+// The request tag an Error carries when it is about the connection (its rate or its bytes) rather
+// than one request.
+inline constexpr std::uint16_t kNoRequestTag = 0;
+
+// Which senders the server handles a message from once their Hello was taken: the sign-in requests
+// only from a client not signed in yet, the account and room requests only from a signed-in one.
+enum class Admission : std::uint8_t { Anyone, SignedOut, SignedIn };
+
+template <typename T>
+inline constexpr Admission admissionOf = Admission::Anyone;
+template <> inline constexpr Admission admissionOf<msg::Register> = Admission::SignedOut;
+template <> inline constexpr Admission admissionOf<msg::Login> = Admission::SignedOut;
+template <> inline constexpr Admission admissionOf<msg::ResumeSession> = Admission::SignedOut;
+template <> inline constexpr Admission admissionOf<msg::GuestLogin> = Admission::SignedOut;
+template <> inline constexpr Admission admissionOf<msg::Logout> = Admission::SignedIn;
+template <> inline constexpr Admission admissionOf<msg::UpgradeGuest> = Admission::SignedIn;
+template <> inline constexpr Admission admissionOf<msg::ChangePassword> = Admission::SignedIn;
+template <> inline constexpr Admission admissionOf<msg::UpdateProfile> = Admission::SignedIn;
+template <> inline constexpr Admission admissionOf<msg::GetProfile> = Admission::SignedIn;
+template <> inline constexpr Admission admissionOf<msg::GetLeaderboard> = Admission::SignedIn;
+template <> inline constexpr Admission admissionOf<msg::CreateRoom> = Admission::SignedIn;
+template <> inline constexpr Admission admissionOf<msg::UpdateRoom> = Admission::SignedIn;
+template <> inline constexpr Admission admissionOf<msg::CloseRoom> = Admission::SignedIn;
+template <> inline constexpr Admission admissionOf<msg::JoinRoom> = Admission::SignedIn;
+template <> inline constexpr Admission admissionOf<msg::ListRooms> = Admission::SignedIn;
+template <> inline constexpr Admission admissionOf<msg::Signal> = Admission::SignedIn;
+template <> inline constexpr Admission admissionOf<msg::SubmitResult> = Admission::SignedIn;
 
 // The whole payload of one frame: the u16 tag, then the body. Tests no limit: the receiver does.
 std::vector<std::uint8_t> encode(const Message& message);

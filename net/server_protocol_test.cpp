@@ -320,6 +320,34 @@ TEST(ServerProtocolGolden, DefaultsOfCreateRoomAndWelcomeGoOnTheWire) {
     EXPECT_EQ(srv::encode(msg::Welcome{}), wire("1300 00000000 00000000 00000000 00000000 01 00"));
 }
 
+// The tags and the sign-in rule by tag as the wire layout numbers them: 0 Hello, 1-4 only before a
+// sign-in, 5-17 only after one, 18 Ping and the server's 19-29 from anyone.
+TEST(ServerProtocolTags, TagsAndAdmissionFollowTheWireNumbers) {
+    static_assert(srv::tagOf<msg::Hello> == 0 && srv::tagOf<msg::Register> == 1 && srv::tagOf<msg::Logout> == 5);
+    static_assert(srv::tagOf<msg::CreateRoom> == 11 && srv::tagOf<msg::SubmitResult> == 17);
+    static_assert(srv::tagOf<msg::Ping> == 18 && srv::tagOf<msg::Welcome> == 19 && srv::tagOf<msg::Pong> == 29);
+    for (std::size_t tag = 0; tag < srv::kMessageCount; ++tag) {
+        SCOPED_TRACE(tag);
+        const srv::Admission expected = tag >= 1 && tag <= 4    ? srv::Admission::SignedOut
+                                        : tag >= 5 && tag <= 17 ? srv::Admission::SignedIn
+                                                                : srv::Admission::Anyone;
+        // Build any message of the tag and read its rule through the type.
+        Message message = [&] {
+            Message result;
+            [&]<std::size_t... I>(std::index_sequence<I...>) {
+                ((I == tag ? (result.emplace<I>(), 0) : 0), ...);
+            }(std::make_index_sequence<srv::kMessageCount>{});
+            return result;
+        }();
+        ASSERT_EQ(message.index(), tag);
+        std::visit([&](auto& body) {
+            using T = std::decay_t<decltype(body)>;
+            EXPECT_EQ(srv::tagOf<T>, tag);
+            EXPECT_EQ(srv::admissionOf<T>, expected);
+        }, message);
+    }
+}
+
 TEST(ServerProtocolGolden, EmptyMessagesAreTheirTagAlone) {
     struct Case {
         Message message;

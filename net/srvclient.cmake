@@ -10,7 +10,7 @@ pelmora_test(pelmora_srvclient_test
     ${CMAKE_CURRENT_LIST_DIR}/room_connection_test.cpp
   LIBS pelmora_srvclient pelmora_net_memory
   LABELS sanitize)
-pelmora_fuzz(pelmora_srvclient_fuzz ${CMAKE_CURRENT_LIST_DIR}/server_client_fuzz.cpp pelmora_srvclient
+pelmora_fuzz(pelmora_srvclient_fuzz ${CMAKE_CURRENT_LIST_DIR}/fuzz/server_client_fuzz.cpp pelmora_srvclient
   pelmora_net_memory)
 
 # Against the real server on loopback, plain and over TLS with the test certificates.

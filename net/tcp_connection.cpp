@@ -76,24 +76,7 @@ void TcpConnection::update() {
         }
     }
 
-    while (outSent_ < outBuffer_.size()) {
-        std::size_t written = 0;
-        const IoResult result =
-            stream_->write(std::span<const std::uint8_t>(outBuffer_).subspan(outSent_), written);
-        if (result == IoResult::Ok) {
-            outSent_ += written;
-            if (written == 0) break;  // a stream that takes nothing is tried again next update
-        } else if (result == IoResult::WouldBlock) {
-            break;
-        } else {
-            fail(CloseReason::Lost);
-            return;
-        }
-    }
-    if (outSent_ == outBuffer_.size()) {
-        outBuffer_.clear();
-        outSent_ = 0;
-    }
+    if (!writeQueued()) return;
 
     static thread_local std::array<std::uint8_t, kReadChunk> chunk;
     while (true) {
@@ -111,6 +94,32 @@ void TcpConnection::update() {
             return;
         }
     }
+}
+
+void TcpConnection::flush() {
+    if (state_ == ConnectionState::Open && stream_) writeQueued();
+}
+
+bool TcpConnection::writeQueued() {
+    while (outSent_ < outBuffer_.size()) {
+        std::size_t written = 0;
+        const IoResult result =
+            stream_->write(std::span<const std::uint8_t>(outBuffer_).subspan(outSent_), written);
+        if (result == IoResult::Ok) {
+            outSent_ += written;
+            if (written == 0) break;  // a stream that takes nothing is tried again next update
+        } else if (result == IoResult::WouldBlock) {
+            break;
+        } else {
+            fail(CloseReason::Lost);
+            return false;
+        }
+    }
+    if (outSent_ == outBuffer_.size()) {
+        outBuffer_.clear();
+        outSent_ = 0;
+    }
+    return true;
 }
 
 bool TcpConnection::cutFrames() {

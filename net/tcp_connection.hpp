@@ -41,6 +41,8 @@ public:
     explicit TcpConnection(platform::TcpSocket accepted);
 
     void update() override;
+    // Writes only; a connection still connecting is left to update.
+    void flush() override;
     ConnectionState state() const override { return state_; }
     bool send(const std::vector<std::uint8_t>& message) override;
     std::optional<std::vector<std::uint8_t>> receive() override;
@@ -56,6 +58,8 @@ private:
     void fail(CloseReason reason);
     // Moves whole frames from the in buffer to the inbox; false on a frame above the limit.
     bool cutFrames();
+    // Writes until the stream would block; false when the connection failed.
+    bool writeQueued();
 
     std::unique_ptr<ByteStream> stream_;
     ConnectionState state_ = ConnectionState::Connecting;

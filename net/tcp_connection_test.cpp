@@ -1,7 +1,7 @@
 #include "net/plain_stream.hpp"
 #include "net/tcp_connection.hpp"
 #include "net/tcp_listener.hpp"
-#include "net/test_wait.hpp"
+#include "net/wait_fixture.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "net/plain_stream.hpp"
 #include "net/tcp_connection.hpp"
-#include "net/test_wait.hpp"
+#include "net/wait_fixture.hpp"
 #include "net/tls_context.hpp"
 #include "net/tls_roots.hpp"
 #include "net/tls_stream.hpp"

@@ -23,18 +23,17 @@ pelmora_test(pelmora_net_transport_test
     ${CMAKE_CURRENT_LIST_DIR}/memory_transport_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/signaling_test.cpp
   LIBS pelmora_net pelmora_net_memory
-  LABELS sanitize)
+  LABELS sanitize sockets)
 
 # The LAN peer is a second process for the discovery test: it announces one room and browses for another.
-add_executable(pelmora_lan_peer ${CMAKE_CURRENT_LIST_DIR}/lan_peer_main.cpp)
-target_link_libraries(pelmora_lan_peer PRIVATE pelmora_net)
+add_executable(pelmora-lan-peer ${CMAKE_CURRENT_LIST_DIR}/lan_peer_main.cpp)
+target_link_libraries(pelmora-lan-peer PRIVATE pelmora_net)
 pelmora_test(pelmora_net_lan_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/lan_discovery_test.cpp
   LIBS pelmora_net
-  LABELS sanitize)
-target_compile_definitions(pelmora_net_lan_test PRIVATE PELMORA_LAN_PEER="$<TARGET_FILE:pelmora_lan_peer>")
-pelmora_fuzz(pelmora_lan_beacon_fuzz ${CMAKE_CURRENT_LIST_DIR}/lan_beacon_fuzz.cpp pelmora_net)
-add_dependencies(pelmora_net_lan_test pelmora_lan_peer)
+  LABELS sanitize sockets)
+target_compile_definitions(pelmora_net_lan_test PRIVATE PELMORA_LAN_PEER="$<TARGET_FILE:pelmora-lan-peer>")
+add_dependencies(pelmora_net_lan_test pelmora-lan-peer)
 
 # TLS over Mbed TLS (the 2.28 series from Debian, or 3.x), through net/mbedtls_compat.hpp.
 find_path(MBEDTLS_INCLUDE_DIR mbedtls/ssl.h REQUIRED)
@@ -51,6 +50,6 @@ target_link_libraries(pelmora_net PUBLIC ${MBEDTLS_LIBRARY} ${MBEDX509_LIBRARY} 
 pelmora_test(pelmora_net_tls_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tls_test.cpp
   LIBS pelmora_net
-  LABELS sanitize)
+  LABELS sanitize sockets)
 target_include_directories(pelmora_net_tls_test PRIVATE ${MBEDTLS_INCLUDE_DIR})
 target_compile_definitions(pelmora_net_tls_test PRIVATE PELMORA_TLS_CERT_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/tls_test_certs.sh")

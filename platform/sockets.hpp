@@ -125,6 +125,53 @@ std::optional<TcpSocket> acceptTcp(const TcpListenSocket& listener);
 // sleeps for the whole time-out. What became ready is not reported.
 void pollSockets(std::span<const SocketHandle> handles, int timeoutMs);
 
+// What became ready on one watched socket. A socket in error or hung up reads as readable, so that the
+// owner's next read sees the failure.
+struct SocketEvent {
+    SocketHandle handle = kNoSocket;
+    bool readable = false;
+    bool writable = false;
+};
+
+// The registration form of pollSockets, for a loop that holds many sockets of which few are busy: each
+// socket is added once and removed before it is closed, and a wait reports the sockets that are ready.
+// On Linux it is built on epoll, elsewhere (or when epoll cannot be had) on poll; the environment
+// variable PELMORA_SOCKET_WAIT=poll asks for poll everywhere.
+class SocketWatch {
+public:
+    enum class Backend : std::int32_t { Epoll = 0, Poll = 1 };
+
+    // The backend a default watch uses.
+    static Backend defaultBackend();
+
+    SocketWatch();
+    // Epoll falls back to poll where the system lacks it.
+    explicit SocketWatch(Backend backend);
+    ~SocketWatch();
+    SocketWatch(const SocketWatch&) = delete;
+    SocketWatch& operator=(const SocketWatch&) = delete;
+
+    Backend backend() const;
+    std::size_t size() const;
+
+    // Watches the socket for reading (adding it again only resets its interest); false when refused.
+    bool add(SocketHandle handle);
+    // Watches the socket for writing as well, or no longer; a socket not added is ignored.
+    void wantWrite(SocketHandle handle, bool on);
+    // Forgets the socket; call before closing it. A socket not added is ignored.
+    void remove(SocketHandle handle);
+
+    // Waits until a watched socket is ready or the time-out has passed (or a signal came), then returns
+    // the ready sockets; the span stays valid until the next call.
+    std::span<const SocketEvent> wait(int timeoutMs);
+    // The result of the last wait.
+    std::span<const SocketEvent> events() const;
+
+private:
+    struct State;
+    State* state_;
+};
+
 std::optional<UdpSocket> bindUdp(std::uint16_t port, bool broadcast);
 // True only when the whole span went out as one datagram.
 bool sendTo(const UdpSocket& socket, const Address& address, std::span<const std::uint8_t> bytes);

@@ -4,8 +4,12 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <string>
 #include <fcntl.h>
 #include <functional>
+#include <set>
+#include <vector>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -245,4 +249,135 @@ TEST(UdpSockets, DatagramsAreCutSkippedWhenEmptyAndCarryTheSender) {
     datagram = pp::receiveFrom(*receiver);
     ASSERT_TRUE(datagram.has_value());
     EXPECT_EQ(datagram->bytes, small);
+}
+
+// A burst of connects is queued by the system until the owner accepts: more than the 64 a short
+// backlog holds, every one completes its handshake while nobody accepts yet.
+TEST(Listening, ABurstOfConnectsWaitsInTheBacklog) {
+    auto listener = pp::listenTcp(0, true);
+    ASSERT_TRUE(listener);
+    std::vector<pp::TcpSocket> clients;
+    for (int i = 0; i < 300; ++i) {
+        auto client = pp::connectTcp({"127.0.0.1", listener->port});
+        ASSERT_TRUE(client);
+        clients.push_back(std::move(*client));
+    }
+    std::size_t connected = 0;
+    EXPECT_TRUE(eventually([&] {
+        connected = 0;
+        for (const pp::TcpSocket& client : clients) connected += pp::pollConnect(client) == ConnectStatus::Connected;
+        return connected == clients.size();
+    })) << connected << " of " << clients.size();
+    std::size_t accepted = 0;
+    while (pp::acceptTcp(*listener)) ++accepted;
+    EXPECT_EQ(accepted, clients.size());
+}
+
+// The socket watch with each backend: readiness for reading and for writing, only the sockets that
+// are ready, removal, and a socket number given out again after a close.
+class SocketWatchTest : public ::testing::TestWithParam<pp::SocketWatch::Backend> {};
+
+TEST_P(SocketWatchTest, ReportsOnlyReadySockets) {
+    pp::SocketWatch watch(GetParam());
+    ASSERT_EQ(watch.backend(), GetParam());
+    Pair a = connectedPair();
+    Pair b = connectedPair();
+    ASSERT_TRUE(watch.add(a.server.handle));
+    ASSERT_TRUE(watch.add(b.server.handle));
+    EXPECT_EQ(watch.size(), 2u);
+    EXPECT_TRUE(watch.wait(0).empty());
+
+    const std::uint8_t byte = 7;
+    std::size_t sent = 0;
+    ASSERT_EQ(pp::sendSome(b.client, std::span(&byte, 1), sent), IoResult::Ok);
+    std::span<const pp::SocketEvent> ready;
+    ASSERT_TRUE(eventually([&] { return !(ready = watch.wait(1)).empty(); }));
+    ASSERT_EQ(ready.size(), 1u);
+    EXPECT_EQ(ready[0].handle, b.server.handle);
+    EXPECT_TRUE(ready[0].readable);
+    EXPECT_FALSE(ready[0].writable);
+    EXPECT_EQ(watch.events().size(), 1u);
+    // Level-triggered: still ready until it is read.
+    EXPECT_EQ(watch.wait(0).size(), 1u);
+    std::uint8_t buffer[8];
+    std::size_t got = 0;
+    ASSERT_EQ(pp::receiveSome(b.server, buffer, got), IoResult::Ok);
+    EXPECT_TRUE(watch.wait(0).empty());
+
+    // Writing interest: an idle connected socket is writable at once, and stops being reported when
+    // the interest is withdrawn.
+    watch.wantWrite(a.server.handle, true);
+    ready = watch.wait(1000);
+    ASSERT_EQ(ready.size(), 1u);
+    EXPECT_EQ(ready[0].handle, a.server.handle);
+    EXPECT_TRUE(ready[0].writable);
+    EXPECT_FALSE(ready[0].readable);
+    watch.wantWrite(a.server.handle, false);
+    EXPECT_TRUE(watch.wait(0).empty());
+
+    // A hang-up reads as readable, so that the owner reads and sees the close.
+    a.client.close();
+    ASSERT_TRUE(eventually([&] { return !watch.wait(1).empty(); }));
+    EXPECT_EQ(watch.events()[0].handle, a.server.handle);
+    EXPECT_TRUE(watch.events()[0].readable);
+
+    watch.remove(a.server.handle);
+    watch.remove(a.server.handle);  // twice is harmless
+    EXPECT_EQ(watch.size(), 1u);
+    EXPECT_TRUE(watch.wait(0).empty());
+
+    // The number of a closed socket comes back for a new one, which can be added again.
+    const pp::SocketHandle old = b.server.handle;
+    watch.remove(old);
+    b.server.close();
+    Pair c = connectedPair();
+    ASSERT_TRUE(watch.add(c.server.handle));
+    ASSERT_TRUE(watch.add(c.server.handle));  // a second add only resets the interest
+    ASSERT_EQ(pp::sendSome(c.client, std::span(&byte, 1), sent), IoResult::Ok);
+    ASSERT_TRUE(eventually([&] { return !watch.wait(1).empty(); }));
+    EXPECT_EQ(watch.events().size(), 1u);
+    EXPECT_EQ(watch.events()[0].handle, c.server.handle);
+}
+
+TEST_P(SocketWatchTest, ManySocketsOnlyTheBusyOnesReported) {
+    pp::SocketWatch watch(GetParam());
+    std::vector<Pair> pairs;
+    for (int i = 0; i < 40; ++i) {
+        pairs.push_back(connectedPair());
+        ASSERT_TRUE(watch.add(pairs.back().server.handle));
+    }
+    // Remove a few from the middle and the end: the others keep their places.
+    for (int i : {39, 3, 17}) watch.remove(pairs[std::size_t(i)].server.handle);
+    const std::uint8_t byte = 1;
+    std::size_t sent = 0;
+    for (int i : {0, 3, 20, 38}) {
+        ASSERT_EQ(pp::sendSome(pairs[std::size_t(i)].client, std::span(&byte, 1), sent), IoResult::Ok);
+    }
+    std::set<pp::SocketHandle> seen;
+    ASSERT_TRUE(eventually([&] {
+        for (const pp::SocketEvent& event : watch.wait(1)) seen.insert(event.handle);
+        return seen.size() >= 3;
+    }));
+    EXPECT_EQ(seen, (std::set<pp::SocketHandle>{pairs[0].server.handle, pairs[20].server.handle,
+                                                pairs[38].server.handle}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SocketWatchTest,
+                         ::testing::Values(pp::SocketWatch::Backend::Epoll, pp::SocketWatch::Backend::Poll),
+                         [](const auto& info) {
+                             return info.param == pp::SocketWatch::Backend::Epoll ? "Epoll" : "Poll";
+                         });
+
+// The default backend: epoll on Linux, poll when the environment asks for it (as the test command
+// does for the second run of the socket tests).
+TEST(SocketWatchChoice, EnvironmentForcesPoll) {
+    const char* before = std::getenv("PELMORA_SOCKET_WAIT");
+    const std::string saved = before != nullptr ? before : "";
+    ::setenv("PELMORA_SOCKET_WAIT", "poll", 1);
+    EXPECT_EQ(pp::SocketWatch().backend(), pp::SocketWatch::Backend::Poll);
+    ::unsetenv("PELMORA_SOCKET_WAIT");
+#if defined(__linux__)
+    EXPECT_EQ(pp::SocketWatch().backend(), pp::SocketWatch::Backend::Epoll);
+#endif
+    if (before != nullptr) ::setenv("PELMORA_SOCKET_WAIT", saved.c_str(), 1);
 }

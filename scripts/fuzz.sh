@@ -248,7 +248,7 @@ fuzz_client() {
   work="$(mktemp -d)"
   trap 'rm -rf "$work"' EXIT
   mkdir "$work/corpus"
-  # Operations (net/server_client_fuzz.cpp): 0 a frame (u16 length, then the frame): Welcome "1", client id 7,
+  # Operations (net/fuzz/server_client_fuzz.cpp): 0 a frame (u16 length, then the frame): Welcome "1", client id 7,
   # no ICE server, motd "s"; 2 an update of 0.25 s; 6 a listening channel; 0 a Signal from peer 1, session 5,
   # an offer; 2 an update; 7 channel 0 sends an answer to peer 2.
   printf '\x00\x16\x00\x13\x00\x01\x00\x00\x001\x07\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00s\x01\x00' \

@@ -36,12 +36,16 @@ public:
     static constexpr double kDescriptorBackoff = 1.0;
 
     void configure(const ServerConfig& config, Server* server);
+    // The listening socket and the connections in their PROXY phase are registered in the watch, so that
+    // they wake the loop (none in tests that call update themselves).
+    void watchWith(platform::SocketWatch* watch) { watch_ = watch; }
     bool listen(std::string& errorText);
     void update();
-    void pollDescriptors(std::vector<std::int64_t>& list) const;
+    // How long the loop may wait before accepting is due again, at most `longest`.
+    int waitMilliseconds(int longest) const;
 
-    std::uint16_t port() const { return listenSocket.port; }
-    std::size_t pendingCount() const { return pending.size(); }
+    std::uint16_t port() const { return listenSocket_.port; }
+    std::size_t pendingCount() const { return pending_.size(); }
 
     // Set by the owner after configure and on every certificate reload; empty when TLS is off.
     std::shared_ptr<net::TlsContext> tlsContext;
@@ -51,13 +55,15 @@ private:
     void servePending(double now);
     void refuse(std::size_t index);
 
-    ServerConfig settings;
-    Server* server = nullptr;
-    platform::TcpListenSocket listenSocket;
-    std::vector<Cidr> relays;
-    std::vector<PendingProxy> pending;
-    double acceptPausedUntil = -1;
-    double lastDescriptorWarning = -1;
+    ServerConfig settings_;
+    Server* server_ = nullptr;
+    platform::TcpListenSocket listenSocket_;
+    std::vector<Cidr> relays_;
+    std::vector<PendingProxy> pending_;
+    double acceptPausedUntil_ = -1;
+    double lastDescriptorWarning_ = -1;
+    platform::SocketWatch* watch_ = nullptr;
+    bool listenWatched_ = false;
 };
 
 }  // namespace pelmora::server

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "net/test_wait.hpp"
+#include "net/wait_fixture.hpp"
 #include "server/accept.hpp"
 #include "server/database_test_fixture.hpp"
 #include "server/password.hpp"

@@ -16,6 +16,19 @@ using net::ServerError;
 
 namespace {
 
+constexpr std::uint16_t kRegister = net::srv::tagOf<msg::Register>;
+constexpr std::uint16_t kLogin = net::srv::tagOf<msg::Login>;
+constexpr std::uint16_t kResume = net::srv::tagOf<msg::ResumeSession>;
+constexpr std::uint16_t kGuest = net::srv::tagOf<msg::GuestLogin>;
+constexpr std::uint16_t kLogout = net::srv::tagOf<msg::Logout>;
+constexpr std::uint16_t kUpgrade = net::srv::tagOf<msg::UpgradeGuest>;
+constexpr std::uint16_t kChangePassword = net::srv::tagOf<msg::ChangePassword>;
+constexpr std::uint16_t kUpdateProfile = net::srv::tagOf<msg::UpdateProfile>;
+constexpr std::uint16_t kGetProfile = net::srv::tagOf<msg::GetProfile>;
+constexpr std::uint16_t kGetLeaderboard = net::srv::tagOf<msg::GetLeaderboard>;
+// At most one ERROR line a second about failed storage; the failures in between are counted.
+constexpr double kStorageLogPeriod = 1.0;
+
 // A username reserved for generated guest accounts: a byte comparison, so "Guest-" is not one.
 bool hasGuestPrefix(const std::string& username) {
     return username.size() > 5 && username.compare(0, 6, "guest-") == 0;
@@ -37,80 +50,119 @@ std::string guestUsername() {
 
 bool Server::checkAuthRate(Client& client, std::uint16_t tag) {
     bool admitted = !client.hashPending;
-    if (admitted && perIpLimits() && !client.ip.empty()) admitted = authIpLimiter.take(client.ip, serverClock, 1);
-    if (admitted) admitted = authBucket.take(serverClock, 1);
-    if (admitted) admitted = workers.pending() < std::size_t(std::max(0, config.maxPendingHashes));
+    if (admitted && perIpLimits() && !client.ip.empty()) admitted = authIpLimiter_.take(client.ip, serverClock_, 1);
+    if (admitted) admitted = authBucket_.take(serverClock_, 1);
+    if (admitted) admitted = workers_.pending() < std::size_t(std::max(0, config_.maxPendingHashes));
     if (!admitted) sendError(client, tag, ServerError::TooManyAttempts);
     return admitted;
 }
 
 bool Server::registrationAllowed(const std::string& inviteCode) const {
-    if (!config.allowRegistration) return false;
-    if (config.inviteCode.empty()) return true;
-    return constantTimeEquals(std::string_view(inviteCode), std::string_view(config.inviteCode));
+    if (!config_.allowRegistration) return false;
+    if (config_.inviteCode.empty()) return true;
+    return constantTimeEquals(std::string_view(inviteCode), std::string_view(config_.inviteCode));
 }
 
-void Server::signIn(Client& client, const Account& row, SessionKind kind) {
-    const std::int64_t now = clock();
+void Server::storageFailed(Client& client, std::uint16_t tag) {
+    sendError(client, tag, ServerError::Internal);
+    noteStorageFailure();
+}
+
+void Server::noteStorageFailure() {
+    ++unloggedStorageFailures_;
+    if (lastStorageLog_ >= 0 && serverClock_ - lastStorageLog_ < kStorageLogPeriod) return;
+    std::string line = "base de données : " + db_.lastFailure().message;
+    if (unloggedStorageFailures_ > 1) {
+        line += " (" + std::to_string(unloggedStorageFailures_) + " échecs depuis la ligne précédente)";
+    }
+    logLine(LogError, line);
+    lastStorageLog_ = serverClock_;
+    unloggedStorageFailures_ = 0;
+}
+
+void Server::signIn(Client& client, const Account& row, SessionKind kind, std::uint16_t tag) {
+    const std::int64_t now = clock_();
     client.signedIn = true;
     client.accountId = row.id;
     client.guest = row.guest;
     client.username = row.username;
     client.displayName = row.display_name;
-    const std::int64_t days = row.guest ? config.guestDays : config.sessionDays;
+    const std::int64_t days = row.guest ? config_.guestDays : config_.sessionDays;
     const std::int64_t expiry = now + days * 86400;
+    bool stored = false;
     if (kind == SessionKind::New) {
         randomBytes(client.sessionToken.data(), client.sessionToken.size());
         TokenDigest digest = hashToken(client.sessionToken.data(), client.sessionToken.size());
         client.tokenHash.assign(digest.begin(), digest.end());
-        storage::createSession(db, client.tokenHash, row.id, now, expiry);
+        stored = storage::createSession(db_, client.tokenHash, row.id, now, expiry);
     } else {
-        storage::extendSession(db, client.tokenHash, expiry);
+        stored = storage::extendSession(db_, client.tokenHash, expiry);
     }
-    storage::recordLoginSuccess(db, row.id, now);
-    send(client, msg::SignedIn{buildProfile(db, row), client.sessionToken});
+    bool read = false;
+    net::srv::AccountProfile profile;
+    if (stored) stored = storage::recordLoginSuccess(db_, row.id, now);
+    if (stored) profile = buildProfile(db_, row, &read);
+    if (!stored || !read) {
+        // Not signed in after all: a session the storage does not hold would not resume.
+        client.signedIn = false;
+        client.accountId = 0;
+        client.guest = false;
+        client.username.clear();
+        client.displayName.clear();
+        client.tokenHash.clear();
+        client.sessionToken.fill(0);
+        return storageFailed(client, tag);
+    }
+    send(client, msg::SignedIn{std::move(profile), client.sessionToken});
 }
 
 void Server::onRegister(Client& client, msg::Register& message) {
-    if (!registrationAllowed(message.inviteCode)) return sendError(client, 1, ServerError::RegistrationClosed);
+    if (!registrationAllowed(message.inviteCode)) return sendError(client, kRegister, ServerError::RegistrationClosed);
     if (!net::srv::isValidUsername(message.username) || hasGuestPrefix(message.username)) {
-        return sendError(client, 1, ServerError::InvalidUsername);
+        return sendError(client, kRegister, ServerError::InvalidUsername);
     }
-    if (!net::srv::isValidPassword(message.password)) return sendError(client, 1, ServerError::InvalidPassword);
-    if (storage::findAccountByName(db, message.username)) return sendError(client, 1, ServerError::UsernameTaken);
-    if (!checkAuthRate(client, 1)) return;
+    if (!net::srv::isValidPassword(message.password)) return sendError(client, kRegister, ServerError::InvalidPassword);
+    bool ok = false;
+    const bool taken = storage::findAccountByName(db_, message.username, &ok).has_value();
+    if (!ok) return storageFailed(client, kRegister);
+    if (taken) return sendError(client, kRegister, ServerError::UsernameTaken);
+    if (!checkAuthRate(client, kRegister)) return;
 
     client.hashPending = true;
     std::string displayName = cleanDisplayName(message.displayName);
     if (displayName.empty()) displayName = message.username;
     auto result = std::make_shared<std::string>();
-    const PasswordProfile profile = config.passwordProfile;
-    workers.submit(
+    const PasswordProfile profile = config_.passwordProfile;
+    workers_.submit(
         [result, password = message.password, profile] { *result = hashPassword(password, profile); },
         [this, result, id = client.id, username = message.username, displayName] {
             Client* client = findClient(id);
             if (client == nullptr) return;
             client->hashPending = false;
-            if (result->empty()) return sendError(*client, 1, ServerError::Internal);
-            storage::CreatedAccount created = storage::createAccount(db, username, *result, displayName, false, clock());
-            if (!created.ok) return sendError(*client, 1, ServerError::UsernameTaken);
+            if (result->empty()) return sendError(*client, kRegister, ServerError::Internal);
+            storage::CreatedAccount created =
+                storage::createAccount(db_, username, *result, displayName, false, clock_());
+            if (created.conflict) return sendError(*client, kRegister, ServerError::UsernameTaken);
+            if (!created.ok) return storageFailed(*client, kRegister);
             logLine(LogInfo, "compte créé : " + username);
-            if (std::optional<Account> row = storage::findAccountById(db, created.id)) {
-                signIn(*client, *row, SessionKind::New);
-            }
+            std::optional<Account> row = storage::findAccountById(db_, created.id);
+            if (!row) return storageFailed(*client, kRegister);
+            signIn(*client, *row, SessionKind::New, kRegister);
         });
 }
 
 void Server::onLogin(Client& client, msg::Login& message) {
-    if (!checkAuthRate(client, 2)) return;
-    std::optional<Account> row = storage::findAccountByName(db, message.username);
-    if (row && row->locked_until > clock()) return sendError(client, 2, ServerError::TooManyAttempts);
+    if (!checkAuthRate(client, kLogin)) return;
+    bool ok = false;
+    std::optional<Account> row = storage::findAccountByName(db_, message.username, &ok);
+    if (!ok) return storageFailed(client, kLogin);
+    if (row && row->locked_until > clock_()) return sendError(client, kLogin, ServerError::TooManyAttempts);
     const bool usable = row && !row->guest && !row->password_hash.empty();
 
     client.hashPending = true;
     auto result = std::make_shared<bool>(false);
-    workers.submit(
-        [result, hash = usable ? row->password_hash : dummyHash, password = message.password, usable] {
+    workers_.submit(
+        [result, hash = usable ? row->password_hash : dummyHash_, password = message.password, usable] {
             // An unusable account costs a full verification all the same, then fails.
             const bool verified = verifyPassword(hash, password);
             *result = usable && verified;
@@ -119,111 +171,131 @@ void Server::onLogin(Client& client, msg::Login& message) {
             Client* client = findClient(id);
             if (client != nullptr) client->hashPending = false;
             if (accountId == 0) {
-                if (client != nullptr) sendError(*client, 2, ServerError::BadCredentials);
+                if (client != nullptr) sendError(*client, kLogin, ServerError::BadCredentials);
                 return;
             }
-            std::optional<Account> current = storage::findAccountById(db, accountId);
+            bool ok = false;
+            std::optional<Account> current = storage::findAccountById(db_, accountId, &ok);
+            if (!ok) {
+                if (client != nullptr) return storageFailed(*client, kLogin);
+                return noteStorageFailure();
+            }
             if (*result) {
                 if (client == nullptr) return;
                 if (current) {
-                    signIn(*client, *current, SessionKind::New);
+                    signIn(*client, *current, SessionKind::New, kLogin);
                 } else {
-                    sendError(*client, 2, ServerError::BadCredentials);
+                    sendError(*client, kLogin, ServerError::BadCredentials);
                 }
                 return;
             }
             if (current) {
                 // Counted even when the client has gone, so that disconnecting does not reset the count.
-                const LoginFailure failure = nextLoginFailure(current->failed_logins, clock());
-                storage::recordLoginFailure(db, current->id, failure.failedLogins, failure.lockedUntil);
+                const LoginFailure failure = nextLoginFailure(current->failed_logins, clock_());
+                if (!storage::recordLoginFailure(db_, current->id, failure.failedLogins, failure.lockedUntil)) {
+                    // A wrong password whose count could not be kept: no answer that lets guessing go on unseen.
+                    if (client != nullptr) return storageFailed(*client, kLogin);
+                    return noteStorageFailure();
+                }
                 if (failure.lockedUntil != 0) {
                     logLine(LogWarn, "compte bloqué temporairement : " + current->username);
                 }
             }
-            if (client != nullptr) sendError(*client, 2, ServerError::BadCredentials);
+            if (client != nullptr) sendError(*client, kLogin, ServerError::BadCredentials);
         });
 }
 
 void Server::onResumeSession(Client& client, msg::ResumeSession& message) {
-    if (perIpLimits() && !client.ip.empty() && !authIpLimiter.take(client.ip, serverClock, 0.25)) {
-        return sendError(client, 3, ServerError::TooManyAttempts);
+    if (perIpLimits() && !client.ip.empty() && !authIpLimiter_.take(client.ip, serverClock_, 0.25)) {
+        return sendError(client, kResume, ServerError::TooManyAttempts);
     }
     TokenDigest digest = hashToken(message.token.data(), message.token.size());
-    storage::SessionLookup session = storage::findSession(db, digest, clock());
-    if (!session.found) return sendError(client, 3, ServerError::SessionExpired);
-    std::optional<Account> row = storage::findAccountById(db, session.accountId);
-    if (!row) return sendError(client, 3, ServerError::SessionExpired);
+    bool ok = false;
+    storage::SessionLookup session = storage::findSession(db_, digest, clock_(), &ok);
+    if (!ok) return storageFailed(client, kResume);
+    if (!session.found) return sendError(client, kResume, ServerError::SessionExpired);
+    std::optional<Account> row = storage::findAccountById(db_, session.accountId, &ok);
+    if (!ok) return storageFailed(client, kResume);
+    if (!row) return sendError(client, kResume, ServerError::SessionExpired);
     client.sessionToken = message.token;
     client.tokenHash.assign(digest.begin(), digest.end());
-    signIn(client, *row, SessionKind::Existing);
+    signIn(client, *row, SessionKind::Existing, kResume);
 }
 
 void Server::onGuestLogin(Client& client, msg::GuestLogin& message) {
-    if (!config.allowGuests) return sendError(client, 4, ServerError::RegistrationClosed);
+    if (!config_.allowGuests) return sendError(client, kGuest, ServerError::RegistrationClosed);
     const std::string name = cleanDisplayName(message.displayName);
-    if (name.empty()) return sendError(client, 4, ServerError::InvalidName);
-    if (!checkAuthRate(client, 4)) return;
+    if (name.empty()) return sendError(client, kGuest, ServerError::InvalidName);
+    if (!checkAuthRate(client, kGuest)) return;
     storage::CreatedAccount created;
-    for (int attempt = 0; attempt < 5 && !created.ok; ++attempt) {
-        created = storage::createAccount(db, guestUsername(), "", name, true, clock());
+    // A generated name that is taken is drawn again; any other failure ends the attempts.
+    for (int attempt = 0; attempt < 5 && !created.ok && (attempt == 0 || created.conflict); ++attempt) {
+        created = storage::createAccount(db_, guestUsername(), "", name, true, clock_());
     }
-    if (!created.ok) return sendError(client, 4, ServerError::Internal);
-    std::optional<Account> row = storage::findAccountById(db, created.id);
-    if (!row) return sendError(client, 4, ServerError::Internal);
-    signIn(client, *row, SessionKind::New);
+    if (!created.ok) return storageFailed(client, kGuest);
+    std::optional<Account> row = storage::findAccountById(db_, created.id);
+    if (!row) return storageFailed(client, kGuest);
+    signIn(client, *row, SessionKind::New, kGuest);
 }
 
 void Server::onLogout(Client& client) {
-    if (!client.tokenHash.empty()) storage::deleteSession(db, client.tokenHash);
+    const bool deleted = client.tokenHash.empty() || storage::deleteSession(db_, client.tokenHash);
     releaseHostedRoom(client);
     client.signedIn = false;
     client.joinedRooms.clear();
     client.tokenHash.clear();
     client.sessionToken.fill(0);
-    send(client, msg::Ok{5});
+    // Signed out here either way; a session the storage still holds is no success to report.
+    if (!deleted) return storageFailed(client, kLogout);
+    send(client, msg::Ok{kLogout});
 }
 
 void Server::onUpgrade(Client& client, msg::UpgradeGuest& message) {
-    if (!client.guest) return sendError(client, 6, ServerError::AlreadyAuthenticated);
-    if (!registrationAllowed(message.inviteCode)) return sendError(client, 6, ServerError::RegistrationClosed);
+    if (!client.guest) return sendError(client, kUpgrade, ServerError::AlreadyAuthenticated);
+    if (!registrationAllowed(message.inviteCode)) return sendError(client, kUpgrade, ServerError::RegistrationClosed);
     if (!net::srv::isValidUsername(message.username) || hasGuestPrefix(message.username)) {
-        return sendError(client, 6, ServerError::InvalidUsername);
+        return sendError(client, kUpgrade, ServerError::InvalidUsername);
     }
-    if (!net::srv::isValidPassword(message.password)) return sendError(client, 6, ServerError::InvalidPassword);
-    if (storage::findAccountByName(db, message.username)) return sendError(client, 6, ServerError::UsernameTaken);
-    if (!checkAuthRate(client, 6)) return;
+    if (!net::srv::isValidPassword(message.password)) return sendError(client, kUpgrade, ServerError::InvalidPassword);
+    bool ok = false;
+    const bool taken = storage::findAccountByName(db_, message.username, &ok).has_value();
+    if (!ok) return storageFailed(client, kUpgrade);
+    if (taken) return sendError(client, kUpgrade, ServerError::UsernameTaken);
+    if (!checkAuthRate(client, kUpgrade)) return;
 
     client.hashPending = true;
     auto result = std::make_shared<std::string>();
-    const PasswordProfile profile = config.passwordProfile;
-    workers.submit(
+    const PasswordProfile profile = config_.passwordProfile;
+    workers_.submit(
         [result, password = message.password, profile] { *result = hashPassword(password, profile); },
         [this, result, id = client.id, username = message.username, accountId = client.accountId] {
             Client* client = findClient(id);
             if (client == nullptr) return;
             client->hashPending = false;
-            if (result->empty()) return sendError(*client, 6, ServerError::Internal);
-            if (!storage::upgradeGuest(db, accountId, username, *result)) {
-                return sendError(*client, 6, ServerError::UsernameTaken);
-            }
+            if (result->empty()) return sendError(*client, kUpgrade, ServerError::Internal);
+            const storage::WriteStatus upgraded = storage::upgradeGuest(db_, accountId, username, *result);
+            if (upgraded == storage::WriteStatus::Failed) return storageFailed(*client, kUpgrade);
+            if (upgraded != storage::WriteStatus::Done) return sendError(*client, kUpgrade, ServerError::UsernameTaken);
             logLine(LogInfo, "compte invité converti : " + username);
-            if (std::optional<Account> row = storage::findAccountById(db, accountId)) {
-                signIn(*client, *row, SessionKind::Existing);
-            }
+            std::optional<Account> row = storage::findAccountById(db_, accountId);
+            if (!row) return storageFailed(*client, kUpgrade);
+            signIn(*client, *row, SessionKind::Existing, kUpgrade);
         });
 }
 
 void Server::onChangePassword(Client& client, msg::ChangePassword& message) {
-    if (client.guest) return sendError(client, 7, ServerError::GuestForbidden);
-    if (!net::srv::isValidPassword(message.newPassword)) return sendError(client, 7, ServerError::InvalidPassword);
-    std::optional<Account> row = storage::findAccountById(db, client.accountId);
-    if (!row) return sendError(client, 7, ServerError::Internal);
-    if (!checkAuthRate(client, 7)) return;
+    if (client.guest) return sendError(client, kChangePassword, ServerError::GuestForbidden);
+    if (!net::srv::isValidPassword(message.newPassword)) {
+        return sendError(client, kChangePassword, ServerError::InvalidPassword);
+    }
+    std::optional<Account> row = storage::findAccountById(db_, client.accountId);
+    if (!row) return storageFailed(client, kChangePassword);
+    if (!checkAuthRate(client, kChangePassword)) return;
 
     client.hashPending = true;
     auto result = std::make_shared<std::string>();
-    const PasswordProfile profile = config.passwordProfile;
-    workers.submit(
+    const PasswordProfile profile = config_.passwordProfile;
+    workers_.submit(
         [result, hash = row->password_hash, current = message.currentPassword, fresh = message.newPassword,
          profile] {
             if (verifyPassword(hash, current)) *result = hashPassword(fresh, profile);
@@ -232,11 +304,12 @@ void Server::onChangePassword(Client& client, msg::ChangePassword& message) {
             Client* client = findClient(id);
             if (client == nullptr) return;
             client->hashPending = false;
-            if (result->empty()) return sendError(*client, 7, ServerError::BadCredentials);
-            storage::setPasswordHash(db, accountId, *result);
-            storage::deleteOtherSessions(db, accountId, client->tokenHash);
+            if (result->empty()) return sendError(*client, kChangePassword, ServerError::BadCredentials);
+            if (!storage::setPasswordHash(db_, accountId, *result)) return storageFailed(*client, kChangePassword);
+            const bool sessionsEnded = storage::deleteOtherSessions(db_, accountId, client->tokenHash);
             endOtherSignIns(accountId, client->tokenHash, client->id);
-            send(*client, msg::Ok{7});
+            if (!sessionsEnded) return storageFailed(*client, kChangePassword);
+            send(*client, msg::Ok{kChangePassword});
         });
 }
 
@@ -244,7 +317,7 @@ void Server::endOtherSignIns(std::int64_t accountId, const std::vector<std::uint
                              std::uint32_t keepClient) {
     // A session that ended with the password change must not live on in a connection that still
     // holds it: such clients are closed, as if their token had been refused.
-    for (auto& entry : clients) {
+    for (auto& entry : clients_) {
         Client& other = *entry.second;
         if (other.id == keepClient || !other.signedIn || other.accountId != accountId) continue;
         if (other.tokenHash == keepDigest) continue;
@@ -255,24 +328,36 @@ void Server::endOtherSignIns(std::int64_t accountId, const std::vector<std::uint
 void Server::onUpdateProfile(Client& client, msg::UpdateProfile& message) {
     const std::string name = cleanDisplayName(message.displayName);
     if (name.empty() || message.color > 5 || message.avatar > 11) {
-        return sendError(client, 8, ServerError::InvalidName);
+        return sendError(client, kUpdateProfile, ServerError::InvalidName);
     }
-    storage::updateProfile(db, client.accountId, name, message.color, message.avatar);
+    if (!storage::updateProfile(db_, client.accountId, name, message.color, message.avatar)) {
+        return storageFailed(client, kUpdateProfile);
+    }
     client.displayName = name;
-    if (std::optional<Account> row = storage::findAccountById(db, client.accountId)) {
-        send(client, msg::Profile{buildProfile(db, *row)});
-    }
+    std::optional<Account> row = storage::findAccountById(db_, client.accountId);
+    bool read = false;
+    net::srv::AccountProfile profile;
+    if (row) profile = buildProfile(db_, *row, &read);
+    if (!read) return storageFailed(client, kUpdateProfile);
+    send(client, msg::Profile{std::move(profile)});
 }
 
 void Server::onGetProfile(Client& client, msg::GetProfile& message) {
-    std::optional<Account> row = message.username.empty() ? storage::findAccountById(db, client.accountId)
-                                                          : storage::findAccountByName(db, message.username);
-    if (!row) return sendError(client, 9, ServerError::InvalidUsername);
-    send(client, msg::Profile{buildProfile(db, *row)});
+    bool ok = false;
+    std::optional<Account> row = message.username.empty() ? storage::findAccountById(db_, client.accountId, &ok)
+                                                          : storage::findAccountByName(db_, message.username, &ok);
+    if (!ok) return storageFailed(client, kGetProfile);
+    if (!row) return sendError(client, kGetProfile, ServerError::InvalidUsername);
+    net::srv::AccountProfile profile = buildProfile(db_, *row, &ok);
+    if (!ok) return storageFailed(client, kGetProfile);
+    send(client, msg::Profile{std::move(profile)});
 }
 
 void Server::onGetLeaderboard(Client& client) {
-    send(client, msg::Leaderboard{storage::leaderboard(db, 100)});
+    bool ok = false;
+    std::vector<net::srv::LeaderboardEntry> entries = storage::leaderboard(db_, 100, &ok);
+    if (!ok) return storageFailed(client, kGetLeaderboard);
+    send(client, msg::Leaderboard{std::move(entries)});
 }
 
 }  // namespace pelmora::server

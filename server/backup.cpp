@@ -45,7 +45,12 @@ bool isBackupFileName(std::string_view name) {
 BackupResult backupDatabase(Db& db, const std::string& dir, std::int32_t keep, std::int64_t now) {
     BackupResult result;
     std::error_code ec;
-    fs::create_directories(dir, ec);
+    if (dir.empty()) {
+        result.error = "sauvegarde : aucun dossier de sauvegarde (database.backup_dir)";
+        return result;
+    }
+    // A folder made here is the owner's alone: the copies hold password hashes.
+    if (fs::create_directories(dir, ec)) fs::permissions(dir, fs::perms::owner_all, ec);
     if (ec) {
         result.error = "dossier de sauvegarde " + dir + " : " + ec.message();
         return result;
@@ -69,6 +74,7 @@ BackupResult backupDatabase(Db& db, const std::string& dir, std::int32_t keep, s
         fs::remove(partial, ec);
         return result;
     }
+    fs::permissions(partial, fs::perms::owner_read | fs::perms::owner_write, ec);
     fs::rename(partial, target, ec);
     if (ec) {
         result.error = "sauvegarde " + targetText + " : " + ec.message();

@@ -107,8 +107,16 @@ void ServerProcess::writeConfig(const std::string& ini) { std::ofstream(configPa
 bool ServerProcess::start(long limitFiles, const std::vector<std::string>& environment) {
     // The child truncates the log too, but only after the fork: a stale line must not count.
     std::filesystem::remove(logPath());
-    pid_ = spawn(binary_, {"--config", configPath()}, (folder_ / "server.out").string(), logPath(), limitFiles,
-                 environment);
+    std::vector<std::string> args{"--config", configPath()};
+    std::string program = binary_;
+    if (!launcher_.empty()) {
+        program = launcher_.front();
+        std::vector<std::string> through(launcher_.begin() + 1, launcher_.end());
+        through.push_back(binary_);
+        through.insert(through.end(), args.begin(), args.end());
+        args = std::move(through);
+    }
+    pid_ = spawn(program, args, (folder_ / "server.out").string(), logPath(), limitFiles, environment);
     exitCode_ = -1;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {

@@ -51,6 +51,9 @@ public:
     std::string log() const { return readFile(logPath()); }
 
     void writeConfig(const std::string& ini);
+    // Starts the server through a launcher: `command` (an absolute path first) runs with the server's
+    // binary and arguments appended, and execs it in the end.
+    void launchThrough(std::vector<std::string> command) { launcher_ = std::move(command); }
 
     // Starts the server and waits for its listening line; false when it ended or did not listen.
     // `environment` entries (NAME=value) are added to the child's environment.
@@ -68,6 +71,7 @@ public:
 private:
     std::string binary_;
     std::filesystem::path folder_;
+    std::vector<std::string> launcher_;
     pid_t pid_ = -1;
     int exitCode_ = -1;
 };

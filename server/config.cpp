@@ -100,6 +100,19 @@ ConfigKey textKey(const char* section, const char* key, Field field, std::size_t
             [field](const ServerConfig& c) { return c.*field; }};
 }
 
+// A path that may not be empty: an empty database path would give a temporary database that is
+// gone at the next start.
+template <typename Field>
+ConfigKey pathKey(const char* section, const char* key, Field field) {
+    return {section, key,
+            [field](ServerConfig& c, const std::string& v) {
+                if (v.empty()) return false;
+                c.*field = v;
+                return true;
+            },
+            [field](const ServerConfig& c) { return c.*field; }};
+}
+
 template <typename Field>
 ConfigKey integerKey(const char* section, const char* key, Field field, std::int32_t lo, std::int32_t hi) {
     return {section, key,
@@ -204,7 +217,7 @@ std::vector<ConfigKey> buildKeys() {
     table.push_back(integerKey("accounts", "session_days", &C::sessionDays, 1, 3650));
     table.push_back(integerKey("accounts", "guest_days", &C::guestDays, 1, 3650));
 
-    table.push_back(textKey("database", "path", &C::databasePath));
+    table.push_back(pathKey("database", "path", &C::databasePath));
     table.push_back(textKey("database", "backup_dir", &C::backupDir));
     table.push_back(numberKey("database", "backup_interval_hours", &C::backupIntervalHours, 0, 8760));
     table.push_back(integerKey("database", "backup_keep", &C::backupKeep, 1, 1000));
@@ -341,25 +354,28 @@ ConfigResult parseServerConfig(const std::string& text, const EnvLookup& env) {
         if (newline == std::string::npos) break;
     }
 
-    // Second pass: defaults, then file values and environment overrides in table order.
+    // Second pass: defaults, then file values and environment overrides in table order. The error a
+    // refused value gets names where it came from.
     ServerConfig config;
+    std::map<std::string, std::string> refusal;
     for (const ConfigKey& row : keys()) {
         std::string fullName = std::string(row.section) + "." + row.key;
         auto found = values.find(fullName);
         if (found != values.end()) {
-            if (!row.set(config, found->second.value)) {
-                return failure("ligne " + std::to_string(found->second.line) + " : valeur invalide pour " +
-                               fullName);
-            }
+            refusal[fullName] = "ligne " + std::to_string(found->second.line) + " : valeur invalide pour " + fullName;
+            if (!row.set(config, found->second.value)) return failure(refusal[fullName]);
             values.erase(found);
         }
         if (env) {
             std::string variable = "PELMORA_" + toUpper(row.section) + "_" + toUpper(row.key);
             if (std::optional<std::string> value = env(variable)) {
-                if (!row.set(config, trim(*value))) return failure("variable " + variable + " : valeur invalide");
+                refusal[fullName] = "variable " + variable + " : valeur invalide";
+                if (!row.set(config, trim(*value))) return failure(refusal[fullName]);
             }
         }
     }
+    // A folder for the periodic backups is needed once they are on.
+    if (config.backupIntervalHours > 0 && config.backupDir.empty()) return failure(refusal["database.backup_dir"]);
 
     // Third pass: the first unknown key in byte order of the full names.
     if (!values.empty()) {

@@ -30,10 +30,5 @@ pelmora_test(pelmora_server_proxy_protocol_test SOURCES ${CMAKE_CURRENT_SOURCE_D
   LIBS pelmora_server_core LABELS sanitize)
 pelmora_test(pelmora_server_rate_limit_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/rate_limit_test.cpp
   LIBS pelmora_server_core LABELS sanitize)
-if(TARGET pelmora_srvproto)
-  pelmora_test(pelmora_server_config_welcome_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/config_welcome_test.cpp
-    LIBS pelmora_server_core pelmora_srvproto)
-endif()
-
-pelmora_fuzz(pelmora_server_proxy_protocol_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/proxy_protocol_fuzz.cpp
-  pelmora_server_core)
+pelmora_test(pelmora_server_config_welcome_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/config_welcome_test.cpp
+  LIBS pelmora_server_core pelmora_srvproto)

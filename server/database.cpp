@@ -8,17 +8,29 @@
 
 namespace pelmora::server {
 
-Statement::Statement(sqlite3_stmt* handle) : handle_(handle), ok_(handle != nullptr) {}
+Statement::Statement(sqlite3_stmt* handle, Db* owner) : handle_(handle), owner_(owner), ok_(handle != nullptr) {}
+
+void Statement::fail() {
+    ok_ = false;
+    if (owner_ != nullptr) owner_->noteFailure();
+}
+
+bool DbFailure::conflict() const {
+    return code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY;
+}
 
 Statement::~Statement() { finalize(); }
 
 Statement::Statement(Statement&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)), ok_(std::exchange(other.ok_, false)) {}
+    : handle_(std::exchange(other.handle_, nullptr)),
+      owner_(std::exchange(other.owner_, nullptr)),
+      ok_(std::exchange(other.ok_, false)) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
     if (this != &other) {
         finalize();
         handle_ = std::exchange(other.handle_, nullptr);
+        owner_ = std::exchange(other.owner_, nullptr);
         ok_ = std::exchange(other.ok_, false);
     }
     return *this;
@@ -51,7 +63,7 @@ Statement& Statement::bind(int index, const SqlValue& value) {
             return bindBlob(index, blob);
         }
     }
-    if (rc != SQLITE_OK) ok_ = false;
+    if (rc != SQLITE_OK) fail();
     return *this;
 }
 
@@ -63,7 +75,7 @@ Statement& Statement::bindBlob(int index, std::span<const std::uint8_t> bytes) {
     // A null pointer would bind NULL instead of an empty blob.
     static const std::uint8_t empty = 0;
     const void* data = bytes.empty() ? static_cast<const void*>(&empty) : bytes.data();
-    if (sqlite3_bind_blob64(handle_, index, data, bytes.size(), SQLITE_TRANSIENT) != SQLITE_OK) ok_ = false;
+    if (sqlite3_bind_blob64(handle_, index, data, bytes.size(), SQLITE_TRANSIENT) != SQLITE_OK) fail();
     return *this;
 }
 
@@ -71,7 +83,7 @@ bool Statement::step() {
     if (handle_ == nullptr || !ok_) return false;
     int rc = sqlite3_step(handle_);
     if (rc == SQLITE_ROW) return true;
-    if (rc != SQLITE_DONE) ok_ = false;
+    if (rc != SQLITE_DONE) fail();
     return false;
 }
 
@@ -144,19 +156,39 @@ DbResult Db::open(const std::string& path) {
 
 Db::~Db() { close(); }
 
-Db::Db(Db&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+Db::Db(Db&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)), lastFailure_(std::move(other.lastFailure_)) {}
 
 Db& Db::operator=(Db&& other) noexcept {
     if (this != &other) {
         close();
         handle_ = std::exchange(other.handle_, nullptr);
+        lastFailure_ = std::move(other.lastFailure_);
     }
     return *this;
 }
 
 bool Db::exec(const std::string& sql) {
     if (handle_ == nullptr) return false;
-    return sqlite3_exec(handle_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (sqlite3_exec(handle_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+    noteFailure();
+    return false;
+}
+
+void Db::noteFailure() {
+    if (handle_ == nullptr) return;
+    lastFailure_.code = sqlite3_extended_errcode(handle_);
+    lastFailure_.message = sqlite3_errmsg(handle_);
+}
+
+void Db::keepFileOnClose() {
+    if (handle_ != nullptr) sqlite3_db_config(handle_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+}
+
+std::string Db::quickCheck() {
+    Statement stmt = prepare("PRAGMA quick_check");
+    if (!stmt.step()) return stmt.ok() ? "quick_check : aucun résultat" : errorMessage();
+    return stmt.columnText(0);
 }
 
 Statement Db::prepare(std::string_view sql) {
@@ -166,9 +198,10 @@ Statement Db::prepare(std::string_view sql) {
     if (rc != SQLITE_OK || stmt == nullptr) {
         // An empty text compiles to no statement; it is no usable statement either.
         if (stmt) sqlite3_finalize(stmt);
+        if (rc != SQLITE_OK) noteFailure();
         return Statement();
     }
-    return Statement(stmt);
+    return Statement(stmt, this);
 }
 
 std::int64_t Db::lastInsertRowid() const { return handle_ ? sqlite3_last_insert_rowid(handle_) : 0; }

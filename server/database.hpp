@@ -18,10 +18,13 @@ namespace pelmora::server {
 // Alternatives in this order: null, integer, float, text, blob.
 using SqlValue = std::variant<std::monostate, std::int64_t, double, std::string, std::vector<std::uint8_t>>;
 
+class Db;
+
 class Statement {
 public:
     Statement() = default;
-    explicit Statement(sqlite3_stmt* handle);
+    // `owner`, when given, keeps the reason of a failed bind or step (Db::lastFailure).
+    explicit Statement(sqlite3_stmt* handle, Db* owner = nullptr);
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -47,11 +50,21 @@ public:
     bool valid() const { return handle_ != nullptr; }
 
 private:
+    void fail();
+
     sqlite3_stmt* handle_ = nullptr;
+    Db* owner_ = nullptr;
     bool ok_ = false;
 };
 
-class Db;
+// Why the last statement, exec or prepare of a connection failed: SQLite's extended result code and
+// its message, kept until the next failure. A uniqueness rule that refused a row (a name taken) is a
+// conflict; anything else (a full disk, a damaged file, an I/O error) is a failure of the storage.
+struct DbFailure {
+    int code = 0;
+    std::string message;
+    bool conflict() const;
+};
 
 // Either an open connection or the reason why there is none, never both.
 struct DbResult {
@@ -81,6 +94,13 @@ public:
     std::string errorMessage() const;
     // True while an explicit transaction is open on this connection.
     bool inTransaction() const;
+    const DbFailure& lastFailure() const { return lastFailure_; }
+    // Records SQLite's current error of this connection as the last failure.
+    void noteFailure();
+    // PRAGMA quick_check: "ok", or the first problem it reports (or why it could not run).
+    std::string quickCheck();
+    // Closing will not write the log back into the database file (for a file found damaged).
+    void keepFileOnClose();
 
     std::int32_t userVersion();
     bool setUserVersion(std::int32_t version);
@@ -92,6 +112,7 @@ public:
 
 private:
     sqlite3* handle_ = nullptr;
+    DbFailure lastFailure_;
 };
 
 // Holds a write transaction ("BEGIN IMMEDIATE") that is rolled back unless committed.

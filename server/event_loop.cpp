@@ -1,8 +1,12 @@
 // The common start-up (crypto library, database), the serving start-up and its log lines, the event
-// loop (certificate watch and reload, accept, server tick, periodic backup, poll) and the stop.
+// loop (certificate watch and reload, accept, server turn, periodic backup, the wait on the socket
+// watch) and the stop.
 #include "server/event_loop.hpp"
 
+#include <sys/stat.h>
+
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -13,6 +17,7 @@
 #include "server/accept.hpp"
 #include "server/admin.hpp"
 #include "server/backup.hpp"
+#include "server/file_modes.hpp"
 #include "server/log.hpp"
 #include "server/password.hpp"
 #include "server/schema.hpp"
@@ -75,14 +80,32 @@ int startUp(const CommandLine& line, ServerConfig config) {
         logLine(LogError, "libsodium : initialisation impossible");
         return kExitFailure;
     }
+    // Everything the server creates (database, its -wal and -shm, backups, their folders) holds accounts
+    // and is the owner's alone.
+    ::umask(077);
     const std::filesystem::path parent = std::filesystem::path(config.databasePath).parent_path();
     if (!parent.empty()) {
         std::error_code ignored;
         std::filesystem::create_directories(parent, ignored);
     }
+    // Files made before (or by another program) that others may read are closed to them before SQLite
+    // opens them, so that the -wal and -shm it makes take the database's mode.
+    for (const LooserFile& file : restrictToOwner(databaseFiles(config.databasePath, config.backupDir))) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", unsigned(file.mode));
+        logLine(LogWarn,
+                "fichier lisible par d'autres (droits " + std::string(mode) + "), ramené à 0600 : " + file.path);
+    }
     DbResult opened = Db::open(config.databasePath);
     if (!opened) {
         logLine(LogError, opened.error);
+        return kExitFailure;
+    }
+    // A damaged file is left as it is, for the operator to restore a backup.
+    const std::string check = opened.db->quickCheck();
+    if (check != "ok") {
+        opened.db->keepFileOnClose();
+        logLine(LogError, "base " + config.databasePath + " endommagée (quick_check : " + check + ")");
         return kExitFailure;
     }
     DbResult migrated = openDatabase(std::move(opened.db));
@@ -117,9 +140,13 @@ int serve(const ServerConfig& config, Db& db) {
         if (!tls) return kExitFailure;
     }
 
+    // Declared first: the server and the acceptor take their sockets out of it until the end.
+    platform::SocketWatch watch;
     std::optional<WorkerPool> workers(std::in_place, config.hashThreads);
     std::optional<Server> server(std::in_place, config, db, *workers, wallClock, std::string(kVersionText));
+    server->watchWith(&watch);
     std::optional<Acceptor> acceptor(std::in_place);
+    acceptor->watchWith(&watch);
     acceptor->configure(config, &*server);
     acceptor->tlsContext = tls;
     std::string listenError;
@@ -136,7 +163,6 @@ int serve(const ServerConfig& config, Db& db) {
     double lastBackup = lastCertCheck;
     double previousTurn = lastCertCheck;
     std::int64_t certTime = certificateTime(config);
-    std::vector<platform::SocketHandle> pollList;
 
     while (stopRequested.load() == 0) {
         if (config.tls) {
@@ -170,10 +196,7 @@ int serve(const ServerConfig& config, Db& db) {
             lastBackup = turn;
         }
 
-        pollList.clear();
-        acceptor->pollDescriptors(pollList);
-        server->pollDescriptors(pollList);
-        platform::pollSockets(pollList, server->hasPendingWork() ? 5 : 1000);
+        watch.wait(server->waitMilliseconds(acceptor->waitMilliseconds(1000)));
         previousTurn = turn;
     }
 

@@ -23,29 +23,29 @@ namespace {
 class ProxyLocalStream final : public net::ByteStream {
 public:
     explicit ProxyLocalStream(std::unique_ptr<net::ByteStream> innerStream)
-        : inner(std::move(innerStream)),
-          headerLeft{0x0D, 0x0A, 0x0D, 0x0A, 0x00, 0x0D, 0x0A, 0x51, 0x55, 0x49, 0x54, 0x0A, 0x20, 0x00, 0x00, 0x00} {}
+        : inner_(std::move(innerStream)),
+          headerLeft_{0x0D, 0x0A, 0x0D, 0x0A, 0x00, 0x0D, 0x0A, 0x51, 0x55, 0x49, 0x54, 0x0A, 0x20, 0x00, 0x00, 0x00} {}
 
     net::ConnectStatus pollConnect() override {
-        net::ConnectStatus status = inner->pollConnect();
+        net::ConnectStatus status = inner_->pollConnect();
         if (status != net::ConnectStatus::Connected) return status;
-        if (headerLeft.empty()) return status;
+        if (headerLeft_.empty()) return status;
         std::size_t written = 0;
-        if (inner->write(headerLeft, written) == net::IoResult::Ok && written > 0) {
-            headerLeft.erase(headerLeft.begin(), headerLeft.begin() + std::ptrdiff_t(written));
+        if (inner_->write(headerLeft_, written) == net::IoResult::Ok && written > 0) {
+            headerLeft_.erase(headerLeft_.begin(), headerLeft_.begin() + std::ptrdiff_t(written));
         }
-        return headerLeft.empty() ? net::ConnectStatus::Connected : net::ConnectStatus::Pending;
+        return headerLeft_.empty() ? net::ConnectStatus::Connected : net::ConnectStatus::Pending;
     }
     net::IoResult write(std::span<const std::uint8_t> bytes, std::size_t& written) override {
-        return inner->write(bytes, written);
+        return inner_->write(bytes, written);
     }
-    net::IoResult read(std::span<std::uint8_t> buffer, std::size_t& got) override { return inner->read(buffer, got); }
-    void close() override { inner->close(); }
+    net::IoResult read(std::span<std::uint8_t> buffer, std::size_t& got) override { return inner_->read(buffer, got); }
+    void close() override { inner_->close(); }
     std::int32_t lastError() const override { return 0; }
 
 private:
-    std::unique_ptr<net::ByteStream> inner;
-    std::vector<std::uint8_t> headerLeft;
+    std::unique_ptr<net::ByteStream> inner_;
+    std::vector<std::uint8_t> headerLeft_;
 };
 
 int answer(const char* text, int code) {
@@ -81,7 +81,7 @@ int runHealthcheck(const ServerConfig& config) {
             connection.update();
             if (std::optional<std::vector<std::uint8_t>> frame = connection.receive()) {
                 std::optional<net::srv::Message> message = net::srv::decode(*frame);
-                if (message && message->index() == 19) {
+                if (message && std::holds_alternative<net::srv::msg::Welcome>(*message)) {
                     code = answer("ok", kExitSuccess);
                 } else {
                     code = answer("réponse inattendue", kExitFailure);

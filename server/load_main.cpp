@@ -20,6 +20,7 @@
 #include "net/clock.hpp"
 #include "platform/sockets.hpp"
 #include "server/child_server.hpp"
+#include "server/load_bench.hpp"
 #include "server/protocol_client.hpp"
 
 namespace {
@@ -39,6 +40,9 @@ struct Options {
     int logins = 40;
     std::string argon2 = "min";
     int hashThreads = 2;
+    bool bench = false;
+    int idle = 1000;
+    int window = 1;
 };
 
 void usage() {
@@ -46,13 +50,21 @@ void usage() {
         "Utilisation : pelmora-load [--server BINAIRE | --port PORT [--pid PID]] [--connections N]\n"
         "  [--max-connections N] [--seconds S] [--room-size N] [--pings-per-second R] [--logins N]\n"
         "  [--argon2 min|interactive|moderate] [--hash-threads N]\n"
-        "Avec --server, le serveur est lancé sur un port libre de 127.0.0.1 avec une base temporaire.\n");
+        "       pelmora-load --bench --server BINAIRE [--connections N] [--idle N] [--seconds S] [--window N]\n"
+        "Avec --server, le serveur est lancé sur un port libre de 127.0.0.1 avec une base temporaire.\n"
+        "--bench mesure la latence d'un client, le débit de 16 et 64 clients sans puis avec N connexions\n"
+        "inactives (--idle, 1000) et le temps d'admission de --connections connexions (4000) ; chaque\n"
+        "client actif garde --window Ping en vol (1 : boucle fermée).\n");
 }
 
 std::optional<Options> parse(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        if (arg == "--bench") {
+            options.bench = true;
+            continue;
+        }
         auto value = [&]() -> std::optional<std::string> {
             if (i + 1 >= argc) return std::nullopt;
             return std::string(argv[++i]);
@@ -70,13 +82,23 @@ std::optional<Options> parse(int argc, char** argv) {
         else if (arg == "--logins") options.logins = std::atoi(v->c_str());
         else if (arg == "--argon2") options.argon2 = *v;
         else if (arg == "--hash-threads") options.hashThreads = std::atoi(v->c_str());
+        else if (arg == "--idle") options.idle = std::max(0, std::atoi(v->c_str()));
+        else if (arg == "--window") options.window = std::max(1, std::atoi(v->c_str()));
         else return std::nullopt;
     }
     if (options.serverBinary.empty() && options.port == 0) return std::nullopt;
+    if (options.bench && options.serverBinary.empty()) return std::nullopt;
     return options;
 }
 
 double now() { return pelmora::net::nowSeconds(); }
+
+bool seen(int argc, char** argv, const char* name) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == name) return true;
+    }
+    return false;
+}
 
 struct Percentiles {
     std::size_t count = 0;
@@ -144,6 +166,14 @@ int main(int argc, char** argv) {
     }
     Options options = *parsed;
     signal(SIGPIPE, SIG_IGN);
+    if (options.bench) {
+        // The connections of the burst, the idle ones and the busy ones, with room to spare; message
+        // limits high enough that the busy clients measure the server, not its rate limit.
+        if (!seen(argc, argv, "--connections")) options.connections = 4000;
+        if (!seen(argc, argv, "--seconds")) options.seconds = 2;
+        options.maxConnections = options.connections + options.idle + 200;
+        options.logins = 0;
+    }
     struct rlimit limit {};
     getrlimit(RLIMIT_NOFILE, &limit);
     limit.rlim_cur = limit.rlim_max;
@@ -167,7 +197,10 @@ int main(int argc, char** argv) {
                                                                      "\n[limits]\nauth_per_minute = 100000\n"
                                                                      "hash_threads = " +
                                                                      std::to_string(options.hashThreads) +
-                                                                     "\nmax_pending_hashes = 10000\n"));
+                                                                     "\nmax_pending_hashes = 10000\n" +
+                                                                     (options.bench ? "messages_per_second = 10000\n"
+                                                                                      "message_burst = 100000\n"
+                                                                                    : "")));
         if (!server->start()) {
             std::fprintf(stderr, "le serveur n'a pas démarré :\n%s", server->log().c_str());
             return 1;
@@ -176,6 +209,23 @@ int main(int argc, char** argv) {
     }
     std::printf("serveur 127.0.0.1:%u, %d connexions demandées (maximum du serveur %d)\n", options.port,
                 options.connections, options.maxConnections);
+    if (options.bench) {
+        pelmora::loopback::BenchOptions bench;
+        bench.port = options.port;
+        bench.admitted = options.connections;
+        bench.idle = options.idle;
+        bench.phaseSeconds = options.seconds;
+        bench.window = options.window;
+        const bool ran = pelmora::loopback::runBench(bench);
+        if (!ran) std::fprintf(stderr, "serveur injoignable\n");
+        std::pair<long, long> memory = memoryKiB(options.serverPid);
+        std::printf("mémoire du serveur : %ld KiB (pic %ld KiB)\n", memory.first, memory.second);
+        std::printf("arrêt du serveur : code %d\n", server->stop());
+        server.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+        return ran ? 0 : 1;
+    }
     std::pair<long, long> idleMemory = memoryKiB(options.serverPid);
 
     // 1. Connections and Hello.

@@ -3,13 +3,30 @@
 
 #include <chrono>
 
+#include "net/plain_stream.hpp"
 #include "net/tcp_connection.hpp"
 #include "platform/sockets.hpp"
 
 namespace pelmora::loopback {
 
 ProtocolClient ProtocolClient::connect(std::uint16_t port) {
-    return ProtocolClient(net::openTcpConnection(platform::Address{"127.0.0.1", port}, 5));
+    const platform::Address address{"127.0.0.1", port};
+    std::optional<platform::TcpSocket> socket = platform::connectTcp(address);
+    if (!socket) return ProtocolClient(net::openTcpConnection(address, 5));
+    const platform::SocketHandle handle = socket->handle;
+    return ProtocolClient(std::make_unique<net::TcpConnection>(std::make_unique<net::PlainStream>(std::move(*socket)),
+                                                               address.toString(), net::ConnectTimeout(5),
+                                                               net::kLanMaxFrame),
+                          handle);
+}
+
+void ProtocolClient::waitForBytes(int milliseconds) const {
+    if (socket_ == platform::kNoSocket || connection_->state() != net::ConnectionState::Open) {
+        platform::pollSockets({}, milliseconds);
+        return;
+    }
+    const platform::SocketHandle handles[] = {socket_};
+    platform::pollSockets(handles, milliseconds);
 }
 
 void ProtocolClient::sendRaw(const std::vector<std::uint8_t>& bytes) {
@@ -35,7 +52,7 @@ std::optional<net::srv::Message> ProtocolClient::next(double seconds) {
         }
         if (connection_->state() == net::ConnectionState::Closed) return std::nullopt;
         if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-        platform::pollSockets({}, 2);
+        waitForBytes(2);
     }
 }
 
@@ -44,7 +61,7 @@ bool ProtocolClient::waitClosed(double seconds) {
     while (std::chrono::steady_clock::now() < deadline) {
         pump();
         if (connection_->state() == net::ConnectionState::Closed) return true;
-        platform::pollSockets({}, 2);
+        waitForBytes(2);
     }
     return false;
 }

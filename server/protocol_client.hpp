@@ -12,12 +12,16 @@
 
 #include "net/connection.hpp"
 #include "net/server_protocol.hpp"
+#include "platform/sockets.hpp"
 
 namespace pelmora::loopback {
 
 class ProtocolClient {
 public:
-    explicit ProtocolClient(std::unique_ptr<net::Connection> connection) : connection_(std::move(connection)) {}
+    // `socket`, when given, is the connection's socket: waits then wake as soon as it is readable.
+    explicit ProtocolClient(std::unique_ptr<net::Connection> connection,
+                            platform::SocketHandle socket = platform::kNoSocket)
+        : connection_(std::move(connection)), socket_(socket) {}
 
     // A plain connection to 127.0.0.1:port.
     static ProtocolClient connect(std::uint16_t port);
@@ -52,12 +56,17 @@ public:
     bool open() const { return connection_->state() != net::ConnectionState::Closed; }
     std::size_t queued() const { return inbox_.size(); }
     net::Connection& connection() { return *connection_; }
+    platform::SocketHandle socket() const { return socket_; }
 
     // Hello, then the Welcome (none when something else came).
     std::optional<net::srv::msg::Welcome> hello(const std::string& clientVersion = "test");
 
 private:
+    // Waits up to `milliseconds` for the socket (or just sleeps without one).
+    void waitForBytes(int milliseconds) const;
+
     std::unique_ptr<net::Connection> connection_;
+    platform::SocketHandle socket_ = platform::kNoSocket;
     std::deque<std::optional<net::srv::Message>> inbox_;
 };
 

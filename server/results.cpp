@@ -146,7 +146,10 @@ std::uint8_t fileResult(Db& db, ResultBook& book, const RoomTable& rooms, std::i
     report.roomCode = *code;
     // A failed look-up files the report all the same: the recording asks again before it writes.
     if (storage::isGameRecorded(db, report.roomCode, report.fingerprint)) return 1;
-    if (!rooms.knowsAccount(report.roomCode, accountId, now)) return 2;
+    // Reports from strangers to a room the server knows are refused. A room it does not know (rooms
+    // live in memory: a restart, or one aged or pushed out of the memory of closed rooms) proves
+    // nothing either way, and the report is filed; agreement still needs the other players' reports.
+    if (rooms.membership(report.roomCode, accountId, now) == RoomTable::Membership::Stranger) return 2;
     return book.submit(ResultSubmission{accountId, guest, std::move(report)}, now) ? 0 : 2;
 }
 

@@ -249,7 +249,7 @@ protected:
     ResultBook book{120, 100};
 };
 
-TEST_F(FileResult, NormalisesTheCodeAndChecksTheRoomKnowsTheSender) {
+TEST_F(FileResult, NormalisesTheCodeAndRefusesStrangersToAKnownRoom) {
     EXPECT_EQ(fileResult(*db, book, rooms, 1, false, report(0, {true, true}, 77, "abc-def"), 1), 0);
     ASSERT_EQ(book.pending().count("ABCDEF/77"), 1u);
     EXPECT_EQ(book.pending().at("ABCDEF/77").submissions[0].report.roomCode, "ABCDEF");
@@ -260,10 +260,13 @@ TEST_F(FileResult, NormalisesTheCodeAndChecksTheRoomKnowsTheSender) {
     EXPECT_EQ(fileResult(*db, book, rooms, 1, false, report(0, {true}, 79), 1), 2);
     EXPECT_EQ(book.pending().size(), 1u);
 
-    // After the host closed the room its players may still report, until the time-out.
+    // After the host closed the room its players may still report, strangers still may not.
     rooms.close(11, 10);
     EXPECT_EQ(fileResult(*db, book, rooms, 2, false, report(1, {true, true}, 80), 20), 0);
-    EXPECT_EQ(fileResult(*db, book, rooms, 2, false, report(1, {true, true}, 81), 131), 2);
+    EXPECT_EQ(fileResult(*db, book, rooms, 3, false, report(1, {true, true}, 82), 20), 2);
+    // Once the room is forgotten (as after a restart) the server cannot tell, and files the report.
+    EXPECT_EQ(fileResult(*db, book, rooms, 2, false, report(1, {true, true}, 81), 131), 0);
+    EXPECT_EQ(fileResult(*db, book, rooms, 3, false, report(0, {true, true}, 83, "BCDEFG"), 1), 0);
 }
 
 TEST_F(FileResult, AStoredGameIsAnsweredRecorded) {

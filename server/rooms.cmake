@@ -13,20 +13,14 @@ pelmora_test(pelmora_server_rooms_test
     ${CMAKE_CURRENT_LIST_DIR}/ratings_test.cpp
   LIBS pelmora_server_rooms LABELS sanitize)
 
-if(TARGET pelmora_server_running)
-  target_sources(pelmora_server_running PRIVATE ${CMAKE_CURRENT_LIST_DIR}/server_rooms.cpp)
-  target_link_libraries(pelmora_server_running PUBLIC pelmora_server_rooms)
-endif()
+target_sources(pelmora_server_running PRIVATE ${CMAKE_CURRENT_LIST_DIR}/server_rooms.cpp)
+target_link_libraries(pelmora_server_running PUBLIC pelmora_server_rooms)
 
-if(TARGET pelmora-server AND TARGET pelmora_server_running)
-  pelmora_test(pelmora_server_rooms_process_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/rooms_process_test.cpp
-    LIBS pelmora_server_running)
-  pelmora_needs_server(pelmora_server_rooms_process_test)
-endif()
+pelmora_test(pelmora_server_rooms_process_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/rooms_process_test.cpp
+  LIBS pelmora_server_running LABELS sockets)
+pelmora_needs_server(pelmora_server_rooms_process_test)
 
-if(TARGET pelmora_server_running AND TARGET pelmora_net_memory)
-  pelmora_test(pelmora_server_rooms_server_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/server_rooms_test.cpp
-    LIBS pelmora_server_running pelmora_net_memory LABELS sanitize)
-endif()
+pelmora_test(pelmora_server_rooms_server_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/server_rooms_test.cpp
+  LIBS pelmora_server_running pelmora_net_memory LABELS sanitize)

@@ -17,10 +17,10 @@ net::srv::Message error(std::uint16_t tag, ServerError code) {
     return msg::Error{tag, static_cast<std::uint8_t>(code)};
 }
 
-constexpr std::uint16_t kCreateTag = 11;
-constexpr std::uint16_t kUpdateTag = 12;
-constexpr std::uint16_t kCloseTag = 13;
-constexpr std::uint16_t kJoinTag = 14;
+constexpr std::uint16_t kCreateTag = net::srv::tagOf<msg::CreateRoom>;
+constexpr std::uint16_t kUpdateTag = net::srv::tagOf<msg::UpdateRoom>;
+constexpr std::uint16_t kCloseTag = net::srv::tagOf<msg::CloseRoom>;
+constexpr std::uint16_t kJoinTag = net::srv::tagOf<msg::JoinRoom>;
 
 }  // namespace
 
@@ -155,14 +155,19 @@ void RoomTable::clear() {
     erased_.clear();
 }
 
-bool RoomTable::knowsAccount(const std::string& code, std::int64_t accountId, double now) const {
+RoomTable::Membership RoomTable::membership(const std::string& code, std::int64_t accountId, double now) const {
+    bool known = false;
     auto room = rooms_.find(code);
-    if (room != rooms_.end() && room->second.members.count(accountId) != 0) return true;
-    for (const ErasedRoom& gone : erased_) {
-        if (now - gone.erasedAt > memberMemory_) continue;
-        if (gone.code == code && gone.members.count(accountId) != 0) return true;
+    if (room != rooms_.end()) {
+        if (room->second.members.count(accountId) != 0) return Membership::Member;
+        known = true;
     }
-    return false;
+    for (const ErasedRoom& gone : erased_) {
+        if (now - gone.erasedAt > memberMemory_ || gone.code != code) continue;
+        if (gone.members.count(accountId) != 0) return Membership::Member;
+        known = true;
+    }
+    return known ? Membership::Stranger : Membership::UnknownRoom;
 }
 
 std::string RoomTable::hostedRoom(std::uint32_t clientId) const {

@@ -75,9 +75,11 @@ public:
     // Shutdown: every room goes.
     void clear();
 
-    // Whether the account created, reclaimed or joined the room of this code: the live room, or
-    // one erased less than the member memory ago.
-    bool knowsAccount(const std::string& code, std::int64_t accountId, double now) const;
+    // What the table knows of the account in the room of this code (the live room, or one erased
+    // less than the member memory ago): a member (it created, reclaimed or joined it), a stranger to a
+    // room it knows, or nothing, when it has no such room (never seen by this process, or forgotten).
+    enum class Membership { Member, Stranger, UnknownRoom };
+    Membership membership(const std::string& code, std::int64_t accountId, double now) const;
 
     // Code of the room the client hosts, empty when none.
     std::string hostedRoom(std::uint32_t clientId) const;

@@ -280,6 +280,78 @@ TEST_F(OverLoopback, AgreedResultsAreRecordedAndShown) {
     EXPECT_EQ(profile->profile.recentGames.size(), 2u);
 }
 
+// Both players' reports of a game of room `code` are filed and agreed: outcome 0 each, then 1 pushed,
+// and 1 for a later report; the winner's rating went up.
+void expectRecordedTogether(Player& winner, Player& loser, const std::string& code, std::uint64_t fingerprint) {
+    const auto report = [&](std::uint8_t seat) {
+        return result(code, fingerprint, seat, {{true, 10, true}, {true, 6, false}});
+    };
+    winner.link.send(report(0));
+    EXPECT_EQ(winner.link.expect<msg::ResultRecorded>(), (msg::ResultRecorded{0, {}}));
+    loser.link.send(report(1));
+    EXPECT_EQ(loser.link.expect<msg::ResultRecorded>(), (msg::ResultRecorded{0, {}}));
+    std::optional<msg::ResultRecorded> decided = winner.link.expect<msg::ResultRecorded>();
+    ASSERT_TRUE(decided);
+    EXPECT_EQ(decided->outcome, 1);
+    decided = loser.link.expect<msg::ResultRecorded>();
+    ASSERT_TRUE(decided);
+    EXPECT_EQ(decided->outcome, 1);
+    winner.link.send(report(0));
+    EXPECT_EQ(winner.link.expect<msg::ResultRecorded>(), (msg::ResultRecorded{1, {}}));
+    winner.link.send(msg::GetProfile{""});
+    std::optional<msg::Profile> profile = winner.link.expect<msg::Profile>();
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(profile->profile.games, 1u);
+    EXPECT_EQ(profile->profile.rating, 1016u);
+}
+
+// Rooms live in memory: after a restart the players of a game in progress still get it recorded.
+TEST_F(OverLoopback, AGameOfARoomFromBeforeARestartIsRecorded) {
+    startServer();
+    {
+        Player ann = account("Ann");
+        Player ben = account("Ben");
+        ann.link.send(msg::CreateRoom{"DDDDDD", false, "", 2, 2});
+        ASSERT_TRUE(ann.link.expect<msg::RoomCreated>());
+        ben.link.send(msg::JoinRoom{"DDDDDD"});
+        ASSERT_TRUE(ben.link.expect<msg::RoomJoined>());
+    }
+    ASSERT_EQ(server->stop(), 0);
+    startServer();
+    Player ann = account("Ann", true);
+    Player ben = account("Ben", true);
+    expectRecordedTogether(ann, ben, "DDDDDD", 5);
+}
+
+// A client that creates and closes rooms over and over pushes the closed room of a real game out of
+// the server's memory; the game's players still get it recorded.
+TEST_F(OverLoopback, ChurnOfRoomsDoesNotCostOthersTheirResult) {
+    startServer("[server]\nmax_connections = 5\n[limits]\nmessages_per_second = 1000\nmessage_burst = 1000\n");
+    Player ann = account("Ann");
+    Player ben = account("Ben");
+    ann.link.send(msg::CreateRoom{"EEEEEE", false, "", 2, 2});
+    ASSERT_TRUE(ann.link.expect<msg::RoomCreated>());
+    ben.link.send(msg::JoinRoom{"EEEEEE"});
+    ASSERT_TRUE(ben.link.expect<msg::RoomJoined>());
+    ann.link.send(msg::CloseRoom{});
+    ASSERT_TRUE(ann.link.expect<msg::Ok>());
+
+    Player churner = guest("Churner");
+    for (int i = 0; i < 25; ++i) {
+        churner.link.send(msg::CreateRoom{"", false, "", 2, 2});
+        ASSERT_TRUE(churner.link.expect<msg::RoomCreated>()) << i;
+        churner.link.send(msg::CloseRoom{});
+        ASSERT_TRUE(churner.link.expect<msg::Ok>()) << i;
+    }
+    // A stranger to a room the server still knows is refused all the same.
+    churner.link.send(msg::CreateRoom{"FFFFFF", false, "", 2, 2});
+    ASSERT_TRUE(churner.link.expect<msg::RoomCreated>());
+    ann.link.send(result("FFFFFF", 6, 0, {{true, 10, true}, {true, 6, false}}));
+    EXPECT_EQ(ann.link.expect<msg::ResultRecorded>(), (msg::ResultRecorded{2, {}}));
+
+    expectRecordedTogether(ann, ben, "EEEEEE", 7);
+}
+
 TEST_F(OverLoopback, KilledWhileWritingLosesNothingThatWasAnswered) {
     startServer(
         "[limits]\nauth_per_minute = 100000\nmax_pending_hashes = 256\n"

@@ -218,21 +218,22 @@ TEST_F(Rooms, MembershipEndsWithTheRoomOrTheClient) {
     table.join(bob, msg::JoinRoom{"ABCDEF"});
     table.disconnect(bob.id, 703);
     EXPECT_FALSE(table.mayRelay(bob.id, alice.id));
-    EXPECT_TRUE(table.knowsAccount("ABCDEF", bob.accountId, 703));  // the account stays a member
+    EXPECT_EQ(RoomTable::Membership::Member, table.membership("ABCDEF", bob.accountId, 703));  // the account stays a member
 }
 
 TEST_F(Rooms, MembersOfAnErasedRoomAreKnownForTheResultTimeOut) {
+    using Membership = RoomTable::Membership;
     table.create(alice, createMsg("ABCDEF"), 0);
     table.join(bob, msg::JoinRoom{"ABCDEF"});
-    EXPECT_FALSE(table.knowsAccount("ABCDEF", carol.accountId, 0));
-    EXPECT_FALSE(table.knowsAccount("BBBBBB", bob.accountId, 0));
+    EXPECT_EQ(Membership::Stranger, table.membership("ABCDEF", carol.accountId, 0));
+    EXPECT_EQ(Membership::UnknownRoom, table.membership("BBBBBB", bob.accountId, 0));
     table.close(alice.id, 10);
-    EXPECT_TRUE(table.knowsAccount("ABCDEF", bob.accountId, 130));
-    EXPECT_TRUE(table.knowsAccount("ABCDEF", alice.accountId, 130));
-    EXPECT_FALSE(table.knowsAccount("ABCDEF", bob.accountId, 130.5));
+    EXPECT_EQ(Membership::Member, table.membership("ABCDEF", bob.accountId, 130));
+    EXPECT_EQ(Membership::Member, table.membership("ABCDEF", alice.accountId, 130));
+    EXPECT_EQ(Membership::UnknownRoom, table.membership("ABCDEF", bob.accountId, 130.5));  // forgotten
     table.clear();
     EXPECT_EQ(table.size(), 0u);
-    EXPECT_FALSE(table.knowsAccount("ABCDEF", bob.accountId, 11));
+    EXPECT_EQ(Membership::UnknownRoom, table.membership("ABCDEF", bob.accountId, 11));
 }
 
 }  // namespace

@@ -24,20 +24,23 @@ target_link_libraries(pelmora_loopback PUBLIC pelmora_net pelmora_srvproto pelmo
 
 pelmora_test(pelmora_server_process_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/server_process_test.cpp
-  LIBS pelmora_server_running)
+  LIBS pelmora_server_running LABELS sockets)
 pelmora_needs_server(pelmora_server_process_test)
+
+pelmora_test(pelmora_server_data_safety_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/data_safety_process_test.cpp
+  LIBS pelmora_server_storage LABELS sanitize)
+pelmora_needs_server(pelmora_server_data_safety_test)
 
 pelmora_test(pelmora_server_object_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/server_test.cpp
-  LIBS pelmora_server_running LABELS sanitize)
-pelmora_fuzz(pelmora_server_fuzz ${CMAKE_CURRENT_LIST_DIR}/server_fuzz.cpp pelmora_server_running
-  pelmora_net_memory)
+  LIBS pelmora_server_running LABELS sanitize sockets)
 
 # The load benchmark (a program, not a test): pelmora-load --server <pelmora-server binary>.
-add_executable(pelmora-load ${CMAKE_CURRENT_LIST_DIR}/load_main.cpp)
+add_executable(pelmora-load ${CMAKE_CURRENT_LIST_DIR}/load_main.cpp ${CMAKE_CURRENT_LIST_DIR}/load_bench.cpp)
 target_link_libraries(pelmora-load PRIVATE pelmora_loopback)
 add_dependencies(pelmora-load pelmora-server)
 
 pelmora_test(pelmora_server_accept_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/accept_test.cpp
-  LIBS pelmora_server_running pelmora_testing LABELS sanitize)
+  LIBS pelmora_server_running pelmora_testing LABELS sanitize sockets)

@@ -11,10 +11,13 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "net/connection.hpp"
 #include "net/server_protocol.hpp"
+#include "platform/sockets.hpp"
 #include "server/config.hpp"
 #include "server/database.hpp"
 #include "server/rate_limit.hpp"
@@ -51,6 +54,12 @@ public:
         std::vector<std::uint8_t> tokenHash;
         std::string hostedRoom;
         std::set<std::string> joinedRooms;
+        // The loop's bookkeeping: the deadline filed for the client (-1: none), whether it is listed to be
+        // pumped or flushed this turn, and whether its socket is watched for writing.
+        double dueAt = -1;
+        bool listedForPump = false;
+        bool listedForFlush = false;
+        bool wantsWrite = false;
 
         bool closing() const { return closeAt >= 0; }
     };
@@ -64,13 +73,20 @@ public:
     // Admits the connection, or closes it (the caller keeps and destroys it) when a limit refuses it.
     // Returns whether it was admitted.
     bool addClient(std::unique_ptr<net::Connection>& connection, const std::string& ip, std::int64_t socket);
+    // With a watch, client sockets are registered in it, and a turn pumps only the clients whose socket
+    // the last wait reported, whose deadline (Hello, idle, drain) is due, or which are still connecting
+    // or have no socket; without one (tests over memory connections), every client every turn.
+    void watchWith(platform::SocketWatch* watch) { watch_ = watch; }
+    // One turn: completions of the workers, the clients to pump, result decisions, then every reply and
+    // relayed message of the turn written out, and the finished clients removed.
     void tick(double dt);
-    void pollDescriptors(std::vector<std::int64_t>& list) const;
-    bool hasPendingWork();
+    // How long the loop may wait for sockets before the next turn is due, at most `longest`.
+    int waitMilliseconds(int longest);
     void closeAll();
 
     // For the handlers.
     Client* findClient(std::uint32_t id);
+    // Queues the message; it is written before the turn ends.
     void send(Client& client, const net::srv::Message& message);
     void sendError(Client& client, std::uint16_t tag, net::ServerError code);
     void closeLater(Client& client);
@@ -81,21 +97,35 @@ public:
     void notifyAccount(std::int64_t accountId, const net::srv::msg::ResultRecorded& message);
 
     // Read access for tests and the load figures.
-    double clockSeconds() const { return serverClock; }
-    std::size_t clientCount() const { return clients.size(); }
-    const std::map<std::uint32_t, std::unique_ptr<Client>>& clientTable() const { return clients; }
+    double clockSeconds() const { return serverClock_; }
+    std::size_t clientCount() const { return clients_.size(); }
+    const std::map<std::uint32_t, std::unique_ptr<Client>>& clientTable() const { return clients_; }
 
 private:
     void pumpClient(Client& client);
+    void listForPump(Client& client);
+    void listForFlush(Client& client);
+    // Writes what the turn queued; closes a client whose unsent output passed the limit.
+    void flushClient(Client& client);
+    // After a turn touched the client: removes it when closed or drained, else files its next deadline
+    // and its interest in writing. Returns false when it was removed.
+    bool settleClient(std::uint32_t id);
+    void removeClient(std::map<std::uint32_t, std::unique_ptr<Client>>::iterator it);
+    double nextDeadline(const Client& client) const;
     void dispatch(Client& client, net::srv::Message& message);
     void maintenance();
-    bool perIpLimits() const { return config.proxyEnabled || config.perIpWithoutProxy; }
+    bool perIpLimits() const { return config_.proxyEnabled || config_.perIpWithoutProxy; }
 
     // Accounts (server/accounts.cpp).
     bool checkAuthRate(Client& client, std::uint16_t tag);
     bool registrationAllowed(const std::string& inviteCode) const;
     enum class SessionKind { New, Existing };
-    void signIn(Client& client, const Account& row, SessionKind kind);
+    // Stores the session and answers SignedIn, or answers `internal` to request `tag` when the storage failed.
+    void signIn(Client& client, const Account& row, SessionKind kind, std::uint16_t tag);
+    // A request the storage could not serve: `internal`, and the failure noted.
+    void storageFailed(Client& client, std::uint16_t tag);
+    // One ERROR line with SQLite's message at most every second; the failures in between are counted.
+    void noteStorageFailure();
     void onRegister(Client& client, net::srv::msg::Register& message);
     void onLogin(Client& client, net::srv::msg::Login& message);
     void onResumeSession(Client& client, net::srv::msg::ResumeSession& message);
@@ -122,20 +152,31 @@ private:
     // Copies the room table's view of the client into its hostedRoom field.
     void syncHostedRoom(Client& client);
 
-    ServerConfig config;
-    Db& db;
-    WorkerPool& workers;
-    WallClock clock;
-    std::string version;
-    double serverClock = 0;
-    double lastMaintenance = 0;
-    std::map<std::uint32_t, std::unique_ptr<Client>> clients;
-    RateLimiter connectionLimiter;
-    RateLimiter authIpLimiter;
-    TokenBucket authBucket;
-    std::string dummyHash;
-    RoomTable rooms;
-    ResultBook results;
+    ServerConfig config_;
+    Db& db_;
+    WorkerPool& workers_;
+    WallClock clock_;
+    std::string version_;
+    double serverClock_ = 0;
+    double lastMaintenance_ = 0;
+    std::map<std::uint32_t, std::unique_ptr<Client>> clients_;
+    RateLimiter connectionLimiter_;
+    RateLimiter authIpLimiter_;
+    TokenBucket authBucket_;
+    std::string dummyHash_;
+    RoomTable rooms_;
+    ResultBook results_;
+    double lastStorageLog_ = -1;
+    std::int64_t unloggedStorageFailures_ = 0;
+    platform::SocketWatch* watch_ = nullptr;
+    std::unordered_map<platform::SocketHandle, std::uint32_t> bySocket_;
+    std::unordered_map<std::string, std::int64_t> perIpCount_;
+    // Every filed deadline as (time on the server clock, client id), earliest first.
+    std::set<std::pair<double, std::uint32_t>> deadlines_;
+    // Clients pumped every turn: without a socket, or still connecting (a TLS handshake).
+    std::set<std::uint32_t> alwaysPumped_;
+    std::vector<std::uint32_t> toPump_;
+    std::vector<std::uint32_t> toFlush_;
 };
 
 }  // namespace pelmora::server

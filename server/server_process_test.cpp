@@ -13,7 +13,7 @@
 #include "net/plain_stream.hpp"
 #include "net/tls_context.hpp"
 #include "net/tls_stream.hpp"
-#include "net/test_wait.hpp"
+#include "net/wait_fixture.hpp"
 
 #include "server/database_test_fixture.hpp"
 #include "testing/server_process_fixture.hpp"

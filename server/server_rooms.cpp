@@ -16,36 +16,36 @@ RoomClient roomClient(const Server::Client& client) { return RoomClient{client.i
 
 }  // namespace
 
-void Server::syncHostedRoom(Client& client) { client.hostedRoom = rooms.hostedRoom(client.id); }
+void Server::syncHostedRoom(Client& client) { client.hostedRoom = rooms_.hostedRoom(client.id); }
 
 void Server::onCreateRoom(Client& client, msg::CreateRoom& message) {
-    net::srv::Message reply = rooms.create(roomClient(client), message, serverClock);
+    net::srv::Message reply = rooms_.create(roomClient(client), message, serverClock_);
     syncHostedRoom(client);
     send(client, reply);
 }
 
 void Server::onUpdateRoom(Client& client, msg::UpdateRoom& message) {
-    if (std::optional<net::srv::Message> reply = rooms.update(client.id, message)) send(client, *reply);
+    if (std::optional<net::srv::Message> reply = rooms_.update(client.id, message)) send(client, *reply);
 }
 
 void Server::onCloseRoom(Client& client) {
-    net::srv::Message reply = rooms.close(client.id, serverClock);
+    net::srv::Message reply = rooms_.close(client.id, serverClock_);
     syncHostedRoom(client);
     send(client, reply);
 }
 
 void Server::onJoinRoom(Client& client, msg::JoinRoom& message) {
-    net::srv::Message reply = rooms.join(roomClient(client), message);
+    net::srv::Message reply = rooms_.join(roomClient(client), message);
     if (const auto* joined = std::get_if<msg::RoomJoined>(&reply)) client.joinedRooms.insert(joined->code);
     send(client, reply);
 }
 
-void Server::onListRooms(Client& client) { send(client, rooms.list()); }
+void Server::onListRooms(Client& client) { send(client, rooms_.list()); }
 
 void Server::onSignal(Client& client, msg::Signal& message) {
     Client* target = findClient(message.peer);
     if (target == nullptr || !target->signedIn || target == &client) return;
-    if (!rooms.mayRelay(client.id, target->id)) return;
+    if (!rooms_.mayRelay(client.id, target->id)) return;
     msg::Signal relayed = std::move(message);
     relayed.peer = client.id;
     send(*target, relayed);
@@ -53,19 +53,19 @@ void Server::onSignal(Client& client, msg::Signal& message) {
 
 void Server::onSubmitResult(Client& client, msg::SubmitResult& message) {
     const std::uint8_t outcome =
-        fileResult(db, results, rooms, client.accountId, client.guest, std::move(message), serverClock);
+        fileResult(db_, results_, rooms_, client.accountId, client.guest, std::move(message), serverClock_);
     send(client, msg::ResultRecorded{outcome, {}});
 }
 
 void Server::notifyAccount(std::int64_t accountId, const msg::ResultRecorded& message) {
-    for (auto& entry : clients) {
+    for (auto& entry : clients_) {
         Client& client = *entry.second;
         if (client.signedIn && client.accountId == accountId && !client.closing()) send(client, message);
     }
 }
 
 void Server::recordGameResult(const ResultDecision& decision) {
-    server::recordGameResult(db, decision, clock(),
+    server::recordGameResult(db_, decision, clock_(),
                              [this](std::int64_t accountId, const msg::ResultRecorded& message) {
                                  notifyAccount(accountId, message);
                              });

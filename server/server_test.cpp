@@ -3,9 +3,13 @@
 // and the account requests with their lock-out and sign-in limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <thread>
 
+#include "net/plain_stream.hpp"
+#include "net/tcp_connection.hpp"
+#include "platform/sockets.hpp"
 #include "server/database_test_fixture.hpp"
 #include "server/password.hpp"
 #include "server/server.hpp"
@@ -236,6 +240,171 @@ TEST_F(ServerTest, HandshakeAndIdleTimeOuts) {
     EXPECT_TRUE(removed(idle));
 }
 
+// The server over real loopback sockets registered in a socket watch, with each backend: what the
+// event loop does, one turn at a time.
+class ServerOnSockets : public ServerTest, public ::testing::WithParamInterface<platform::SocketWatch::Backend> {
+protected:
+    struct Wire {
+        platform::TcpSocket client;
+        std::vector<std::uint8_t> received;
+    };
+
+    void makeWatched() {
+        make();
+        watch = std::make_unique<platform::SocketWatch>(GetParam());
+        ASSERT_EQ(watch->backend(), GetParam());
+        server->watchWith(watch.get());
+        listener = platform::listenTcp(0, true);
+        ASSERT_TRUE(listener);
+    }
+    void TearDown() override {
+        if (server) server->closeAll();
+        ServerTest::TearDown();
+    }
+
+    Wire attach() {
+        Wire wire;
+        std::optional<platform::TcpSocket> client = platform::connectTcp({"127.0.0.1", listener->port});
+        EXPECT_TRUE(client);
+        std::optional<platform::TcpSocket> accepted;
+        for (int i = 0; i < 5000 && !accepted; ++i) {
+            accepted = platform::acceptTcp(*listener);
+            if (!accepted) platform::pollSockets({}, 1);
+        }
+        EXPECT_TRUE(accepted);
+        if (!client || !accepted) return wire;
+        const platform::SocketHandle handle = accepted->handle;
+        std::unique_ptr<net::Connection> connection = std::make_unique<net::TcpConnection>(
+            net::plainStreamFromSocket(std::move(*accepted)), "127.0.0.1", net::ConnectTimeout(5),
+            net::kServerMaxFrame);
+        EXPECT_TRUE(server->addClient(connection, "127.0.0.1", handle));
+        server->tick(0);
+        wire.client = std::move(*client);
+        return wire;
+    }
+    static void write(Wire& wire, const net::srv::Message& message) {
+        std::vector<std::uint8_t> payload = net::srv::encode(message);
+        std::vector<std::uint8_t> frame;
+        for (int shift = 0; shift < 32; shift += 8) frame.push_back(std::uint8_t(payload.size() >> shift));
+        frame.insert(frame.end(), payload.begin(), payload.end());
+        std::size_t sent = 0;
+        ASSERT_EQ(platform::sendSome(wire.client, frame, sent), platform::IoResult::Ok);
+        ASSERT_EQ(sent, frame.size());
+    }
+    // Waits, as the loop does, until the watch reports a socket; then the test runs one turn.
+    void waitForTheWatch() {
+        for (int i = 0; i < 5000; ++i) {
+            if (!watch->wait(1).empty()) return;
+        }
+        ADD_FAILURE() << "the watch reported nothing";
+    }
+    // The next whole frame the server has written, waiting up to `milliseconds` on the client's socket
+    // alone: the server takes no turn meanwhile. None when nothing came or the server closed.
+    std::optional<net::srv::Message> read(Wire& wire, int milliseconds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (true) {
+            if (wire.received.size() >= 4) {
+                const std::size_t length = std::size_t(wire.received[0]) | std::size_t(wire.received[1]) << 8 |
+                                           std::size_t(wire.received[2]) << 16 | std::size_t(wire.received[3]) << 24;
+                if (wire.received.size() >= 4 + length) {
+                    std::optional<net::srv::Message> message = net::srv::decode(
+                        std::span<const std::uint8_t>(wire.received).subspan(4, length));
+                    wire.received.erase(wire.received.begin(), wire.received.begin() + std::ptrdiff_t(4 + length));
+                    return message;
+                }
+            }
+            std::uint8_t buffer[4096];
+            std::size_t got = 0;
+            const platform::IoResult io = platform::receiveSome(wire.client, buffer, got);
+            if (io == platform::IoResult::Ok) {
+                wire.received.insert(wire.received.end(), buffer, buffer + got);
+                continue;
+            }
+            if (io != platform::IoResult::WouldBlock || std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+            const platform::SocketHandle handles[] = {wire.client.handle};
+            platform::pollSockets(handles, 5);
+        }
+    }
+    bool closedByServer(Wire& wire) {
+        std::uint8_t buffer[64];
+        std::size_t got = 0;
+        for (int i = 0; i < 1000; ++i) {
+            const platform::IoResult io = platform::receiveSome(wire.client, buffer, got);
+            if (io == platform::IoResult::Closed || io == platform::IoResult::Error) return true;
+            if (io == platform::IoResult::WouldBlock) {
+                const platform::SocketHandle handles[] = {wire.client.handle};
+                platform::pollSockets(handles, 5);
+            }
+        }
+        return false;
+    }
+
+    std::unique_ptr<platform::SocketWatch> watch;
+    std::optional<platform::TcpListenSocket> listener;
+};
+
+// The answer to a request is written in the turn that read the request: after one turn the client
+// finds it on its socket without the server turning again.
+TEST_P(ServerOnSockets, TheReplyLeavesInTheTurnThatReadTheRequest) {
+    makeWatched();
+    Wire wire = attach();
+    write(wire, msg::Hello{});
+    waitForTheWatch();
+    server->tick(0);
+    std::optional<net::srv::Message> welcome = read(wire, 2000);
+    ASSERT_TRUE(welcome);
+    EXPECT_TRUE(std::holds_alternative<msg::Welcome>(*welcome));
+    for (std::uint32_t value : {7u, 8u}) {
+        write(wire, msg::Ping{value});
+        waitForTheWatch();
+        server->tick(0);
+        std::optional<net::srv::Message> pong = read(wire, 2000);
+        ASSERT_TRUE(pong);
+        ASSERT_TRUE(std::holds_alternative<msg::Pong>(*pong));
+        EXPECT_EQ(std::get<msg::Pong>(*pong).value, value);
+    }
+}
+
+// Clients whose sockets stay quiet are reached through their deadlines alone: the Hello time-out
+// and the idle time-out close them on time, and a client that talks is kept.
+TEST_P(ServerOnSockets, QuietClientsAreClosedByTheirDeadlines) {
+    config.handshakeTimeout = 10;
+    config.idleTimeout = 60;
+    makeWatched();
+    Wire silent = attach();
+    Wire talker = attach();
+    Wire idle = attach();
+    for (Wire* wire : {&talker, &idle}) {
+        write(*wire, msg::Hello{});
+        waitForTheWatch();
+        server->tick(0);
+        ASSERT_TRUE(read(*wire, 2000));
+    }
+    EXPECT_EQ(server->clientCount(), 3u);
+    server->tick(10.0);
+    EXPECT_EQ(server->clientCount(), 3u);
+    server->tick(0.01);
+    EXPECT_EQ(server->clientCount(), 2u);
+    EXPECT_TRUE(closedByServer(silent));
+
+    for (int i = 0; i < 6; ++i) {
+        write(talker, msg::Ping{1});
+        waitForTheWatch();
+        server->tick(9.0);
+        ASSERT_TRUE(read(talker, 2000));
+    }
+    EXPECT_EQ(server->clientCount(), 1u);
+    EXPECT_TRUE(closedByServer(idle));
+    // Nothing due for a while: the loop may sleep until the talker's idle deadline.
+    EXPECT_GT(server->waitMilliseconds(100000), 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ServerOnSockets,
+                         ::testing::Values(platform::SocketWatch::Backend::Epoll, platform::SocketWatch::Backend::Poll),
+                         [](const auto& info) {
+                             return info.param == platform::SocketWatch::Backend::Epoll ? "Epoll" : "Poll";
+                         });
+
 TEST_F(ServerTest, AdmissionLimits) {
     struct Case {
         const char* name;
@@ -356,6 +525,52 @@ TEST_F(ServerTest, RegisterRefusals) {
     std::optional<msg::SignedIn> in = replyAs<msg::SignedIn>(peer);
     ASSERT_TRUE(in);
     EXPECT_EQ(in->profile.displayName, "Guest-bob");
+}
+
+// A name taken is told apart from a storage that fails: the failures are answered internal, never
+// bad_credentials, username_taken or session_expired, and reported on one ERROR line a second at most.
+TEST_F(ServerTest, StorageFailuresAnswerInternalAndAreLoggedOncePerSecond) {
+    make();
+    Peer alice = welcomed();
+    ASSERT_TRUE(registerAs(alice, "alice", "password1"));
+    Peer other = welcomed();
+    put(other, msg::Register{"alice", "password2", "", ""});
+    EXPECT_EQ(error(other), E(1, ServerError::UsernameTaken));  // a conflict is still a conflict
+
+    // Sessions can no longer be written; accounts can still be read.
+    ASSERT_TRUE(db->exec("CREATE TRIGGER no_sessions BEFORE INSERT ON sessions BEGIN SELECT RAISE(ABORT, 'sessions refusées'); END"));
+    ::testing::internal::CaptureStderr();
+    put(other, msg::Login{"alice", "password1"});
+    EXPECT_EQ(error(other), E(2, ServerError::Internal));
+    put(other, msg::GuestLogin{"Invité"});
+    EXPECT_EQ(error(other), E(4, ServerError::Internal));
+    put(other, msg::Register{"carol", "password3", "", ""});
+    EXPECT_EQ(error(other), E(1, ServerError::Internal));  // the account went in; its session did not
+    put(other, msg::Ping{1});
+    EXPECT_TRUE(replyAs<msg::Pong>(other));  // what does not write is still served
+    std::string logged = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 2) << logged;  // "compte créé", one ERROR
+    EXPECT_NE(logged.find(" ERROR base de données : sessions refusées\n"), std::string::npos) << logged;
+
+    // No table to read: a sign-in is not answered as if the name or the password were wrong.
+    ASSERT_TRUE(db->exec("ALTER TABLE accounts RENAME TO accounts_gone"));
+    ::testing::internal::CaptureStderr();
+    server->tick(0.5);
+    put(other, msg::Login{"alice", "password1"});
+    EXPECT_EQ(error(other), E(2, ServerError::Internal));
+    put(other, msg::Register{"dave", "password4", "", ""});
+    EXPECT_EQ(error(other), E(1, ServerError::Internal));
+    server->tick(0.6);
+    put(other, msg::Register{"erin", "password5", "", ""});
+    EXPECT_EQ(error(other), E(1, ServerError::Internal));
+    put(alice, msg::GetProfile{""});
+    EXPECT_EQ(error(alice), E(9, ServerError::Internal));
+    logged = ::testing::internal::GetCapturedStderr();
+    // One line once a second has passed, counting the failures since the one before (this one too).
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
+    EXPECT_NE(logged.find(" ERROR base de données : no such table: accounts (5 échecs depuis la ligne précédente)\n"),
+              std::string::npos)
+        << logged;
 }
 
 TEST_F(ServerTest, WrongPasswordsLockOnSchedule) {

@@ -11,10 +11,11 @@ add_library(pelmora_server_storage
   ${CMAKE_CURRENT_LIST_DIR}/storage_accounts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/storage_stats.cpp
   ${CMAKE_CURRENT_LIST_DIR}/backup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/file_modes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/password.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker_pool.cpp)
 target_include_directories(pelmora_server_storage PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(pelmora_server_storage PUBLIC pelmora_srvproto PkgConfig::SQLITE3 PkgConfig::SODIUM Threads::Threads)
+target_link_libraries(pelmora_server_storage PUBLIC pelmora_server_core pelmora_srvproto PkgConfig::SQLITE3 PkgConfig::SODIUM Threads::Threads)
 
 pelmora_test(pelmora_server_database_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/database_test.cpp ${CMAKE_CURRENT_LIST_DIR}/schema_test.cpp

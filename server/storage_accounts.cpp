@@ -84,7 +84,10 @@ CreatedAccount createAccount(Db& db, const std::string& username, const std::str
             .bind(4, displayName)
             .bind(5, now)
             .bind(6, now);
-        if (!runWrite(insert)) return result;
+        if (!runWrite(insert)) {
+            result.conflict = db.lastFailure().conflict();
+            return result;
+        }
         id = db.lastInsertRowid();
     }
     {
@@ -99,11 +102,12 @@ CreatedAccount createAccount(Db& db, const std::string& username, const std::str
     return result;
 }
 
-bool upgradeGuest(Db& db, std::int64_t id, const std::string& username, const std::string& passwordHash) {
+WriteStatus upgradeGuest(Db& db, std::int64_t id, const std::string& username, const std::string& passwordHash) {
     Statement stmt =
         db.prepare("UPDATE accounts SET username = ?, password_hash = ?, guest = 0 WHERE id = ? AND guest = 1");
     stmt.bind(1, username).bind(2, passwordHash).bind(3, id);
-    return runUpdateOne(db, stmt);
+    if (!runWrite(stmt)) return db.lastFailure().conflict() ? WriteStatus::Conflict : WriteStatus::Failed;
+    return db.changes() == 1 ? WriteStatus::Done : WriteStatus::Unchanged;
 }
 
 bool setPasswordHash(Db& db, std::int64_t id, const std::string& passwordHash) {

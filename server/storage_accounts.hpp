@@ -31,10 +31,16 @@ namespace storage {
 // the two apart (it is set false when the query did not complete). Writers return false when
 // their statement did not complete.
 
+// Not ok: `conflict` when the name was taken (a uniqueness rule refused the row), otherwise the
+// storage failed (Db::lastFailure says why).
 struct CreatedAccount {
     std::int64_t id = 0;
     bool ok = false;
+    bool conflict = false;
 };
+
+// How a write that can meet a name already taken ended.
+enum class WriteStatus { Done, Conflict, Unchanged, Failed };
 
 struct SessionLookup {
     std::int64_t accountId = 0;
@@ -47,8 +53,9 @@ std::optional<Account> findAccountByName(Db& db, const std::string& username, bo
 // The account row and its statistics row, together or not at all.
 CreatedAccount createAccount(Db& db, const std::string& username, const std::string& passwordHash,
                              const std::string& displayName, bool guest, std::int64_t now);
-// True only when exactly this guest account was turned into a full account.
-bool upgradeGuest(Db& db, std::int64_t id, const std::string& username, const std::string& passwordHash);
+// Done only when exactly this guest account was turned into a full account; Conflict when the name
+// is taken, Unchanged when the account is no guest (or gone), Failed when the storage failed.
+WriteStatus upgradeGuest(Db& db, std::int64_t id, const std::string& username, const std::string& passwordHash);
 bool setPasswordHash(Db& db, std::int64_t id, const std::string& passwordHash);
 bool updateProfile(Db& db, std::int64_t id, const std::string& displayName, std::int32_t color,
                    std::int32_t avatar);

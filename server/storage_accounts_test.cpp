@@ -66,6 +66,7 @@ TEST_F(AccountStorage, DuplicateNameLeavesNoRows) {
     create("Alice", false);
     storage::CreatedAccount again = storage::createAccount(*db, "ALICE", "", "x", true, 5);
     EXPECT_FALSE(again.ok);
+    EXPECT_TRUE(again.conflict);  // a name taken, not a failure of the storage
     EXPECT_EQ(queryInt(*db, "SELECT COUNT(*) FROM accounts"), 1);
     EXPECT_EQ(queryInt(*db, "SELECT COUNT(*) FROM stats"), 1);
     EXPECT_FALSE(db->inTransaction());
@@ -81,7 +82,10 @@ TEST_F(AccountStorage, CreateFailsWhenTheTransactionCannotStart) {
 
 TEST_F(AccountStorage, CreateFailsWhenStatsRowCannotBeWritten) {
     ASSERT_TRUE(db->exec("CREATE TRIGGER no_stats BEFORE INSERT ON stats BEGIN SELECT RAISE(ABORT, 'refused'); END"));
-    EXPECT_FALSE(storage::createAccount(*db, "Alice", "", "Alice", false, 1).ok);
+    storage::CreatedAccount created = storage::createAccount(*db, "Alice", "", "Alice", false, 1);
+    EXPECT_FALSE(created.ok);
+    EXPECT_FALSE(created.conflict);
+    EXPECT_EQ(db->lastFailure().message, "refused");
     EXPECT_EQ(queryInt(*db, "SELECT COUNT(*) FROM accounts"), 0);
     EXPECT_FALSE(db->inTransaction());
 }
@@ -91,13 +95,14 @@ TEST_F(AccountStorage, UpgradeGuest) {
     std::int64_t full = create("Bob", false);
     ASSERT_TRUE(storage::updateProfile(*db, guest, "Shown", 3, 7));
 
-    EXPECT_FALSE(storage::upgradeGuest(*db, full, "Robert", "$argon2id$new"));  // not a guest
-    EXPECT_FALSE(storage::upgradeGuest(*db, guest, "BOB", "$argon2id$new"));    // name taken
-    EXPECT_FALSE(storage::upgradeGuest(*db, 999, "Carol", "$argon2id$new"));    // no account
+    using storage::WriteStatus;
+    EXPECT_EQ(storage::upgradeGuest(*db, full, "Robert", "$argon2id$new"), WriteStatus::Unchanged);  // not a guest
+    EXPECT_EQ(storage::upgradeGuest(*db, guest, "BOB", "$argon2id$new"), WriteStatus::Conflict);     // name taken
+    EXPECT_EQ(storage::upgradeGuest(*db, 999, "Carol", "$argon2id$new"), WriteStatus::Unchanged);    // no account
     EXPECT_EQ(storage::findAccountById(*db, full)->username, "Bob");
     EXPECT_EQ(storage::countAccounts(*db), 1);
 
-    ASSERT_TRUE(storage::upgradeGuest(*db, guest, "Carol", "$argon2id$new"));
+    ASSERT_EQ(storage::upgradeGuest(*db, guest, "Carol", "$argon2id$new"), WriteStatus::Done);
     std::optional<Account> upgraded = storage::findAccountById(*db, guest);
     ASSERT_TRUE(upgraded);
     EXPECT_EQ(upgraded->username, "Carol");
@@ -107,7 +112,7 @@ TEST_F(AccountStorage, UpgradeGuest) {
     EXPECT_EQ(upgraded->color, 3);
     EXPECT_EQ(upgraded->avatar, 7);
     EXPECT_EQ(storage::countAccounts(*db), 2);
-    EXPECT_FALSE(storage::upgradeGuest(*db, guest, "Dave", "$argon2id$x"));  // only once
+    EXPECT_EQ(storage::upgradeGuest(*db, guest, "Dave", "$argon2id$x"), WriteStatus::Unchanged);  // only once
 }
 
 TEST_F(AccountStorage, UpdatesReportWhetherTheRowWasWritten) {
@@ -156,7 +161,10 @@ TEST_F(AccountStorage, FailedQueriesAreReportedNotTakenForEmptyTables) {
     ok = true;
     EXPECT_EQ(storage::purgeExpired(*db, 1000, 30, &ok), 0);
     EXPECT_FALSE(ok);
-    EXPECT_FALSE(storage::createAccount(*db, "Bob", "", "Bob", false, 1).ok);
+    storage::CreatedAccount created = storage::createAccount(*db, "Bob", "", "Bob", false, 1);
+    EXPECT_FALSE(created.ok);
+    EXPECT_FALSE(created.conflict);
+    EXPECT_EQ(storage::upgradeGuest(*db, id, "Robert", "$argon2id$x"), storage::WriteStatus::Failed);
     EXPECT_FALSE(storage::createSession(*db, digest(2), id, 0, 100));
     EXPECT_FALSE(storage::deleteSession(*db, digest(1)));
     EXPECT_FALSE(storage::deleteOtherSessions(*db, id, digest(1)));

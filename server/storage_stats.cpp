@@ -205,7 +205,7 @@ bool saveStats(Db& db, std::int64_t accountId, const AccountStats& stats, double
 
 }  // namespace storage
 
-net::srv::AccountProfile buildProfile(Db& db, const Account& account) {
+net::srv::AccountProfile buildProfile(Db& db, const Account& account, bool* ok) {
     net::srv::AccountProfile profile;
     AccountStats stats;  // defaults: zeros, rating 1000
     profile.username = account.username;
@@ -213,11 +213,13 @@ net::srv::AccountProfile buildProfile(Db& db, const Account& account) {
     profile.color = static_cast<std::uint8_t>(account.color);
     profile.avatar = static_cast<std::uint8_t>(account.avatar);
     profile.guest = account.guest;
+    bool read[3] = {true, true, true};
     if (!account.guest) {
-        stats = storage::loadStats(db, account.id);
-        profile.achievements = storage::loadAchievements(db, account.id);
-        profile.recentGames = storage::recentGames(db, account.id, 10);
+        stats = storage::loadStats(db, account.id, &read[0]);
+        profile.achievements = storage::loadAchievements(db, account.id, &read[1]);
+        profile.recentGames = storage::recentGames(db, account.id, 10, &read[2]);
     }
+    if (ok != nullptr) *ok = read[0] && read[1] && read[2];
     profile.games = static_cast<std::uint32_t>(stats.games);
     profile.wins = static_cast<std::uint32_t>(stats.wins);
     profile.victoryPoints = static_cast<std::uint32_t>(stats.victoryPoints);

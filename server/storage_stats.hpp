@@ -66,6 +66,6 @@ bool saveStats(Db& db, std::int64_t accountId, const AccountStats& stats, double
 std::int32_t roundRating(double rating);
 
 // The public record of an account. A guest's shows default statistics and empty lists.
-net::srv::AccountProfile buildProfile(Db& db, const Account& account);
+net::srv::AccountProfile buildProfile(Db& db, const Account& account, bool* ok = nullptr);
 
 }  // namespace pelmora::server

@@ -6,39 +6,39 @@
 namespace pelmora::server {
 
 WorkerPool::WorkerPool(std::int32_t threadCount) {
-    for (std::int32_t i = 0; i < threadCount; ++i) threads.emplace_back([this] { run(); });
+    for (std::int32_t i = 0; i < threadCount; ++i) threads_.emplace_back([this] { run(); });
 }
 
 WorkerPool::~WorkerPool() {
     {
-        std::lock_guard lock(mutex);
-        stop = true;
+        std::lock_guard lock(mutex_);
+        stop_ = true;
     }
-    workReady.notify_all();
-    for (std::thread& thread : threads) thread.join();
+    workReady_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
     // With no thread left (a pool of none), queued jobs are dropped with their completions.
-    completions.clear();
-    queue.clear();
+    completions_.clear();
+    queue_.clear();
 }
 
 void WorkerPool::submit(std::function<void()> work, std::function<void()> completion) {
     {
-        std::lock_guard lock(mutex);
-        queue.push_back(Job{std::move(work), std::move(completion)});
+        std::lock_guard lock(mutex_);
+        queue_.push_back(Job{std::move(work), std::move(completion)});
     }
-    workReady.notify_one();
+    workReady_.notify_one();
 }
 
 std::size_t WorkerPool::pending() {
-    std::lock_guard lock(mutex);
-    return queue.size() + completions.size() + static_cast<std::size_t>(running);
+    std::lock_guard lock(mutex_);
+    return queue_.size() + completions_.size() + static_cast<std::size_t>(running_);
 }
 
 void WorkerPool::runCompletions() {
     std::vector<std::function<void()>> ready;
     {
-        std::lock_guard lock(mutex);
-        ready.swap(completions);
+        std::lock_guard lock(mutex_);
+        ready.swap(completions_);
     }
     for (auto& completion : ready) {
         if (completion) completion();
@@ -46,29 +46,29 @@ void WorkerPool::runCompletions() {
 }
 
 void WorkerPool::waitIdle() {
-    std::unique_lock lock(mutex);
+    std::unique_lock lock(mutex_);
     // A pool without threads never drains its queue; only running jobs can be waited for.
-    idle.wait(lock, [this] { return (queue.empty() || threads.empty()) && running == 0; });
+    idle_.wait(lock, [this] { return (queue_.empty() || threads_.empty()) && running_ == 0; });
 }
 
 void WorkerPool::run() {
     for (;;) {
         Job job;
         {
-            std::unique_lock lock(mutex);
-            workReady.wait(lock, [this] { return stop || !queue.empty(); });
-            if (queue.empty()) return;
-            job = std::move(queue.front());
-            queue.pop_front();
-            ++running;
+            std::unique_lock lock(mutex_);
+            workReady_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+            if (queue_.empty()) return;
+            job = std::move(queue_.front());
+            queue_.pop_front();
+            ++running_;
         }
         if (job.work) job.work();
         {
-            std::lock_guard lock(mutex);
-            completions.push_back(std::move(job.completion));
-            --running;
+            std::lock_guard lock(mutex_);
+            completions_.push_back(std::move(job.completion));
+            --running_;
         }
-        idle.notify_all();
+        idle_.notify_all();
         // job, with its work function, is released here on the worker thread.
     }
 }

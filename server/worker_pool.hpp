@@ -36,14 +36,14 @@ public:
 private:
     void run();
 
-    std::mutex mutex;
-    std::condition_variable workReady;
-    std::condition_variable idle;
-    std::deque<Job> queue;
-    std::vector<std::function<void()>> completions;
-    std::int64_t running = 0;
-    bool stop = false;
-    std::vector<std::thread> threads;
+    std::mutex mutex_;
+    std::condition_variable workReady_;
+    std::condition_variable idle_;
+    std::deque<Job> queue_;
+    std::vector<std::function<void()>> completions_;
+    std::int64_t running_ = 0;
+    bool stop_ = false;
+    std::vector<std::thread> threads_;
 };
 
 }  // namespace pelmora::server

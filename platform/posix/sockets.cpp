@@ -142,7 +142,9 @@ std::optional<TcpListenSocket> listenTcp(std::uint16_t port, bool loopbackOnly) 
     setFlag(fd, SO_REUSEADDR);
     const sockaddr_in address = anyAddress(loopbackOnly ? INADDR_LOOPBACK : INADDR_ANY, port);
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return std::nullopt;
-    if (::listen(fd, 64) != 0) return std::nullopt;
+    // The longest queue the system allows: a burst of clients (all of them coming back after a restart)
+    // waits there to be accepted instead of falling into SYN retries of 1, 3 and 7 seconds.
+    if (::listen(fd, SOMAXCONN) != 0) return std::nullopt;
     if (!makeNonBlocking(fd)) return std::nullopt;
     const auto bound = boundPort(fd);
     if (!bound) return std::nullopt;

@@ -1,0 +1,80 @@
+// Replaces every form of the global operator new and delete with counting versions over the C allocator,
+// so memory from any new (also the nothrow and aligned forms a library may use) meets a matching delete;
+// SDL's allocations are counted too, through its memory functions set before it allocates anything.
+#include "gfx_allocation_count.hpp"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+std::atomic<long> gAllocations{0};
+
+void count() { gAllocations.fetch_add(1, std::memory_order_relaxed); }
+
+void* allocate(std::size_t size, std::size_t alignment) {
+  count();
+  if (size == 0) size = 1;
+  if (alignment <= alignof(std::max_align_t)) return std::malloc(size);
+  // aligned_alloc wants a multiple of the alignment.
+  return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+}
+
+void* allocateOrThrow(std::size_t size, std::size_t alignment) {
+  if (void* p = allocate(size, alignment)) return p;
+  throw std::bad_alloc();
+}
+
+void* SDLCALL countedMalloc(size_t size) {
+  count();
+  return std::malloc(size);
+}
+void* SDLCALL countedCalloc(size_t n, size_t size) {
+  count();
+  return std::calloc(n, size);
+}
+void* SDLCALL countedRealloc(void* p, size_t size) {
+  count();
+  return std::realloc(p, size);
+}
+void SDLCALL plainFree(void* p) { std::free(p); }
+
+// Static initialisation runs before main, so before SDL's first allocation.
+const bool gSdlCounted = SDL_SetMemoryFunctions(countedMalloc, countedCalloc, countedRealloc, plainFree) == 0;
+
+}  // namespace
+
+long allocationCount() {
+  (void)gSdlCounted;
+  return gAllocations.load(std::memory_order_relaxed);
+}
+
+void* operator new(std::size_t size) { return allocateOrThrow(size, 0); }
+void* operator new[](std::size_t size) { return allocateOrThrow(size, 0); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size, 0); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size, 0); }
+void* operator new(std::size_t size, std::align_val_t a) { return allocateOrThrow(size, std::size_t(a)); }
+void* operator new[](std::size_t size, std::align_val_t a) { return allocateOrThrow(size, std::size_t(a)); }
+void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
+  return allocate(size, std::size_t(a));
+}
+void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
+  return allocate(size, std::size_t(a));
+}
+
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
