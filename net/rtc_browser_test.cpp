@@ -5,6 +5,7 @@
 #include "net/rtc_browser_page.hpp"
 #include "net/rtc_connection.hpp"
 #include "net/rtc_listener.hpp"
+#include "net/rtc_test_support.hpp"
 #include "net/rtc_webrtcbin.hpp"
 
 #include <gtest/gtest.h>
@@ -36,11 +37,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-Bytes pattern(std::size_t size, std::uint8_t seed) {
-    Bytes bytes(size);
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 31 + (i >> 9));
-    return bytes;
-}
+using pn::testing::pattern;
 
 std::uint32_t checksum(const Bytes& bytes) {
     std::uint32_t sum = 0;
@@ -102,15 +99,7 @@ private:
 class PageServer {
 public:
     explicit PageServer(Mailbox& mailbox) : mailbox_(mailbox) {
-        socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(socket_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(socket_, 16) != 0)
-            throw std::runtime_error("no loopback listener");
-        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        socket_ = pn::testing::listenOnLoopback(port_);
         acceptor_ = std::thread([this] { run(); });
     }
     ~PageServer() {

@@ -5,6 +5,7 @@
 #include "net/rtc_connection.hpp"
 #include "net/rtc_listener.hpp"
 #include "net/rtc_relay_channel.hpp"
+#include "net/rtc_test_support.hpp"
 #include "net/rtc_webrtcbin.hpp"
 
 #include <chrono>
@@ -18,11 +19,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-std::vector<std::uint8_t> pattern(std::size_t size, std::uint8_t seed) {
-    std::vector<std::uint8_t> bytes(size);
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 31 + (i >> 9));
-    return bytes;
-}
+using pn::testing::pattern;
 
 int listen(int port, const char* name, Clock::time_point deadline) {
     pn::RtcListener listener(std::make_shared<pn::testing::RelayChannel>(port, name), {});

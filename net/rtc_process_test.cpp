@@ -1,6 +1,7 @@
 // Two processes open a WebRTC connection to each other through a signalling relay that this test runs
 // on loopback; the connecting one sends messages of several sizes and checks the echoes.
 #include "net/rtc_relay_channel.hpp"
+#include "net/rtc_test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,19 +19,12 @@ extern char** environ;
 namespace {
 
 // Accepts clients, learns each one's name from its first line and forwards every other line to the
-// client it names, with the sender's name in its place.
+// client it names, with the sender's name in its place; lines for a name that has not said hello yet
+// wait for it.
 class Relay {
 public:
     Relay() {
-        socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(socket_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(socket_, 4) != 0)
-            throw std::runtime_error("no loopback listener");
-        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        socket_ = pelmora::net::testing::listenOnLoopback(port_);
         thread_ = std::thread([this] { run(); });
     }
     ~Relay() {
@@ -72,14 +66,21 @@ private:
                     const auto tab = line.find('\t');
                     if (line.rfind("hello\t", 0) == 0) {
                         client.name = line.substr(6, line.size() - 7);
+                        for (const auto& out : waiting_[client.name]) ::send(client.fd, out.data(), out.size(), MSG_NOSIGNAL);
+                        forwarded_ += static_cast<int>(waiting_[client.name].size());
+                        waiting_.erase(client.name);
                         continue;
                     }
+                    const std::string target = line.substr(0, tab);
+                    const std::string out = client.name + line.substr(tab);
+                    bool sent = false;
                     for (auto& other : clients_) {
-                        if (other.fd < 0 || other.name != line.substr(0, tab)) continue;
-                        const std::string out = client.name + line.substr(tab);
+                        if (other.fd < 0 || other.name != target) continue;
                         ::send(other.fd, out.data(), out.size(), MSG_NOSIGNAL);
                         ++forwarded_;
+                        sent = true;
                     }
+                    if (!sent) waiting_[target].push_back(out);
                 }
             }
         }
@@ -89,6 +90,7 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<int> forwarded_{0};
     std::vector<Client> clients_;
+    std::map<std::string, std::vector<std::string>> waiting_;
     std::thread thread_;
 };
 

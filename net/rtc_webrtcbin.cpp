@@ -18,6 +18,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -27,6 +28,7 @@ namespace pelmora::net::rtc {
 namespace {
 
 std::atomic<bool> loopbackOnly{false};
+constexpr std::uint8_t kClosingPiece = 2;
 std::atomic<std::size_t> livePipelines{0};
 
 void initGstreamer() {
@@ -41,14 +43,15 @@ public:
         static Reaper* reaper = new Reaper;  // never destroyed: pipelines may still be queued at exit
         return *reaper;
     }
-    void retire(std::function<void()> job) {
+    // Runs the job once the delay has passed; jobs of equal time in the order given.
+    void retire(std::function<void()> job, std::chrono::milliseconds delay = std::chrono::milliseconds(0)) {
         {
             std::lock_guard lock(mutex_);
-            jobs_.push_back(std::move(job));
+            jobs_.emplace(std::chrono::steady_clock::now() + delay, std::move(job));
         }
         wake_.notify_one();
     }
-    // Waits until every job queued so far has run (for the benchmark's memory figures and tests).
+    // Waits until every job queued so far, and what they queued, has run (for tests and the benchmark).
     void drain() {
         std::unique_lock lock(mutex_);
         idle_.wait(lock, [&] { return jobs_.empty() && !busy_; });
@@ -63,9 +66,17 @@ private:
                 std::unique_lock lock(mutex_);
                 busy_ = false;
                 idle_.notify_all();
-                wake_.wait(lock, [&] { return !jobs_.empty(); });
-                job = std::move(jobs_.front());
-                jobs_.pop_front();
+                for (;;) {
+                    if (jobs_.empty()) {
+                        wake_.wait(lock);
+                    } else if (jobs_.begin()->first > std::chrono::steady_clock::now()) {
+                        wake_.wait_until(lock, jobs_.begin()->first);
+                    } else {
+                        break;
+                    }
+                }
+                job = std::move(jobs_.begin()->second);
+                jobs_.erase(jobs_.begin());
                 busy_ = true;
             }
             job();
@@ -74,7 +85,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable idle_;
-    std::deque<std::function<void()>> jobs_;
+    std::multimap<std::chrono::steady_clock::time_point, std::function<void()>> jobs_;
     bool busy_ = false;
 };
 
@@ -244,7 +255,7 @@ struct DcRecord {
     bool ordered = true;
     bool reliable = true;
     std::atomic<bool> open{false};
-    std::atomic<bool> closeSeen{false};  // webrtcbin reported the close (or an error)
+    std::atomic<bool> closeRequested{false};
     std::atomic<bool> limitsKnown{false};
     std::atomic<bool> split{false};
     std::atomic<std::size_t> sendLimit{kWholeMessageLimit};
@@ -256,15 +267,16 @@ struct DcRecord {
     std::function<void()> closedCallback;
     std::function<void(Message)> messageCallback;
     std::deque<Message> early;  // messages before a message callback was set
-    bool opened = false;        // open reported (to the callback or waiting for one)
 
     ~DcRecord() {
         for (gulong id : handlers) g_signal_handler_disconnect(channel, id);
         gst_object_unref(channel);
     }
     void learnLimits();
-    // In split mode each piece starts with 1 when more follow, 0 on the last. A piece that breaks the
-    // rule, or a message that grows beyond the local limit, closes the channel.
+    // In split mode each piece starts with 1 when more follow, 0 on the last; the lone byte 2 announces
+    // the close, behind everything sent before it. A piece that breaks the rule, or a message that grows
+    // beyond the local limit, is reported as a close. The owner then closes the channel itself; closing
+    // it here, on webrtcbin's thread, would race that.
     void receive(Binary piece) {
         if (!limitsKnown) learnLimits();
         if (!split) {
@@ -272,11 +284,18 @@ struct DcRecord {
             return;
         }
         std::lock_guard lock(callbackMutex);
+        if (piece.size() == 1 && piece[0] == kClosingPiece) {
+            // The stream reset that follows may be lost or overtake data on its way; this may not.
+            assembly.clear();
+            open = false;
+            if (closedCallback) closedCallback();
+            return;
+        }
         if (piece.empty() || piece[0] > 1 || assembly.size() + piece.size() - 1 > localLimit) {
             assembly.clear();
             log("data channel: a message piece out of order; closing");
             open = false;
-            gst_webrtc_data_channel_close(channel);
+            if (closedCallback) closedCallback();
             return;
         }
         const bool last = piece[0] == 0;
@@ -296,16 +315,15 @@ struct DcRecord {
     }
 };
 
-
-void registerChannel(PcRecord& pc, const std::shared_ptr<DcRecord>& channel);
+void markOpened(const std::weak_ptr<PcRecord>& pc);
 
 void onChannelOpen(GstWebRTCDataChannel*, gpointer data) {
     auto record = lockWeak<DcRecord>(data);
     if (!record) return;
+    markOpened(record->pc);
     record->learnLimits();
     record->open = true;
     std::lock_guard lock(record->callbackMutex);
-    record->opened = true;
     if (record->openCallback) record->openCallback();
 }
 
@@ -313,7 +331,6 @@ void onChannelClose(GstWebRTCDataChannel*, gpointer data) {
     auto record = lockWeak<DcRecord>(data);
     if (!record) return;
     record->open = false;
-    record->closeSeen = true;
     std::lock_guard lock(record->callbackMutex);
     if (record->closedCallback) record->closedCallback();
 }
@@ -362,12 +379,11 @@ public:
         h.push_back(connectWeak(channel, "on-error", G_CALLBACK(onChannelError), record_));
         h.push_back(connectWeak(channel, "on-message-data", G_CALLBACK(onChannelData), record_));
         h.push_back(connectWeak(channel, "on-message-string", G_CALLBACK(onChannelString), record_));
-        if (auto locked = record_->pc.lock()) registerChannel(*locked, record_);
         g_object_get(channel, "ready-state", &state, nullptr);
         if (state == GST_WEBRTC_DATA_CHANNEL_STATE_OPEN) {
+            markOpened(record_->pc);
             record_->learnLimits();
             record_->open = true;
-            record_->opened = true;
         }
     }
     ~WebrtcbinDataChannel() override { resetCallbacks(); }
@@ -431,7 +447,15 @@ public:
         record_->early.clear();
     }
     void close() override {
-        record_->open = false;
+        if (record_->closeRequested.exchange(true)) return;
+        if (record_->open.exchange(false) && record_->split) {
+            const std::uint8_t notice = kClosingPiece;
+            try {
+                sendPiece(&notice, 1);
+            } catch (const std::exception&) {
+                // closing anyway
+            }
+        }
         gst_webrtc_data_channel_close(record_->channel);
     }
 
@@ -470,7 +494,7 @@ struct PcRecord : std::enable_shared_from_this<PcRecord> {
     std::size_t sendLimit = kWholeMessageLimit;
     bool split = false;
     bool remoteSet = false;
-    std::vector<std::weak_ptr<DcRecord>> channels;
+    bool channelOpened = false;
     bool offerStarted = false;
     bool closed = false;
     int promisesInFlight = 0;
@@ -500,10 +524,11 @@ struct PcRecord : std::enable_shared_from_this<PcRecord> {
     }
 };
 
-void registerChannel(PcRecord& pc, const std::shared_ptr<DcRecord>& channel) {
-    std::lock_guard lock(pc.mutex);
-    std::erase_if(pc.channels, [](const std::weak_ptr<DcRecord>& weak) { return weak.expired(); });
-    pc.channels.push_back(channel);
+void markOpened(const std::weak_ptr<PcRecord>& pc) {
+    if (auto locked = pc.lock()) {
+        std::lock_guard lock(locked->mutex);
+        locked->channelOpened = true;
+    }
 }
 
 // Known once the remote description is set, which comes before any channel opens or carries data.
@@ -525,12 +550,11 @@ struct PromiseBox {
     std::shared_ptr<PcRecord> pc;
     Step step;
     bool remoteIsOffer = false;
-    bool answered = false;
+    std::atomic<bool> answered{false};
 
-    // Once per promise: on its reply, or when it is dropped without one.
+    // Once per promise: on its reply, or when it is dropped without one (maybe on another thread).
     void settle() {
-        if (answered) return;
-        answered = true;
+        if (answered.exchange(true)) return;
         {
             std::lock_guard lock(pc->mutex);
             --pc->promisesInFlight;
@@ -807,26 +831,15 @@ public:
         for (gulong id : record_->handlers) g_signal_handler_disconnect(record_->webrtc, id);
         record_->handlers.clear();
         // The record stays alive on the reaper until webrtcbin has answered every promise.
-        // Channels closed just before get up to two seconds for their close to reach the other side,
-        // which a browser sees only that way.
+        // After a channel was open, the pipeline keeps running for a second, so that what was sent last
+        // (the closing piece, the channel's own close, which a browser sees only that way) leaves first.
         Reaper::instance().retire([record = record_] {
             std::unique_lock lock(record->mutex);
             record->promisesDone.wait_for(lock, std::chrono::seconds(5), [&] { return record->promisesInFlight == 0; });
-            auto channels = record->channels;
+            const bool linger = record->channelOpened;
             lock.unlock();
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-            for (const auto& weak : channels) {
-                auto channel = weak.lock();
-                if (!channel) continue;
-                while (!channel->closeSeen && std::chrono::steady_clock::now() < until) {
-                    GstWebRTCDataChannelState state = GST_WEBRTC_DATA_CHANNEL_STATE_CLOSED;
-                    g_object_get(channel->channel, "ready-state", &state, nullptr);
-                    if (state == GST_WEBRTC_DATA_CHANNEL_STATE_CLOSED || state == GST_WEBRTC_DATA_CHANNEL_STATE_CONNECTING)
-                        break;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                }
-            }
-            gst_element_set_state(record->pipeline, GST_STATE_NULL);
+            Reaper::instance().retire([record] { gst_element_set_state(record->pipeline, GST_STATE_NULL); },
+                                      std::chrono::milliseconds(linger ? 1000 : 0));
         });
     }
 

@@ -32,8 +32,9 @@ std::size_t livePeerConnections();
 
 // webrtcbin sends messages of at most 65536 bytes, whatever the other side advertises, and hands larger
 // incoming ones on in parts; so every description advertises 65536. Two peers on this backend split
-// larger messages into pieces of that size, each with a one-byte head, once both descriptions carry
-// the session attribute "a=pelmora-split"; toward any other peer larger messages are refused by send.
+// larger messages into pieces of that size, each with a one-byte head (1 more follow, 0 the last), and
+// announce a close with the lone byte 2, once both descriptions carry the session attribute
+// "a=pelmora-split"; toward any other peer larger messages are refused by send.
 inline constexpr std::size_t kWholeMessageLimit = 65536;
 inline constexpr std::size_t kSplitMessageLimit = 0x40400;
 inline constexpr const char* kSplitAttribute = "a=pelmora-split";
