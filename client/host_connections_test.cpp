@@ -11,7 +11,7 @@
 
 #include <cstring>
 
-#include "client/host_test_support.hpp"
+#include "client/host_fixture.hpp"
 
 namespace pelmora::client {
 namespace {

@@ -2,7 +2,7 @@
 // kicks, start, and the seeds of the bots.
 #include <gtest/gtest.h>
 
-#include "client/host_test_support.hpp"
+#include "client/host_fixture.hpp"
 
 namespace pelmora::client {
 namespace {

@@ -3,7 +3,7 @@
 // the turn timer and its default actions.
 #include <gtest/gtest.h>
 
-#include "client/host_test_support.hpp"
+#include "client/host_fixture.hpp"
 #include "engine/random_play.hpp"
 #include "engine/snapshot.hpp"
 

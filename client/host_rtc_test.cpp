@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "client/host_test_support.hpp"
+#include "client/host_fixture.hpp"
 #include "net/rtc_connection.hpp"
 #include "net/rtc_listener.hpp"
 #include "net/rtc_webrtcbin.hpp"

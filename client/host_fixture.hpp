@@ -17,7 +17,7 @@
 #include "net/memory_transport.hpp"
 #include "net/tcp_connection.hpp"
 #include "net/tcp_listener.hpp"
-#include "net/test_wait.hpp"
+#include "net/wait_fixture.hpp"
 
 namespace pelmora::client::testing {
 
