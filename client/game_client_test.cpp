@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "client/game_client.hpp"
-#include "client/host_test_support.hpp"
+#include "client/host_fixture.hpp"
 #include "engine/snapshot.hpp"
 #include "net/memory_transport.hpp"
 

@@ -11,7 +11,7 @@
 
 #include "ai/bot_factory.hpp"
 
-#include "client/host_test_support.hpp"
+#include "client/host_fixture.hpp"
 #include "client/network_controller.hpp"
 #include "engine/snapshot.hpp"
 #include "net/fake_server_fixture.hpp"
