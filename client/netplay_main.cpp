@@ -503,10 +503,6 @@ int run(const Options& options) {
                 break;
             }
             const engine::GameState& view = session->state();
-            if (std::getenv("NETPLAY_DEBUG") && int(elapsed * 2) != int((elapsed - dt) * 2))
-                std::fprintf(stderr, "debug phase %d current %d toact %d turn %u legal %zu status %d awaiting %d\n", int(view.phase),
-                             int(view.currentPlayer), int(view.seatToAct()), view.turn,
-                             view.legalActions(session->localSeats().front()).size(), session->connectionStatus(), int(awaiting));
             if (!session->takeEvents().empty() || !session->takeRejections().empty()) awaiting = false;
             if (awaiting && elapsed - awaitingSince > 3.0) awaiting = false;
             if (view.phase == engine::Phase::GameOver) {

@@ -222,7 +222,7 @@ TEST(NetplayLan, UsageErrorsExitWithTwo) {
 TEST(NetplayLan, TheHostKilledMidGameIsReplacedByItsBackupKeeper) {
     TempDir dir;
     const std::uint16_t lanPort = freeLoopbackPort();
-    const auto common = lanArgs(lanPort) + std::vector<std::string>{"--bot-delay", "0.01"};
+    const auto common = lanArgs(lanPort) + std::vector<std::string>{"--bot-delay", "0"};
     Driver host(dir.path(), "host", std::vector<std::string>{"host", "--seats", "h,h,h,b", "--migrate"} + common);
     const std::optional<std::string> code = host.waitFor("room", 30);
     ASSERT_TRUE(code) << host.describe();
@@ -233,8 +233,9 @@ TEST(NetplayLan, TheHostKilledMidGameIsReplacedByItsBackupKeeper) {
     Driver ben(dir.path(), "ben", std::vector<std::string>{"join", address, *code, "--name", "Ben"} + common);
     ASSERT_TRUE(ann.waitFor("started", 30)) << ann.describe();
     ASSERT_TRUE(ben.waitFor("started", 30)) << ben.describe();
-    // Long enough for the host to choose a keeper and send it the game.
-    std::this_thread::sleep_for(1500ms);
+    // Long enough for the host to choose a keeper and send it the game. After the promotion the old
+    // host's seat waits 30 s for its player before a bot takes it over.
+    std::this_thread::sleep_for(1s);
     ASSERT_FALSE(host.value("result")) << "the game ended before the host could be killed";
     host.kill(SIGKILL);
 
@@ -493,7 +494,7 @@ TEST_F(NetplayOnline, TwoRegisteredPlayersPlayOverWebRtcAndReportOneResultEach) 
 
 TEST_F(NetplayOnline, TheHostKilledMidGameIsReplacedAndTheRoomReclaimed) {
     startOnlineServer();
-    const auto common = lanArgs(freeLoopbackPort()) + std::vector<std::string>{"--bot-delay", "0.01"};
+    const auto common = lanArgs(freeLoopbackPort()) + std::vector<std::string>{"--bot-delay", "0"};
     Driver host(dir.path(), "host", std::vector<std::string>{"host", "--seats", "h,h,h,b", "--migrate"} + online("Hosta") + common);
     const std::optional<std::string> code = host.waitFor("room", 30);
     ASSERT_TRUE(code) << host.describe();
@@ -501,7 +502,7 @@ TEST_F(NetplayOnline, TheHostKilledMidGameIsReplacedAndTheRoomReclaimed) {
     Driver ben(dir.path(), "ben", std::vector<std::string>{"join", "--online", *code} + online("Ben") + common);
     ASSERT_TRUE(ann.waitFor("started", 60)) << ann.describe() << host.describe();
     ASSERT_TRUE(ben.waitFor("started", 60)) << ben.describe();
-    std::this_thread::sleep_for(1500ms);
+    std::this_thread::sleep_for(1s);
     ASSERT_FALSE(host.value("result")) << "the game ended before the host could be killed";
     host.kill(SIGKILL);
 
