@@ -60,8 +60,9 @@ pelmora_test(pelmora_netplay_client_test
   LIBS pelmora_netplay pelmora_net_memory
   LABELS sanitize)
 
-# The controller and the session over a scripted server and in-memory clients. Not in the sanitizer
-# run: publishing and online joins make WebRTC listeners, whose GStreamer allocations LeakSanitizer reports.
+# The controller and the session over a scripted server and in-memory clients. Its WebRTC listeners
+# never get an offer, so GStreamer is not started and the test stays in the sanitizer run.
 pelmora_test(pelmora_netplay_controller_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/network_controller_test.cpp
-  LIBS pelmora_netplay pelmora_net_memory)
+  LIBS pelmora_netplay pelmora_net_memory
+  LABELS sanitize)
