@@ -138,6 +138,25 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
     return a;
 }
 
+// Both joiners in the game, the host is killed; one of them is promoted, the other reconnects to it, and
+// both end the game with one result.
+void killHostAndFinish(Driver& host, Driver& ann, Driver& ben) {
+    ASSERT_TRUE(ann.waitFor("started", 60)) << ann.describe() << host.describe();
+    ASSERT_TRUE(ben.waitFor("started", 60)) << ben.describe();
+    // Long enough for the host to choose a keeper and send it the game. After the promotion the old
+    // host's seat waits 30 s for its player before a bot takes it over.
+    std::this_thread::sleep_for(1s);
+    ASSERT_FALSE(host.value("result")) << "the game ended before the host could be killed";
+    host.kill(SIGKILL);
+
+    ASSERT_EQ(ann.wait(110), 0) << ann.describe();
+    ASSERT_EQ(ben.wait(30), 0) << ben.describe();
+    EXPECT_EQ(int(ann.value("promoted").has_value()) + int(ben.value("promoted").has_value()), 1)
+        << ann.describe() << ben.describe();
+    ASSERT_TRUE(ann.value("result"));
+    EXPECT_EQ(ann.value("result"), ben.value("result"));
+}
+
 TEST(NetplayLan, AHostAndTwoJoinersPlayToTheEndWithOneDigestAndReplayableLogs) {
     TempDir dir;
     const std::uint16_t lanPort = freeLoopbackPort();
@@ -231,20 +250,7 @@ TEST(NetplayLan, TheHostKilledMidGameIsReplacedByItsBackupKeeper) {
     const std::string address = "127.0.0.1:" + std::to_string(port);
     Driver ann(dir.path(), "ann", std::vector<std::string>{"join", address, *code, "--name", "Ann"} + common);
     Driver ben(dir.path(), "ben", std::vector<std::string>{"join", address, *code, "--name", "Ben"} + common);
-    ASSERT_TRUE(ann.waitFor("started", 30)) << ann.describe();
-    ASSERT_TRUE(ben.waitFor("started", 30)) << ben.describe();
-    // Long enough for the host to choose a keeper and send it the game. After the promotion the old
-    // host's seat waits 30 s for its player before a bot takes it over.
-    std::this_thread::sleep_for(1s);
-    ASSERT_FALSE(host.value("result")) << "the game ended before the host could be killed";
-    host.kill(SIGKILL);
-
-    ASSERT_EQ(ann.wait(110), 0) << ann.describe();
-    ASSERT_EQ(ben.wait(30), 0) << ben.describe();
-    EXPECT_EQ(int(ann.value("promoted").has_value()) + int(ben.value("promoted").has_value()), 1)
-        << ann.describe() << ben.describe();
-    ASSERT_TRUE(ann.value("result"));
-    EXPECT_EQ(ann.value("result"), ben.value("result"));
+    killHostAndFinish(host, ann, ben);
 }
 
 // A TCP relay between a joiner and its host that the test can cut and close to new connections.
@@ -500,18 +506,7 @@ TEST_F(NetplayOnline, TheHostKilledMidGameIsReplacedAndTheRoomReclaimed) {
     ASSERT_TRUE(code) << host.describe();
     Driver ann(dir.path(), "ann", std::vector<std::string>{"join", "--online", *code} + online("Ann") + common);
     Driver ben(dir.path(), "ben", std::vector<std::string>{"join", "--online", *code} + online("Ben") + common);
-    ASSERT_TRUE(ann.waitFor("started", 60)) << ann.describe() << host.describe();
-    ASSERT_TRUE(ben.waitFor("started", 60)) << ben.describe();
-    std::this_thread::sleep_for(1s);
-    ASSERT_FALSE(host.value("result")) << "the game ended before the host could be killed";
-    host.kill(SIGKILL);
-
-    ASSERT_EQ(ann.wait(110), 0) << ann.describe();
-    ASSERT_EQ(ben.wait(30), 0) << ben.describe();
-    EXPECT_EQ(int(ann.value("promoted").has_value()) + int(ben.value("promoted").has_value()), 1)
-        << ann.describe() << ben.describe();
-    ASSERT_TRUE(ann.value("result"));
-    EXPECT_EQ(ann.value("result"), ben.value("result"));
+    killHostAndFinish(host, ann, ben);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "client/save_file.hpp"
 #include "net/lan_discovery.hpp"
 #include "net/server_client.hpp"
+#include "net/tcp_listener.hpp"
 #include "platform/address.hpp"
 
 namespace pelmora::client {
@@ -160,6 +161,10 @@ private:
     bool fallbackStart_ = false;
 
     GameHost::Options hostOptions(const std::string& name) const;
+    // The common end of host and hostSaved: the host takes the listener, the beacon starts and the room
+    // is published when it can be.
+    void beginHosting(std::unique_ptr<GameHost> host, std::unique_ptr<net::TcpListenerTransport> listener,
+                      const std::string& name, bool listed);
     void clearServerCopies();
     bool signedIn() const;
 };

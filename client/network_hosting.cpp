@@ -49,16 +49,10 @@ bool NetworkController::host(const std::string& name, const net::RoomSettings& s
     stop();
     std::unique_ptr<net::TcpListenerTransport> listener = openGameListener(gamePort);
     if (!listener) return false;
-    listenPort = listener->port();
     GameHost::Options options = hostOptions(name);
     options.roomCode = net::generateRoomCode();
     options.settings = settings;
-    host_ = std::make_unique<GameHost>(std::move(options));
-    host_->listen(std::move(listener));
-    playerName = name;
-    listed = listedFlag;
-    startLanBeacon();
-    publishRoom();
+    beginHosting(std::make_unique<GameHost>(std::move(options)), std::move(listener), name, listedFlag);
     return true;
 }
 
@@ -68,6 +62,12 @@ bool NetworkController::hostSaved(const std::string& name, const SaveRecord& sav
     if (!listener) return false;
     std::unique_ptr<GameHost> made = GameHost::fromSave(hostOptions(name), save.resume, save.actions, save.seat);
     if (!made) return false;
+    beginHosting(std::move(made), std::move(listener), name, listedFlag);
+    return true;
+}
+
+void NetworkController::beginHosting(std::unique_ptr<GameHost> made, std::unique_ptr<net::TcpListenerTransport> listener,
+                                     const std::string& name, bool listedFlag) {
     host_ = std::move(made);
     listenPort = listener->port();
     host_->listen(std::move(listener));
@@ -75,7 +75,6 @@ bool NetworkController::hostSaved(const std::string& name, const SaveRecord& sav
     listed = listedFlag;
     startLanBeacon();
     publishRoom();
-    return true;
 }
 
 std::vector<std::string> NetworkController::iceServerList() const {
