@@ -145,9 +145,10 @@ void killHostAndFinish(Driver& host, Driver& ann, Driver& ben) {
     ASSERT_TRUE(ben.waitFor("started", 60)) << ben.describe();
     // Long enough for the host to choose a keeper and send it the game. After the promotion the old
     // host's seat waits 30 s for its player before a bot takes it over.
-    std::this_thread::sleep_for(1s);
-    ASSERT_FALSE(host.value("result")) << "the game ended before the host could be killed";
+    std::this_thread::sleep_for(1500ms);
     host.kill(SIGKILL);
+    ASSERT_FALSE(host.value("result") || ann.value("result") || ben.value("result"))
+        << "the game ended before the host was killed";
 
     ASSERT_EQ(ann.wait(110), 0) << ann.describe();
     ASSERT_EQ(ben.wait(30), 0) << ben.describe();
@@ -241,7 +242,7 @@ TEST(NetplayLan, UsageErrorsExitWithTwo) {
 TEST(NetplayLan, TheHostKilledMidGameIsReplacedByItsBackupKeeper) {
     TempDir dir;
     const std::uint16_t lanPort = freeLoopbackPort();
-    const auto common = lanArgs(lanPort) + std::vector<std::string>{"--bot-delay", "0"};
+    const auto common = lanArgs(lanPort) + std::vector<std::string>{"--bot-delay", "0.01"};
     Driver host(dir.path(), "host", std::vector<std::string>{"host", "--seats", "h,h,h,b", "--migrate"} + common);
     const std::optional<std::string> code = host.waitFor("room", 30);
     ASSERT_TRUE(code) << host.describe();
@@ -500,7 +501,7 @@ TEST_F(NetplayOnline, TwoRegisteredPlayersPlayOverWebRtcAndReportOneResultEach) 
 
 TEST_F(NetplayOnline, TheHostKilledMidGameIsReplacedAndTheRoomReclaimed) {
     startOnlineServer();
-    const auto common = lanArgs(freeLoopbackPort()) + std::vector<std::string>{"--bot-delay", "0"};
+    const auto common = lanArgs(freeLoopbackPort()) + std::vector<std::string>{"--bot-delay", "0.01"};
     Driver host(dir.path(), "host", std::vector<std::string>{"host", "--seats", "h,h,h,b", "--migrate"} + online("Hosta") + common);
     const std::optional<std::string> code = host.waitFor("room", 30);
     ASSERT_TRUE(code) << host.describe();
