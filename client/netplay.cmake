@@ -44,7 +44,8 @@ add_executable(pelmora-netplay ${CMAKE_CURRENT_LIST_DIR}/netplay_main.cpp)
 target_link_libraries(pelmora-netplay PRIVATE pelmora_netplay)
 
 # pelmora-netplay processes against each other and against the real server; each case stops the
-# processes it started and stays within 120 s.
+# processes it started and stays within 120 s. They take turns: every host tries the game port 4244
+# first, and a player reconnecting to a killed host must not meet another case's room there.
 add_executable(pelmora_netplay_process_test ${CMAKE_CURRENT_LIST_DIR}/netplay_process_test.cpp)
 target_link_libraries(pelmora_netplay_process_test PRIVATE pelmora_netplay GTest::gtest GTest::gtest_main)
 pelmora_needs_server(pelmora_netplay_process_test)
@@ -52,7 +53,7 @@ add_dependencies(pelmora_netplay_process_test pelmora-netplay)
 target_compile_definitions(pelmora_netplay_process_test PRIVATE PELMORA_NETPLAY_BINARY="$<TARGET_FILE:pelmora-netplay>")
 gtest_discover_tests(pelmora_netplay_process_test
   WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-  PROPERTIES LABELS "process" TIMEOUT 120
+  PROPERTIES LABELS "process" TIMEOUT 120 RESOURCE_LOCK pelmora_game_port
   DISCOVERY_TIMEOUT 60)
 
 pelmora_test(pelmora_netplay_client_test

@@ -195,10 +195,14 @@ TEST_F(ControllerTest, JoinsThatCannotBeMadeFailAndLeaveTheGameAsItWas) {
     EXPECT_EQ(controller.status, NetworkController::Status::Searching);
 }
 
-TEST_F(ControllerTest, ADirectJoinGoesToTheAddressAndItsDefaultPort) {
-    ASSERT_TRUE(controller.join("Ann", "127.0.0.1", "abc-234"));
+TEST_F(ControllerTest, ADirectJoinGoesToTheAddress) {
+    // A listener of the test's own, so that nothing reaches a game another test hosts.
+    std::unique_ptr<net::TcpListenerTransport> listener = net::TcpListenerTransport::open(0, true);
+    ASSERT_TRUE(listener);
+    const std::string address = "127.0.0.1:" + std::to_string(listener->port());
+    ASSERT_TRUE(controller.join("Ann", address, "abc-234"));
     EXPECT_EQ(controller.status, NetworkController::Status::Connecting);
-    EXPECT_EQ(controller.hostAddress, "127.0.0.1:4244");
+    EXPECT_EQ(controller.hostAddress, address);
     EXPECT_EQ(controller.joinCode, "ABC234");
     ASSERT_TRUE(controller.gameClient());
     EXPECT_NE(controller.listenPort, 0) << "the stand-by listener is open";
@@ -207,8 +211,10 @@ TEST_F(ControllerTest, ADirectJoinGoesToTheAddressAndItsDefaultPort) {
     EXPECT_EQ(controller.inviteLink(), "");
     controller.stop();
     EXPECT_EQ(controller.listenPort, 0);
-    EXPECT_EQ(controller.hostAddress, "127.0.0.1:4244") << "stop keeps the host address";
+    EXPECT_FALSE(controller.gameClient());
+    EXPECT_EQ(controller.hostAddress, address) << "stop keeps the host address";
     EXPECT_EQ(controller.joinCode, "ABC234");
+    EXPECT_EQ(controller.playerName, "Ann");
     EXPECT_EQ(controller.status, NetworkController::Status::Idle);
 }
 
@@ -240,10 +246,14 @@ TEST_F(ControllerTest, SeatTokensGoBackOnlyAlongThePathThatIssuedThem) {
             << c.issuer << " " << c.code << " " << c.path;
     }
     controller.resumeSeat = false;
-    controller.rejoinHost = "127.0.0.1:5000";
-    ASSERT_TRUE(controller.join("Ann", "127.0.0.1:6000", "ABC234"));
+    std::unique_ptr<net::TcpListenerTransport> listener = net::TcpListenerTransport::open(0, true);
+    ASSERT_TRUE(listener);
+    const std::string port = std::to_string(listener->port());
+    controller.rejoinHost = "127.0.0.1:4244";
+    ASSERT_TRUE(controller.join("Ann", "127.0.0.1:" + port, "ABC234"));
     EXPECT_EQ(controller.gameClient()->token, stored) << "same host address, another port";
-    ASSERT_TRUE(controller.join("Ann", "127.0.0.2:5000", "ABC234"));
+    controller.rejoinHost = "127.0.0.2:" + port;
+    ASSERT_TRUE(controller.join("Ann", "127.0.0.1:" + port, "ABC234"));
     EXPECT_EQ(controller.gameClient()->token, SeatToken{});
 }
 
