@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Short libFuzzer runs of the decoders and of the rules: builds the fuzz targets with clang into
 # build-fuzz/ and runs the group named by $1 for FUZZ_SECONDS seconds per target (default 20 for
-# protocol, 10 for each of the five engine targets, 60 for rules, 10 for proxy, server, lan, game, save, host,
-# client and rtc). Any crash or sanitizer report fails the script.
+# protocol, 10 for each of the five engine targets, 60 for rules, 10 for proxy, server, lan, game, save,
+# client, model, host and rtc). Any crash or sanitizer report fails the script.
 #   bash scripts/fuzz.sh protocol
 #   bash scripts/fuzz.sh proxy
 #   bash scripts/fuzz.sh engine
@@ -11,6 +11,7 @@
 #   bash scripts/fuzz.sh lan
 #   bash scripts/fuzz.sh game
 #   bash scripts/fuzz.sh save
+#   bash scripts/fuzz.sh model
 #   bash scripts/fuzz.sh host
 #   bash scripts/fuzz.sh client
 #   bash scripts/fuzz.sh rtc
@@ -220,6 +221,30 @@ fuzz_save() {
   run_fuzzer save build-fuzz/client/pelmora_save_file_fuzz "$seconds" "$work/corpus" "$work/dict"
 }
 
+# Model files: a glTF binary (first byte even) or OBJ text and MTL text split at a NUL (first byte odd),
+# seeded with a small .glb of one indexed, coloured triangle and an OBJ with a material library.
+fuzz_model() {
+  local seconds="${FUZZ_SECONDS:-10}"
+  configure pelmora_gfx_model_fuzz
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' EXIT
+  mkdir "$work/corpus"
+  local json='{"asset":{"version":"2.0"},"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0,"translation":[1,0,0],"children":[1]},{"mesh":0}],"materials":[{"pbrMetallicRoughness":{"baseColorFactor":[1,0.5,0,1]}}],"meshes":[{"primitives":[{"attributes":{"POSITION":0,"COLOR_0":1},"indices":2,"material":0}]}],"buffers":[{"byteLength":56}],"bufferViews":[{"buffer":0,"byteLength":36},{"buffer":0,"byteOffset":36,"byteLength":12},{"buffer":0,"byteOffset":48,"byteLength":6}],"accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3"},{"bufferView":1,"componentType":5121,"normalized":true,"count":3,"type":"VEC4"},{"bufferView":2,"componentType":5123,"count":3,"type":"SCALAR"}]}'
+  python3 - "$work/corpus/glb" "$json" <<'PY'
+import struct, sys
+path, json = sys.argv[1], sys.argv[2].encode()
+json += b" " * (-len(json) % 4)
+binary = struct.pack("<9f", 0, 0, 0, 1, 0, 0, 0, 1, 0) + bytes([255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255])
+binary += struct.pack("<3H", 0, 1, 2) + b"\0\0"
+body = struct.pack("<I", len(json)) + b"JSON" + json + struct.pack("<I", len(binary)) + b"BIN\0" + binary
+open(path, "wb").write(b"\0" + b"glTF" + struct.pack("<II", 2, 12 + len(body)) + body)
+PY
+  printf '\x01mtllib m.mtl\nv 0 0 0 1 0 0\nv 1 0 0 0 1 0\nv 1 1 0 0 0 1\nv 0 1 0\nvn 0 0 1\nusemtl red\nf 1//1 2//1 3//1\nf 1 2 3 4\n\0newmtl red\nKd 1 0 0\n' \
+    >"$work/corpus/obj"
+  printf 'kw1="glTF"\nkw2="JSON"\nkw3="BIN\\x00"\nkw4="\\"accessors\\""\nkw5="\\"bufferView\\""\nkw6="usemtl"\nkw7="newmtl"\nkw8="\\"componentType\\""\n' >"$work/dict"
+  run_fuzzer model build-fuzz/client/gfx/pelmora_gfx_model_fuzz "$seconds" "$work/corpus" "$work/dict"
+}
+
 # The game host fed frames by in-memory players, seeded with chat and a rename in the lobby, with an
 # action, a ping and a leave in a started game, and with a raw Join.
 fuzz_host() {
@@ -286,5 +311,6 @@ case "$target" in
   host) fuzz_host ;;
   client) fuzz_client ;;
   rtc) fuzz_rtc ;;
-  *) echo "usage: $0 protocol|proxy|engine|rules|server|lan|game|save|host|client|rtc" >&2; exit 2 ;;
+  model) fuzz_model ;;
+  *) echo "usage: $0 protocol|proxy|engine|rules|server|lan|game|save|host|client|model|rtc" >&2; exit 2 ;;
 esac

@@ -13,7 +13,8 @@ bash scripts/build.sh build-asan -DPELMORA_SANITIZE=ON
 ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 900 -L sanitize
 
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMORA_TSAN=ON >/dev/null
-cmake --build build-tsan -j "$jobs" --target pelmora_server_worker_pool_test pelmora_rtc_test pelmora_rtc_webrtcbin_test
+cmake --build build-tsan -j "$jobs" --target pelmora_server_worker_pool_test pelmora_rtc_test pelmora_rtc_webrtcbin_test \
+  pelmora_gfx_audio_test pelmora_client_audio_player_test
 ctest --test-dir build-tsan -j "$jobs" --output-on-failure --timeout 600 -L tsan
 
 FUZZ_SECONDS="${FUZZ_SECONDS:-15}" bash scripts/fuzz.sh protocol
@@ -23,6 +24,7 @@ FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh lan
 FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh server
 FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh game
 FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh save
+FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh model
 FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh host
 FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh client
 FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh rtc

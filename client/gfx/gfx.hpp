@@ -3,12 +3,9 @@
 // draws with. 3D, shaders, models and audio live in their own headers of this library.
 #pragma once
 
-// ---- Plain records -------------------------------------------------------------------------------------
+#include "gfx_math.hpp"  // Vector2 and the rest of the vector and matrix records
 
-struct Vector2 {
-  float x;
-  float y;
-};
+// ---- Plain records -------------------------------------------------------------------------------------
 
 struct Color {
   unsigned char r;
@@ -219,3 +216,8 @@ inline constexpr Color GREEN{40, 200, 60, 255};
 inline constexpr Color LIME{70, 170, 50, 255};
 inline constexpr Color BLUE{40, 100, 230, 255};
 inline constexpr Color ORANGE{240, 150, 20, 255};
+
+// ---- 3D and audio -------------------------------------------------------------------------------------
+
+#include "gfx_3d.hpp"
+#include "gfx_audio.hpp"

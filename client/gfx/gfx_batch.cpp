@@ -183,9 +183,9 @@ void flushBatch() {
   State& s = gState;
   if (s.vertexCount == 0 || !s.ready) return;
   glBindBuffer(GL_ARRAY_BUFFER, s.vbo);
-  // Orphan the buffer so the driver need not wait for the previous draw to finish reading it.
-  glBufferData(GL_ARRAY_BUFFER, kBatchVertices * sizeof(Vertex2D), nullptr, GL_STREAM_DRAW);
-  glBufferSubData(GL_ARRAY_BUFFER, 0, s.vertexCount * sizeof(Vertex2D), s.vertices);
+  // A fresh store of just the used size: the driver need not wait for the previous draw to finish
+  // reading the old one, and a small flush does not pay for the whole batch's capacity.
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.vertexCount * sizeof(Vertex2D)), s.vertices, GL_STREAM_DRAW);
 
   glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);

@@ -1,0 +1,22 @@
+# Sound synthesis (pure) and, over the graphics layer's audio device, the audio player.
+add_library(pelmora_audio STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/sound_synthesis.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/audio_player.cpp)
+target_include_directories(pelmora_audio PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(pelmora_audio PUBLIC pelmora_gfx)
+
+pelmora_test(pelmora_client_sound_synthesis_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/sound_synthesis_test.cpp
+  LIBS pelmora_audio
+  LABELS sanitize)
+# Real output through SDL's disk driver; once more under ThreadSanitizer, as the mixer runs on SDL's
+# audio thread.
+pelmora_test(pelmora_client_audio_player_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/audio_player_test.cpp
+  LIBS pelmora_audio
+  LABELS sanitize)
+if(PELMORA_TSAN)
+  add_test(NAME pelmora_client_audio_player_tsan COMMAND pelmora_client_audio_player_test)
+  set_tests_properties(pelmora_client_audio_player_tsan PROPERTIES LABELS tsan
+    ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1")
+endif()

@@ -1,0 +1,59 @@
+# The 3D and audio side of pelmora_gfx: shaders, meshes, models and model files, the 3D camera,
+# the mixer; their tests and the model-file fuzz target.
+find_package(TinyGLTF REQUIRED)
+find_package(tinyobjloader REQUIRED)
+find_package(SDL2 REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
+
+target_sources(pelmora_gfx PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/gfx_model.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gfx_model_gltf.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gfx_model_obj.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gfx_mesh_gl.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gfx_shader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gfx_draw3d.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gfx_audio.cpp)
+target_link_libraries(pelmora_gfx PRIVATE TinyGLTF::TinyGLTF tinyobjloader::tinyobjloader
+  PUBLIC SDL2::SDL2 PkgConfig::EPOXY)
+
+pelmora_test(pelmora_gfx_math_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/gfx_math_test.cpp
+  LIBS pelmora_gfx
+  LABELS sanitize)
+pelmora_test(pelmora_gfx_model_file_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/gfx_model_file_test.cpp
+  LIBS pelmora_gfx
+  LABELS sanitize)
+# Real audio output through SDL's disk driver; in the ThreadSanitizer build (-DPELMORA_TSAN=ON) once
+# more as one CTest entry labelled tsan, since the mixer runs on SDL's audio thread.
+pelmora_test(pelmora_gfx_audio_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/gfx_audio_test.cpp
+  LIBS pelmora_gfx
+  LABELS sanitize)
+if(PELMORA_TSAN)
+  add_test(NAME pelmora_gfx_audio_tsan COMMAND pelmora_gfx_audio_test)
+  set_tests_properties(pelmora_gfx_audio_tsan PROPERTIES LABELS tsan
+    ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1")
+endif()
+
+pelmora_fuzz(pelmora_gfx_model_fuzz ${CMAKE_CURRENT_LIST_DIR}/gfx_model_fuzz.cpp pelmora_gfx)
+
+# Pixel probes and the rest of the GL side on a real window, under Xvfb and on the offscreen driver.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${PELMORA_GUI_LAUNCHER})
+pelmora_test(pelmora_gfx_3d_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/gfx_3d_test.cpp ${CMAKE_CURRENT_LIST_DIR}/gfx_allocation_count.cpp
+  LIBS pelmora_gfx
+  LABELS sanitize)
+unset(CMAKE_CROSSCOMPILING_EMULATOR)
+gtest_discover_tests(pelmora_gfx_3d_test
+  TEST_PREFIX "offscreen."
+  WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+  PROPERTIES LABELS sanitize ENVIRONMENT "SDL_VIDEODRIVER=offscreen"
+  DISCOVERY_TIMEOUT 60)
+
+# Figures for mesh draws, flushes and a board-sized static mesh (prints, asserts nothing).
+add_executable(pelmora_gfx3d_bench ${CMAKE_CURRENT_LIST_DIR}/gfx3d_bench.cpp)
+target_link_libraries(pelmora_gfx3d_bench PRIVATE pelmora_gfx)
+add_test(NAME Gfx3DBenchRuns COMMAND ${PELMORA_GUI_LAUNCHER} $<TARGET_FILE:pelmora_gfx3d_bench> 1)
+set_tests_properties(Gfx3DBenchRuns PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen")

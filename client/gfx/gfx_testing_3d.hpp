@@ -1,0 +1,36 @@
+// Test hooks of 3D drawing and audio: a log of mesh draws (for renderer tests without pixels), the
+// number of live GL objects made by meshes and shaders, and what the audio device opened.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "gfx.hpp"
+
+namespace gfxtest {
+
+// One DrawMesh: the mesh drawn, its final model matrix, the colDiffuse sent, the program used.
+struct MeshDraw {
+  unsigned int vaoId;
+  int vertexCount;
+  Matrix transform;
+  Vector4 colDiffuse;
+  unsigned int program;
+};
+
+// Recording is off until enabled; enabling clears the log.
+void SetMeshDrawLog(bool enabled);
+const std::vector<MeshDraw>& GetMeshDrawLog();
+
+// Vertex arrays, buffers and programs made by UploadMesh and LoadShaderFromMemory and not yet deleted.
+int GetLiveGlObjects();
+
+struct AudioDeviceFormat {
+  int frequency;      // 0 when no device is open
+  int channels;
+  std::uint16_t sdlFormat;  // SDL_AudioFormat of the samples the device takes
+};
+AudioDeviceFormat GetAudioDeviceFormat();
+bool IsSoundPlaying(Sound sound);
+
+}  // namespace gfxtest

@@ -1,0 +1,104 @@
+// The immediate-mode UI toolkit: frame, covered areas, panels, text, tooltips, player markers and the
+// widgets with text-field focus. It keeps no widget tree; every call draws at once in window pixels and
+// answers from this frame's input. Screens own the values they edit.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gfx.hpp"
+
+namespace pelmora::client::ui {
+
+// The two UI fonts; the App loads them and owns them, the toolkit holds copies of the handles.
+struct UiFonts {
+  Font regular{};
+  Font bold{};
+};
+
+namespace palette {
+inline constexpr Color PanelFill{250, 244, 228, 238};
+inline constexpr Color Outline{126, 92, 58, 255};
+inline constexpr Color HoverGreen{58, 130, 90, 255};
+inline constexpr Color ButtonStandard{176, 118, 62, 255};
+inline constexpr Color ButtonPressed{146, 96, 50, 255};
+inline constexpr Color ButtonDisabled{190, 180, 168, 255};
+inline constexpr Color ButtonOutline{90, 62, 36, 160};
+inline constexpr Color InkLight{252, 248, 240, 255};
+inline constexpr Color InkMuted{120, 104, 88, 255};
+inline constexpr Color InkDark{52, 40, 30, 255};
+inline constexpr Color TooltipFill{40, 32, 26, 235};
+inline constexpr Color FieldFill{255, 255, 255, 235};
+inline constexpr Color CheckOff{255, 255, 255, 220};
+}  // namespace palette
+
+// Selects the colour-blind row of the player colours; set by the App from the settings, read by the
+// markers here and by the board renderer's pieces.
+extern bool colorBlindMode;
+
+// The colour of a seat (seat & 7) in the row chosen by colorBlindMode.
+Color playerColor(std::uint8_t seat);
+
+class Ui {
+ public:
+  // Frame.
+  void beginFrame(UiFonts frameFonts, float frameScale);
+  void endFrame();
+  void updateFocus();
+
+  // Areas and input queries.
+  void addBlockingRect(Rectangle r);
+  bool mouseOverUi() const;
+  bool hovered(Rectangle r) const;
+  bool clicked(Rectangle r) const;
+
+  // Panels.
+  void panel(Rectangle r);
+  void panelColored(Rectangle r, Color fill);
+
+  // Text.
+  Vector2 measureText(std::string_view text, float size, bool bold);
+  void drawTextAt(std::string_view text, Vector2 position, float size, Color colour, bool bold);
+  void text(std::string_view text, Rectangle r, float size, Color colour, std::int32_t align, bool bold);
+  std::vector<std::string> wrapText(std::string_view text, float maxWidth, float size);
+  float wrappedText(std::string_view text, Rectangle r, float size, Color colour);
+  void tooltip(Rectangle r, std::string_view text);
+
+  // Markers.
+  void playerMarker(Vector2 centre, float radius, std::uint8_t seat);
+
+  // Widgets.
+  bool selectable(Rectangle r, std::string_view tip);
+  bool button(Rectangle r, std::string_view label, Color colour, bool enabled, std::string_view tip);
+  bool standardButton(Rectangle r, std::string_view label, bool enabled, std::string_view tip);
+  bool stepper(Rectangle r, std::int32_t& value, std::int32_t min, std::int32_t max, std::int32_t step);
+  bool checkbox(Rectangle r, std::string_view label, bool& state);
+  bool textField(Rectangle r, std::string& text, std::size_t maxBytes, std::string_view placeholder,
+                 std::int32_t id, bool password);
+
+  UiFonts fonts{};
+  float scale = 1.0f;
+  bool inputEnabled = true;
+  bool clickRegistered = false;
+  std::vector<Rectangle> areas;
+  std::vector<Rectangle> previousAreas;
+  std::string tooltipText;
+  std::int32_t focusedId = 0;
+  std::string* focusedText = nullptr;
+  std::size_t focusedMaxBytes = 0;
+  Rectangle focusedRect{};
+  bool focusDrawn = false;
+
+ private:
+  const Font& fontOf(bool bold) const { return bold ? fonts.bold : fonts.regular; }
+  // Copies text (and an optional ellipsis) into the reused NUL-terminated buffer handed to the layer.
+  const char* terminated(std::string_view text, bool ellipsis = false);
+  Vector2 measureTerminated(const char* text, float size, bool bold) const;
+
+  std::string buffer_;
+  std::string shown_;  // a text field's content as drawn (stars, caret)
+};
+
+}  // namespace pelmora::client::ui
