@@ -66,4 +66,4 @@ add_dependencies(pelmora_rtc_process_test pelmora_rtc_peer)
 add_executable(pelmora_rtc_bench ${CMAKE_CURRENT_LIST_DIR}/rtc_bench_main.cpp)
 target_link_libraries(pelmora_rtc_bench PRIVATE pelmora_rtc)
 
-pelmora_fuzz(pelmora_rtc_translation_fuzz ${CMAKE_CURRENT_LIST_DIR}/rtc_translation_fuzz.cpp pelmora_rtc)
+pelmora_fuzz(pelmora_rtc_translation_fuzz ${CMAKE_CURRENT_LIST_DIR}/fuzz/rtc_translation_fuzz.cpp pelmora_rtc)
