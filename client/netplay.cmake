@@ -4,8 +4,14 @@ add_library(pelmora_netplay
   ${CMAKE_CURRENT_LIST_DIR}/host_lobby.cpp
   ${CMAKE_CURRENT_LIST_DIR}/host_connections.cpp
   ${CMAKE_CURRENT_LIST_DIR}/host_play.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/host_backup.cpp)
-target_link_libraries(pelmora_netplay PUBLIC pelmora_session pelmora_net pelmora_ai pelmora_engine)
+  ${CMAKE_CURRENT_LIST_DIR}/host_backup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/game_client.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/network_session.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/network_controller.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/network_hosting.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/network_joining.cpp)
+target_link_libraries(pelmora_netplay PUBLIC pelmora_session pelmora_srvclient pelmora_rtc pelmora_net pelmora_ai
+  pelmora_engine)
 target_include_directories(pelmora_netplay PUBLIC ${PROJECT_SOURCE_DIR})
 
 pelmora_test(pelmora_netplay_host_test
@@ -32,3 +38,32 @@ if(TARGET pelmora_rtc)
   target_compile_definitions(pelmora_netplay_rtc_test PRIVATE
     PELMORA_GST_REGISTRY="${CMAKE_BINARY_DIR}/gstreamer-registry.bin")
 endif()
+
+# The headless player of network games: hosts or joins a room and plays its seat with a bot.
+add_executable(pelmora-netplay ${CMAKE_CURRENT_LIST_DIR}/netplay_main.cpp)
+target_link_libraries(pelmora-netplay PRIVATE pelmora_netplay)
+
+# pelmora-netplay processes against each other and against the real server; each case stops the
+# processes it started and stays within 120 s. They take turns: every host tries the game port 4244
+# first, and a player reconnecting to a killed host must not meet another case's room there.
+add_executable(pelmora_netplay_process_test ${CMAKE_CURRENT_LIST_DIR}/netplay_process_test.cpp)
+target_link_libraries(pelmora_netplay_process_test PRIVATE pelmora_netplay GTest::gtest GTest::gtest_main)
+pelmora_needs_server(pelmora_netplay_process_test)
+add_dependencies(pelmora_netplay_process_test pelmora-netplay)
+target_compile_definitions(pelmora_netplay_process_test PRIVATE PELMORA_NETPLAY_BINARY="$<TARGET_FILE:pelmora-netplay>")
+gtest_discover_tests(pelmora_netplay_process_test
+  WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+  PROPERTIES LABELS "process" TIMEOUT 120 RESOURCE_LOCK pelmora_game_port
+  DISCOVERY_TIMEOUT 60)
+
+pelmora_test(pelmora_netplay_client_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/game_client_test.cpp
+  LIBS pelmora_netplay pelmora_net_memory
+  LABELS sanitize)
+
+# The controller and the session over a scripted server and in-memory clients. Its WebRTC listeners
+# never get an offer, so GStreamer is not started and the test stays in the sanitizer run.
+pelmora_test(pelmora_netplay_controller_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/network_controller_test.cpp
+  LIBS pelmora_netplay pelmora_net_memory
+  LABELS sanitize)

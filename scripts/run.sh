@@ -20,6 +20,9 @@ tls = false
 [database]
 path = data/pelmora.db
 backup_dir = data/backups
+
+[webrtc]
+ice_servers =
 INI
 fi
 
@@ -31,5 +34,43 @@ for _ in 1 2 3 4 5 6 7 8 9 10; do
   sleep 0.5
 done
 ./build/server/pelmora-server --config data/server.ini --healthcheck
+
+# One short online game through the local server: a host and a player, both signed in as guests and
+# played by bots, over a WebRTC data channel on loopback candidates with no ICE server; the host's LAN
+# beacon goes to 127.0.0.1 only.
+netplay_dir="$(mktemp -d)"
+common=(--server 127.0.0.1:4242 --no-tls --ice none --rtc-local-address 127.0.0.1 --beacon-to 127.0.0.1
+        --bot-delay 0 --timeout 90)
+./build/client/pelmora-netplay host --seats h,h,b --guest Hote "${common[@]}" \
+  >"$netplay_dir/host.out" 2>"$netplay_dir/host.err" &
+host_pid=$!
+code=""
+for _ in $(seq 1 100); do
+  code="$(awk '$1 == "room" { print $2; exit }' "$netplay_dir/host.out")"
+  [ -n "$code" ] && break
+  kill -0 "$host_pid" 2>/dev/null || break
+  sleep 0.2
+done
+player_status=1
+if [ -n "$code" ]; then
+  ./build/client/pelmora-netplay join --online "$code" --guest Joueur "${common[@]}" \
+    >"$netplay_dir/player.out" 2>"$netplay_dir/player.err" && player_status=0
+fi
+host_status=0
+wait "$host_pid" || host_status=$?
+if [ "$host_status" -ne 0 ] || [ "$player_status" -ne 0 ] ||
+   ! grep -q '^result ' "$netplay_dir/host.out" || ! grep -q '^result ' "$netplay_dir/player.out"; then
+  echo "the online game between two pelmora-netplay processes failed:" >&2
+  for who in host player; do
+    echo "--- $who" >&2
+    tail -n 5 "$netplay_dir/$who.out" "$netplay_dir/$who.err" >&2 2>/dev/null || true
+  done
+  kill -TERM "$server" 2>/dev/null
+  wait "$server" || true
+  exit 1
+fi
+echo "host:   $(grep '^result ' "$netplay_dir/host.out")"
+echo "player: $(grep '^result ' "$netplay_dir/player.out")"
+rm -rf "$netplay_dir"
 echo "pelmora-server is running on 127.0.0.1:4242 with its database in data/ (Ctrl-C stops it)"
 wait "$server"
