@@ -54,4 +54,6 @@ cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmak
   -DMBEDX509_LIBRARY="$build/mbedtls/lib/libmbedx509.a" -DMBEDCRYPTO_LIBRARY="$build/mbedtls/lib/libmbedcrypto.a" \
   -DPELMORA_NATIVE_SELFCHECK="$native" >/dev/null
 cmake --build "$build" -j "$jobs"
-ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600
+# A test process that wine fails to start under a full ctest -j ends at once with nothing run (seen once
+# in a few hundred starts); a test that failed is run again once, so only a failure that repeats counts.
+ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600 --repeat until-pass:2
