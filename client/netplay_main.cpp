@@ -77,24 +77,6 @@ struct Options {
     std::string dumpLog;
 };
 
-std::optional<std::vector<std::uint8_t>> parseHex(std::string_view text) {
-    if (text.size() % 2 != 0) return std::nullopt;
-    auto nibble = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    std::vector<std::uint8_t> bytes;
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int high = nibble(text[i]);
-        const int low = nibble(text[i + 1]);
-        if (high < 0 || low < 0) return std::nullopt;
-        bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
-    }
-    return bytes;
-}
-
 std::string toHex(const std::uint8_t* bytes, std::size_t size) {
     static const char* digits = "0123456789abcdef";
     std::string out;
@@ -156,7 +138,7 @@ std::optional<std::string> parse(int argc, char** argv, Options& options) {
             if (arg == "--name") {
                 options.name = *text;
             } else if (arg == "--config" && options.hosting) {
-                std::optional<std::vector<std::uint8_t>> bytes = parseHex(*text);
+                std::optional<std::vector<std::uint8_t>> bytes = engine::parseHexBytes(*text);
                 if (!bytes) return "--config takes hex digits";
                 engine::ByteReader reader(*bytes);
                 options.config = engine::readConfig(reader);
@@ -257,7 +239,7 @@ std::optional<RejoinData> readRejoinFile(const std::string& path) {
         std::fprintf(stderr, "pelmora-netplay: %s is not a rejoin file; joining as a new player\n", path.c_str());
         return std::nullopt;
     }
-    std::optional<std::vector<std::uint8_t>> bytes = parseHex(tokenHex);
+    std::optional<std::vector<std::uint8_t>> bytes = engine::parseHexBytes(tokenHex);
     if (!bytes || bytes->size() != data.token.size()) {
         std::fprintf(stderr, "pelmora-netplay: %s holds no seat token; joining as a new player\n", path.c_str());
         return std::nullopt;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,5 +63,9 @@ public:
 private:
     bool take(std::uint64_t count);
 };
+
+// Bytes from hex digits (either case), two per byte, as the programs' --config options take them; nothing
+// for an odd length or any other character.
+std::optional<std::vector<std::uint8_t>> parseHexBytes(std::string_view text);
 
 }  // namespace pelmora::engine

@@ -125,3 +125,13 @@ TEST(ByteReader, ListCountAboveMaximumFailsBeforeElements) {
     EXPECT_EQ(b.readCount(2), 0u);
     EXPECT_TRUE(b.error);
 }
+
+TEST(HexBytes, DigitsOfEitherCaseAndNothingElse) {
+    using Digits = std::vector<std::uint8_t>;
+    EXPECT_EQ(pelmora::engine::parseHexBytes(""), Digits{});
+    EXPECT_EQ(pelmora::engine::parseHexBytes("040a7F"), (Digits{0x04, 0x0A, 0x7F}));
+    EXPECT_EQ(pelmora::engine::parseHexBytes("fFaA"), (Digits{0xFF, 0xAA}));
+    for (const char* bad : {"0", "abc", "0g", "g0", " 0", "0x12", "-1"}) {
+        EXPECT_FALSE(pelmora::engine::parseHexBytes(bad)) << bad;
+    }
+}

@@ -25,6 +25,7 @@
 
 #include "ai/bot_factory.hpp"
 #include "ai/strategic_stats.hpp"
+#include "engine/bytes.hpp"
 #include "engine/config_codec.hpp"
 #include "engine/game_log.hpp"
 #include "engine/self_check.hpp"
@@ -84,24 +85,6 @@ bool parseInt32(std::string_view text, std::int32_t& value) {
     return true;
 }
 
-std::optional<std::vector<std::uint8_t>> parseHex(std::string_view text) {
-    if (text.size() % 2 != 0) return std::nullopt;
-    auto nibble = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    std::vector<std::uint8_t> bytes;
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        int high = nibble(text[i]);
-        int low = nibble(text[i + 1]);
-        if (high < 0 || low < 0) return std::nullopt;
-        bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
-    }
-    return bytes;
-}
-
 // Parses the command line; an empty string on success, else the problem.
 std::string parse(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
@@ -125,7 +108,7 @@ std::string parse(int argc, char** argv, Options& options) {
         auto text = value();
         if (!text) return std::string(arg) + " needs a value";
         if (arg == "--config") {
-            auto bytes = parseHex(*text);
+            auto bytes = engine::parseHexBytes(*text);
             if (!bytes) return "--config takes hex digits";
             ByteReader reader(*bytes);
             options.config = readConfig(reader);

@@ -26,6 +26,7 @@
 #include "card_art.hpp"
 #include "client/ui/ui.hpp"
 #include "dice_view.hpp"
+#include "engine/bytes.hpp"
 #include "engine/config_codec.hpp"
 #include "gfx_allocation_count.hpp"
 #include "gfx_testing.hpp"
@@ -171,23 +172,6 @@ bool parseInt(const char* text, int low, int high, int& value) {
   return true;
 }
 
-std::optional<std::vector<std::uint8_t>> parseHexBytes(const std::string& text) {
-  if (text.size() % 2 != 0) return std::nullopt;
-  std::vector<std::uint8_t> bytes;
-  for (std::size_t i = 0; i < text.size(); i += 2) {
-    auto digit = [](char c) -> int {
-      if (c >= '0' && c <= '9') return c - '0';
-      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-      return -1;
-    };
-    int hi = digit(text[i]), lo = digit(text[i + 1]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    bytes.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
-  }
-  return bytes;
-}
-
 // An empty string when the command line is good, else what is wrong with it.
 std::string parseOptions(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
@@ -197,7 +181,7 @@ std::string parseOptions(int argc, char** argv, Options& o) {
     if (i + 1 >= argc) return arg + " needs a value";
     const char* v = argv[++i];
     if (arg == "--config") {
-      auto bytes = parseHexBytes(v);
+      auto bytes = engine::parseHexBytes(v);
       if (!bytes) return "--config takes hex digits";
       engine::ByteReader reader(*bytes);
       o.config = engine::readConfig(reader);
