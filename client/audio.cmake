@@ -15,8 +15,4 @@ pelmora_test(pelmora_client_audio_player_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/audio_player_test.cpp
   LIBS pelmora_audio
   LABELS sanitize)
-if(PELMORA_TSAN)
-  add_test(NAME pelmora_client_audio_player_tsan COMMAND pelmora_client_audio_player_test)
-  set_tests_properties(pelmora_client_audio_player_tsan PROPERTIES LABELS tsan
-    ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1")
-endif()
+pelmora_tsan_test(pelmora_client_audio_player_test)

@@ -36,3 +36,16 @@ function(pelmora_fuzz name source)
     target_link_libraries(${name} PRIVATE ${ARGN})
   endif()
 endfunction()
+
+# pelmora_tsan_test(TARGET...): in the ThreadSanitizer build (-DPELMORA_TSAN=ON), each test program once
+# more as one CTest entry NAME_tsan (NAME without its _test ending), labelled tsan, stopping at the first
+# report. scripts/test.sh builds these targets in build-tsan and runs ctest -L tsan there.
+function(pelmora_tsan_test)
+  if(PELMORA_TSAN)
+    foreach(target ${ARGN})
+      string(REGEX REPLACE "_test$" "" name ${target})
+      add_test(NAME ${name}_tsan COMMAND ${target})
+      set_tests_properties(${name}_tsan PROPERTIES LABELS tsan ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1")
+    endforeach()
+  endif()
+endfunction()

@@ -35,13 +35,7 @@ pelmora_test(pelmora_rtc_test
 
 # The backend tests once more, each as one CTest entry labelled tsan, for the ThreadSanitizer build
 # (-DPELMORA_TSAN=ON, then ctest -L tsan).
-if(PELMORA_TSAN)
-  foreach(test pelmora_rtc_test pelmora_rtc_webrtcbin_test)
-    add_test(NAME ${test}_tsan COMMAND ${test})
-    set_tests_properties(${test}_tsan PROPERTIES LABELS tsan
-      ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1")
-  endforeach()
-endif()
+pelmora_tsan_test(pelmora_rtc_test pelmora_rtc_webrtcbin_test)
 
 # Headless Chromium as the other peer; its whole run stays within 60 s.
 add_executable(pelmora_rtc_browser_test ${CMAKE_CURRENT_LIST_DIR}/rtc_browser_test.cpp)

@@ -32,8 +32,4 @@ pelmora_test(pelmora_server_worker_pool_test
   LIBS pelmora_server_storage LABELS sanitize)
 # The thread tests once more as one CTest entry labelled tsan, for the ThreadSanitizer build
 # (-DPELMORA_TSAN=ON, then ctest -L tsan).
-if(PELMORA_TSAN)
-  add_test(NAME pelmora_server_worker_pool_tsan COMMAND pelmora_server_worker_pool_test)
-  set_tests_properties(pelmora_server_worker_pool_tsan PROPERTIES LABELS tsan
-    ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1")
-endif()
+pelmora_tsan_test(pelmora_server_worker_pool_test)

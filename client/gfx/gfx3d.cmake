@@ -31,11 +31,7 @@ pelmora_test(pelmora_gfx_audio_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/gfx_audio_test.cpp
   LIBS pelmora_gfx
   LABELS sanitize)
-if(PELMORA_TSAN)
-  add_test(NAME pelmora_gfx_audio_tsan COMMAND pelmora_gfx_audio_test)
-  set_tests_properties(pelmora_gfx_audio_tsan PROPERTIES LABELS tsan
-    ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1")
-endif()
+pelmora_tsan_test(pelmora_gfx_audio_test)
 
 pelmora_fuzz(pelmora_gfx_model_fuzz ${CMAKE_CURRENT_LIST_DIR}/gfx_model_fuzz.cpp pelmora_gfx)
 
