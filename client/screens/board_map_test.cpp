@@ -1,7 +1,10 @@
 #include "client/screens/board_map.hpp"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -150,7 +153,7 @@ class BoardMapFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         root = std::filesystem::temp_directory_path() /
-               ("pelmora-maps-" + std::to_string(::getpid()) + "-" +
+               ("pelmora-maps-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root);
@@ -243,13 +246,15 @@ TEST_F(BoardMapFiles, OnlyRegularFilesOfAtMostTheLargestMapAreRead) {
     writeFile(maps / "huge.pmm", Bytes(5'000'000, 0x50));
     EXPECT_FALSE(loadMapFile((maps / "huge.pmm").string()));
 
+    EXPECT_FALSE(loadMapFile(maps.string())) << "a folder";
+#ifndef _WIN32
     // A FIFO named like a map would block a plain open until a writer came: it is refused unopened.
     const std::filesystem::path fifo = maps / "x.pmm";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_FALSE(loadMapFile(fifo.string()));
-    EXPECT_FALSE(loadMapFile(maps.string())) << "a folder";
     // The listing does not look at the kind of entry: the FIFO is listed, and loading it still fails.
     EXPECT_EQ(listMapFiles().size(), 4u);
+#endif
 }
 
 // The 19 cells of radius 2 in the editor's order (q from -2 to 2, then r), terrains hills, forest,
