@@ -140,7 +140,8 @@ std::vector<Literal> literalsOf(const std::string& text, const std::string& file
                 continue;
             }
         }
-        if (c == '\'') {
+        // A quote after a digit or letter is a digit separator (100'000), not a character literal.
+        if (c == '\'' && (i == 0 || !std::isalnum(static_cast<unsigned char>(text[i - 1])))) {
             for (++i; i < text.size() && text[i] != '\''; ++i)
                 if (text[i] == '\\') ++i;
             ++i;
