@@ -108,6 +108,15 @@ TEST(BoardMapFormat, EveryRejection) {
     for (const auto& c : cases) EXPECT_FALSE(decodeMap(c.bytes)) << c.what;
     EXPECT_TRUE(decodeMap(with(26, "07")));  // gold is the last terrain
     EXPECT_TRUE(decodeMap(with(41, "05")));  // ore is the last port type
+    // Numbers, sides, coordinates and the name's bytes are the board builder's business, not the format's.
+    Bytes loose = with(12, "fffe");  // a name that is no UTF-8
+    loose[27] = 99;                  // a number no board accepts
+    loose[40] = 9;                   // a side past 5
+    const auto odd = decodeMap(loose);
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(odd->name, "\xFF\xFE");
+    EXPECT_EQ(odd->hexes[0].number, 99);
+    EXPECT_EQ(odd->ports[0].side, 9);
 }
 
 TEST(BoardMapFormat, ListsAboveTheLimitsAreWrittenButNotRead) {
