@@ -28,3 +28,10 @@ pelmora_test(pelmora_client_base_test
   LABELS sanitize)
 target_compile_definitions(pelmora_client_base_test PRIVATE
   PELMORA_EXPECTED_DEFAULT_SERVER="${PELMORA_DEFAULT_SERVER}")
+
+# The single-instance port in a network namespace of each test's own process (skipped where none can be
+# made), so the fixed port meets no running client.
+pelmora_test(pelmora_client_instance_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/single_instance_test.cpp
+  LIBS pelmora_client_base
+  LABELS sanitize)
