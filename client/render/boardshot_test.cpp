@@ -143,10 +143,10 @@ TEST(Boardshot, BatchedAndDirectAgreeInEveryStyle) {
         for (int c = 0; c < 3; ++c) near &= std::abs(batched.rgba[i * 4 + c] - direct.rgba[i * 4 + c]) <= 2;
         close += near;
       }
-      // The decorated realistic and cartoon boards differ a little more: swaying decorations (alpha 250) sway
-      // from their vertex alpha in the batch but are drawn translucent by the direct path's tint.
-      const double wanted = quality == 2 && (style == 1 || style == 2) ? 0.96 : 0.995;
-      EXPECT_GE(static_cast<double>(close) / static_cast<double>(total), wanted) << "style " << style << " quality " << quality;
+      // Swaying decorations and the cartoon ink sway and widen alike on both paths.
+      const double agreed = static_cast<double>(close) / static_cast<double>(total);
+      std::printf("style %d quality %d: %.3f %% of pixels agree\n", style, quality, agreed * 100.0);
+      EXPECT_GE(agreed, 0.995) << "style " << style << " quality " << quality;
     }
 }
 
