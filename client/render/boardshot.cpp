@@ -2,10 +2,11 @@
 //   pelmora-boardshot --models FILE   a contact sheet of every model of the library, each tinted, lit
 //                                     and named; prints the library's build time and vertex counts.
 //   pelmora-boardshot [--config HEX] [--seed N] [--turns N] [--style S] [--quality Q] [--theme T]
-//                     [--size WxH] [--no-batch] [--points] [--bench N] --out PNG
+//                     [--size WxH] [--no-batch] [--msaa] [--points] [--bench N] --out PNG
 //                                     the board of a new game after N bot turns, pieces and labels
 //                                     included; --points prints the screen point of every hex,
-//                                     --bench N times N frames batched and N direct and prints figures.
+//                                     --bench N times N frames batched and N direct and prints figures;
+//                                     --msaa draws with 4x multisampling, as the client can.
 //   pelmora-boardshot --dice A,B --out PNG      the dice view at rest showing A and B
 //   pelmora-boardshot --cards FILE              the nine card textures and the sixteen action icons
 #include <chrono>
@@ -55,7 +56,7 @@ int usage() {
   std::fprintf(stderr,
                "usage: pelmora-boardshot --models FILE\n"
                "       pelmora-boardshot [--config HEX] [--seed N] [--turns N] [--style S] [--quality Q] [--theme T]\n"
-               "                         [--size WxH] [--no-batch] [--points] [--bench N] --out PNG\n"
+               "                         [--size WxH] [--no-batch] [--msaa] [--points] [--bench N] --out PNG\n"
                "       pelmora-boardshot --dice A,B --out PNG\n"
                "       pelmora-boardshot --cards FILE\n");
   return 2;
@@ -157,6 +158,7 @@ struct Options {
   int height = 720;
   bool batch = true;
   bool points = false;
+  bool msaa = false;
   int bench = 0;
   int dice[2] = {0, 0};
   bool diceMode = false;
@@ -178,6 +180,7 @@ std::string parseOptions(int argc, char** argv, Options& o) {
     std::string arg = argv[i];
     if (arg == "--no-batch") { o.batch = false; continue; }
     if (arg == "--points") { o.points = true; continue; }
+    if (arg == "--msaa") { o.msaa = true; continue; }
     if (i + 1 >= argc) return arg + " needs a value";
     const char* v = argv[++i];
     if (arg == "--config") {
@@ -252,7 +255,8 @@ struct Scene {
   ui::Ui ui;
 };
 
-bool openScene(Scene& scene, int width, int height, const char* title) {
+bool openScene(Scene& scene, int width, int height, const char* title, bool msaa = false) {
+  if (msaa) SetConfigFlags(FLAG_MSAA_4X_HINT);
   InitWindow(width, height, title);
   if (!IsWindowReady()) {
     std::fprintf(stderr, "pelmora-boardshot: no window could be opened\n");
@@ -296,7 +300,7 @@ int boardPicture(const Options& o) {
   }
   const engine::GameState& state = *played;
   Scene scene;
-  if (!openScene(scene, o.width, o.height, "pelmora-boardshot")) return 1;
+  if (!openScene(scene, o.width, o.height, "pelmora-boardshot", o.msaa)) return 1;
   scene.fonts.bold = LoadFontEx(PELMORA_BOARDSHOT_FONT_BOLD, 48, nullptr, 0);
   scene.fonts.regular = scene.fonts.bold;
   auto owned = std::make_unique<BoardRenderer>(&scene.library, scene.shader);
