@@ -9,6 +9,7 @@
 //                                     --msaa draws with 4x multisampling, as the client can.
 //   pelmora-boardshot --dice A,B --out PNG      the dice view at rest showing A and B
 //   pelmora-boardshot --cards FILE              the nine card textures and the sixteen action icons
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <new>
@@ -319,17 +320,23 @@ int boardPicture(const Options& o) {
       renderer.time = 0.0f;
       drawFrame(scene, renderer, camera, state, o.width, o.height, true);  // warm: builds the batch
       drawFrame(scene, renderer, camera, state, o.width, o.height, true);
+      // Each frame's time as well: on a shared machine the median says more than the mean.
+      std::vector<double> frames(static_cast<std::size_t>(o.bench));
       long allocations = allocationCount();
       auto start = std::chrono::steady_clock::now();
       for (int i = 0; i < o.bench; ++i) {
         renderer.time = static_cast<float>(i) / 60.0f;
+        auto begin = std::chrono::steady_clock::now();
         drawFrame(scene, renderer, camera, state, o.width, o.height, true);
+        frames[static_cast<std::size_t>(i)] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
       }
       double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / o.bench;
       double perFrame = static_cast<double>(allocationCount() - allocations) / o.bench;
+      std::sort(frames.begin(), frames.end());
+      const double median = frames[frames.size() / 2];
       gfxtest::FrameStats stats = gfxtest::GetLastFrameStats();
-      std::printf("%s: %.2f ms per frame (%.1f frames/s), %d draw calls, %.2f allocations per frame\n",
-                  batch ? "batched" : "direct", ms, 1000.0 / ms, stats.drawCalls, perFrame);
+      std::printf("%s: %.2f ms per frame (%.1f frames/s), %d draw calls, %.2f allocations per frame; median %.2f ms (%.1f frames/s)\n",
+                  batch ? "batched" : "direct", ms, 1000.0 / ms, stats.drawCalls, perFrame, median, 1000.0 / median);
     };
     timeFrames(true);
     timeFrames(false);

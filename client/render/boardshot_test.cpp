@@ -150,6 +150,33 @@ TEST(Boardshot, BatchedAndDirectAgreeInEveryStyle) {
     }
 }
 
+// The benchmark's figures: both paths timed, no allocation in steady frames, the batch at each quality.
+TEST(Boardshot, BenchPrintsItsFigures) {
+  std::string output;
+  Picture p = shoot("--seed 7 --style 1 --quality 2 --size 320x180 --bench 3", &output);
+  EXPECT_FALSE(p.rgba.empty());
+  for (const char* path : {"batched", "direct"}) {
+    std::size_t at = output.find(std::string(path) + ": ");
+    ASSERT_NE(at, std::string::npos) << output;
+    double ms = 0, fps = 0, allocations = -1;
+    int calls = 0;
+    ASSERT_EQ(std::sscanf(output.c_str() + at + std::strlen(path) + 2, "%lf ms per frame (%lf frames/s), %d draw calls, %lf",
+                          &ms, &fps, &calls, &allocations), 4) << output;
+    EXPECT_GT(ms, 0.0);
+    EXPECT_GT(calls, 0);
+    EXPECT_EQ(allocations, 0.0) << path;
+  }
+  long low = 0, high = 0;
+  double ms = 0;
+  const std::size_t q0 = output.find("batch at quality 0: "), q2 = output.find("batch at quality 2: ");
+  ASSERT_NE(q0, std::string::npos) << output;
+  ASSERT_NE(q2, std::string::npos) << output;
+  ASSERT_EQ(std::sscanf(output.c_str() + q0, "batch at quality 0: %ld vertices, built in %lf", &low, &ms), 2);
+  ASSERT_EQ(std::sscanf(output.c_str() + q2, "batch at quality 2: %ld vertices, built in %lf", &high, &ms), 2);
+  EXPECT_GT(low, 0);
+  EXPECT_GT(high, 10 * low);  // the realistic scenes
+}
+
 // Dark (or red) blobs, such as pips, in a box of a picture, by flood fill.
 int blobs(const Picture& p, int x0, int y0, int x1, int y1, bool red = false) {
   x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, p.width), y1 = std::min(y1, p.height);
