@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <vector>
 
+#if !defined(_WIN32)
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "board_camera.hpp"
 #include "hex_geometry.hpp"
@@ -144,6 +146,7 @@ TEST_F(EmissionFixture, SameHexSameSceneDifferentHexDifferentScene) {
   EXPECT_FALSE(same(a.items[0].tint, c.items[0].tint));  // the colour jitter differs between neighbours
 }
 
+#if !defined(_WIN32)
 // What a tile emits in figures: model slot, position, rotation, scale, tint, then the records.
 std::vector<float> figures(const ModelLibrary& library, const Recorder& rec, const std::vector<AnimatedDecoration>& records) {
   std::vector<float> out;
@@ -191,6 +194,7 @@ TEST_F(EmissionFixture, AnotherProcessPlacesTheSameScene) {
     EXPECT_EQ(found, expected) << static_cast<int>(terrain);
   }
 }
+#endif
 
 // Values worked out by hand from the stream definitions (seeds, draw order, ring slots), not by this code.
 TEST_F(EmissionFixture, StreamsFollowTheirSeedsAndOrder) {
