@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -225,6 +226,12 @@ std::string parseOptions(int argc, char** argv, Options& o) {
   return {};
 }
 
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 // The game after the given number of bot turns (strategic bots, one per seat).
 std::optional<engine::GameState> playedGame(const Options& o) {
   auto created = engine::GameState::newGame(o.config, o.seed);
@@ -323,6 +330,8 @@ int boardPicture(const Options& o) {
       // Each frame's time as well: on a shared machine the median says more than the mean.
       std::vector<double> frames(static_cast<std::size_t>(o.bench));
       long allocations = allocationCount();
+      // The drawing thread's own processor time: what a loaded machine's scheduling does not add.
+      const double cpuStart = threadCpuMs();
       auto start = std::chrono::steady_clock::now();
       for (int i = 0; i < o.bench; ++i) {
         renderer.time = static_cast<float>(i) / 60.0f;
@@ -332,11 +341,13 @@ int boardPicture(const Options& o) {
       }
       double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / o.bench;
       double perFrame = static_cast<double>(allocationCount() - allocations) / o.bench;
+      const double cpu = (threadCpuMs() - cpuStart) / o.bench;
       std::sort(frames.begin(), frames.end());
       const double median = frames[frames.size() / 2];
       gfxtest::FrameStats stats = gfxtest::GetLastFrameStats();
-      std::printf("%s: %.2f ms per frame (%.1f frames/s), %d draw calls, %.2f allocations per frame; median %.2f ms (%.1f frames/s)\n",
-                  batch ? "batched" : "direct", ms, 1000.0 / ms, stats.drawCalls, perFrame, median, 1000.0 / median);
+      std::printf("%s: %.2f ms per frame (%.1f frames/s), %d draw calls, %.2f allocations per frame; median %.2f ms (%.1f frames/s), "
+                  "drawing thread %.2f ms\n",
+                  batch ? "batched" : "direct", ms, 1000.0 / ms, stats.drawCalls, perFrame, median, 1000.0 / median, cpu);
     };
     timeFrames(true);
     timeFrames(false);
