@@ -130,6 +130,7 @@ TEST_F(RendererGl, PiecesDamagedRoadsKnightsAndPulses) {
   engine::GameState state = game(7);
   const std::uint16_t edge = 5, vertex = 9;
   state.edgeOwner[edge] = 0;
+  state.edgeIsShip.clear();  // no ship table: every owned edge is a road
   state.players[0].damagedRoad = edge;
   state.vertexOwner[vertex] = 1;
   state.vertexBuilding[vertex] = 1;
