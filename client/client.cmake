@@ -17,3 +17,14 @@ target_link_libraries(pelmora_client PUBLIC pelmora_client_base pelmora_client_a
 
 add_executable(pelmora-client ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(pelmora-client PRIVATE pelmora_client)
+
+# The application in the test's own process, on SDL's offscreen driver and the fixed frame clock, through
+# the headless launcher; every case in a process of its own with a data folder of its own.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${PELMORA_GUI_LAUNCHER})
+add_executable(pelmora_client_app_test ${CMAKE_CURRENT_LIST_DIR}/app_test.cpp)
+target_link_libraries(pelmora_client_app_test PRIVATE pelmora_client pelmora_testing GTest::gtest GTest::gtest_main)
+gtest_discover_tests(pelmora_client_app_test
+  WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+  PROPERTIES LABELS gui ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy"
+  DISCOVERY_TIMEOUT 60)
+unset(CMAKE_CROSSCOMPILING_EMULATOR)
