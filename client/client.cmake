@@ -27,4 +27,13 @@ gtest_discover_tests(pelmora_client_app_test
   WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
   PROPERTIES LABELS gui ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy"
   DISCOVERY_TIMEOUT 60)
+
+# The same against real peers: the pelmora-server on loopback and a host in the test.
+add_executable(pelmora_client_app_network_test ${CMAKE_CURRENT_LIST_DIR}/app_network_test.cpp)
+target_link_libraries(pelmora_client_app_network_test PRIVATE pelmora_client GTest::gtest GTest::gtest_main)
+pelmora_needs_server(pelmora_client_app_network_test)
+gtest_discover_tests(pelmora_client_app_network_test
+  WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+  PROPERTIES LABELS gui ENVIRONMENT "SDL_VIDEODRIVER=offscreen" TIMEOUT 120
+  DISCOVERY_TIMEOUT 60)
 unset(CMAKE_CROSSCOMPILING_EMULATOR)
