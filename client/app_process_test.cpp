@@ -218,7 +218,7 @@ TEST_F(ClientProcess, ASecondClientHandsItsLinkOverWithoutADisplay) {
     ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(::listen(listener, 4), 0);
 
-    const std::string link = "tarvo://join/ABC234";
+    const std::string link = "tarvo://join/ABC123";
     std::vector<std::string> env = environment(false);
     env.push_back("DISPLAY=");
     env.push_back("SDL_VIDEODRIVER=");
@@ -328,6 +328,18 @@ protected:
         EXPECT_EQ(std::system(command.c_str()), 0);
         return loadPng(file);
     }
+    // A screenshot once the window has settled: two in a row, 300 ms apart, that agree.
+    Image settled(const std::string& name) {
+        Image last = screenshot(name);
+        for (int i = 0; i < 30; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            Image next = screenshot(name);
+            if (next.width == last.width && next.width > 0 && next.differing(last, 0, 0, next.width, next.height) == 0)
+                return next;
+            last = std::move(next);
+        }
+        return last;
+    }
     fs::path settingsFile() const { return dir.path() / "pelmora" / "settings.ini"; }
     std::string stored(const std::string& key) const {
         const std::string text = readText(settingsFile());
@@ -365,9 +377,8 @@ constexpr int kFps[2] = {515, 374};
 
 TEST_F(ClientWindow, SettingsDialogWritesOncePerClick) {
     click(kMenuSettings[0], kMenuSettings[1]);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const Image before = settled("before.png");
     EXPECT_FALSE(fs::exists(settingsFile())) << "opening the dialog writes nothing";
-    const Image before = screenshot("before.png");
     std::vector<std::uint64_t> inodes;
     for (const char* value : {"0", "30", "60"}) {
         click(kFps[0], kFps[1]);
@@ -385,38 +396,32 @@ TEST_F(ClientWindow, SettingsDialogWritesOncePerClick) {
     // The language button: automatic (English) to French; the texts follow at once.
     click(kLanguage[0], kLanguage[1]);
     ASSERT_TRUE(waitStored("language", "fr"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const Image french = screenshot("french.png");
+    const Image french = settled("french.png");
     EXPECT_GT(french.differing(before, 400, 210, 630, 250), 40) << "the language button shows another text";
 
     // Quality from high to low: the restart notice appears below the animations row.
     EXPECT_LT(before.differing(french, 630, 566, 1090, 626), 10);
     click(kQuality[0], kQuality[1]);
     ASSERT_TRUE(waitStored("quality", "0"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const Image notice = screenshot("notice.png");
+    const Image notice = settled("notice.png");
     EXPECT_GT(notice.differing(french, 630, 566, 1090, 626), 40) << "the restart notice is shown";
 }
 
 TEST_F(ClientWindow, RulesScrollStopsAtTheEnd) {
     click(kMenuRules[0], kMenuRules[1]);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     // The text box: x 432..1110, y 172..594.
-    const Image top = screenshot("top.png");
+    const Image top = settled("top.png");
     ASSERT_TRUE(std::system(("xdotool mousemove --window " + window + " 760 380").c_str()) == 0);
     wheelDown(80);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    const Image end = screenshot("end.png");
+    const Image end = settled("end.png");
     wheelDown(40);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    const Image further = screenshot("further.png");
+    const Image further = settled("further.png");
     EXPECT_GT(end.differing(top, 432, 172, 1110, 594), 500) << "the text scrolled";
     EXPECT_EQ(further.differing(end, 432, 172, 1110, 594), 0) << "scrolling stops at the end";
     // Closing and reopening shows the same place.
     click(kClose[0], kClose[1]);
     click(kMenuRules[0], kMenuRules[1]);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const Image again = screenshot("again.png");
+    const Image again = settled("again.png");
     EXPECT_LT(again.differing(end, 432, 172, 1110, 594), 20);
 }
 
