@@ -56,6 +56,8 @@ void App::init() {
     if (options.benchmarkFrames == 0) flags |= FLAG_VSYNC_HINT;
     SetConfigFlags(flags);
     InitWindow(1280, 720, kWindowTitle);
+    // Without a window there is nothing to load resources into; run reports it.
+    if (!IsWindowReady()) return;
     SetWindowMinSize(800, 480);
     SetExitKey(0);
     const std::string assets = assetsDirectory();

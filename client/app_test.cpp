@@ -455,6 +455,21 @@ TEST_F(AppTest, ForwardedLinksReachTheRunningClient) {
     EXPECT_EQ(a.screen, Screen::Game);
 }
 
+TEST_F(AppTest, ThePlatformLaunchLinkIsAskedForEveryHalfSecond) {
+    App& a = start();
+    const float expected[] = {0.2f, 0.4f, 0.0f, 0.2f, 0.4f, 0.0f};
+    for (float timer : expected) {
+        a.pollInstanceLinks(0.2f);
+        EXPECT_NEAR(a.launchLinkPollTimer, timer, 1e-6);
+    }
+    // A frame that took two seconds hands on a tenth of one.
+    gfxtest::SetFixedFrameTime(2.0);
+    frames(1);
+    a.launchLinkPollTimer = 0;
+    frames(1);
+    EXPECT_NEAR(a.launchLinkPollTimer, 0.1f, 1e-6);
+}
+
 TEST_F(AppTest, AnEmptyPlayerNameGivesTheTranslatedDefault) {
     App& a = start();
     a.textTable.entries["menu.default_name"] = "Player";
