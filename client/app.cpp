@@ -73,7 +73,7 @@ void App::init() {
     if (!settings.account_token.empty() && !networkController.serverClient()) connectServer();
     mainMenu = std::make_unique<MainMenu>(this);
     if (options.registerUrlScheme)
-        platform::registerUrlScheme(kLinkScheme, "Pelmora", platform::executablePath());
+        platform::registerUrlScheme(kJoinLinkScheme, "Pelmora", platform::executablePath());
 }
 
 void App::loadSettings() {

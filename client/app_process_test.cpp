@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
@@ -127,25 +128,38 @@ TEST_F(ClientProcess, StartScreenScreenshotIsWrittenAfterThreeFrames) {
 }
 
 TEST_F(ClientProcess, DemonstrationBoardInEveryStyle) {
+    // The four styles at once, each client in a data folder of its own.
+    std::vector<pid_t> pids;
+    std::vector<std::unique_ptr<TempDir>> folders;
+    for (int style = 0; style < 4; ++style) {
+        folders.push_back(std::make_unique<TempDir>());
+        std::vector<std::string> env = environment(true);
+        env.push_back("XDG_CONFIG_HOME=" + folders.back()->path().string());
+        const std::string s = std::to_string(style);
+        pids.push_back(pelmora::testing::spawn(
+            PELMORA_CLIENT_BINARY,
+            {"--new-instance", "--no-register", "--demo", "--seed", "7", "--style", s, "--frames", "300", "--screenshot",
+             shot("demo" + s + ".png")},
+            shot("out" + s), shot("err" + s), 0, env));
+    }
     std::vector<Rgb> seas;
     for (int style = 0; style < 4; ++style) {
-        const std::string file = shot("demo" + std::to_string(style) + ".png");
-        const ClientRun r = run({"--new-instance", "--no-register", "--demo", "--seed", "7", "--style", std::to_string(style),
-                           "--frames", "300", "--screenshot", file});
-        ASSERT_EQ(r.status, 0) << r.err;
-        const Image image = loadPng(file);
+        const std::string s = std::to_string(style);
+        ASSERT_EQ(pelmora::testing::waitChild(pids[style], 240), 0) << readText(shot("err" + s));
+        const Image image = loadPng(shot("demo" + s + ".png"));
         ASSERT_EQ(image.width, 1280) << style;
+        ASSERT_EQ(image.height, 720) << style;
         // Sea on both sides of the board, one colour; a tile in the middle, far from it.
         const Rgb left = image.at(60, 400), right = image.at(1200, 650);
         EXPECT_LT(distance(left, right), 40) << style;
         const Rgb tile = image.at(640, 360);
         EXPECT_GT(distance(tile, left), 60) << style;
         seas.push_back(left);
+        EXPECT_FALSE(fs::exists(folders[style]->path() / "pelmora" / "saves")) << "a demonstration is not saved";
     }
     // The four styles grade the sea apart.
     for (std::size_t i = 0; i < seas.size(); ++i)
         for (std::size_t j = i + 1; j < seas.size(); ++j) EXPECT_GT(distance(seas[i], seas[j]), 20) << i << " " << j;
-    EXPECT_FALSE(fs::exists(dir.path() / "pelmora" / "saves"));
 }
 
 TEST_F(ClientProcess, BenchmarkPrintsOneLineAndNothingElse) {
