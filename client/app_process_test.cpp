@@ -212,14 +212,23 @@ TEST_F(ClientProcess, AScreenshotThatCannotBeWrittenIsReported) {
 
 bool insideNamespace() { return std::getenv("PELMORA_NETNS_INNER") != nullptr; }
 
+// Outside the namespace: runs this test once more inside a network namespace of its own with only lo
+// up, where the fixed instance port is the test's alone; false when namespaces are not available.
+bool rerunInNamespace() {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string(test->test_suite_name()) + "." + test->name();
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const std::string command = "PELMORA_NETNS_INNER=1 unshare -rn sh -c 'ip link set lo up && exec \"$0\" "
+                                "--gtest_filter=" + filter + "' '" + self + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return true;
+}
+bool namespacesAvailable() { return std::system("unshare -rn true >/dev/null 2>&1") == 0; }
+
 TEST_F(ClientProcess, ASecondClientHandsItsLinkOverWithoutADisplay) {
     if (!insideNamespace()) {
-        if (std::system("unshare -rn true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no network namespaces here";
-        const std::string self = fs::read_symlink("/proc/self/exe").string();
-        const std::string command = "PELMORA_NETNS_INNER=1 unshare -rn sh -c 'ip link set lo up && exec \"$0\" "
-                                    "--gtest_filter=ClientProcess.ASecondClientHandsItsLinkOverWithoutADisplay' '" +
-                                    self + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
+        if (!namespacesAvailable()) GTEST_SKIP() << "no network namespaces here";
+        rerunInNamespace();
         return;
     }
     const std::uint16_t port = pelmora::client::instancePort("pelmora");
@@ -262,6 +271,41 @@ TEST_F(ClientProcess, ASecondClientHandsItsLinkOverWithoutADisplay) {
     EXPECT_EQ(status, 0) << readText(shot("err"));
     EXPECT_LT(seconds, 10.0);
     EXPECT_FALSE(fs::exists(dir.path() / "pelmora" / "settings.ini")) << "no settings were loaded";
+}
+
+TEST_F(ClientProcess, ARunningClientOpensTheJoinScreenFromAForwardedLink) {
+    if (!insideNamespace()) {
+        if (!namespacesAvailable()) GTEST_SKIP() << "no network namespaces here";
+        rerunInNamespace();
+        return;
+    }
+    // The first client listens on the instance port and runs for 600 frames of the real clock.
+    std::vector<std::string> env = environment(true);
+    env.push_back("PELMORA_GFX_FIXED_FRAME_TIME=0");
+    const pid_t first = pelmora::testing::spawn(
+        PELMORA_CLIENT_BINARY, {"--no-register", "--frames", "600", "--screenshot", shot("first.png")}, shot("first.out"),
+        shot("first.err"), 0, env);
+    // Its window is open once the graphics layer has said so; the listener was opened before.
+    bool open = false;
+    for (int i = 0; i < 400 && !open; ++i) {
+        open = readText(shot("first.err")).find("GFX: window") != std::string::npos;
+        if (!open) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(open) << readText(shot("first.err"));
+    std::vector<std::string> second = environment(false);
+    second.push_back("DISPLAY=");
+    second.push_back("SDL_VIDEODRIVER=");
+    const pid_t forwarder = pelmora::testing::spawn(PELMORA_CLIENT_BINARY, {"tarvo://join/QRS789"}, shot("second.out"),
+                                                    shot("second.err"), 0, second);
+    EXPECT_EQ(pelmora::testing::waitChild(forwarder, 30), 0) << readText(shot("second.err"));
+    ASSERT_EQ(pelmora::testing::waitChild(first, 120), 0) << readText(shot("first.err"));
+    // The join screen's panel is lower than the menu's: the backdrop shows where the menu's panel began.
+    const Image image = loadPng(shot("first.png"));
+    ASSERT_EQ(image.width, 1280);
+    const Rgb above = image.at(640, 200);
+    EXPECT_LT(above.r, 150) << "the menu is still shown";
+    const Rgb panel = image.at(640, 250);
+    EXPECT_GT(panel.r + panel.g + panel.b, 600) << "no join screen";
 }
 
 // ---- The real window, driven by xdotool ----------------------------------------------------------------
