@@ -10,7 +10,8 @@ add_library(pelmora_client STATIC
   ${CMAKE_CURRENT_LIST_DIR}/notices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings_dialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rules_dialog.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/minimal_screens.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/minimal_screens.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/screen_probe.cpp)
 target_include_directories(pelmora_client PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(pelmora_client PUBLIC pelmora_client_base pelmora_client_assets pelmora_render pelmora_ui
   pelmora_audio pelmora_netplay pelmora_session pelmora_net pelmora_platform)

@@ -112,6 +112,28 @@ void appendNumber(std::string& out, double value, int decimals, bool keepPoint) 
 
 void appendBool(std::string& out, bool value) { out.append(value ? "true" : "false"); }
 
+// Lower-case words of letters, digits and "_", the first starting with a letter, joined by dots: the
+// shape of every text key ("menu.start", "house.points.tip").
+bool looksLikeKey(std::string_view text) {
+  bool dotted = false;
+  bool wordStart = true;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool lower = c >= 'a' && c <= 'z';
+    const bool digit = c >= '0' && c <= '9';
+    if (c == '.') {
+      if (wordStart) return false;
+      dotted = true;
+      wordStart = true;
+      continue;
+    }
+    if (!lower && !digit && c != '_') return false;
+    if (i == 0 && !lower) return false;
+    wordStart = false;
+  }
+  return dotted && !wordStart;
+}
+
 }  // namespace
 
 void ProbeKeys::clear() {
@@ -173,7 +195,9 @@ std::string_view ProbeKeys::keyOf(const ProbeItem& item) const {
       best = &pattern;
     }
   }
-  return best != nullptr ? best->key : std::string_view{};
+  if (best != nullptr) return best->key;
+  // A key that no table holds is shown as the key itself.
+  return looksLikeKey(text) ? text : std::string_view{};
 }
 
 void appendProbeLine(std::string& out, const ProbeFrame& frame, std::span<const ProbeItem> items,

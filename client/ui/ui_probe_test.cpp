@@ -62,6 +62,9 @@ TEST(ProbeKeys, FindTheKeyByStorageThenByTextThenByPlaceholders) {
       {"an attached key wins", item(start, start.data(), "menu.quit"), "menu.quit"},
       {"no origin: no key", item(start, nullptr), ""},
       {"unknown text", item("Pelmora", "x"), ""},
+      {"a key no table holds stands for itself", item("menu.editor.tip", "x"), "menu.editor.tip"},
+      {"a version is no key", item("0.11.12", "x"), ""},
+      {"a sentence with a dot is no key", item("Fin du tour.", "x"), ""},
       {"empty text", item("", "x"), ""},
   };
   for (const Case& c : cases) {
