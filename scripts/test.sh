@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets the machine up, builds everything and runs the whole test suite: the normal build; the engine,
+# Sets the machine up, builds everything and runs the whole test suite: the normal build with its screen
+# tests; the engine,
 # codec and storage tests again under AddressSanitizer and UBSan; the thread tests under ThreadSanitizer;
 # the headless libraries cross-built for Windows and tested under wine; short fuzz runs of the decoders.
 set -euo pipefail
@@ -7,7 +8,9 @@ cd "$(dirname "$0")/.."
 jobs="${PELMORA_JOBS:-$(nproc)}"
 bash scripts/setup.sh
 bash scripts/build.sh build
-ctest --test-dir build -j "$jobs" --output-on-failure --timeout 600
+ctest --test-dir build -j "$jobs" --output-on-failure --timeout 600 -LE ui
+# The screen tests: the client under Xvfb, driven by xdotool, each test on a display of its own.
+ctest --test-dir build -j "$jobs" --output-on-failure --timeout 600 -L ui
 
 bash scripts/build.sh build-asan -DPELMORA_SANITIZE=ON
 ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 900 -L sanitize
