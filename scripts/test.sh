@@ -1,6 +1,5 @@
 #!/usr/bin/env bash
-# Sets the machine up, builds everything and runs the whole test suite: the normal build with its screen
-# tests; the engine,
+# Sets the machine up, builds everything and runs the whole test suite: the normal build; the engine,
 # codec and storage tests again under AddressSanitizer and UBSan; the thread tests under ThreadSanitizer;
 # the headless libraries cross-built for Windows and tested under wine; short fuzz runs of the decoders.
 set -euo pipefail
