@@ -343,7 +343,7 @@ class MainMenuTest(unittest.TestCase):
 
         # The autosave of the game that started holds the configuration and the seats chosen.
         path = client.data_path("saves", "local.pms")
-        client._wait_until(lambda: os.path.exists(path), "the autosave")
+        client.wait_file(path, "the autosave")
         info = save_info(path)
         self.assertEqual(info["kind"], 0)
         self.assertEqual(info["config"], {
@@ -398,7 +398,7 @@ class MainMenuTest(unittest.TestCase):
         client.click_key("menu.start")
         client.wait(lambda f: f.screen == "game", "the game screen")
         path = client.data_path("saves", "local.pms")
-        client._wait_until(lambda: os.path.exists(path), "the autosave")
+        client.wait_file(path, "the autosave")
         config = save_info(path)["config"]
         self.assertEqual((config["players"], config["victoryPoints"], config["discardLimit"], config["eventCards"],
                           config["balancedDice"]), (4, 3, 20, 1, 0))
