@@ -1,7 +1,6 @@
 """The main menu under Xvfb, as a new user meets it: its panels and layouts, its colours on screen, the
 keyboard, the buttons that lead to other screens, and a local game set up by mouse and started."""
 
-import os
 import unittest
 
 from pelmora_ui import Client, DriverError, save_info
