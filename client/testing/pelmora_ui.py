@@ -279,10 +279,20 @@ class Client:
         command = ["xvfb-run", "-a", "-s", "-screen 0 %dx%dx24 -noreset" % (self.width, self.height),
                    "sh", "-c", announce, self.display_info,
                    self.program, "--new-instance", "--no-register"] + self.args
-        self.log = open(self.log_path, "wb")
-        self.process = subprocess.Popen(command, env=env, stdout=self.log, stderr=subprocess.STDOUT,
-                                        start_new_session=True)
-        self._wait_until(lambda: os.path.exists(self.display_info), "the virtual display to start")
+        # xvfb-run -a takes the first display number without a lock file; tests starting at the same
+        # moment can pick the same one, and the later server then gives up at once. It is started again.
+        for attempt in range(5):
+            self.log = open(self.log_path, "wb")
+            self.process = subprocess.Popen(command, env=env, stdout=self.log, stderr=subprocess.STDOUT,
+                                            start_new_session=True)
+            self._wait_until(lambda: os.path.exists(self.display_info) or self.process.poll() is not None,
+                             "the virtual display to start", may_end=True)
+            if os.path.exists(self.display_info):
+                break
+            self.log.close()
+            if attempt == 4:
+                raise DriverError("the virtual display did not start; xvfb-run said:\n%s" % self.log_text())
+            self.process = None
         with open(self.display_info) as stream:
             display, authority = stream.read().split("\n")[:2]
         self.xenv = dict(os.environ, DISPLAY=display, XAUTHORITY=authority)
