@@ -443,12 +443,12 @@ protected:
 };
 
 // The menu's buttons and the dialog's rows at 1280 × 720.
-constexpr int kMenuSettings[2] = {640, 358};
-constexpr int kMenuRules[2] = {640, 412};
-constexpr int kClose[2] = {1050, 141};
-constexpr int kLanguage[2] = {515, 230};
-constexpr int kQuality[2] = {515, 326};
-constexpr int kFps[2] = {515, 374};
+constexpr int kMenuSettings[2] = {580, 570};
+constexpr int kMenuRules[2] = {460, 570};
+constexpr int kClose[2] = {1050, 171};
+constexpr int kLanguage[2] = {515, 260};
+constexpr int kQuality[2] = {515, 356};
+constexpr int kFps[2] = {515, 404};
 
 TEST_F(ClientWindow, SettingsDialogWritesOncePerClick) {
     click(kMenuSettings[0], kMenuSettings[1]);
@@ -472,32 +472,32 @@ TEST_F(ClientWindow, SettingsDialogWritesOncePerClick) {
     click(kLanguage[0], kLanguage[1]);
     ASSERT_TRUE(waitStored("language", "fr"));
     const Image french = settled("french.png");
-    EXPECT_GT(french.differing(before, 400, 210, 630, 250), 40) << "the language button shows another text";
+    EXPECT_GT(french.differing(before, 400, 240, 630, 280), 40) << "the language button shows another text";
 
     // Quality from high to low: the restart notice appears below the animations row.
-    EXPECT_LT(before.differing(french, 630, 566, 1090, 626), 10);
+    EXPECT_LT(before.differing(french, 630, 596, 1090, 656), 10);
     click(kQuality[0], kQuality[1]);
     ASSERT_TRUE(waitStored("quality", "0"));
     const Image notice = settled("notice.png");
-    EXPECT_GT(notice.differing(french, 630, 566, 1090, 626), 40) << "the restart notice is shown";
+    EXPECT_GT(notice.differing(french, 630, 596, 1090, 656), 40) << "the restart notice is shown";
 }
 
 TEST_F(ClientWindow, RulesScrollStopsAtTheEnd) {
     click(kMenuRules[0], kMenuRules[1]);
     // The text box: x 432..1110, y 172..594.
     const Image top = settled("top.png");
-    ASSERT_TRUE(std::system(("xdotool mousemove --window " + window + " 760 380").c_str()) == 0);
+    ASSERT_TRUE(std::system(("xdotool mousemove --window " + window + " 760 410").c_str()) == 0);
     wheelDown(80);
     const Image end = settled("end.png");
     wheelDown(40);
     const Image further = settled("further.png");
-    EXPECT_GT(end.differing(top, 432, 172, 1110, 594), 500) << "the text scrolled";
-    EXPECT_EQ(further.differing(end, 432, 172, 1110, 594), 0) << "scrolling stops at the end";
+    EXPECT_GT(end.differing(top, 432, 202, 1110, 694), 500) << "the text scrolled";
+    EXPECT_EQ(further.differing(end, 432, 202, 1110, 694), 0) << "scrolling stops at the end";
     // Closing and reopening shows the same place.
     click(kClose[0], kClose[1]);
     click(kMenuRules[0], kMenuRules[1]);
     const Image again = settled("again.png");
-    EXPECT_LT(again.differing(end, 432, 172, 1110, 594), 20);
+    EXPECT_LT(again.differing(end, 432, 202, 1110, 694), 20);
 }
 
 }  // namespace

@@ -222,12 +222,12 @@ TEST(UiScale, FollowsTheHeightOfWideWindowsAndTheWidthOfNarrowOnes) {
 
 // ---- Settings dialog -----------------------------------------------------------------------------------
 
-// The main menu's buttons and the dialog's rows at 1280 × 720 (scale 1): the dialog lies at (150, 110),
-// 980 × 500; its left controls at x 400..630, rows from y 210 on, 48 apart.
-constexpr float kMenuSettings[2] = {640, 358};
-constexpr float kFpsButton[2] = {515, 374};
-constexpr float kQualityButton[2] = {515, 326};
-constexpr float kStyleButton[2] = {515, 470};
+// The main menu's settings button and the dialog's rows at 1280 × 720 (scale 1): the dialog lies at
+// (150, 140), 980 × 500; its left controls at x 400..630, rows from y 240 on, 48 apart.
+constexpr float kMenuSettings[2] = {580, 570};
+constexpr float kFpsButton[2] = {515, 404};
+constexpr float kQualityButton[2] = {515, 356};
+constexpr float kStyleButton[2] = {515, 500};
 
 TEST_F(AppTest, FrameRateButtonCyclesAndWritesOncePerClick) {
     App& a = start();
@@ -277,9 +277,9 @@ TEST_F(AppTest, RulesScrollStopsAtTheLastLinePlusTheMargin) {
     for (int i = 0; i < 60; ++i) body += "\nline " + std::to_string(i);
     a.textTable.entries["rules.goal.body"] = body;
     frames(1);
-    // Box height 500 - 78 = 422; content 61 lines of 22.44 plus 24.
+    // Box height 570 - 78 = 492; content 61 lines of 22.44 plus 24.
     const float content = 61 * 22.44f + 24;
-    EXPECT_NEAR(rules.maxScroll, content - 422, 0.01);
+    EXPECT_NEAR(rules.maxScroll, content - 492, 0.01);
     gfxtest::InjectMouseMove(700, 300);
     frames(1);
     for (int i = 0; i < 200; ++i) {
@@ -306,13 +306,13 @@ TEST_F(AppTest, ChoosingASectionShowsItFromTheTop) {
     a.mainMenu->mode = MainMenu::Mode::Rules;
     RulesDialog& rules = a.mainMenu->rulesDialog;
     rules.scroll = 30;
-    // Buttons: x 166..416, top 172, pitch 44 at h = 500 ((500 - 80) / 13 - 4 = 28.3, so 32.3 apart).
-    const float pitch = (500.0f - 80.0f) / 13.0f;
-    click(200, 172 + 2 * pitch + 10);
+    // Buttons: x 166..416, top 202, at h = 570 ((570 - 80) / 13 - 4 = 33.7, so 37.7 apart).
+    const float pitch = (570.0f - 80.0f) / 13.0f;
+    click(200, 202 + 2 * pitch + 10);
     EXPECT_EQ(rules.section, 2);
     EXPECT_EQ(rules.scroll, 0.0f);
     rules.scroll = 5;
-    click(200, 172 + 2 * pitch + 10);  // the current section: nothing changes
+    click(200, 202 + 2 * pitch + 10);  // the current section: nothing changes
     EXPECT_EQ(rules.section, 2);
 }
 
