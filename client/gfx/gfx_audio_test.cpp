@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -264,7 +263,7 @@ TEST_F(DiskAudio, UnloadingWhilePlayingStopsFirst) {
 }
 
 TEST(Audio, UnopenableDriverLeavesTheDeviceNotReadyAndEveryCallANoOp) {
-  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  SDL_setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   InitAudioDevice();
   EXPECT_FALSE(IsAudioDeviceReady());
   std::vector<std::int16_t> tone = sine(100, 0.5f, 441.0f);
