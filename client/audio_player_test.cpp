@@ -131,7 +131,7 @@ TEST_F(PlayerOnDisk, MusicStreamsInChunksPausesAndResumesWhereItStopped) {
 }
 
 TEST(AudioPlayerWithoutDevice, StaysSilentAndEveryCallIsANoOp) {
-  SDL_setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   AudioPlayer player;
   player.init();
   EXPECT_FALSE(player.ready);

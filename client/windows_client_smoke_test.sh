@@ -3,29 +3,32 @@
 # first screen, then a screenshot. The picture must have the window's size, must not be one flat colour,
 # and must match the screenshot that the native program takes of the same frames, up to a few pixels of
 # rasterisation noise: the Windows build draws what the Linux build draws.
-#   windows_client_smoke_test.sh LAUNCHER WINE CLIENT_EXE NATIVE_CLIENT
-# LAUNCHER runs a GUI program on a virtual display of its own. The wine prefix is the one the Windows
-# step set up (WINEPREFIX); the program's data folder in it is emptied first.
+#   windows_client_smoke_test.sh WINE CLIENT_EXE NATIVE_CLIENT
+# Each program runs on a virtual display of its own with the pointer parked in the bottom-right corner,
+# over no widget, so that no hover depends on when the pointer's first event arrives. The wine prefix is
+# the one the Windows step set up (WINEPREFIX); the program's data folder in it is emptied first.
 set -euo pipefail
-launcher="$1"
-wine="$2"
-client="$3"
-native="$4"
+wine="$1"
+client="$2"
+native="$3"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
-export LC_ALL=en_US.UTF-8 LANG=en_US.UTF-8
+# Both programs read the same language from the environment.
+onDisplay() {
+  env LC_ALL=fr_FR.UTF-8 LANG=fr_FR.UTF-8 xvfb-run -a -s "-screen 0 1280x720x24 -noreset" sh -c 'xdotool mousemove 1279 719 && exec "$@"' sh "$@"
+}
 
 appdata="$("$wine" cmd /c echo '%APPDATA%' 2>/dev/null | tr -d '\r')"
 [ -n "$appdata" ] || fail "no APPDATA in the wine prefix"
 rm -rf "$(winepath -u "$appdata" 2>/dev/null)/pelmora"
 
-sh "$launcher" "$wine" "$client" --new-instance --no-register --frames 3 --screenshot "Z:$work/windows.png" \
+onDisplay "$wine" "$client" --new-instance --no-register --frames 3 --screenshot "Z:$work/windows.png" \
   >"$work/windows.out" 2>&1 || fail "the Windows program failed: $(cat "$work/windows.out")"
 [ -s "$work/windows.png" ] || fail "the Windows program wrote no screenshot: $(cat "$work/windows.out")"
 mkdir -p "$work/home"
 HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data" \
-  sh "$launcher" "$native" --new-instance --no-register --frames 3 --screenshot "$work/native.png" \
+  onDisplay "$native" --new-instance --no-register --frames 3 --screenshot "$work/native.png" \
   >"$work/native.out" 2>&1 || fail "the native program failed: $(cat "$work/native.out")"
 
 read -r width height colours < <(identify -format '%w %h %k\n' "$work/windows.png")

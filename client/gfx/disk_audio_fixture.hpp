@@ -5,14 +5,13 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
-#include <random>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -25,21 +24,17 @@ namespace gfxtest {
 
 // SDL's disk driver chosen, writing to a file of a scratch folder; both removed with the object.
 struct DiskOutput {
-  std::filesystem::path folder;
-  std::string path;
+  std::string folder, path;
   DiskOutput() {
-    // A new folder: parallel test processes never share one.
-    std::random_device random;
-    do {
-      folder = std::filesystem::temp_directory_path() / ("pelmora-audio-" + std::to_string(random()));
-    } while (!std::filesystem::create_directory(folder));
-    path = (folder / "out.raw").string();
-    SDL_setenv("SDL_AUDIODRIVER", "disk", 1);
-    SDL_setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+    char name[] = "/tmp/pelmora-audio-XXXXXX";
+    if (mkdtemp(name)) folder = name;
+    path = folder + "/out.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
   }
   ~DiskOutput() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
+    std::remove(path.c_str());
+    rmdir(folder.c_str());
   }
 };
 

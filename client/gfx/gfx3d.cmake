@@ -20,12 +20,15 @@ pelmora_test(pelmora_gfx_model_file_test
   LIBS pelmora_gfx
   LABELS sanitize)
 # Real audio output through SDL's disk driver; in the ThreadSanitizer build (-DPELMORA_TSAN=ON) once
-# more as one CTest entry labelled tsan, since the mixer runs on SDL's audio thread.
-pelmora_test(pelmora_gfx_audio_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/gfx_audio_test.cpp
-  LIBS pelmora_gfx
-  LABELS sanitize)
-pelmora_tsan_test(pelmora_gfx_audio_test)
+# more as one CTest entry labelled tsan, since the mixer runs on SDL's audio thread. Under wine the disk
+# driver's file never fills, so the Windows build leaves these out.
+if(NOT WIN32)
+  pelmora_test(pelmora_gfx_audio_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/gfx_audio_test.cpp
+    LIBS pelmora_gfx
+    LABELS sanitize)
+  pelmora_tsan_test(pelmora_gfx_audio_test)
+endif()
 
 pelmora_fuzz(pelmora_gfx_model_fuzz ${CMAKE_CURRENT_LIST_DIR}/gfx_model_fuzz.cpp pelmora_gfx)
 

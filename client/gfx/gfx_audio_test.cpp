@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -263,7 +264,7 @@ TEST_F(DiskAudio, UnloadingWhilePlayingStopsFirst) {
 }
 
 TEST(Audio, UnopenableDriverLeavesTheDeviceNotReadyAndEveryCallANoOp) {
-  SDL_setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   InitAudioDevice();
   EXPECT_FALSE(IsAudioDeviceReady());
   std::vector<std::int16_t> tone = sine(100, 0.5f, 441.0f);
