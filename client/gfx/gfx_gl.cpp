@@ -1,3 +1,4 @@
+// The GL entry points of the Windows build, looked up once a context exists, and the context version.
 #include "gfx_gl.hpp"
 
 #ifdef _WIN32
