@@ -31,7 +31,7 @@ add_executable(pelmora_client_app_test ${CMAKE_CURRENT_LIST_DIR}/app_test.cpp)
 target_link_libraries(pelmora_client_app_test PRIVATE pelmora_client pelmora_testing GTest::gtest GTest::gtest_main)
 gtest_discover_tests(pelmora_client_app_test
   WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-  PROPERTIES LABELS gui ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy"
+  PROPERTIES LABELS "gui;sanitize" ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy"
   DISCOVERY_TIMEOUT 60)
 
 # The same against real peers: the pelmora-server on loopback and a host in the test.
@@ -41,5 +41,17 @@ pelmora_needs_server(pelmora_client_app_network_test)
 gtest_discover_tests(pelmora_client_app_network_test
   WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
   PROPERTIES LABELS gui ENVIRONMENT "SDL_VIDEODRIVER=offscreen" TIMEOUT 120
+  DISCOVERY_TIMEOUT 60)
+
+# pelmora-client itself: each case under an X display of its own, its client processes on SDL's
+# offscreen driver or, for the xdotool cases, in a real window on that display.
+add_executable(pelmora_client_process_test ${CMAKE_CURRENT_LIST_DIR}/app_process_test.cpp)
+target_link_libraries(pelmora_client_process_test PRIVATE pelmora_client_base pelmora_testing pelmora_gfx
+  GTest::gtest GTest::gtest_main)
+target_compile_definitions(pelmora_client_process_test PRIVATE PELMORA_CLIENT_BINARY="$<TARGET_FILE:pelmora-client>")
+add_dependencies(pelmora_client_process_test pelmora-client)
+gtest_discover_tests(pelmora_client_process_test
+  WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+  PROPERTIES LABELS "gui;process" TIMEOUT 300
   DISCOVERY_TIMEOUT 60)
 unset(CMAKE_CROSSCOMPILING_EMULATOR)

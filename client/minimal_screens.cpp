@@ -256,14 +256,14 @@ void GameScreen::draw() {
     }
 
     // The bar at the top: the not-built line, the turn, leaving and, at game over, the replay.
-    app->ui.panel(scaled(*app, 10, 10, 460, 50));
+    app->ui.panel(scaled(*app, 10, 10, 610, 50));
     std::string line(app->tr("screen.minimal"));
     line += "  ·  " + std::to_string(state.turn);
-    app->ui.text(line, scaled(*app, 20, 10, 260, 50), 16 * s, ui::palette::InkDark, 0, false);
+    app->ui.text(line, scaled(*app, 20, 10, 290, 50), 16 * s, ui::palette::InkDark, 0, false);
     if (state.phase == engine::Phase::GameOver && app->canReplayFinishedGame() &&
-        app->ui.standardButton(scaled(*app, 250, 16, 100, 38), app->tr("game.replay"), true, {}))
+        app->ui.standardButton(scaled(*app, 320, 16, 170, 38), app->tr("gameover.replay"), true, {}))
         replayRequested = true;
-    if (app->ui.standardButton(scaled(*app, 360, 16, 100, 38), app->tr("game.leave"), true, {})) leaveRequested = true;
+    if (app->ui.standardButton(scaled(*app, 500, 16, 110, 38), app->tr("menu.back"), true, {})) leaveRequested = true;
 }
 
 }  // namespace pelmora::client
