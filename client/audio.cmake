@@ -10,9 +10,11 @@ pelmora_test(pelmora_client_sound_synthesis_test
   LIBS pelmora_audio
   LABELS sanitize)
 # Real output through SDL's disk driver; once more under ThreadSanitizer, as the mixer runs on SDL's
-# audio thread.
-pelmora_test(pelmora_client_audio_player_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/audio_player_test.cpp
-  LIBS pelmora_audio
-  LABELS sanitize)
-pelmora_tsan_test(pelmora_client_audio_player_test)
+# audio thread. Not under wine, where the disk driver's file never fills.
+if(NOT WIN32)
+  pelmora_test(pelmora_client_audio_player_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/audio_player_test.cpp
+    LIBS pelmora_audio
+    LABELS sanitize)
+  pelmora_tsan_test(pelmora_client_audio_player_test)
+endif()

@@ -22,6 +22,12 @@ target_link_libraries(pelmora_client PUBLIC pelmora_game_text pelmora_client_bas
 add_executable(pelmora-client ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(pelmora-client PRIVATE pelmora_client)
 
+# The Windows build runs the program itself under wine (scripts/windows.sh); these tests need SDL's
+# offscreen driver and the Linux server.
+if(WIN32)
+  return()
+endif()
+
 # The application in the test's own process, on SDL's offscreen driver and the fixed frame clock, through
 # the headless launcher; every case in a process of its own with a data folder of its own.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${PELMORA_GUI_LAUNCHER})

@@ -3,11 +3,13 @@
 // handshake and refusals run over in-memory links and over TCP on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <cstring>
 
@@ -240,6 +242,7 @@ TEST_P(HostJoinTest, EachRefusalReachesThePlayerBeforeTheClose) {
 INSTANTIATE_TEST_SUITE_P(Transports, HostJoinTest, ::testing::Values(Transport::Memory, Transport::Tcp),
                          transportName);
 
+#ifndef _WIN32  // a POSIX socket of the test's own
 // A raw socket with a small receive buffer, so that what the host sends backs up in the host's own output.
 class SlowReader {
 public:
@@ -320,6 +323,7 @@ TEST(HostTcpTest, KickReachesAReaderThatDrainsSlowly) {
     EXPECT_EQ(reject->reason, net::RejectReason::Kicked);
     EXPECT_EQ(harness.host().clientCount(), 0u);
 }
+#endif  // _WIN32
 
 TEST(HostTimeoutTest, ConnectionThatNeverJoinsIsDroppedAfterTheJoinTimeout) {
     HostHarness harness(Transport::Memory, hostOptions(2));

@@ -2,10 +2,15 @@
 // the lobby and join screens.
 #include "client/network_controller.hpp"
 
+#ifdef _WIN32
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
+#endif
 
 #include <utility>
 
+#include "client/online_rooms.hpp"
 #include "net/room_code.hpp"
 #include "net/tcp_connection.hpp"
 #include "net/tcp_listener.hpp"
@@ -66,7 +71,7 @@ void NetworkController::update(float dt) {
             }
         }
         if (searchTime > 1.5f) {
-            if (signedIn() && !onlineTried) {
+            if (signedIn() && !onlineTried && onlineRoomsAvailable()) {
                 onlineTried = true;
                 startOnlineClient(pendingName, pendingCode);
             } else if (searchTime > 5.0f) {
@@ -79,7 +84,8 @@ void NetworkController::update(float dt) {
 
     if (client_) {
         client_->update(dt);
-        if (!online && client_->seat == 255 && client_->attempts > 1 && signedIn() && !onlineTried) {
+        if (!online && client_->seat == 255 && client_->attempts > 1 && signedIn() && !onlineTried &&
+            onlineRoomsAvailable()) {
             const std::string name = playerName;
             const std::string code = joinCode;
             // A fallback the player did not choose: the stored seat is not offered to the server path

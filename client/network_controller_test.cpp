@@ -13,6 +13,7 @@
 
 #include "client/host_fixture.hpp"
 #include "client/network_controller.hpp"
+#include "client/online_rooms.hpp"
 #include "engine/snapshot.hpp"
 #include "net/fake_server_fixture.hpp"
 #include "net/memory_transport.hpp"
@@ -150,6 +151,7 @@ TEST_F(ControllerTest, ACodeSearchWithoutSignInEndsNotFoundAfterFiveSeconds) {
 }
 
 TEST_F(ControllerTest, SignedInTheCodeSearchGoesOnlineAfterOneAndAHalfSeconds) {
+    if (!onlineRoomsAvailable()) GTEST_SKIP() << "no online rooms in this build";
     signIn();
     server.messages();
     controller.joinByCode("Ann", "ABC234", "");
@@ -169,6 +171,7 @@ TEST_F(ControllerTest, SignedInTheCodeSearchGoesOnlineAfterOneAndAHalfSeconds) {
 }
 
 TEST_F(ControllerTest, ARoomTheServerDoesNotKnowEndsTheOnlineJoinNotFound) {
+    if (!onlineRoomsAvailable()) GTEST_SKIP() << "no online rooms in this build";
     signIn();
     ASSERT_TRUE(controller.joinOnline("Ann", "abc234"));
     EXPECT_EQ(controller.status, NetworkController::Status::Connecting);
@@ -179,6 +182,33 @@ TEST_F(ControllerTest, ARoomTheServerDoesNotKnowEndsTheOnlineJoinNotFound) {
     EXPECT_EQ(controller.status, NetworkController::Status::NotFound);
     EXPECT_FALSE(controller.gameClient());
     EXPECT_FALSE(controller.online);
+}
+
+// A build without the WebRTC backend keeps the server link for accounts but has no online rooms: a
+// hosted game is never published, a join by the server fails at once, and a code search that finds
+// nothing on the LAN ends not found instead of going online.
+TEST_F(ControllerTest, WithoutOnlineRoomsAHostedGameStaysOnTheLanAndServerJoinsFail) {
+    if (onlineRoomsAvailable()) GTEST_SKIP() << "this build has online rooms";
+    signIn();
+    server.messages();
+    net::RoomSettings settings;
+    settings.config.players = 3;
+    ASSERT_TRUE(controller.host("Ann", settings, false));
+    for (int frame = 0; frame < 4; ++frame) controller.update(0.25f);
+    EXPECT_FALSE(controller.published);
+    EXPECT_TRUE(sentOf<smsg::CreateRoom>().empty());
+    EXPECT_NE(controller.listenPort, 0) << "the LAN room is open";
+
+    EXPECT_FALSE(controller.joinOnline("Ann", "ABC234"));
+    EXPECT_EQ(controller.status, NetworkController::Status::Failed);
+    EXPECT_FALSE(controller.online);
+
+    controller.joinByCode("Ann", "ABC234", "");
+    for (int frame = 0; frame < 21; ++frame) controller.update(0.25f);
+    EXPECT_EQ(controller.status, NetworkController::Status::NotFound);
+    EXPECT_FALSE(controller.online);
+    EXPECT_FALSE(controller.gameClient());
+    EXPECT_TRUE(sentOf<smsg::JoinRoom>().empty());
 }
 
 TEST_F(ControllerTest, JoinsThatCannotBeMadeFailAndLeaveTheGameAsItWas) {
@@ -258,6 +288,7 @@ TEST_F(ControllerTest, SeatTokensGoBackOnlyAlongThePathThatIssuedThem) {
 }
 
 TEST_F(ControllerTest, ALanJoinNeverWelcomedSwitchesOnceToTheServerWithoutTheStoredToken) {
+    if (!onlineRoomsAvailable()) GTEST_SKIP() << "no online rooms in this build";
     signIn();
     controller.rejoinCode = "K7M2QX";
     controller.rejoinHost = "@online";
@@ -327,6 +358,7 @@ TEST_F(ControllerTest, HostingTakesTheGamePortOrAnotherAndAnnouncesIt) {
 }
 
 TEST_F(ControllerTest, AHostedRoomIsPublishedOnceTheLinkSignsIn) {
+    if (!onlineRoomsAvailable()) GTEST_SKIP() << "no online rooms in this build";
     connect();
     net::RoomSettings settings;
     settings.config.players = 3;
@@ -381,6 +413,7 @@ TEST_F(ControllerTest, ServerEventsFillTheCopies) {
 }
 
 TEST_F(ControllerTest, APromotedOnlineKeeperListensOnTcpAndPublishesTheRoom) {
+    if (!onlineRoomsAvailable()) GTEST_SKIP() << "no online rooms in this build";
     signIn();
     adoptWelcomedClient(true);
     controller.online = true;
@@ -412,7 +445,12 @@ TEST_F(ControllerTest, APromotedOnlineKeeperListensOnTcpAndPublishesTheRoom) {
 
 TEST_F(ControllerTest, TheDataFolderCaFileIsAddedWhenItExists) {
     std::string pattern = (std::filesystem::temp_directory_path() / "pelmora-ca-XXXXXX").string();
+#ifdef _WIN32
+    ASSERT_EQ(_mktemp_s(pattern.data(), pattern.size() + 1), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(pattern));
+#else
     ASSERT_TRUE(mkdtemp(pattern.data()));
+#endif
     const std::filesystem::path folder = pattern;
     platform::setDataDirOverride(folder.string());
     ServerSettings settings;
@@ -497,6 +535,7 @@ TEST_F(ControllerTest, ABeaconFoundInTheFirstFrameStartsTheJoinAndNothingElseInT
 }
 
 TEST_F(ControllerTest, APromotedLanKeeperIsPublishedOnlyOnceSignedIn) {
+    if (!onlineRoomsAvailable()) GTEST_SKIP() << "no online rooms in this build";
     connect();
     adoptWelcomedClient(true);
     memory.accepting = false;
@@ -513,6 +552,7 @@ TEST_F(ControllerTest, APromotedLanKeeperIsPublishedOnlyOnceSignedIn) {
 }
 
 TEST_F(ControllerTest, ANewServerLinkPublishesTheRoomAgainWithoutClosingItOnTheOldOne) {
+    if (!onlineRoomsAvailable()) GTEST_SKIP() << "no online rooms in this build";
     signIn();
     net::RoomSettings settings;
     settings.config.players = 3;
@@ -542,6 +582,7 @@ TEST_F(ControllerTest, ANewServerLinkPublishesTheRoomAgainWithoutClosingItOnTheO
 }
 
 TEST_F(ControllerTest, ADirectJoinByCodeNeedsNoGameAtTheAddress) {
+    if (!onlineRoomsAvailable()) GTEST_SKIP() << "no online rooms in this build";
     controller.joinByCode("Ann", "abc234", "127.0.0.1:1");
     EXPECT_EQ(controller.status, NetworkController::Status::Connecting);
     EXPECT_EQ(controller.hostAddress, "127.0.0.1:1");

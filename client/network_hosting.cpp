@@ -7,9 +7,8 @@
 
 #include "client/game_result.hpp"
 #include "client/network_controller.hpp"
-#include "net/hub_channel.hpp"
+#include "client/online_rooms.hpp"
 #include "net/room_code.hpp"
-#include "net/rtc_listener.hpp"
 #include "net/tcp_listener.hpp"
 #include "platform/services.hpp"
 
@@ -86,9 +85,8 @@ std::vector<std::string> NetworkController::iceServerList() const {
 
 void NetworkController::publishRoom() {
     if (!host_ || published) return;
-    if (!signedIn()) return;
-    const std::vector<std::string> ice = iceServerList();
-    host_->listen(std::make_unique<net::RtcListener>(net::makeHubChannel(*server_), ice));
+    if (!signedIn() || !onlineRoomsAvailable()) return;
+    host_->listen(openOnlineRoomListener(*server_, iceServerList()));
     server_->createRoom(host_->lobby().roomCode, listed, playerName, 1,
                         static_cast<std::uint8_t>(host_->lobby().seats.size()));
     published = true;

@@ -3,9 +3,8 @@
 #include <utility>
 
 #include "client/network_controller.hpp"
-#include "net/hub_channel.hpp"
+#include "client/online_rooms.hpp"
 #include "net/room_code.hpp"
-#include "net/rtc_listener.hpp"
 #include "net/tcp_connection.hpp"
 #include "net/tcp_listener.hpp"
 
@@ -69,7 +68,7 @@ void NetworkController::joinByCode(const std::string& name, const std::string& c
 
 bool NetworkController::joinOnline(const std::string& name, const std::string& code) {
     std::optional<std::string> normal = net::normalizeRoomCode(code);
-    if (!normal || !server_) {
+    if (!normal || !server_ || !onlineRoomsAvailable()) {
         status = Status::Failed;
         return false;
     }
@@ -104,12 +103,12 @@ void NetworkController::startOnlineClient(const std::string& name, const std::st
     options.hostOptions.botDelay = botDelay;
     std::shared_ptr<net::ServerClient> link = server_;
     options.connector = [link, code, ice]() -> std::unique_ptr<net::Connection> {
-        return net::connectRoom(*link, code, ice, 25.0f);
+        return connectOnlineRoom(*link, code, ice, 25.0f);
     };
     options.backupConnector = [link, code, ice](const std::string&) -> std::unique_ptr<net::Connection> {
-        return net::connectRoom(*link, code, ice, 25.0f);
+        return connectOnlineRoom(*link, code, ice, 25.0f);
     };
-    options.migrationListener = std::make_unique<net::RtcListener>(net::makeHubChannel(*server_), ice);
+    options.migrationListener = openOnlineRoomListener(*server_, ice);
     options.listenPort = 1;
     options.token = fallbackStart_ && !resumeSeat ? SeatToken{} : tokenFor(code, onlineAddressMarker);
     hostAddress = onlineAddressMarker;

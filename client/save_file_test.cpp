@@ -3,7 +3,9 @@
 #include "client/save_file.hpp"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <fstream>
 #include <iterator>
@@ -284,11 +286,14 @@ protected:
         std::ifstream in(path, std::ios::binary);
         return Bytes(std::istreambuf_iterator<char>(in), {});
     }
+#ifndef _WIN32
+    // Windows files have no permission bits: the data folder's permissions apply.
     static unsigned mode(const std::filesystem::path& path) {
         struct stat info {};
         EXPECT_EQ(::stat(path.c_str(), &info), 0);
         return info.st_mode & 0777;
     }
+#endif
     std::size_t entries() const {
         return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder_), {}));
     }
@@ -302,10 +307,12 @@ TEST_F(AtomicFileTest, SavesAreOwnerOnlyAndReplaceTheOldFileWhole) {
         std::ofstream old(path, std::ios::binary);
         old << "old content";
     }
-    ::chmod(path.c_str(), 0644);
+    std::filesystem::permissions(path, std::filesystem::perms(0644));
     const SaveRecord record = runningGame();
     EXPECT_EQ(storeSaveFile(path, record), std::nullopt);
+#ifndef _WIN32
     EXPECT_EQ(mode(path), 0600u);
+#endif
     EXPECT_EQ(contents(path), writeSaveFile(record));
     auto back = readSaveFile(contents(path));
     ASSERT_TRUE(back.hasValue());
@@ -314,7 +321,9 @@ TEST_F(AtomicFileTest, SavesAreOwnerOnlyAndReplaceTheOldFileWhole) {
 
     const auto shared = folder_ / "map.pmm";
     EXPECT_EQ(writeFileAtomic(shared, Bytes{1, 2, 3}, FileAccess::Shared), std::nullopt);
+#ifndef _WIN32
     EXPECT_EQ(mode(shared), 0644u);
+#endif
     EXPECT_EQ(contents(shared), (Bytes{1, 2, 3}));
 }
 

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -651,10 +653,16 @@ TEST_F(ScriptedClient, SignalsWaitForTheSignInAndADropDiscardsThem) {
 // TLS settings
 
 TEST(ServerClientTls, ContextThatCannotBeMadeKeepsItsReasonAndNeverConnects) {
+#ifdef _WIN32
+    std::string bad = (std::filesystem::temp_directory_path() / "pelmora-ca-XXXXXX").string();
+    ASSERT_EQ(_mktemp_s(bad.data(), bad.size() + 1), 0);
+    bad += ".pem";
+#else
     std::string bad = (std::filesystem::temp_directory_path() / "pelmora-ca-XXXXXX.pem").string();
     const int fd = ::mkstemps(bad.data(), 4);
     ASSERT_GE(fd, 0);
     ::close(fd);
+#endif
     std::ofstream(bad) << "-----BEGIN CERTIFICATE-----\nnot base64\n-----END CERTIFICATE-----\n";
     std::vector<std::string> lines;
     ServerClient::Config config;

@@ -2,8 +2,6 @@
 # Cross-builds Mbed TLS 2.28 for Windows from Debian's source package, once: the static libraries and
 # headers land in BUILD/mbedtls (BUILD defaults to build-windows) and later runs reuse them.
 #   scripts/mbedtls-windows.sh [BUILD]
-# The source comes through apt with a source list of its own in BUILD/apt, so the machine's apt
-# configuration is left as it is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
@@ -13,26 +11,7 @@ jobs="${PELMORA_JOBS:-$(nproc)}"
 [ -f "$prefix/lib/libmbedtls.a" ] && [ -f "$prefix/include/mbedtls/ssl.h" ] && exit 0
 
 work="$build/mbedtls-src"
-apt="$build/apt"
-rm -rf "$work"
-mkdir -p "$work" "$apt/lists/partial" "$apt/cache/archives/partial"
-
-# The deb-src twin of every deb line of the system's lists.
-sources="$apt/sources.list"
-: >"$sources"
-for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-  [ -f "$file" ] || continue
-  sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$file" >>"$sources"
-done
-for file in /etc/apt/sources.list.d/*.sources; do
-  [ -f "$file" ] || continue
-  sed 's/^Types:.*/Types: deb-src/' "$file" >"$apt/$(basename "$file")"
-done
-options=(-o "Dir::Etc::SourceList=$sources" -o "Dir::Etc::SourceParts=$apt" -o "Dir::State::Lists=$apt/lists"
-         -o "Dir::Cache=$apt/cache" -o "APT::Sandbox::User=$(id -un)" -o "Debug::NoLocking=1")
-apt-get "${options[@]}" update -qq
-(cd "$work" && apt-get "${options[@]}" source -qq --download-only mbedtls)
-(cd "$work" && dpkg-source -x --no-check ./*.dsc src >/dev/null)
+bash scripts/debian-source.sh "$build" mbedtls "$work"
 version="$(cd "$work/src" && dpkg-parsechangelog -S Version)"
 case "$version" in
   2.28.*) ;;

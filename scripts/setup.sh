@@ -16,7 +16,7 @@ packages=(
   gstreamer1.0-nice libnice-dev chromium
   libsdl2-dev libepoxy-dev libstb-dev libgl1-mesa-dri xvfb xauth xdotool xclip
   libtinygltf-dev libtinyobjloader-dev fonts-noto-core imagemagick python3
-  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 dpkg-dev
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 dpkg-dev nlohmann-json3-dev
 )
 
 missing=()

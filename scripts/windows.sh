@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The Windows step of the test suite: cross-builds the headless libraries and their tests with mingw-w64
-# into build-windows/ and runs them under wine, then compares the self-check dumps of the Windows program
-# with those of the native one (built in build/ when missing).
+# The Windows step of the test suite: cross-builds the libraries, their tests and pelmora-client with
+# mingw-w64 into build-windows/ and runs them under wine, then compares the self-check dumps and the
+# client's screenshot of the Windows programs with those of the native ones (built in build/ when
+# missing). GUI tests run on virtual X displays of their own, which wine draws on through GLX.
 #   scripts/windows.sh            (PELMORA_JOBS limits the parallel jobs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -44,15 +45,17 @@ wineserver -p >/dev/null 2>&1 </dev/null
 wine cmd /c exit >/dev/null 2>&1 </dev/null
 
 bash scripts/mbedtls-windows.sh "$build"
+bash scripts/sdl2-windows.sh "$build"
 
 native="$root/build/engine/pelmora-selfcheck"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$jobs" --target pelmora-selfcheck >/dev/null
+cmake --build build -j "$jobs" --target pelmora-selfcheck pelmora-client >/dev/null
 
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DMBEDTLS_INCLUDE_DIR="$build/mbedtls/include" -DMBEDTLS_LIBRARY="$build/mbedtls/lib/libmbedtls.a" \
   -DMBEDX509_LIBRARY="$build/mbedtls/lib/libmbedx509.a" -DMBEDCRYPTO_LIBRARY="$build/mbedtls/lib/libmbedcrypto.a" \
-  -DPELMORA_NATIVE_SELFCHECK="$native" >/dev/null
+  -DSDL2_DIR="$build/sdl2/lib/cmake/SDL2" \
+  -DPELMORA_NATIVE_SELFCHECK="$native" -DPELMORA_NATIVE_CLIENT="$root/build/client/pelmora-client" >/dev/null
 cmake --build "$build" -j "$jobs"
 # A test process that wine fails to start under a full ctest -j ends at once with nothing run (seen once
 # in a few hundred starts); a test that failed is run again once, so only a failure that repeats counts.

@@ -1,10 +1,5 @@
 # The 3D and audio side of pelmora_gfx: shaders, meshes, models and model files, the 3D camera,
 # the mixer; their tests and the model-file fuzz target.
-find_package(TinyGLTF REQUIRED)
-find_package(tinyobjloader REQUIRED)
-find_package(SDL2 REQUIRED)
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 
 target_sources(pelmora_gfx PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/gfx_model.cpp
@@ -14,8 +9,7 @@ target_sources(pelmora_gfx PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/gfx_shader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gfx_draw3d.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gfx_audio.cpp)
-target_link_libraries(pelmora_gfx PRIVATE TinyGLTF::TinyGLTF tinyobjloader::tinyobjloader
-  PUBLIC SDL2::SDL2 PkgConfig::EPOXY)
+target_link_libraries(pelmora_gfx PRIVATE pelmora_tinygltf pelmora_tinyobjloader)
 
 pelmora_test(pelmora_gfx_math_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/gfx_math_test.cpp
@@ -26,12 +20,15 @@ pelmora_test(pelmora_gfx_model_file_test
   LIBS pelmora_gfx
   LABELS sanitize)
 # Real audio output through SDL's disk driver; in the ThreadSanitizer build (-DPELMORA_TSAN=ON) once
-# more as one CTest entry labelled tsan, since the mixer runs on SDL's audio thread.
-pelmora_test(pelmora_gfx_audio_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/gfx_audio_test.cpp
-  LIBS pelmora_gfx
-  LABELS sanitize)
-pelmora_tsan_test(pelmora_gfx_audio_test)
+# more as one CTest entry labelled tsan, since the mixer runs on SDL's audio thread. Under wine the disk
+# driver's file never fills, so the Windows build leaves these out.
+if(NOT WIN32)
+  pelmora_test(pelmora_gfx_audio_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/gfx_audio_test.cpp
+    LIBS pelmora_gfx
+    LABELS sanitize)
+  pelmora_tsan_test(pelmora_gfx_audio_test)
+endif()
 
 pelmora_fuzz(pelmora_gfx_model_fuzz ${CMAKE_CURRENT_LIST_DIR}/gfx_model_fuzz.cpp pelmora_gfx)
 
@@ -42,14 +39,18 @@ pelmora_test(pelmora_gfx_3d_test
   LIBS pelmora_gfx
   LABELS sanitize)
 unset(CMAKE_CROSSCOMPILING_EMULATOR)
-gtest_discover_tests(pelmora_gfx_3d_test
-  TEST_PREFIX "offscreen."
-  WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-  PROPERTIES LABELS sanitize ENVIRONMENT "SDL_VIDEODRIVER=offscreen"
-  DISCOVERY_TIMEOUT 60)
+if(NOT WIN32)
+  gtest_discover_tests(pelmora_gfx_3d_test
+    TEST_PREFIX "offscreen."
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    PROPERTIES LABELS sanitize ENVIRONMENT "SDL_VIDEODRIVER=offscreen"
+    DISCOVERY_TIMEOUT 60)
+endif()
 
 # Figures for mesh draws, flushes and a board-sized static mesh (prints, asserts nothing).
 add_executable(pelmora_gfx3d_bench ${CMAKE_CURRENT_LIST_DIR}/gfx3d_bench.cpp)
 target_link_libraries(pelmora_gfx3d_bench PRIVATE pelmora_gfx)
 add_test(NAME Gfx3DBenchRuns COMMAND ${PELMORA_GUI_LAUNCHER} $<TARGET_FILE:pelmora_gfx3d_bench> 1)
-set_tests_properties(Gfx3DBenchRuns PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen")
+if(NOT WIN32)
+  set_tests_properties(Gfx3DBenchRuns PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen")
+endif()

@@ -2,7 +2,7 @@
 // 500,000-vertex static mesh (the order of the merged board) per frame with a lit shader. Prints the
 // figures; run it on the machine that matters (SDL_VIDEODRIVER=offscreen for llvmpipe without X):
 //   pelmora_gfx3d_bench [FRAMES]
-#include <epoxy/gl.h>
+#include "gfx_gl.hpp"
 
 #include <chrono>
 #include <cmath>

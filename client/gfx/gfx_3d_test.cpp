@@ -3,12 +3,12 @@
 // render texture, shader fallbacks, model files loaded from disk and what UnloadModel gives back.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -89,7 +89,7 @@ const Color kFaces[6] = {{255, 0, 0, 255}, {0, 0, 255, 255}, {0, 255, 0, 255},
 Camera3D frontCamera() { return Camera3D{{0, 0, 5}, {0, 0, 0}, {0, 1, 0}, 45.0f, CAMERA_PERSPECTIVE}; }
 
 std::filesystem::path scratch() {
-  auto dir = std::filesystem::temp_directory_path() / ("pelmora-gfx3d-test-" + std::to_string(getpid()));
+  auto dir = std::filesystem::temp_directory_path() / ("pelmora-gfx3d-test-" + std::to_string(std::random_device{}()));
   std::filesystem::create_directories(dir);
   return dir;
 }
@@ -423,7 +423,7 @@ TEST_F(Gfx3D, LoadModelFromFilesAndUnloadModelGivesEverythingBack) {
   Shader shared = LoadShaderFromMemory(nullptr, nullptr);
   ASSERT_NE(shared.id, 0u);
   const int before = gfxtest::GetLiveGlObjects();
-  Model model = LoadModel((dir / "piece.obj").c_str());
+  Model model = LoadModel((dir / "piece.obj").string().c_str());
   ASSERT_EQ(model.meshCount, 2);
   ASSERT_EQ(model.materialCount, 2);
   EXPECT_EQ(model.materials[model.meshMaterial[0]].maps[MATERIAL_MAP_DIFFUSE].color.r, 255);
@@ -460,7 +460,7 @@ TEST_F(Gfx3D, LoadModelFromFilesAndUnloadModelGivesEverythingBack) {
 
   // The glTF fixture: three meshes, the first indexed (a vertex array, positions, normals, colours and
   // indices), the two expanded ones without an index buffer (the second with colours).
-  Model tree = LoadModel((dir / "tree.glb").c_str());
+  Model tree = LoadModel((dir / "tree.glb").string().c_str());
   ASSERT_EQ(tree.meshCount, 3);
   EXPECT_EQ(tree.materialCount, 3);
   EXPECT_EQ(gfxtest::GetLiveGlObjects(), before + 5 + 4 + 3);
@@ -468,13 +468,13 @@ TEST_F(Gfx3D, LoadModelFromFilesAndUnloadModelGivesEverythingBack) {
   EXPECT_EQ(gfxtest::GetLiveGlObjects(), before);
 
   // A library named with a folder part is not read: the face takes the white default.
-  Model outside = LoadModel((dir / "outside.obj").c_str());
+  Model outside = LoadModel((dir / "outside.obj").string().c_str());
   ASSERT_EQ(outside.meshCount, 1);
   EXPECT_EQ(outside.materials[outside.meshMaterial[0]].maps[MATERIAL_MAP_DIFFUSE].color.g, 255);
   UnloadModel(outside);
 
   for (const char* name : {"empty.glb", "missing.obj", "notes.txt"}) {
-    Model none = LoadModel((dir / name).c_str());
+    Model none = LoadModel((dir / name).string().c_str());
     EXPECT_EQ(none.meshCount, 0) << name;
     UnloadModel(none);
   }

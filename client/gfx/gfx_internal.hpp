@@ -10,7 +10,7 @@
 // back.
 #pragma once
 
-#include <epoxy/gl.h>
+#include "gfx_gl.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // GL buffers of meshes: upload into one vertex array per mesh with the fixed attribute slots, release,
 // and the count of live GL objects that the tests compare before and after.
-#include <epoxy/gl.h>
+#include "gfx_gl.hpp"
 
 #include "gfx_3d_internal.hpp"
 #include "gfx_testing_3d.hpp"

@@ -283,8 +283,13 @@ void InitWindow(int width, int height, const char* title) {
     return;
   }
   s.glContext = SDL_GL_CreateContext(s.window);
-  if (s.glContext == nullptr || epoxy_gl_version() < 33) {
-    logWarning("GFX: no window: no OpenGL 3.3 context: %s", s.glContext ? "version too old" : SDL_GetError());
+  const char* missingFunction = nullptr;
+  const bool loaded = s.glContext != nullptr && loadGlFunctions(&missingFunction);
+  if (s.glContext == nullptr || glContextVersion() < 33 || !loaded) {
+    logWarning("GFX: no window: no OpenGL 3.3 context: %s",
+               s.glContext == nullptr ? SDL_GetError()
+               : glContextVersion() < 33 ? "version too old"
+                                         : missingFunction);
     abandonWindow();
     return;
   }

@@ -3,6 +3,7 @@
 // or probed for its colours.
 #include "ui.hpp"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -56,7 +57,10 @@ bool near(Color a, Color b, int tolerance = 2) {
 class UiTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+#ifndef _WIN32
+    // Windows has no offscreen driver (it needs EGL): there the tests draw on the display they are given.
+    SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
+#endif
     InitWindow(kWidth, kHeight, "ui test");
     ASSERT_TRUE(IsWindowReady());
     gfxtest::SetFixedFrameTime(0.25);
