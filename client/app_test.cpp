@@ -629,12 +629,12 @@ TEST_F(AppTest, NoticesStackAtTheTopAndGoAfterFiveSeconds) {
     App& a = start();
     a.textTable.entries["notice.achievement"] = "Unlocked: {0}";
     a.textTable.entries["achievement.first_game"] = "First game";
-    a.networkController.newAchievements = {"first_game", "first_win", "marathon"};
+    a.networkController.newAchievements = {"first_game", "no_such_badge", "marathon"};
     frames(1);
     EXPECT_TRUE(a.networkController.newAchievements.empty());
     ASSERT_EQ(a.notices.size(), 3u);
     EXPECT_EQ(a.notices[0].text, "Unlocked: First game");
-    EXPECT_EQ(a.notices[1].text, "Unlocked: achievement.first_win");
+    EXPECT_EQ(a.notices[1].text, "Unlocked: achievement.no_such_badge");
     std::vector<float> tops;
     for (const Rectangle& r : a.ui.areas)
         if (r.height == 46) tops.push_back(r.y);
