@@ -1,5 +1,6 @@
-// The screens of the client in their first, minimal form: each says that it is not built yet and offers
-// what the application needs to move between screens. The game screen already draws the real board
+// The screens of the client still in their first, minimal form: each says that it is not built yet and
+// offers what the application needs to move between screens (the join screen and the lobby are in
+// screens/ and included here for the application). The game screen already draws the real board
 // (renderer, camera, labels and dice) and lets the bots play, so demonstration games and benchmarks
 // show what the finished screen will. Each class stands alone so that its full form can replace it.
 #pragma once
@@ -12,6 +13,8 @@
 #include "board_renderer.hpp"
 #include "client/game_session.hpp"
 #include "client/rules_dialog.hpp"
+#include "client/screens/join_screen.hpp"
+#include "client/screens/lobby_screen.hpp"
 #include "client/settings_dialog.hpp"
 #include "dice_view.hpp"
 #include "gfx.hpp"
@@ -33,25 +36,6 @@ public:
     Mode mode = Mode::Main;
     SettingsDialog settingsDialog;
     RulesDialog rulesDialog;
-};
-
-// The join screen: shows the link it was opened with and joins its room.
-class JoinScreen {
-public:
-    JoinScreen(App* app, std::optional<net::JoinLink> link);
-    void draw();
-
-    App* app;
-    std::optional<net::JoinLink> link;
-};
-
-// The lobby: the room code and seats; the host starts the game.
-class LobbyScreen {
-public:
-    explicit LobbyScreen(App* app);
-    void draw();
-
-    App* app;
 };
 
 // The account screen: the server link's state.

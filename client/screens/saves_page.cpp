@@ -1,0 +1,105 @@
+#include "client/screens/saves_page.hpp"
+
+#include <ctime>
+
+#include "client/app.hpp"
+#include "client/screens/menu_backdrop.hpp"
+
+namespace pelmora::client {
+
+std::string saveDateText(std::int64_t seconds) {
+    const auto value = static_cast<std::time_t>(seconds);
+    if (static_cast<std::int64_t>(value) != seconds) return "?";
+    std::tm local{};
+    if (localtime_r(&value, &local) == nullptr) return "?";
+    char text[32];
+    if (std::strftime(text, sizeof text, "%d/%m %H:%M", &local) == 0) return "?";
+    return text;
+}
+
+std::string saveLineText(const TextTable& texts, const SaveEntry& entry) {
+    const auto& seats = entry.record.resume.seats;
+    std::string names;
+    for (const auto& seat : seats) {
+        if (!names.empty()) names += ", ";
+        names += seat.name;
+    }
+    std::string_view kindKey = "saves.kind_replay";
+    if (entry.record.kind == SaveKind::Local) kindKey = "saves.kind_local";
+    if (entry.record.kind == SaveKind::Hosted) kindKey = "saves.kind_hosted";
+    std::string line = texts.translateArgs(
+        "saves.line", {std::string(texts.translate(kindKey)), saveDateText(entry.record.time), names,
+                       std::to_string(entry.turn)});
+    if (entry.winner < seats.size()) {
+        line += " \u2014 ";
+        line += texts.translateArgs("saves.winner", {seats[entry.winner].name});
+    }
+    return line;
+}
+
+void SavesPage::open(const App& app) {
+    saves = app.saveStore.list(false);
+    replays = app.saveStore.list(true);
+    message.clear();
+}
+
+bool SavesPage::draw(App& app, float x, float y, float w) {
+    const Units u(app.ui);
+    const float bottom = u.height() - 20;
+    app.ui.panel(u.rect(x, y, w, bottom - y));
+
+    Outcome outcome = drawList(app, "saves.resumable", "saves.none", saves, x, w, y + 16, y + 234, false);
+    if (outcome == Outcome::Left) return false;
+    if (outcome == Outcome::Deleted) {
+        open(app);
+        return false;
+    }
+    outcome = drawList(app, "saves.replays", "saves.no_replays", replays, x, w, y + 244, bottom - 70, true);
+    if (outcome == Outcome::Left) return false;
+    if (outcome == Outcome::Deleted) {
+        open(app);
+        return false;
+    }
+    if (!message.empty()) {
+        app.ui.text(message, u.rect(x + 20, bottom - 100, w - 40, 26), u.size(16), ink::Red, 0, false);
+    }
+    return app.ui.standardButton(u.rect(x + w / 2 - 100, bottom - 60, 200, 44), app.tr("menu.back"), true, "");
+}
+
+SavesPage::Outcome SavesPage::drawList(App& app, const char* titleKey, const char* emptyKey,
+                                       const std::vector<SaveEntry>& list, float x, float w, float top, float limit,
+                                       bool watch) {
+    const Units u(app.ui);
+    ui::Ui& ui = app.ui;
+    ui.text(app.tr(titleKey), u.rect(x + 20, top, w - 40, 30), u.size(22), ink::Title, 0, true);
+    float r = top + 36;
+    if (list.empty()) {
+        ui.text(app.tr(emptyKey), u.rect(x + 20, r, w - 40, 26), u.size(16), ink::Muted, 0, false);
+        return Outcome::Shown;
+    }
+    bool deleted = false;
+    for (const SaveEntry& entry : list) {
+        if (r + kRowPitch > limit) break;
+        ui.wrappedText(saveLineText(app.textTable, entry), u.rect(x + 20, r + 2, w - 330, 40), u.size(14),
+                       ink::Title);
+        const std::string_view tip =
+            entry.record.kind == SaveKind::Hosted ? app.tr("saves.resume_hosted.tip") : std::string_view{};
+        if (ui.button(u.rect(x + w - 300, r, 150, 38), app.tr(watch ? "saves.watch" : "saves.resume"), ink::Green,
+                      true, tip)) {
+            // The record is copied: a successful start may destroy this menu's lists with the screen.
+            const SaveRecord record = entry.record;
+            const bool opened = watch ? app.watchReplay(record) : app.resumeSave(record);
+            if (opened) return Outcome::Left;
+            message = std::string(app.tr("saves.failed"));
+            return deleted ? Outcome::Deleted : Outcome::Shown;
+        }
+        if (ui.button(u.rect(x + w - 140, r, 120, 38), app.tr("saves.delete"), ink::Red, true, "")) {
+            entry.remove();
+            deleted = true;
+        }
+        r += kRowPitch;
+    }
+    return deleted ? Outcome::Deleted : Outcome::Shown;
+}
+
+}  // namespace pelmora::client

@@ -1,0 +1,19 @@
+# The saves page of the main menu, the join screen and the lobby, part of pelmora_client; and their
+# tests in the real application, in one offscreen window each (label ui), run from the program's folder
+# so that the assets, the language files and the fonts are the client's own.
+target_sources(pelmora_client PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/menu_backdrop.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/saves_page.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/join_screen.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/lobby_screen.cpp)
+
+set(CMAKE_CROSSCOMPILING_EMULATOR ${PELMORA_GUI_LAUNCHER})
+add_executable(pelmora_screens_test ${CMAKE_CURRENT_LIST_DIR}/screens_test.cpp)
+target_link_libraries(pelmora_screens_test PRIVATE pelmora_client GTest::gtest GTest::gtest_main)
+set_target_properties(pelmora_screens_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/client)
+gtest_discover_tests(pelmora_screens_test
+  WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR}
+  PROPERTIES LABELS "ui;sanitize" TIMEOUT 300
+    ENVIRONMENT "SDL_VIDEODRIVER=offscreen;LP_NUM_THREADS=2;TZ=UTC"
+  DISCOVERY_TIMEOUT 60)
+unset(CMAKE_CROSSCOMPILING_EMULATOR)
