@@ -16,3 +16,26 @@ target_include_directories(pelmora_client_base PUBLIC ${PROJECT_SOURCE_DIR})
 target_compile_definitions(pelmora_client_base PRIVATE PELMORA_DEFAULT_SERVER="${PELMORA_DEFAULT_SERVER}")
 
 pelmora_fuzz(pelmora_settings_fuzz ${CMAKE_CURRENT_LIST_DIR}/fuzz/settings_fuzz.cpp pelmora_client_base)
+
+set(client_base_tests
+  ${CMAKE_CURRENT_LIST_DIR}/launch_options_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/text_table_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/server_link_settings_test.cpp)
+# File modes, FIFOs and the small tmpfs of the full-disk cases are POSIX matters.
+if(NOT WIN32)
+  list(APPEND client_base_tests
+    ${CMAKE_CURRENT_LIST_DIR}/settings_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/save_store_test.cpp)
+endif()
+pelmora_test(pelmora_client_base_test SOURCES ${client_base_tests} LIBS pelmora_client_base LABELS sanitize)
+target_compile_definitions(pelmora_client_base_test PRIVATE
+  PELMORA_EXPECTED_DEFAULT_SERVER="${PELMORA_DEFAULT_SERVER}")
+
+# The single-instance port in a network namespace of each test's own process (skipped where none can be
+# made), so the fixed port meets no running client.
+if(NOT WIN32)
+  pelmora_test(pelmora_client_instance_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/single_instance_test.cpp
+    LIBS pelmora_client_base
+    LABELS sanitize)
+endif()
