@@ -1,6 +1,6 @@
-// The screens of the client still in their first, minimal form: each says that it is not built yet and
-// offers what the application needs to move between screens (the join screen and the lobby are in
-// screens/ and included here for the application). The game screen already draws the real board
+// The screens of the client in their first, minimal form: each says that it is not built yet and offers
+// what the application needs to move between screens (the main menu, the join screen and the lobby are
+// in screens/). The game screen already draws the real board
 // (renderer, camera, labels and dice) and lets the bots play, so demonstration games and benchmarks
 // show what the finished screen will. Each class stands alone so that its full form can replace it.
 #pragma once
@@ -12,10 +12,9 @@
 #include "board_camera.hpp"
 #include "board_renderer.hpp"
 #include "client/game_session.hpp"
-#include "client/rules_dialog.hpp"
 #include "client/screens/join_screen.hpp"
 #include "client/screens/lobby_screen.hpp"
-#include "client/settings_dialog.hpp"
+#include "client/screens/main_menu.hpp"
 #include "dice_view.hpp"
 #include "gfx.hpp"
 #include "net/room_code.hpp"
@@ -23,20 +22,6 @@
 namespace pelmora::client {
 
 class App;
-
-// The main menu: a local game of bots, the settings and rules dialogs, and quit.
-class MainMenu {
-public:
-    enum class Mode : std::uint8_t { Main, Settings, Rules };
-
-    explicit MainMenu(App* app);
-    void draw();
-
-    App* app;
-    Mode mode = Mode::Main;
-    SettingsDialog settingsDialog;
-    RulesDialog rulesDialog;
-};
 
 // The account screen: the server link's state.
 class AccountScreen {

@@ -1,8 +1,12 @@
+// The saves and replays page of the main menu (its mode 2): the games saved automatically (local games
+// and rooms this client hosted) to resume, the replays of finished games to watch, and deletion of
+// either. The lists are loaded when the page opens and after every deletion.
 #include "client/screens/saves_page.hpp"
 
 #include <ctime>
 
 #include "client/app.hpp"
+#include "client/screens/main_menu.hpp"
 #include "client/screens/menu_backdrop.hpp"
 
 namespace pelmora::client {
@@ -37,69 +41,80 @@ std::string saveLineText(const TextTable& texts, const SaveEntry& entry) {
     return line;
 }
 
-void SavesPage::open(const App& app) {
-    saves = app.saveStore.list(false);
-    replays = app.saveStore.list(true);
-    message.clear();
-}
+namespace {
 
-bool SavesPage::draw(App& app, float x, float y, float w) {
-    const Units u(app.ui);
-    const float bottom = u.height() - 20;
-    app.ui.panel(u.rect(x, y, w, bottom - y));
+enum class ListOutcome { Shown, Deleted, Left };
 
-    Outcome outcome = drawList(app, "saves.resumable", "saves.none", saves, x, w, y + 16, y + 234, false);
-    if (outcome == Outcome::Left) return false;
-    if (outcome == Outcome::Deleted) {
-        open(app);
-        return false;
-    }
-    outcome = drawList(app, "saves.replays", "saves.no_replays", replays, x, w, y + 244, bottom - 70, true);
-    if (outcome == Outcome::Left) return false;
-    if (outcome == Outcome::Deleted) {
-        open(app);
-        return false;
-    }
-    if (!message.empty()) {
-        app.ui.text(message, u.rect(x + 20, bottom - 100, w - 40, 26), u.size(16), ink::Red, 0, false);
-    }
-    return app.ui.standardButton(u.rect(x + w / 2 - 100, bottom - 60, 200, 44), app.tr("menu.back"), true, "");
-}
-
-SavesPage::Outcome SavesPage::drawList(App& app, const char* titleKey, const char* emptyKey,
-                                       const std::vector<SaveEntry>& list, float x, float w, float top, float limit,
-                                       bool watch) {
+// One section of the page: its title and a row per entry while the rows fit above `limit`.
+ListOutcome drawSaveList(MainMenu& menu, std::string_view titleKey, std::string_view emptyKey,
+                         const std::vector<SaveEntry>& list, float x, float w, float top, float limit, bool watch) {
+    App& app = *menu.app;
     const Units u(app.ui);
     ui::Ui& ui = app.ui;
     ui.text(app.tr(titleKey), u.rect(x + 20, top, w - 40, 30), u.size(22), ink::Title, 0, true);
     float r = top + 36;
     if (list.empty()) {
         ui.text(app.tr(emptyKey), u.rect(x + 20, r, w - 40, 26), u.size(16), ink::Muted, 0, false);
-        return Outcome::Shown;
+        return ListOutcome::Shown;
     }
     bool deleted = false;
     for (const SaveEntry& entry : list) {
-        if (r + kRowPitch > limit) break;
+        if (r + kSaveRowPitch > limit) break;
+        ui.probeKey("saves.line");
         ui.wrappedText(saveLineText(app.textTable, entry), u.rect(x + 20, r + 2, w - 330, 40), u.size(14),
                        ink::Title);
         const std::string_view tip =
             entry.record.kind == SaveKind::Hosted ? app.tr("saves.resume_hosted.tip") : std::string_view{};
         if (ui.button(u.rect(x + w - 300, r, 150, 38), app.tr(watch ? "saves.watch" : "saves.resume"), ink::Green,
                       true, tip)) {
-            // The record is copied: a successful start may destroy this menu's lists with the screen.
+            // A copy: the start may reload or drop the lists.
             const SaveRecord record = entry.record;
-            const bool opened = watch ? app.watchReplay(record) : app.resumeSave(record);
-            if (opened) return Outcome::Left;
-            message = std::string(app.tr("saves.failed"));
-            return deleted ? Outcome::Deleted : Outcome::Shown;
+            if (watch ? app.watchReplay(record) : app.resumeSave(record)) return ListOutcome::Left;
+            menu.message = std::string(app.tr("saves.failed"));
+            return ListOutcome::Shown;
         }
         if (ui.button(u.rect(x + w - 140, r, 120, 38), app.tr("saves.delete"), ink::Red, true, "")) {
             entry.remove();
             deleted = true;
         }
-        r += kRowPitch;
+        r += kSaveRowPitch;
     }
-    return deleted ? Outcome::Deleted : Outcome::Shown;
+    return deleted ? ListOutcome::Deleted : ListOutcome::Shown;
+}
+
+}  // namespace
+
+void MainMenu::openSaves() {
+    saves = app->saveStore.list(false);
+    replays = app->saveStore.list(true);
+    message.clear();
+    mode = Mode::Saves;
+}
+
+void MainMenu::drawSavesPage(float x, float y, float w) {
+    const Units u(app->ui);
+    ui::Ui& ui = app->ui;
+    const float bottom = u.height() - 20;
+    ui.panel(u.rect(x, y, w, bottom - y));
+
+    ListOutcome outcome = drawSaveList(*this, "saves.resumable", "saves.none", saves, x, w, y + 16, y + 234, false);
+    if (outcome == ListOutcome::Left) return;
+    if (outcome == ListOutcome::Deleted) {
+        openSaves();
+        return;
+    }
+    outcome = drawSaveList(*this, "saves.replays", "saves.no_replays", replays, x, w, y + 244, bottom - 70, true);
+    if (outcome == ListOutcome::Left) return;
+    if (outcome == ListOutcome::Deleted) {
+        openSaves();
+        return;
+    }
+    if (!message.empty()) {
+        ui.text(message, u.rect(x + 20, bottom - 100, w - 40, 26), u.size(16), ink::Red, 0, false);
+    }
+    if (ui.standardButton(u.rect(x + w / 2 - 100, bottom - 60, 200, 44), app->tr("menu.back"), true, "")) {
+        mode = Mode::Main;
+    }
 }
 
 }  // namespace pelmora::client

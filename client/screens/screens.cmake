@@ -3,7 +3,6 @@
 # so that the assets, the language files and the fonts are the client's own.
 target_sources(pelmora_client PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/menu_backdrop.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/saves_page.cpp
   ${CMAKE_CURRENT_LIST_DIR}/join_screen.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lobby_screen.cpp)
 

@@ -51,6 +51,7 @@ int Ui::record(std::string_view kind, std::string_view text, Rectangle r, bool e
   item.key.assign(pendingKey_);
   pendingKey_.clear();
   item.text.assign(text);
+  item.whole.clear();
   item.origin = text.data();
   item.rect = r;
   item.enabled = enabled;
@@ -181,11 +182,15 @@ void Ui::text(std::string_view s, Rectangle r, float size, Color colour, std::in
     measured = measureTerminated(drawn, size, bold);
   }
   if (probing) {
-    if (probeDepth_ == 0) {
-      const int item = record("label", s, r);
-      probeItems_[static_cast<std::size_t>(item)].text.assign(drawn);
-    } else if (probeLabelItem_ >= 0) {
-      probeItems_[static_cast<std::size_t>(probeLabelItem_)].text.assign(drawn);
+    const int item = probeDepth_ == 0 ? record("label", s, r) : probeLabelItem_;
+    if (item >= 0) {
+      ProbeItem& probed = probeItems_[static_cast<std::size_t>(item)];
+      probed.text.assign(drawn);
+      if (std::string_view(probed.text) != s) {
+        probed.whole.assign(s);
+      } else {
+        probed.whole.clear();
+      }
     }
   }
   float x = r.x;

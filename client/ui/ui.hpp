@@ -43,6 +43,7 @@ struct ProbeItem {
   std::string_view kind;  // a static name: button, label, text, field, checkbox, stepper, ...
   std::string key;
   std::string text;
+  std::string whole;  // the caller's text when `text` is a shortened form of it, else empty
   const char* origin = nullptr;
   Rectangle rect{};
   bool enabled = true;

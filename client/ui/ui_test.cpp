@@ -615,6 +615,7 @@ TEST_F(UiTest, ProbeRecordsEachWidgetOnceWithWhatItShowed) {
   // A label too wide for its button is recorded as drawn, shortened, and the button as disabled.
   EXPECT_FALSE(items[2].enabled);
   EXPECT_EQ(items[2].origin, longLabel.data());
+  EXPECT_EQ(items[2].whole, longLabel);
   EXPECT_LT(items[2].text.size(), longLabel.size());
   EXPECT_EQ(items[2].text.substr(items[2].text.size() - 3), "\xE2\x80\xA6");
   // The stepper shows its value; its "-" is disabled at the minimum, its "+" enabled.
