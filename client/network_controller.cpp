@@ -158,6 +158,8 @@ void NetworkController::ensureLanBrowser() {
     if (!lanBrowser_) startLanBrowser();
 }
 
+void NetworkController::closeLanBrowser() { lanBrowser_.reset(); }
+
 void NetworkController::startLanBrowser() {
     lanBrowser_.reset();
     lanBrowser_ = net::LanBrowser::open(lanPort);

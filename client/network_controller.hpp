@@ -70,6 +70,8 @@ public:
 
     // --- LAN ---
     void ensureLanBrowser();
+    // Closes the LAN browser and drops its list of found games.
+    void closeLanBrowser();
     void startLanBrowser();
     void startLanBeacon();
     std::vector<net::LanGame> lanGames() const;

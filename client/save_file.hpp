@@ -11,12 +11,20 @@
 
 #include "client/game_protocol.hpp"
 #include "client/game_session.hpp"
+#include "engine/action_codec.hpp"
+#include "engine/config_codec.hpp"
 #include "engine/game_log.hpp"
 #include "engine/state.hpp"
 
 namespace pelmora::client {
 
 inline constexpr std::uint16_t kSaveFileVersion = 2;
+
+// No file that readSaveFile accepts is larger: the header, a resume message within one game frame, and
+// a log of kMaxRecordedActions actions of the longest layout with the largest configuration.
+inline constexpr std::uint64_t kMaxSaveFileBytes = 24 + std::uint64_t{net::game::kMaxFrameBytes} + 4 + 4 +
+                                                   engine::kMaxConfigBytes + 8 + 4 +
+                                                   kMaxRecordedActions * engine::kMaxActionBytes;
 
 enum class SaveKind : std::uint8_t { Local = 0, Hosted = 1, Replay = 2 };
 

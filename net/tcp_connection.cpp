@@ -22,8 +22,8 @@ TcpConnection::TcpConnection(std::unique_ptr<ByteStream> stream, std::string nam
       maxFrame_(maxFrame.bytes),
       connectDeadline_(nowSeconds() + static_cast<double>(timeout.seconds)) {}
 
-TcpConnection::TcpConnection(platform::TcpSocket accepted)
-    : state_(ConnectionState::Open), name_(platform::peerAddress(accepted).toString()), maxFrame_(kLanMaxFrame.bytes) {
+TcpConnection::TcpConnection(platform::TcpSocket accepted, MaxFrame maxFrame)
+    : state_(ConnectionState::Open), name_(platform::peerAddress(accepted).toString()), maxFrame_(maxFrame.bytes) {
     stream_ = plainStreamFromSocket(std::move(accepted));
 }
 

@@ -37,8 +37,8 @@ public:
     // Over a stream that is connecting (or already connected); closes with Timeout when it has not
     // connected within the time-out.
     TcpConnection(std::unique_ptr<ByteStream> stream, std::string name, ConnectTimeout timeout, MaxFrame maxFrame);
-    // Over an accepted socket: open at once, frames up to kLanMaxFrame, named by the peer's address.
-    explicit TcpConnection(platform::TcpSocket accepted);
+    // Over an accepted socket: open at once, frames up to maxFrame, named by the peer's address.
+    explicit TcpConnection(platform::TcpSocket accepted, MaxFrame maxFrame = kLanMaxFrame);
 
     void update() override;
     // Writes only; a connection still connecting is left to update.
