@@ -13,6 +13,7 @@
 #include "client/game/tooltips.hpp"
 #include "client/replay_session.hpp"
 #include "client/ui/ui.hpp"
+#include "board_shader.hpp"
 #include "hex_geometry.hpp"
 
 namespace pelmora::client {
@@ -78,8 +79,8 @@ std::uint64_t replaySeekTarget(std::uint64_t n, float t) {
 
 // ---- Life ----------------------------------------------------------------------------------------------
 
-GameScreen::GameScreen(App& owner, std::unique_ptr<GameSession> ownedSession)
-    : app(owner), session(std::move(ownedSession)) {
+GameScreen::GameScreen(App* owner, std::unique_ptr<GameSession> ownedSession)
+    : app(*owner), session(std::move(ownedSession)) {
   camera.reset();
   renderer = std::make_unique<render::BoardRenderer>(&app.modelLibrary, app.boardShader);
   dice.timer = 10.0f;
@@ -547,8 +548,11 @@ void GameScreen::update(float dt) {
 
 void GameScreen::drawBoardScene(int width, int height) {
   const GameState& st = state();
+  ClearBackground(renderer->palette.skyTop);
   DrawRectangleGradientV(0, 0, width, height, renderer->palette.skyTop, renderer->palette.skyBottom);
   if (!st.board) return;
+  if (app.boardShader.id != 0)
+    render::setShaderLight(app.boardShader, renderer->palette.lightDirection, renderer->palette.ambient);
   render::BoardPrompt shown;
   if (canAct()) {
     shown.kind = prompt.kind;

@@ -97,7 +97,7 @@ std::uint64_t replaySeekTarget(std::uint64_t n, float t);
 
 class GameScreen {
  public:
-  GameScreen(App& owner, std::unique_ptr<GameSession> ownedSession);
+  GameScreen(App* owner, std::unique_ptr<GameSession> ownedSession);
   ~GameScreen();
   GameScreen(const GameScreen&) = delete;
   GameScreen& operator=(const GameScreen&) = delete;
@@ -105,6 +105,7 @@ class GameScreen {
   void update(float dt);
   void draw();
   void fastForward(int n);
+  bool showsReplay() const { return replay != nullptr; }
 
   // Operations shared by the panels and dialogs.
   void submit(const engine::Action& action);
