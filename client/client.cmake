@@ -41,3 +41,10 @@ gtest_discover_tests(pelmora_game_screen_test
   PROPERTIES LABELS "ui" ENVIRONMENT "SDL_VIDEODRIVER=offscreen;LP_NUM_THREADS=2"
   DISCOVERY_TIMEOUT 60)
 unset(CMAKE_CROSSCOMPILING_EMULATOR)
+
+# Figures of the game screen's HUD against the board (time a frame, draw calls); prints, asserts nothing.
+add_executable(pelmora-game-screen-bench ${CMAKE_CURRENT_LIST_DIR}/game/game_screen_bench.cpp
+  ${PROJECT_SOURCE_DIR}/client/gfx/gfx_allocation_count.cpp)
+target_link_libraries(pelmora-game-screen-bench PRIVATE pelmora_client)
+target_compile_definitions(pelmora-game-screen-bench PRIVATE PELMORA_BENCH_FONT_REGULAR="${PELMORA_NOTO_REGULAR}"
+  PELMORA_BENCH_FONT_BOLD="${PELMORA_NOTO_BOLD}")

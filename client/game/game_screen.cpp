@@ -593,11 +593,8 @@ void GameScreen::prepareBoardImage() {
 
 // ---- Draw ----------------------------------------------------------------------------------------------
 
-void GameScreen::draw() {
+void GameScreen::drawBoard() {
   const GameState& st = state();
-  const float s = scale();
-  const float W = static_cast<float>(GetScreenWidth()) / s;
-  const float H = static_cast<float>(GetScreenHeight()) / s;
   if (boardTargetActive) {
     const auto tw = static_cast<float>(boardTarget.texture.width);
     const auto th = static_cast<float>(boardTarget.texture.height);
@@ -608,6 +605,15 @@ void GameScreen::draw() {
     drawBoardScene(GetScreenWidth(), GetScreenHeight());
   }
   if (st.board) renderer->drawTokenLabels(ui(), camera.camera, st);
+
+}
+
+void GameScreen::draw() {
+  drawBoard();
+  const GameState& st = state();
+  const float s = scale();
+  const float W = static_cast<float>(GetScreenWidth()) / s;
+  const float H = static_cast<float>(GetScreenHeight()) / s;
 
   const auto hudStart = std::chrono::steady_clock::now();
   const bool overlay = rulesOpen || settingsOpen;

@@ -104,6 +104,8 @@ class GameScreen {
 
   void update(float dt);
   void draw();
+  // Draw steps 1 and 2 alone: the board image and the number-token labels (draw begins with them).
+  void drawBoard();
   void fastForward(int n);
   bool showsReplay() const { return replay != nullptr; }
 
