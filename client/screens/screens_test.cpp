@@ -19,6 +19,7 @@
 #include "client/app.hpp"
 #include "client/local_session.hpp"
 #include "client/minimal_screens.hpp"
+#include "client/screens/main_menu.hpp"
 #include "client/replay_session.hpp"
 #include "client/save_records.hpp"
 #include "client/screens/join_screen.hpp"
@@ -204,31 +205,15 @@ LocalSession playedGame(int steps, std::uint64_t seed = 7) {
     return std::move(*session);
 }
 
-// Draws the saves page alone in a frame of the application's toolkit, as the menu does in its saves
-// mode; returns whether its back button was pressed.
+// The saves page as the menu shows it in its saves mode, in the application's own frames.
 class SavesPageTest : public ScreensTest {
 protected:
-    bool drawPage() {
-        BeginDrawing();
-        ClearBackground(kSky);
-        app->ui.beginFrame(app->fonts, app->uiScale());
-        const bool back = page.draw(*app, 190, 140, 900);
-        app->ui.updateFocus();
-        app->ui.endFrame();
-        EndDrawing();
-        return back;
+    MainMenu& menu() { return *app->mainMenu; }
+    void openPage() {
+        menu().openSaves();
+        ASSERT_EQ(menu().mode, MainMenu::Mode::Saves);
+        frames(2);
     }
-    void clickPage(float x, float y) {
-        gfxtest::InjectMouseMove(x, y);
-        drawPage();
-        gfxtest::InjectMouseButton(MOUSE_BUTTON_LEFT, true);
-        drawPage();
-        gfxtest::InjectMouseButton(MOUSE_BUTTON_LEFT, false);
-        gfxtest::InjectMouseMove(2, 715);
-        drawPage();
-        drawPage();
-    }
-    SavesPage page;
 };
 
 // The page's rows start 36 below each section title: saves at 192, replays at 420 (page top 140).
@@ -280,11 +265,11 @@ TEST_F(SavesPageTest, FourSavesShowThreeRowsAndTheReplaysFillTheirSection) {
     for (int i = 0; i < 3; ++i) seats[i] = net::LobbySeat{net::LobbySeat::kBot, "Ana" + std::to_string(i + 1), true, false, 1};
     for (int i = 0; i < 6; ++i) ASSERT_TRUE(app->saveStore.saveReplay(makeReplayRecord(finished.log(), seats, "", 2000 + i)));
 
-    page.open(*app);
-    ASSERT_EQ(page.saves.size(), 4u);
-    ASSERT_EQ(page.replays.size(), 6u);
-    EXPECT_EQ(page.saves[0].record.time, 1003);  // newest first
-    drawPage();
+    openPage();
+    ASSERT_EQ(menu().saves.size(), 4u);
+    ASSERT_EQ(menu().replays.size(), 6u);
+    EXPECT_EQ(menu().saves[0].record.time, 1003);  // newest first
+    frame();
     screenshot("saves_page.png");
     for (int row = 0; row < 3; ++row) {
         EXPECT_TRUE(colourAt(kActionX, kSaveRow0 + 46 * row + 19, kGreen)) << "save row " << row;
@@ -304,25 +289,25 @@ TEST_F(SavesPageTest, DeletingReloadsBothListsAndEmptySectionsSayNone) {
     LocalSession finished = playedGame(-1, 9);
     std::vector<net::LobbySeat> seats(3, net::LobbySeat{net::LobbySeat::kBot, "B", true, false, 1});
     ASSERT_TRUE(app->saveStore.saveReplay(makeReplayRecord(finished.log(), seats, "", 600)));
-    page.open(*app);
-    ASSERT_EQ(page.saves.size(), 1u);
-    ASSERT_EQ(page.replays.size(), 1u);
-    const std::string savePath = page.saves[0].path;
-    const std::string replayPath = page.replays[0].path;
-    page.message = "left over";
+    openPage();
+    ASSERT_EQ(menu().saves.size(), 1u);
+    ASSERT_EQ(menu().replays.size(), 1u);
+    const std::string savePath = menu().saves[0].path;
+    const std::string replayPath = menu().replays[0].path;
+    menu().message = "left over";
 
-    drawPage();
-    clickPage(kDeleteX, kSaveRow0 + 19);
+    frame();
+    click(kDeleteX, kSaveRow0 + 19);
     EXPECT_FALSE(std::filesystem::exists(savePath));
-    EXPECT_TRUE(page.saves.empty());
-    EXPECT_EQ(page.replays.size(), 1u);
-    EXPECT_TRUE(page.message.empty()) << "a deletion reloads the page and clears the failure";
+    EXPECT_TRUE(menu().saves.empty());
+    EXPECT_EQ(menu().replays.size(), 1u);
+    EXPECT_TRUE(menu().message.empty()) << "a deletion reloads the page and clears the failure";
     // No row: the resume button's place is panel ground now.
     EXPECT_TRUE(colourAt(kActionX, kSaveRow0 + 19, kPanel));
 
-    clickPage(kDeleteX, kReplayRow0 + 19);
+    click(kDeleteX, kReplayRow0 + 19);
     EXPECT_FALSE(std::filesystem::exists(replayPath));
-    EXPECT_TRUE(page.replays.empty());
+    EXPECT_TRUE(menu().replays.empty());
     EXPECT_TRUE(colourAt(kActionX, kReplayRow0 + 19, kPanel));
 }
 
@@ -332,12 +317,12 @@ TEST_F(SavesPageTest, ResumingALocalSaveRestoresItsTurnAndWatchingAReplayOpensTh
     std::vector<std::int32_t> points;
     for (std::uint8_t seat = 0; seat < 3; ++seat) points.push_back(game.state().totalVictoryPoints(seat));
     ASSERT_TRUE(app->saveStore.saveGame("local", makeLocalSaveRecord(game, 700)));
-    page.open(*app);
-    ASSERT_EQ(page.saves.size(), 1u);
-    EXPECT_EQ(page.saves[0].turn, turn);
+    openPage();
+    ASSERT_EQ(menu().saves.size(), 1u);
+    EXPECT_EQ(menu().saves[0].turn, turn);
 
-    drawPage();
-    clickPage(kActionX, kSaveRow0 + 19);
+    frame();
+    click(kActionX, kSaveRow0 + 19);
     ASSERT_EQ(app->screen, Screen::Game);
     ASSERT_TRUE(app->gameScreen);
     const engine::GameState& resumed = app->gameScreen->session->state();
@@ -349,11 +334,11 @@ TEST_F(SavesPageTest, ResumingALocalSaveRestoresItsTurnAndWatchingAReplayOpensTh
     LocalSession finished = playedGame(-1, 11);
     std::vector<net::LobbySeat> seats(3, net::LobbySeat{net::LobbySeat::kBot, "C", true, false, 1});
     ASSERT_TRUE(app->saveStore.saveReplay(makeReplayRecord(finished.log(), seats, "", 800)));
-    page.open(*app);
-    ASSERT_EQ(page.replays.size(), 1u);
-    EXPECT_EQ(page.replays[0].winner, finished.state().winner);
-    drawPage();
-    clickPage(kActionX, kReplayRow0 + 19);
+    openPage();
+    ASSERT_EQ(menu().replays.size(), 1u);
+    EXPECT_EQ(menu().replays[0].winner, finished.state().winner);
+    frame();
+    click(kActionX, kReplayRow0 + 19);
     ASSERT_EQ(app->screen, Screen::Game);
     EXPECT_NE(dynamic_cast<ReplaySession*>(app->gameScreen->session.get()), nullptr);
 }
@@ -374,17 +359,17 @@ TEST_F(SavesPageTest, ADamagedFileIsLeftAloneAndAnUnopenableSaveSaysFailed) {
         std::ofstream(damaged, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                         static_cast<std::streamsize>(bytes.size()));
     }
-    page.open(*app);
-    ASSERT_EQ(page.saves.size(), 1u) << "the damaged file is not listed";
-    EXPECT_EQ(page.saves[0].record.kind, SaveKind::Hosted);
+    openPage();
+    ASSERT_EQ(menu().saves.size(), 1u) << "the damaged file is not listed";
+    EXPECT_EQ(menu().saves[0].record.kind, SaveKind::Hosted);
 
-    drawPage();
-    clickPage(kActionX, kSaveRow0 + 19);
-    EXPECT_EQ(page.message, app->tr("saves.failed"));
+    frame();
+    click(kActionX, kSaveRow0 + 19);
+    EXPECT_EQ(menu().message, app->tr("saves.failed"));
     EXPECT_EQ(app->screen, Screen::MainMenu);
     EXPECT_EQ(app->networkController.gameHost(), nullptr);
     EXPECT_TRUE(std::filesystem::exists(damaged));
-    EXPECT_EQ(page.saves.size(), 1u);
+    EXPECT_EQ(menu().saves.size(), 1u);
     // The failure shows in red above the back button (panel bottom 700, message at 600).
     bool red = false;
     const gfxtest::Pixels shot = gfxtest::ReadScreenPixels();
@@ -392,10 +377,8 @@ TEST_F(SavesPageTest, ADamagedFileIsLeftAloneAndAnUnopenableSaveSaysFailed) {
         for (int y = 604; y < 622 && !red; ++y) red = near(shot.at(x, y), kRed, 40);
     }
     EXPECT_TRUE(red) << "no failure text";
-    EXPECT_TRUE(drawPage() == false);
-    clickPage(640, 662);
-    // The back button reports itself only in the frame of the press; the page stays as it was.
-    EXPECT_EQ(page.saves.size(), 1u);
+    click(640, 662);
+    EXPECT_EQ(menu().mode, MainMenu::Mode::Main) << "the back button";
 }
 
 TEST_F(SavesPageTest, AHostedSaveResumesIntoTheLobby) {
@@ -406,10 +389,10 @@ TEST_F(SavesPageTest, AHostedSaveResumesIntoTheLobby) {
     hosted.resume.roomCode = "K7M2QX";
     hosted.resume.seats[0].kind = net::LobbySeat::kHuman;
     ASSERT_TRUE(app->saveStore.saveGame("hosted", hosted));
-    page.open(*app);
-    ASSERT_EQ(page.saves.size(), 1u);
-    drawPage();
-    clickPage(kActionX, kSaveRow0 + 19);
+    openPage();
+    ASSERT_EQ(menu().saves.size(), 1u);
+    frame();
+    click(kActionX, kSaveRow0 + 19);
     ASSERT_EQ(app->screen, Screen::Lobby);
     ASSERT_NE(app->networkController.gameHost(), nullptr);
     EXPECT_STREQ(app->networkController.roomCode(), "K7M2QX");

@@ -1,0 +1,91 @@
+// Figures of the game screen's HUD: a four-player sea game of bots on SDL's offscreen driver, drawn for
+// N frames in full and N frames with the board alone; prints the time per frame of each, the HUD's share
+// (panels, dialogs, bars: the difference of the two) and its draw calls. Asserts nothing.
+//
+//   pelmora-game-screen-bench [FRAMES] [WIDTH HEIGHT]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "board_shader.hpp"
+#include "client/app.hpp"
+#include "client/game/game_screen.hpp"
+#include "client/local_session.hpp"
+#include "gfx_testing.hpp"
+
+using namespace pelmora;
+using namespace pelmora::client;
+
+int main(int argc, char** argv) {
+  const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 600;
+  const int width = argc > 3 ? std::atoi(argv[2]) : 1280;
+  const int height = argc > 3 ? std::atoi(argv[3]) : 720;
+  gfxtest::SetFixedFrameTime(1.0 / 60.0);
+  auto app = std::make_unique<App>(LaunchOptions{});
+  InitWindow(width, height, "game screen bench");
+  app->fonts.regular = LoadFontEx(PELMORA_BENCH_FONT_REGULAR, 32, nullptr, 0);
+  app->fonts.bold = LoadFontEx(PELMORA_BENCH_FONT_BOLD, 32, nullptr, 0);
+  app->boardShader = render::loadBoardShader();
+  app->modelLibrary.build("no-assets-here/", app->boardShader);
+  app->cardArt.render();
+  app->options.botDelay = 0.05f;
+
+  engine::GameConfig config;
+  config.players = 4;
+  config.boardKind = engine::BoardKind::Tolvane;
+  config.victoryPoints = 14;
+  std::vector<SeatInfo> seats(4);
+  for (int i = 0; i < 4; ++i) {
+    seats[static_cast<std::size_t>(i)].kind = SeatInfo::kBot;
+    seats[static_cast<std::size_t>(i)].name = "Bot " + std::to_string(i + 1);
+  }
+  auto local = LocalSession::create(config, 3, seats);
+  if (!local) {
+    std::fprintf(stderr, "pelmora-game-screen-bench: no game\n");
+    return 1;
+  }
+  auto screen = std::make_unique<GameScreen>(app.get(), std::make_unique<LocalSession>(std::move(*local)));
+  screen->fastForward(120);  // into the main phase: dice, log and hands on show
+
+  auto run = [&](bool full, double& hudMs, int& hudCalls) {
+    double total = 0;
+    double hud = 0;
+    long calls = 0;
+    for (int i = 0; i < frames; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      screen->update(1.0f / 60.0f);
+      BeginDrawing();
+      app->ui.beginFrame(app->fonts, app->uiScale());
+      if (full) {
+        screen->draw();
+        hud += screen->hudSeconds;
+      } else {
+        screen->drawBoard();
+      }
+      app->ui.updateFocus();
+      app->ui.endFrame();
+      EndDrawing();
+      total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      calls += gfxtest::GetLastFrameStats().drawCalls;
+    }
+    hudMs = hud * 1000.0 / frames;
+    hudCalls = static_cast<int>(calls / frames);
+    return total * 1000.0 / frames;
+  };
+  double hudMs = 0;
+  int fullCalls = 0;
+  int boardCalls = 0;
+  double unused = 0;
+  const double boardOnly = run(false, unused, boardCalls);
+  const double full = run(true, hudMs, fullCalls);
+  std::printf("game screen, %dx%d, %d frames: %.2f ms a frame in full (%.0f frames/s), %.2f ms board alone\n", width,
+              height, frames, full, 1000.0 / full, boardOnly);
+  // The time spent inside the HUD's calls includes waits on the driver for the board drawn before it, so
+  // the HUD's own share is the difference of the two runs.
+  std::printf("HUD: %.2f ms a frame (%.1f %% of the frame; %.2f ms inside its calls), %d draw calls (frame %d, board %d)\n",
+              full - boardOnly, 100.0 * (full - boardOnly) / full, hudMs, fullCalls - boardCalls, fullCalls, boardCalls);
+  screen.reset();
+  app.reset();
+  return 0;
+}
