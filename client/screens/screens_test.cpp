@@ -391,11 +391,21 @@ TEST_F(SavesPageTest, AHostedSaveResumesIntoTheLobby) {
     ASSERT_TRUE(app->saveStore.saveGame("hosted", hosted));
     openPage();
     ASSERT_EQ(menu().saves.size(), 1u);
+    gfxtest::InjectMouseMove(kActionX, kSaveRow0 + 19);
     frame();
-    click(kActionX, kSaveRow0 + 19);
-    ASSERT_EQ(app->screen, Screen::Lobby);
+    gfxtest::InjectMouseButton(MOUSE_BUTTON_LEFT, true);
+    frame();  // takes the press
+    frame();  // the page sees it
+    gfxtest::InjectMouseButton(MOUSE_BUTTON_LEFT, false);
+    // The room is open again and its lobby on screen; its game is running, so the next frame goes on
+    // to the game screen.
+    EXPECT_EQ(app->screen, Screen::Lobby);
     ASSERT_NE(app->networkController.gameHost(), nullptr);
     EXPECT_STREQ(app->networkController.roomCode(), "K7M2QX");
+    EXPECT_TRUE(app->networkController.gameStarted());
+    frame();
+    EXPECT_EQ(app->screen, Screen::Game);
+    EXPECT_TRUE(app->networkGameOnScreen);
 }
 
 // ---- Join screen ----------------------------------------------------------------------------------------
