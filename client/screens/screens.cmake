@@ -12,7 +12,12 @@ target_link_libraries(pelmora_screens_test PRIVATE pelmora_client GTest::gtest G
 set_target_properties(pelmora_screens_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/client)
 gtest_discover_tests(pelmora_screens_test
   WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR}
-  PROPERTIES LABELS "ui;sanitize" TIMEOUT 300
-    ENVIRONMENT "SDL_VIDEODRIVER=offscreen;LP_NUM_THREADS=2;TZ=UTC"
+  PROPERTIES LABELS ui TIMEOUT 300 ENVIRONMENT SDL_VIDEODRIVER=offscreen
   DISCOVERY_TIMEOUT 60)
+# The sanitizer build runs the whole program once (one case after the other in one namespace).
+if(PELMORA_SANITIZE)
+  add_test(NAME pelmora_screens_test_sanitized COMMAND ${PELMORA_GUI_LAUNCHER} $<TARGET_FILE:pelmora_screens_test>)
+  set_tests_properties(pelmora_screens_test_sanitized PROPERTIES LABELS sanitize TIMEOUT 900
+    ENVIRONMENT SDL_VIDEODRIVER=offscreen)
+endif()
 unset(CMAKE_CROSSCOMPILING_EMULATOR)

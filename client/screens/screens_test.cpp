@@ -75,6 +75,7 @@ class ScreensTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("LP_NUM_THREADS", "2", 0);
         setenv("TZ", "UTC", 1);
         tzset();
         platform::setDataDirOverride(data.path().string());
