@@ -39,6 +39,7 @@ bool JoinScreen::roomRow(float top, float c, const std::string& name, const std:
     const Units u(app.ui);
     const std::string line = app.textTable.translateArgs(
         "join.room_line", {name, roomCode, std::to_string(players), std::to_string(seats)});
+    app.ui.probeKey("join.room_line");
     app.ui.text(line, u.rect(40, top, c - 230, 44), u.size(16), ink::Title, 0, false);
     const bool open = !started && players < seats;
     return app.ui.button(u.rect(c - 170, top, 150, 44), app.tr("join.join"), ink::Green, open, "");

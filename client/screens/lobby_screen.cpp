@@ -124,6 +124,7 @@ void LobbyScreen::drawHeader(float x, float y, float w) {
     ui.text(link, u.rect(x + 20, y + 100, w - 40, 26), u.size(15), ink::Title, 0, false);
     std::string lanAddress = network.lanAddressText();
     if (lanAddress.empty()) lanAddress = "?";
+    ui.probeKey("lobby.lan_address");
     ui.text(app.textTable.translateArgs("lobby.lan_address", {lanAddress}), u.rect(x + 20, y + 126, w - 40, 24),
             u.size(15), ink::Muted, 0, false);
     if (ui.standardButton(u.rect(x + 20, y + 158, 190, 42), app.tr("lobby.copy_link"), true, "")) {
@@ -156,7 +157,9 @@ void LobbyScreen::drawSeats(float x, float y, float w) {
         const std::string name =
             seat.kind == kOpenSeat ? std::string(app.tr("lobby.seat_open")) : seat.name;
         std::string status;
+        std::string_view statusKey;
         if (seat.kind == kBotSeat && !isHost) {
+            statusKey = "lobby.status_bot_level";
             status = app.textTable.translateArgs("lobby.status_bot_level",
                                                  {std::string(app.tr(botLevelKey(seat.botLevel)))});
         } else if (isHost) {
@@ -170,9 +173,11 @@ void LobbyScreen::drawSeats(float x, float y, float w) {
         }
         if (p < 46) {
             ui.text(name, u.rect(x + 54, r, w / 2, 20), u.size(15), ink::Title, 0, true);
+            ui.probeKey(statusKey);
             ui.text(status, u.rect(x + 54, r + 18, w / 2, 14), u.size(11), ink::Muted, 0, false);
         } else {
             ui.text(name, u.rect(x + 54, r + 4, w / 2, 26), u.size(18), ink::Title, 0, true);
+            ui.probeKey(statusKey);
             ui.text(status, u.rect(x + 54, r + 26, w / 2, 20), u.size(14), ink::Muted, 0, false);
         }
 
@@ -214,7 +219,8 @@ void LobbyScreen::drawSettings(float x, float y, float w) {
         ui.text(app.tr(key), u.rect(x + 20, rowTop(k), w - 260, 40), u.size(17), ink::Title, 0, false);
     };
     auto control = [&](int k) { return u.rect(cx, rowTop(k), 216, 40); };
-    auto value = [&](int k, const std::string& text) {
+    auto value = [&](int k, const std::string& text, std::string_view key = {}) {
+        ui.probeKey(key);
         ui.text(text, control(k), u.size(18), ink::Title, 1, true);
     };
 
@@ -287,7 +293,7 @@ void LobbyScreen::drawSettings(float x, float y, float w) {
         std::int32_t delay = edit.takeoverDelay;
         if (ui.stepper(control(6), delay, 0, 300, 5)) edit.takeoverDelay = static_cast<std::uint16_t>(delay);
     } else {
-        value(6, app.textTable.translateArgs("lobby.seconds", {std::to_string(edit.takeoverDelay)}));
+        value(6, app.textTable.translateArgs("lobby.seconds", {std::to_string(edit.takeoverDelay)}), "lobby.seconds");
     }
 
     // 7: takeover level.
@@ -305,7 +311,7 @@ void LobbyScreen::drawSettings(float x, float y, float w) {
     } else if (edit.turnTimer == 0) {
         value(8, std::string(app.tr("lobby.no_timer")));
     } else {
-        value(8, app.textTable.translateArgs("lobby.seconds", {std::to_string(edit.turnTimer)}));
+        value(8, app.textTable.translateArgs("lobby.seconds", {std::to_string(edit.turnTimer)}), "lobby.seconds");
     }
 
     if (houseRulesOpen) {
