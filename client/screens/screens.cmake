@@ -21,3 +21,13 @@ if(PELMORA_SANITIZE)
     ENVIRONMENT SDL_VIDEODRIVER=offscreen)
 endif()
 unset(CMAKE_CROSSCOMPILING_EMULATOR)
+
+# Two, then three real pelmora-client processes on a LAN of network namespaces that the test makes
+# (root only; skipped elsewhere), driven through client/testing/pelmora_ui.py.
+find_program(PELMORA_PYTHON3 python3 REQUIRED)
+add_test(NAME ui.LobbyLanTest.test_two_clients_meet_on_the_lan
+  COMMAND ${PELMORA_PYTHON3} -m unittest -v lobby_lan_test.LobbyLanTest.test_two_clients_meet_on_the_lan
+  WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
+set_tests_properties(ui.LobbyLanTest.test_two_clients_meet_on_the_lan PROPERTIES LABELS ui TIMEOUT 600
+  SKIP_REGULAR_EXPRESSION "skipped '"
+  ENVIRONMENT "PELMORA_CLIENT=$<TARGET_FILE:pelmora-client>;PELMORA_SCREENSHOTS=${CMAKE_BINARY_DIR}/test-screenshots;PYTHONPATH=${PROJECT_SOURCE_DIR}/client/testing;PYTHONDONTWRITEBYTECODE=1")
