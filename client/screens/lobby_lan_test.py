@@ -72,12 +72,13 @@ class Namespaces:
             run(["ip", "netns", "del", name])
 
 
-def make_client(test, name, namespace, player, args=()):
-    """A client whose program runs inside the namespace, with the player's name and English texts."""
+def make_client(test, name, namespace, player, args=(), settings=""):
+    """A client whose program runs inside the namespace, with the player's name, English texts and the
+    further settings.ini lines given."""
     client = Client(name, args=args)
     test.addCleanup(client.cleanup)
     with open(_settings_path(client), "w") as stream:
-        stream.write("player_name = %s\nlanguage = en\n" % player)
+        stream.write("player_name = %s\nlanguage = en\n%s" % (player, settings))
     wrapper = os.path.join(client.work, "in-namespace.sh")
     with open(wrapper, "w") as stream:
         stream.write('#!/bin/sh\nexec ip netns exec %s "%s" "$@"\n' % (namespace, client.program))

@@ -31,3 +31,15 @@ add_test(NAME ui.LobbyLanTest.test_two_clients_meet_on_the_lan
 set_tests_properties(ui.LobbyLanTest.test_two_clients_meet_on_the_lan PROPERTIES LABELS ui TIMEOUT 600
   SKIP_REGULAR_EXPRESSION "skipped '"
   ENVIRONMENT "PELMORA_CLIENT=$<TARGET_FILE:pelmora-client>;PELMORA_SCREENSHOTS=${CMAKE_BINARY_DIR}/test-screenshots;PYTHONPATH=${PROJECT_SOURCE_DIR}/client/testing;PYTHONDONTWRITEBYTECODE=1")
+
+# The online rooms: pelmora-server in the first namespace, both clients signed in from an account_token
+# that pelmora-test-account registered (a small protocol client), the room joined over WebRTC across
+# the virtual link with no ICE server at all.
+add_executable(pelmora-test-account ${CMAKE_CURRENT_LIST_DIR}/test_account.cpp)
+target_link_libraries(pelmora-test-account PRIVATE pelmora_loopback pelmora_client_base)
+add_test(NAME ui.LobbyOnlineTest.test_online_room_listed_and_joined
+  COMMAND ${PELMORA_PYTHON3} -m unittest -v lobby_online_test.LobbyOnlineTest.test_online_room_listed_and_joined
+  WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
+set_tests_properties(ui.LobbyOnlineTest.test_online_room_listed_and_joined PROPERTIES LABELS ui TIMEOUT 600
+  SKIP_REGULAR_EXPRESSION "skipped '"
+  ENVIRONMENT "PELMORA_CLIENT=$<TARGET_FILE:pelmora-client>;PELMORA_SERVER=$<TARGET_FILE:pelmora-server>;PELMORA_TEST_ACCOUNT=$<TARGET_FILE:pelmora-test-account>;PELMORA_SCREENSHOTS=${CMAKE_BINARY_DIR}/test-screenshots;PYTHONPATH=${PROJECT_SOURCE_DIR}/client/testing;PYTHONDONTWRITEBYTECODE=1")
