@@ -43,3 +43,13 @@ add_test(NAME ui.LobbyOnlineTest.test_online_room_listed_and_joined
 set_tests_properties(ui.LobbyOnlineTest.test_online_room_listed_and_joined PROPERTIES LABELS ui TIMEOUT 600
   SKIP_REGULAR_EXPRESSION "skipped '"
   ENVIRONMENT "PELMORA_CLIENT=$<TARGET_FILE:pelmora-client>;PELMORA_SERVER=$<TARGET_FILE:pelmora-server>;PELMORA_TEST_ACCOUNT=$<TARGET_FILE:pelmora-test-account>;PELMORA_SCREENSHOTS=${CMAKE_BINARY_DIR}/test-screenshots;PYTHONPATH=${PROJECT_SOURCE_DIR}/client/testing;PYTHONDONTWRITEBYTECODE=1")
+
+# The saves and replays page in one client: a local game left through the pause menu, resumed, a game
+# of bots to its end, its replay watched, a damaged file, deletions.
+add_test(NAME ui.SavesPageTest.test_local_game_saved_resumed_finished_watched_and_deleted
+  COMMAND ${PELMORA_PYTHON3} -m unittest -v
+    saves_page_test.SavesPageTest.test_local_game_saved_resumed_finished_watched_and_deleted
+  WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
+set_tests_properties(ui.SavesPageTest.test_local_game_saved_resumed_finished_watched_and_deleted PROPERTIES
+  LABELS ui TIMEOUT 600
+  ENVIRONMENT "PELMORA_CLIENT=$<TARGET_FILE:pelmora-client>;PELMORA_SCREENSHOTS=${CMAKE_BINARY_DIR}/test-screenshots;PYTHONPATH=${PROJECT_SOURCE_DIR}/client/testing;PYTHONDONTWRITEBYTECODE=1")
