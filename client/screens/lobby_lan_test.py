@@ -72,16 +72,20 @@ class Namespaces:
             run(["ip", "netns", "del", name])
 
 
-def make_client(test, name, namespace, player, args=(), settings=""):
+def make_client(test, name, namespace, player, args=(), settings="", single_instance=False):
     """A client whose program runs inside the namespace, with the player's name, English texts and the
-    further settings.ini lines given."""
+    further settings.ini lines given; with single_instance, it keeps the single-instance check (and so
+    takes the links that later instances hand over)."""
     client = Client(name, args=args)
     test.addCleanup(client.cleanup)
     with open(_settings_path(client), "w") as stream:
         stream.write("player_name = %s\nlanguage = en\n%s" % (player, settings))
     wrapper = os.path.join(client.work, "in-namespace.sh")
     with open(wrapper, "w") as stream:
-        stream.write('#!/bin/sh\nexec ip netns exec %s "%s" "$@"\n' % (namespace, client.program))
+        stream.write('#!/bin/sh\n')
+        if single_instance:
+            stream.write('for a in "$@"; do shift; [ "$a" = --new-instance ] || set -- "$@" "$a"; done\n')
+        stream.write('exec ip netns exec %s "%s" "$@"\n' % (namespace, client.program))
     os.chmod(wrapper, 0o755)
     client.program = wrapper
     return client.start()
@@ -332,6 +336,34 @@ class LobbyLanTest(unittest.TestCase):
             host.click_key("emote.%d" % i)
             guest.wait(lambda f, i=i: seen(f, "Alice", i), "quick message %d from Alice" % i)
         host.screenshot("lan_game_host")
+
+    def test_join_links_open_the_join_screen_and_reach_the_lobby(self):
+        a_ns, b_ns = self.net.names
+        host = make_client(self, "link-host", a_ns, "Alice")
+        host.click_key("menu.host_game")
+        code = room_code(host.wait(lambda f: f.screen == "lobby" and room_code(f), "the host's lobby"))
+        link = "tarvo://join/%s?lan=10.99.0.1:4244" % code
+
+        # Started with the link: the join screen is filled in and the lobby follows.
+        guest = make_client(self, "link-guest", b_ns, "Bob", args=[link], single_instance=True)
+        self.wait_joined(guest, host, "Bob")
+        self.leave(guest)
+        host.wait(lambda f: "Bob" not in labels(f) or f.has(key="lobby.status_disconnected"), "Bob gone")
+
+        # A second instance started with the link hands it to the running client and ends.
+        second = subprocess.run(["ip", "netns", "exec", b_ns, os.environ["PELMORA_CLIENT"], link],
+                                env=dict(os.environ, XDG_CONFIG_HOME=guest.config_dir, DISPLAY=""),
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
+        # It ends either way: handed over (0), or, when the running client closed the connection before
+        # this one saw its bytes leave, by finding no display of its own (1). The running client's
+        # screen is what counts.
+        self.assertIn(second.returncode, (0, 1), second.stdout.decode("utf-8", "replace"))
+        frame = guest.wait(lambda f: f.screen in ("join", "lobby"), "the forwarded link taken")
+        if frame.screen == "join":
+            fields = {item.field: item.text for item in frame.find(kind="field")}
+            self.assertEqual(fields.get(10), code)
+            self.assertEqual(fields.get(11), "10.99.0.1:4244")
+        self.wait_joined(guest, host, "Bob")
 
     def chat(self, sender, receiver, name, message):
         sender.click(sender.frame().one(kind="field", key="chat.placeholder"))

@@ -25,12 +25,14 @@ unset(CMAKE_CROSSCOMPILING_EMULATOR)
 # Two, then three real pelmora-client processes on a LAN of network namespaces that the test makes
 # (root only; skipped elsewhere), driven through client/testing/pelmora_ui.py.
 find_program(PELMORA_PYTHON3 python3 REQUIRED)
-add_test(NAME ui.LobbyLanTest.test_two_clients_meet_on_the_lan
-  COMMAND ${PELMORA_PYTHON3} -m unittest -v lobby_lan_test.LobbyLanTest.test_two_clients_meet_on_the_lan
-  WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
-set_tests_properties(ui.LobbyLanTest.test_two_clients_meet_on_the_lan PROPERTIES LABELS ui TIMEOUT 600
-  SKIP_REGULAR_EXPRESSION "skipped '"
-  ENVIRONMENT "PELMORA_CLIENT=$<TARGET_FILE:pelmora-client>;PELMORA_SCREENSHOTS=${CMAKE_BINARY_DIR}/test-screenshots;PYTHONPATH=${PROJECT_SOURCE_DIR}/client/testing;PYTHONDONTWRITEBYTECODE=1")
+set(PELMORA_SCREENS_PY_ENV "PELMORA_CLIENT=$<TARGET_FILE:pelmora-client>;PELMORA_SERVER=$<TARGET_FILE:pelmora-server>;PELMORA_TEST_ACCOUNT=$<TARGET_FILE:pelmora-test-account>;PELMORA_SCREENSHOTS=${CMAKE_BINARY_DIR}/test-screenshots;PYTHONPATH=${PROJECT_SOURCE_DIR}/client/testing;PYTHONDONTWRITEBYTECODE=1")
+foreach(method test_two_clients_meet_on_the_lan test_join_links_open_the_join_screen_and_reach_the_lobby)
+  add_test(NAME ui.LobbyLanTest.${method}
+    COMMAND ${PELMORA_PYTHON3} -m unittest -v lobby_lan_test.LobbyLanTest.${method}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
+  set_tests_properties(ui.LobbyLanTest.${method} PROPERTIES LABELS ui TIMEOUT 600
+    SKIP_REGULAR_EXPRESSION "skipped '" ENVIRONMENT "${PELMORA_SCREENS_PY_ENV}")
+endforeach()
 
 # The online rooms: pelmora-server in the first namespace, both clients signed in from an account_token
 # that pelmora-test-account registered (a small protocol client), the room joined over WebRTC across
@@ -42,7 +44,7 @@ add_test(NAME ui.LobbyOnlineTest.test_online_room_listed_and_joined
   WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
 set_tests_properties(ui.LobbyOnlineTest.test_online_room_listed_and_joined PROPERTIES LABELS ui TIMEOUT 600
   SKIP_REGULAR_EXPRESSION "skipped '"
-  ENVIRONMENT "PELMORA_CLIENT=$<TARGET_FILE:pelmora-client>;PELMORA_SERVER=$<TARGET_FILE:pelmora-server>;PELMORA_TEST_ACCOUNT=$<TARGET_FILE:pelmora-test-account>;PELMORA_SCREENSHOTS=${CMAKE_BINARY_DIR}/test-screenshots;PYTHONPATH=${PROJECT_SOURCE_DIR}/client/testing;PYTHONDONTWRITEBYTECODE=1")
+  ENVIRONMENT "${PELMORA_SCREENS_PY_ENV}")
 
 # The saves and replays page in one client: a local game left through the pause menu, resumed, a game
 # of bots to its end, its replay watched, a damaged file, deletions.
@@ -52,4 +54,4 @@ add_test(NAME ui.SavesPageTest.test_local_game_saved_resumed_finished_watched_an
   WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
 set_tests_properties(ui.SavesPageTest.test_local_game_saved_resumed_finished_watched_and_deleted PROPERTIES
   LABELS ui TIMEOUT 600
-  ENVIRONMENT "PELMORA_CLIENT=$<TARGET_FILE:pelmora-client>;PELMORA_SCREENSHOTS=${CMAKE_BINARY_DIR}/test-screenshots;PYTHONPATH=${PROJECT_SOURCE_DIR}/client/testing;PYTHONDONTWRITEBYTECODE=1")
+  ENVIRONMENT "${PELMORA_SCREENS_PY_ENV}")
