@@ -17,6 +17,7 @@
 #include "client/app.hpp"
 #include "client/minimal_screens.hpp"
 #include "client/server_link_settings.hpp"
+#include "client/app_fixture.hpp"
 #include "gfx_testing.hpp"
 #include "testing/server_process_fixture.hpp"
 
@@ -24,54 +25,18 @@ namespace pelmora::client {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// The value of one key in a settings file, or "<absent>".
-std::string storedValue(const fs::path& path, const std::string& key) {
-    const std::string text = readText(path);
-    const std::string prefix = "\n" + key + " = ";
-    const std::size_t at = text.find(prefix);
-    if (at == std::string::npos) {
-        const std::string empty = "\n" + key + " =\n";
-        return text.find(empty) != std::string::npos ? "" : "<absent>";
-    }
-    const std::size_t begin = at + prefix.size();
-    return text.substr(begin, text.find('\n', begin) - begin);
-}
+using testing::storedSetting;
 
 bool allZero(const net::srv::Token& token) {
     return std::all_of(token.begin(), token.end(), [](std::uint8_t b) { return b == 0; });
 }
 
-class AppNetworkTest : public pelmora::testing::ServerOnLoopback {
+class AppNetworkTest : public pelmora::testing::ServerOnLoopback, public testing::TestApp {
 protected:
-    void SetUp() override {
-        ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-        ::setenv("LANG", "en_GB.UTF-8", 1);
-    }
     void TearDown() override { app.reset(); }
 
-    fs::path settingsFile() const { return config.path() / "pelmora" / "settings.ini"; }
-    void writeSettings(const std::string& text) {
-        fs::create_directories(config.path() / "pelmora");
-        std::ofstream(settingsFile(), std::ios::binary) << text;
-    }
     std::string serverSettings() const {
         return "server_host = 127.0.0.1\nserver_port = " + std::to_string(port) + "\nserver_tls = 0\n";
-    }
-    App& start() {
-        LaunchOptions options;
-        options.newInstance = true;
-        options.registerUrlScheme = false;
-        app = std::make_unique<App>(std::move(options));
-        app->init();
-        gfxtest::SetFixedFrameTime(1.0 / 60.0);
-        app->networkController.beaconDestinations = [] { return std::vector<std::string>{"127.0.0.1"}; };
-        return *app;
     }
     // Frames (with `each` after every one) until the condition holds or 20 s have passed.
     bool framesUntil(const std::function<bool()>& condition, const std::function<void()>& each = {}) {
@@ -84,9 +49,6 @@ protected:
         }
         return false;
     }
-
-    pelmora::testing::TempDir config;
-    std::unique_ptr<App> app;
 };
 
 TEST_F(AppNetworkTest, AccountTokenFollowsSignInAndSignOutWithinAFrame) {
@@ -106,7 +68,7 @@ TEST_F(AppNetworkTest, AccountTokenFollowsSignInAndSignOutWithinAFrame) {
     ASSERT_TRUE(framesUntil([&] { return !allZero(server->sessionToken); }, invariant)) << server->state;
     const std::string token = bytesToHex(server->sessionToken);
     EXPECT_EQ(token.size(), 64u);
-    EXPECT_EQ(storedValue(settingsFile(), "account_token"), token);
+    EXPECT_EQ(storedSetting(settingsFile(), "account_token"), token);
 
     // A new link from the stored key resumes the session without signing in again.
     a.connectServer();
@@ -118,7 +80,7 @@ TEST_F(AppNetworkTest, AccountTokenFollowsSignInAndSignOutWithinAFrame) {
     resumed->logout();
     a.frame();
     EXPECT_EQ(a.settings.account_token, "");
-    EXPECT_EQ(storedValue(settingsFile(), "account_token"), "");
+    EXPECT_EQ(storedSetting(settingsFile(), "account_token"), "");
 }
 
 TEST_F(AppNetworkTest, ATokenOfTheWrongLengthConnectsWithoutResuming) {
@@ -161,9 +123,9 @@ TEST_F(AppNetworkTest, RejoinKeysAreSetOnceSeatedAndClearedWhenRemoved) {
     EXPECT_EQ(a.settings.last_room_code, code);
     EXPECT_EQ(a.settings.last_host_address, address);
     EXPECT_EQ(a.settings.last_seat_token, token);
-    EXPECT_EQ(storedValue(settingsFile(), "last_room_code"), code);
-    EXPECT_EQ(storedValue(settingsFile(), "last_host_address"), address);
-    EXPECT_EQ(storedValue(settingsFile(), "last_seat_token"), token);
+    EXPECT_EQ(storedSetting(settingsFile(), "last_room_code"), code);
+    EXPECT_EQ(storedSetting(settingsFile(), "last_host_address"), address);
+    EXPECT_EQ(storedSetting(settingsFile(), "last_seat_token"), token);
     EXPECT_EQ(a.networkController.rejoinCode, code);
     EXPECT_EQ(a.networkController.rejoinHost, address);
     EXPECT_EQ(a.networkController.rejoinToken, client->token);
@@ -178,7 +140,7 @@ TEST_F(AppNetworkTest, RejoinKeysAreSetOnceSeatedAndClearedWhenRemoved) {
     ASSERT_TRUE(framesUntil([&] { return a.settings.last_room_code.empty(); }, pump));
     EXPECT_EQ(a.settings.last_host_address, "");
     EXPECT_EQ(a.settings.last_seat_token, "");
-    EXPECT_EQ(storedValue(settingsFile(), "last_seat_token"), "");
+    EXPECT_EQ(storedSetting(settingsFile(), "last_seat_token"), "");
     EXPECT_EQ(a.networkController.rejoinCode, "");
     EXPECT_EQ(a.networkController.rejoinToken, SeatToken{});
     host.stop();

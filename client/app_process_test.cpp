@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
@@ -127,25 +128,38 @@ TEST_F(ClientProcess, StartScreenScreenshotIsWrittenAfterThreeFrames) {
 }
 
 TEST_F(ClientProcess, DemonstrationBoardInEveryStyle) {
+    // The four styles at once, each client in a data folder of its own.
+    std::vector<pid_t> pids;
+    std::vector<std::unique_ptr<TempDir>> folders;
+    for (int style = 0; style < 4; ++style) {
+        folders.push_back(std::make_unique<TempDir>());
+        std::vector<std::string> env = environment(true);
+        env.push_back("XDG_CONFIG_HOME=" + folders.back()->path().string());
+        const std::string s = std::to_string(style);
+        pids.push_back(pelmora::testing::spawn(
+            PELMORA_CLIENT_BINARY,
+            {"--new-instance", "--no-register", "--demo", "--seed", "7", "--style", s, "--frames", "300", "--screenshot",
+             shot("demo" + s + ".png")},
+            shot("out" + s), shot("err" + s), 0, env));
+    }
     std::vector<Rgb> seas;
     for (int style = 0; style < 4; ++style) {
-        const std::string file = shot("demo" + std::to_string(style) + ".png");
-        const ClientRun r = run({"--new-instance", "--no-register", "--demo", "--seed", "7", "--style", std::to_string(style),
-                           "--frames", "300", "--screenshot", file});
-        ASSERT_EQ(r.status, 0) << r.err;
-        const Image image = loadPng(file);
+        const std::string s = std::to_string(style);
+        ASSERT_EQ(pelmora::testing::waitChild(pids[style], 240), 0) << readText(shot("err" + s));
+        const Image image = loadPng(shot("demo" + s + ".png"));
         ASSERT_EQ(image.width, 1280) << style;
+        ASSERT_EQ(image.height, 720) << style;
         // Sea on both sides of the board, one colour; a tile in the middle, far from it.
         const Rgb left = image.at(60, 400), right = image.at(1200, 650);
         EXPECT_LT(distance(left, right), 40) << style;
         const Rgb tile = image.at(640, 360);
         EXPECT_GT(distance(tile, left), 60) << style;
         seas.push_back(left);
+        EXPECT_FALSE(fs::exists(folders[style]->path() / "pelmora" / "saves")) << "a demonstration is not saved";
     }
     // The four styles grade the sea apart.
     for (std::size_t i = 0; i < seas.size(); ++i)
         for (std::size_t j = i + 1; j < seas.size(); ++j) EXPECT_GT(distance(seas[i], seas[j]), 20) << i << " " << j;
-    EXPECT_FALSE(fs::exists(dir.path() / "pelmora" / "saves"));
 }
 
 TEST_F(ClientProcess, BenchmarkPrintsOneLineAndNothingElse) {
@@ -198,14 +212,23 @@ TEST_F(ClientProcess, AScreenshotThatCannotBeWrittenIsReported) {
 
 bool insideNamespace() { return std::getenv("PELMORA_NETNS_INNER") != nullptr; }
 
+// Outside the namespace: runs this test once more inside a network namespace of its own with only lo
+// up, where the fixed instance port is the test's alone; false when namespaces are not available.
+bool rerunInNamespace() {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string(test->test_suite_name()) + "." + test->name();
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const std::string command = "PELMORA_NETNS_INNER=1 unshare -rn sh -c 'ip link set lo up && exec \"$0\" "
+                                "--gtest_filter=" + filter + "' '" + self + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return true;
+}
+bool namespacesAvailable() { return std::system("unshare -rn true >/dev/null 2>&1") == 0; }
+
 TEST_F(ClientProcess, ASecondClientHandsItsLinkOverWithoutADisplay) {
     if (!insideNamespace()) {
-        if (std::system("unshare -rn true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no network namespaces here";
-        const std::string self = fs::read_symlink("/proc/self/exe").string();
-        const std::string command = "PELMORA_NETNS_INNER=1 unshare -rn sh -c 'ip link set lo up && exec \"$0\" "
-                                    "--gtest_filter=ClientProcess.ASecondClientHandsItsLinkOverWithoutADisplay' '" +
-                                    self + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
+        if (!namespacesAvailable()) GTEST_SKIP() << "no network namespaces here";
+        rerunInNamespace();
         return;
     }
     const std::uint16_t port = pelmora::client::instancePort("pelmora");
@@ -218,7 +241,7 @@ TEST_F(ClientProcess, ASecondClientHandsItsLinkOverWithoutADisplay) {
     ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(::listen(listener, 4), 0);
 
-    const std::string link = "tarvo://join/ABC234";
+    const std::string link = "tarvo://join/ABC123";
     std::vector<std::string> env = environment(false);
     env.push_back("DISPLAY=");
     env.push_back("SDL_VIDEODRIVER=");
@@ -248,6 +271,41 @@ TEST_F(ClientProcess, ASecondClientHandsItsLinkOverWithoutADisplay) {
     EXPECT_EQ(status, 0) << readText(shot("err"));
     EXPECT_LT(seconds, 10.0);
     EXPECT_FALSE(fs::exists(dir.path() / "pelmora" / "settings.ini")) << "no settings were loaded";
+}
+
+TEST_F(ClientProcess, ARunningClientOpensTheJoinScreenFromAForwardedLink) {
+    if (!insideNamespace()) {
+        if (!namespacesAvailable()) GTEST_SKIP() << "no network namespaces here";
+        rerunInNamespace();
+        return;
+    }
+    // The first client listens on the instance port and runs for 600 frames of the real clock.
+    std::vector<std::string> env = environment(true);
+    env.push_back("PELMORA_GFX_FIXED_FRAME_TIME=0");
+    const pid_t first = pelmora::testing::spawn(
+        PELMORA_CLIENT_BINARY, {"--no-register", "--frames", "600", "--screenshot", shot("first.png")}, shot("first.out"),
+        shot("first.err"), 0, env);
+    // Its window is open once the graphics layer has said so; the listener was opened before.
+    bool open = false;
+    for (int i = 0; i < 400 && !open; ++i) {
+        open = readText(shot("first.err")).find("GFX: window") != std::string::npos;
+        if (!open) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(open) << readText(shot("first.err"));
+    std::vector<std::string> second = environment(false);
+    second.push_back("DISPLAY=");
+    second.push_back("SDL_VIDEODRIVER=");
+    const pid_t forwarder = pelmora::testing::spawn(PELMORA_CLIENT_BINARY, {"tarvo://join/QRS789"}, shot("second.out"),
+                                                    shot("second.err"), 0, second);
+    EXPECT_EQ(pelmora::testing::waitChild(forwarder, 30), 0) << readText(shot("second.err"));
+    ASSERT_EQ(pelmora::testing::waitChild(first, 120), 0) << readText(shot("first.err"));
+    // The join screen's panel is lower than the menu's: the backdrop shows where the menu's panel began.
+    const Image image = loadPng(shot("first.png"));
+    ASSERT_EQ(image.width, 1280);
+    const Rgb above = image.at(640, 200);
+    EXPECT_LT(above.r, 150) << "the menu is still shown";
+    const Rgb panel = image.at(640, 250);
+    EXPECT_GT(panel.r + panel.g + panel.b, 600) << "no join screen";
 }
 
 // ---- The real window, driven by xdotool ----------------------------------------------------------------
@@ -328,6 +386,18 @@ protected:
         EXPECT_EQ(std::system(command.c_str()), 0);
         return loadPng(file);
     }
+    // A screenshot once the window has settled: two in a row, 300 ms apart, that agree.
+    Image settled(const std::string& name) {
+        Image last = screenshot(name);
+        for (int i = 0; i < 30; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            Image next = screenshot(name);
+            if (next.width == last.width && next.width > 0 && next.differing(last, 0, 0, next.width, next.height) == 0)
+                return next;
+            last = std::move(next);
+        }
+        return last;
+    }
     fs::path settingsFile() const { return dir.path() / "pelmora" / "settings.ini"; }
     std::string stored(const std::string& key) const {
         const std::string text = readText(settingsFile());
@@ -365,9 +435,8 @@ constexpr int kFps[2] = {515, 374};
 
 TEST_F(ClientWindow, SettingsDialogWritesOncePerClick) {
     click(kMenuSettings[0], kMenuSettings[1]);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const Image before = settled("before.png");
     EXPECT_FALSE(fs::exists(settingsFile())) << "opening the dialog writes nothing";
-    const Image before = screenshot("before.png");
     std::vector<std::uint64_t> inodes;
     for (const char* value : {"0", "30", "60"}) {
         click(kFps[0], kFps[1]);
@@ -385,38 +454,32 @@ TEST_F(ClientWindow, SettingsDialogWritesOncePerClick) {
     // The language button: automatic (English) to French; the texts follow at once.
     click(kLanguage[0], kLanguage[1]);
     ASSERT_TRUE(waitStored("language", "fr"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const Image french = screenshot("french.png");
+    const Image french = settled("french.png");
     EXPECT_GT(french.differing(before, 400, 210, 630, 250), 40) << "the language button shows another text";
 
     // Quality from high to low: the restart notice appears below the animations row.
     EXPECT_LT(before.differing(french, 630, 566, 1090, 626), 10);
     click(kQuality[0], kQuality[1]);
     ASSERT_TRUE(waitStored("quality", "0"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const Image notice = screenshot("notice.png");
+    const Image notice = settled("notice.png");
     EXPECT_GT(notice.differing(french, 630, 566, 1090, 626), 40) << "the restart notice is shown";
 }
 
 TEST_F(ClientWindow, RulesScrollStopsAtTheEnd) {
     click(kMenuRules[0], kMenuRules[1]);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     // The text box: x 432..1110, y 172..594.
-    const Image top = screenshot("top.png");
+    const Image top = settled("top.png");
     ASSERT_TRUE(std::system(("xdotool mousemove --window " + window + " 760 380").c_str()) == 0);
     wheelDown(80);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    const Image end = screenshot("end.png");
+    const Image end = settled("end.png");
     wheelDown(40);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    const Image further = screenshot("further.png");
+    const Image further = settled("further.png");
     EXPECT_GT(end.differing(top, 432, 172, 1110, 594), 500) << "the text scrolled";
     EXPECT_EQ(further.differing(end, 432, 172, 1110, 594), 0) << "scrolling stops at the end";
     // Closing and reopening shows the same place.
     click(kClose[0], kClose[1]);
     click(kMenuRules[0], kMenuRules[1]);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const Image again = screenshot("again.png");
+    const Image again = settled("again.png");
     EXPECT_LT(again.differing(end, 432, 172, 1110, 594), 20);
 }
 

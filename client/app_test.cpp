@@ -16,6 +16,7 @@
 #include "client/local_session.hpp"
 #include "client/minimal_screens.hpp"
 #include "client/save_records.hpp"
+#include "client/app_fixture.hpp"
 #include "gfx_testing.hpp"
 #include "net/tcp_listener.hpp"
 #include "testing/temp_dir_fixture.hpp"
@@ -24,12 +25,7 @@ namespace pelmora::client {
 namespace {
 
 namespace fs = std::filesystem;
-using pelmora::testing::TempDir;
-
-std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using testing::readText;
 
 unsigned fileMode(const fs::path& path) {
     struct stat info {};
@@ -60,39 +56,12 @@ long storedActions(const fs::path& path) {
     return record.hasValue() ? static_cast<long>(record.value().actions.size()) : -1;
 }
 
-class AppTest : public ::testing::Test {
+class AppTest : public ::testing::Test, public testing::TestApp {
 protected:
-    void SetUp() override {
-        ::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
-        ::unsetenv("LC_ALL");
-        ::unsetenv("LC_MESSAGES");
-        ::setenv("LANG", "en_GB.UTF-8", 1);
-    }
     void TearDown() override { app.reset(); }
-
-    fs::path dataDir() const { return dir.path() / "pelmora"; }
-    fs::path settingsFile() const { return dataDir() / "settings.ini"; }
 
     // The cheapest board to draw, for the tests that run many frames of a game.
     void lowQuality() { writeSettings("quality = 0\nanimations = 0\nboard_style = 0\n"); }
-
-    App& start(LaunchOptions options = {}) {
-        options.newInstance = true;
-        options.registerUrlScheme = false;
-        app = std::make_unique<App>(std::move(options));
-        app->init();
-        gfxtest::SetFixedFrameTime(1.0 / 60.0);
-        // Hosted rooms announce to this machine only.
-        app->networkController.beaconDestinations = [] { return std::vector<std::string>{"127.0.0.1"}; };
-        return *app;
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) app->frame();
-    }
-    void writeSettings(const std::string& text) {
-        fs::create_directories(dataDir());
-        std::ofstream(settingsFile(), std::ios::binary) << text;
-    }
     // A click at a point of the window, in the next frame.
     void click(float x, float y) {
         gfxtest::InjectMouseMove(x, y);
@@ -108,9 +77,6 @@ protected:
         for (SeatInfo& seat : seats) seat.botLevel = 0;
         return seats;
     }
-
-    TempDir dir;
-    std::unique_ptr<App> app;
 };
 
 // ---- Settings ------------------------------------------------------------------------------------------
@@ -426,7 +392,7 @@ TEST_F(AppTest, ResumingAndWatchingSaves) {
     EXPECT_EQ(a.networkController.gameHost(), nullptr);
 }
 
-TEST_F(AppTest, ReturningToTheMenuKeepsTheEditorAndNetworking) {
+TEST_F(AppTest, ReturningToTheMenuKeepsTheEditor) {
     App& a = start();
     a.openEditorScreen();
     EditorScreen* editor = a.editorScreen.get();
@@ -487,6 +453,21 @@ TEST_F(AppTest, ForwardedLinksReachTheRunningClient) {
     ASSERT_TRUE(forwardLinkToRunningInstance(port, "tarvo://join/QRS789"));
     frames(20);
     EXPECT_EQ(a.screen, Screen::Game);
+}
+
+TEST_F(AppTest, ThePlatformLaunchLinkIsAskedForEveryHalfSecond) {
+    App& a = start();
+    const float expected[] = {0.2f, 0.4f, 0.0f, 0.2f, 0.4f, 0.0f};
+    for (float timer : expected) {
+        a.pollInstanceLinks(0.2f);
+        EXPECT_NEAR(a.launchLinkPollTimer, timer, 1e-6);
+    }
+    // A frame that took two seconds hands on a tenth of one.
+    gfxtest::SetFixedFrameTime(2.0);
+    frames(1);
+    a.launchLinkPollTimer = 0;
+    frames(1);
+    EXPECT_NEAR(a.launchLinkPollTimer, 0.1f, 1e-6);
 }
 
 TEST_F(AppTest, AnEmptyPlayerNameGivesTheTranslatedDefault) {
