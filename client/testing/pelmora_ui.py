@@ -223,7 +223,16 @@ def screenshots_dir():
 class Client:
     """One pelmora-client process on its own virtual screen of width × height pixels."""
 
-    def __init__(self, name, width=1280, height=720, args=(), config_dir=None, env=None):
+    # Settings every test client starts with: the game server is a closed port of this machine (nothing
+    # is ever sent elsewhere) and the language is fixed.
+    BASE_SETTINGS = {
+        "language": "fr",
+        "server_host": "127.0.0.1",
+        "server_port": "9",
+        "server_tls": "false",
+    }
+
+    def __init__(self, name, width=1280, height=720, args=(), config_dir=None, env=None, settings=None):
         self.name = name
         self.width = width
         self.height = height
@@ -238,6 +247,8 @@ class Client:
         self.log_path = os.path.join(self.work, "client.log")
         self.args = list(args)
         self.extra_env = dict(env or {})
+        self.settings = dict(self.BASE_SETTINGS)
+        self.settings.update(settings or {})
         self.process = None
         self.xenv = None
         self.window = None
@@ -247,6 +258,12 @@ class Client:
     # Life cycle.
 
     def start(self):
+        os.makedirs(self.data_path(), exist_ok=True)
+        settings_file = self.data_path("settings.ini")
+        if not os.path.exists(settings_file):
+            with open(settings_file, "w", encoding="utf-8") as stream:
+                for key, value in self.settings.items():
+                    stream.write("%s = %s\n" % (key, value))
         env = dict(os.environ)
         env.update({
             "XDG_CONFIG_HOME": self.config_dir,
@@ -262,10 +279,20 @@ class Client:
         command = ["xvfb-run", "-a", "-s", "-screen 0 %dx%dx24 -noreset" % (self.width, self.height),
                    "sh", "-c", announce, self.display_info,
                    self.program, "--new-instance", "--no-register"] + self.args
-        self.log = open(self.log_path, "wb")
-        self.process = subprocess.Popen(command, env=env, stdout=self.log, stderr=subprocess.STDOUT,
-                                        start_new_session=True)
-        self._wait_until(lambda: os.path.exists(self.display_info), "the virtual display to start")
+        # xvfb-run -a takes the first display number without a lock file; tests starting at the same
+        # moment can pick the same one, and the later server then gives up at once. It is started again.
+        for attempt in range(5):
+            self.log = open(self.log_path, "wb")
+            self.process = subprocess.Popen(command, env=env, stdout=self.log, stderr=subprocess.STDOUT,
+                                            start_new_session=True)
+            self._wait_until(lambda: os.path.exists(self.display_info) or self.process.poll() is not None,
+                             "the virtual display to start", may_end=True)
+            if os.path.exists(self.display_info):
+                break
+            self.log.close()
+            if attempt == 4:
+                raise DriverError("the virtual display did not start; xvfb-run said:\n%s" % self.log_text())
+            self.process = None
         with open(self.display_info) as stream:
             display, authority = stream.read().split("\n")[:2]
         self.xenv = dict(os.environ, DISPLAY=display, XAUTHORITY=authority)
@@ -292,7 +319,7 @@ class Client:
 
     def wait_exit(self, timeout=None):
         """Waits for the client to end by itself (its quit button); its exit status."""
-        self._wait_until(lambda: self.process.poll() is not None, "the client to end", timeout)
+        self._wait_until(lambda: self.process.poll() is not None, "the client to end", timeout, may_end=True)
         code = self.process.returncode
         self.log.close()
         self.process = None
@@ -322,12 +349,14 @@ class Client:
 
     # Waiting.
 
-    def _wait_until(self, condition, what, timeout=None):
+    def _wait_until(self, condition, what, timeout=None, may_end=False):
+        """Polls the condition until it holds; a DriverError when the time runs out or, unless `may_end`,
+        when the client ends first."""
         deadline = time.monotonic() + (timeout or _default_timeout())
         while True:
             if condition():
                 return
-            if self.process is not None and self.process.poll() is not None and what != "the client to end":
+            if not may_end and self.process is not None and self.process.poll() is not None:
                 raise DriverError("the client ended (status %s) while waiting for %s; its output:\n%s" % (
                     self.process.returncode, what, self.log_text()[-4000:]))
             if time.monotonic() > deadline:
@@ -342,7 +371,7 @@ class Client:
         return latest
 
     def wait(self, condition, what, timeout=None):
-        """Waits until a new frame satisfies condition(frame); gives that frame."""
+        """Waits until the newest frame satisfies condition(frame); gives that frame."""
         result = []
 
         def check():
@@ -368,9 +397,14 @@ class Client:
         return self.wait(lambda f: f.number >= start + count, "%d more frames" % count)
 
     def wait_item(self, key=None, kind=None, text=None, what=None):
+        """Waits for an item to be drawn; gives the first that matches."""
         frame = self.wait(lambda f: f.has(key=key, kind=kind, text=text),
                           what or "an item key=%r kind=%r text=%r" % (key, kind, text))
         return frame.find(key=key, kind=kind, text=text)[0]
+
+    def wait_file(self, path, what=None):
+        """Waits for a file of the client to appear."""
+        self._wait_until(lambda: os.path.exists(path), what or path)
 
     # Input.
 
@@ -383,31 +417,40 @@ class Client:
                               stdout=subprocess.PIPE).stdout.decode()
 
     def move(self, x, y):
-        self._xdotool(["mousemove", "--sync", str(int(round(x))), str(int(round(y)))])
+        # Relative to the window: without a window manager it may sit off the screen's origin.
+        self._xdotool(["mousemove", "--window", self.window, str(int(round(x))), str(int(round(y)))])
         self.frames(2)
 
-    def click_at(self, x, y):
-        """Moves there, lets the client see the pointer, then presses and releases the left button."""
+    def park(self):
+        """Moves the pointer to the bottom-right corner, off every widget."""
+        self.move(self.frame().window[0] - 1, self.frame().window[1] - 1)
+
+    def click_at(self, x, y, ends=False):
+        """Moves there, lets the client see the pointer, then presses and releases the left button. With
+        `ends` the click is expected to end the client (the quit button): nothing more is waited for."""
         self.move(x, y)
         self._xdotool(["mousedown", "1"])
+        if ends:
+            self._xdotool(["mouseup", "1"])
+            return None
         self.frames(1)
         self._xdotool(["mouseup", "1"])
         return self.frames(2)
 
-    def click(self, item):
+    def click(self, item, ends=False):
         if not item.enabled:
             raise DriverError("%r is disabled" % item)
         x, y = item.centre
-        return self.click_at(x, y)
+        return self.click_at(x, y, ends)
 
-    def click_key(self, key, kind="button", index=0):
+    def click_key(self, key, kind="button", index=0, ends=False):
         """Clicks the index-th item of the key (in drawing order) in the newest frame."""
         frame = self.frame()
         found = frame.find(key=key, kind=kind)
         if len(found) <= index:
             raise DriverError("no %s %r (#%d) in frame %d (%s, mode %d): %s" % (
                 kind, key, index, frame.number, frame.screen, frame.mode, frame.summary()))
-        return self.click(found[index])
+        return self.click(found[index], ends)
 
     def type_text(self, text):
         self._xdotool(["type", "--delay", "40", text])
@@ -418,7 +461,9 @@ class Client:
         return self.frames(2)
 
     def resize(self, width, height):
+        """Gives the window that size at the screen's origin, so that screenshots of the screen show it."""
         self._xdotool(["windowsize", self.window, str(width), str(height)])
+        self._xdotool(["windowmove", self.window, "0", "0"])
         return self.wait(lambda f: f.window == (width, height), "the window to become %dx%d" % (width, height))
 
     # Screenshots.
@@ -439,3 +484,26 @@ class Client:
     def data_path(self, *parts):
         """A path inside the client's per-user data folder."""
         return os.path.join(self.config_dir, "pelmora", *parts)
+
+    def read_settings(self):
+        """The client's settings.ini as a dictionary (comment lines left out)."""
+        values = {}
+        with open(self.data_path("settings.ini"), encoding="utf-8") as stream:
+            for line in stream:
+                line = line.strip()
+                if not line or line.startswith("#") or "=" not in line:
+                    continue
+                key, value = line.split("=", 1)
+                values[key.strip()] = value.strip()
+        return values
+
+
+def save_info(path):
+    """What a save or replay file holds, read with the client's own save codec (pelmora-save-info)."""
+    tool = os.environ.get("PELMORA_SAVE_INFO")
+    if not tool:
+        raise DriverError("PELMORA_SAVE_INFO does not name the save reader")
+    result = subprocess.run([tool, path], stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=_default_timeout())
+    if result.returncode != 0:
+        raise DriverError("%s cannot be read: %s" % (path, result.stderr.decode(errors="replace").strip()))
+    return json.loads(result.stdout.decode("utf-8"))
