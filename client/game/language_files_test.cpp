@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -140,7 +139,8 @@ std::vector<Literal> literalsOf(const std::string& text, const std::string& file
                 continue;
             }
         }
-        if (c == '\'') {
+        // A quote after a digit or letter is a digit separator (100'000), not a character literal.
+        if (c == '\'' && (i == 0 || !std::isalnum(static_cast<unsigned char>(text[i - 1])))) {
             for (++i; i < text.size() && text[i] != '\''; ++i)
                 if (text[i] == '\\') ++i;
             ++i;
@@ -194,8 +194,23 @@ bool isTestSource(const fs::path& path) {
 // Dotted literals of the sources that are no text keys: file names by their extension, and the few
 // others listed by name.
 bool isKeyShaped(const std::string& text) {
-    static const std::regex shape("[a-z][a-z0-9_]*(\\.[A-Za-z0-9_]+)+");
-    if (!std::regex_match(text, shape)) return false;
+    // [a-z][a-z0-9_]* then one or more "." [A-Za-z0-9_]+
+    if (text.empty() || text[0] < 'a' || text[0] > 'z' || text.back() == '.') return false;
+    bool dotted = false;
+    bool afterDot = false;
+    for (char c : text) {
+        const bool word = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                          (dotted && c >= 'A' && c <= 'Z');
+        if (c == '.') {
+            if (afterDot) return false;  // an empty segment
+            dotted = afterDot = true;
+        } else if (word) {
+            afterDot = false;
+        } else {
+            return false;
+        }
+    }
+    if (!dotted) return false;
     static const std::set<std::string> extensions{
         "bin", "cpp", "csv", "db", "dll", "exe", "glb", "gltf", "h", "hpp", "ini", "jpg", "json", "lang", "log", "md",
         "mtl", "obj", "ogg", "otf", "pem", "pmm", "PMM", "pmr", "pms", "pmsg", "png", "py", "sh", "so", "sqlite",

@@ -1,7 +1,10 @@
 #include "client/screens/board_map.hpp"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -105,6 +108,15 @@ TEST(BoardMapFormat, EveryRejection) {
     for (const auto& c : cases) EXPECT_FALSE(decodeMap(c.bytes)) << c.what;
     EXPECT_TRUE(decodeMap(with(26, "07")));  // gold is the last terrain
     EXPECT_TRUE(decodeMap(with(41, "05")));  // ore is the last port type
+    // Numbers, sides, coordinates and the name's bytes are the board builder's business, not the format's.
+    Bytes loose = with(12, "fffe");  // a name that is no UTF-8
+    loose[27] = 99;                  // a number no board accepts
+    loose[40] = 9;                   // a side past 5
+    const auto odd = decodeMap(loose);
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(odd->name, "\xFF\xFE");
+    EXPECT_EQ(odd->hexes[0].number, 99);
+    EXPECT_EQ(odd->ports[0].side, 9);
 }
 
 TEST(BoardMapFormat, ListsAboveTheLimitsAreWrittenButNotRead) {
@@ -150,7 +162,7 @@ class BoardMapFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         root = std::filesystem::temp_directory_path() /
-               ("pelmora-maps-" + std::to_string(::getpid()) + "-" +
+               ("pelmora-maps-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root);
@@ -243,13 +255,15 @@ TEST_F(BoardMapFiles, OnlyRegularFilesOfAtMostTheLargestMapAreRead) {
     writeFile(maps / "huge.pmm", Bytes(5'000'000, 0x50));
     EXPECT_FALSE(loadMapFile((maps / "huge.pmm").string()));
 
+    EXPECT_FALSE(loadMapFile(maps.string())) << "a folder";
+#ifndef _WIN32
     // A FIFO named like a map would block a plain open until a writer came: it is refused unopened.
     const std::filesystem::path fifo = maps / "x.pmm";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_FALSE(loadMapFile(fifo.string()));
-    EXPECT_FALSE(loadMapFile(maps.string())) << "a folder";
     // The listing does not look at the kind of entry: the FIFO is listed, and loading it still fails.
     EXPECT_EQ(listMapFiles().size(), 4u);
+#endif
 }
 
 // The 19 cells of radius 2 in the editor's order (q from -2 to 2, then r), terrains hills, forest,
