@@ -11,6 +11,10 @@ add_library(pelmora_client STATIC
   ${CMAKE_CURRENT_LIST_DIR}/settings_dialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rules_dialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/minimal_screens.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/screen_probe.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/screens/main_menu.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/screens/saves_page.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/screens/house_rules_dialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/game/game_screen.cpp
   ${CMAKE_CURRENT_LIST_DIR}/game/game_screen_probe.cpp
   ${CMAKE_CURRENT_LIST_DIR}/game/game_panels.cpp
@@ -22,8 +26,8 @@ add_library(pelmora_client STATIC
   ${CMAKE_CURRENT_LIST_DIR}/game/replay_controls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/game/chat.cpp)
 target_include_directories(pelmora_client PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(pelmora_client PUBLIC pelmora_client_base pelmora_client_assets pelmora_render pelmora_ui
-  pelmora_audio pelmora_netplay pelmora_session pelmora_net pelmora_platform pelmora_game_text pelmora_ai)
+target_link_libraries(pelmora_client PUBLIC pelmora_game_text pelmora_client_base pelmora_client_assets pelmora_render pelmora_ui
+  pelmora_audio pelmora_netplay pelmora_session pelmora_net pelmora_platform pelmora_ai)
 
 add_executable(pelmora-client ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(pelmora-client PRIVATE pelmora_client)

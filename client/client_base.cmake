@@ -16,3 +16,15 @@ target_include_directories(pelmora_client_base PUBLIC ${PROJECT_SOURCE_DIR})
 target_compile_definitions(pelmora_client_base PRIVATE PELMORA_DEFAULT_SERVER="${PELMORA_DEFAULT_SERVER}")
 
 pelmora_fuzz(pelmora_settings_fuzz ${CMAKE_CURRENT_LIST_DIR}/fuzz/settings_fuzz.cpp pelmora_client_base)
+
+pelmora_test(pelmora_client_base_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/launch_options_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/text_table_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/settings_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/server_link_settings_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/save_store_test.cpp
+  LIBS pelmora_client_base
+  LABELS sanitize)
+target_compile_definitions(pelmora_client_base_test PRIVATE
+  PELMORA_EXPECTED_DEFAULT_SERVER="${PELMORA_DEFAULT_SERVER}")

@@ -1,6 +1,6 @@
 // The screens of the client in their first, minimal form: each says that it is not built yet and offers
-// what the application needs to move between screens. Each class stands alone so that its full form can
-// replace it; the game screen has its full form in client/game/.
+// what the application needs to move between screens (the main menu is in screens/main_menu.hpp, the game
+// screen in game/game_screen.hpp). Each class stands alone so that its full form can replace it.
 #pragma once
 
 #include <cstdint>
@@ -9,28 +9,13 @@
 
 #include "client/game/game_screen.hpp"
 #include "client/game_session.hpp"
-#include "client/rules_dialog.hpp"
-#include "client/settings_dialog.hpp"
+#include "client/screens/main_menu.hpp"
 #include "gfx.hpp"
 #include "net/room_code.hpp"
 
 namespace pelmora::client {
 
 class App;
-
-// The main menu: a local game of bots, the settings and rules dialogs, and quit.
-class MainMenu {
-public:
-    enum class Mode : std::uint8_t { Main, Settings, Rules };
-
-    explicit MainMenu(App* app);
-    void draw();
-
-    App* app;
-    Mode mode = Mode::Main;
-    SettingsDialog settingsDialog;
-    RulesDialog rulesDialog;
-};
 
 // The join screen: shows the link it was opened with and joins its room.
 class JoinScreen {
