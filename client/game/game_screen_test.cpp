@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -16,6 +17,7 @@
 #include "client/replay_session.hpp"
 #include "client/ui/ui.hpp"
 #include "gfx_testing.hpp"
+#include "hex_geometry.hpp"
 
 namespace pelmora::client {
 namespace {
@@ -160,6 +162,7 @@ class GameScreenTest : public ::testing::Test {
     frame();
     gfxtest::InjectMouseButton(MOUSE_BUTTON_LEFT, false);
     frame();
+    frame();  // the frame that sees the release (a board click ends there)
   }
   // Plays the humans' set-up through the session until the phase is `phase` with a human to act.
   void playSetupHumans(ScriptedSession& s) {
@@ -509,6 +512,109 @@ TEST_F(GameScreenTest, ShortSeatListNamesMissingSeats) {
   EXPECT_EQ(screen->seatName(5), "?");
   EXPECT_EQ(screen->seatName(255), "?");
   EXPECT_EQ(screen->seatName(1), "Seat1");
+}
+
+}  // namespace
+}  // namespace pelmora::client
+
+namespace pelmora::client {
+namespace {
+
+// A hot-seat game of two human seats played by the mouse alone: set-up pieces on the board's targets
+// (window points through the camera, as the probe gives them), the roll and end-turn buttons, the road
+// tool, the robber, the choice and discard dialogs.
+TEST_F(GameScreenTest, MousePlaysAHotSeatGame) {
+  app().settings.quality = 0;
+  ScriptedSession& s = open(seatsOf({0, 0}), 21);
+  const float W = 1280;
+  const float H = 720;
+  const float X = (W - 520) / 2;
+  const float Y = std::max(8.0f, std::min(H - 500, H / 2 - 190));
+  auto cell = [](int col, int row) { return Vector2{616 + 132.0f * col + 62, 616 + 50.0f * row + 21}; };
+  auto targetPoint = [&](std::size_t k) {
+    const engine::Board& board = *s.state().board;
+    const std::uint16_t t = screen->prompt.targets[k];
+    Vector2 p{};
+    if (screen->prompt.targetKind == 1) p = geom::hexPosition(board, t);
+    if (screen->prompt.targetKind == 2) p = geom::vertexPosition(board, t);
+    if (screen->prompt.targetKind == 3) p = geom::edgeMidpoint(board, t);
+    return GetWorldToScreen({p.x, 0.22f, p.y}, screen->camera.camera);
+  };
+  engine::Pcg32 rng(5, 1);
+  int boardClicks = 0;
+  int discards = 0;
+  int robberMoves = 0;
+  int roadsByTool = 0;
+  int toolClicks = 0;
+  bool granted = false;
+  frame();
+  for (int step = 0; step < 900 && s.state().turn < 30; ++step) {
+    const engine::GameState& st = s.state();
+    if (!granted && st.phase == Phase::PreRoll) {
+      // Cards for both seats once the set-up is done, so that the road tool and discards come up soon.
+      for (engine::PlayerState& p : const_cast<engine::GameState&>(st).players) p.hand = engine::makeCounts(3, 3, 3, 3, 3);
+      granted = true;
+    }
+    if (!screen->canAct()) {
+      frame();
+      continue;
+    }
+    if (screen->dialog == kDialogDiscard) {
+      const engine::PlayerState& me = st.players[screen->actingSeat];
+      if (screen->dialogCountsA.total() < me.discardOwed) {
+        int best = 0;
+        for (int i = 1; i < 5; ++i)
+          if (me.hand[i] - screen->dialogCountsA[i] > me.hand[best] - screen->dialogCountsA[best]) best = i;
+        clickAt(X + 40 + 92.0f * best + 32, Y + 56 + 44);
+      } else {
+        const std::size_t before = s.submitted.size();
+        clickAt(X + 260, Y + 244);
+        if (s.submitted.size() > before && s.submitted.back().is<act::Discard>()) ++discards;
+      }
+      continue;
+    }
+    if (screen->dialog == kDialogChoice) {
+      clickAt(X + 260, Y + 77);
+      continue;
+    }
+    if (screen->dialog != kDialogNone) {
+      tap(KEY_ESCAPE);
+      continue;
+    }
+    if (!screen->prompt.targets.empty()) {
+      const Phase phase = st.phase;
+      const std::size_t pieces = s.submitted.size();
+      const Vector2 p = targetPoint(rng.below(static_cast<std::uint32_t>(screen->prompt.targets.size())));
+      clickAt(p.x, p.y);
+      if (s.submitted.size() > pieces || screen->dialog == kDialogChoice) {
+        ++boardClicks;
+        if (phase == Phase::Robber) ++robberMoves;
+        if (phase == Phase::Main && s.submitted.back().is<act::BuildRoad>()) ++roadsByTool;
+      }
+      continue;
+    }
+    if (st.phase == Phase::PreRoll) {
+      clickAt(cell(0, 0).x, cell(0, 0).y);
+      continue;
+    }
+    if (st.phase == Phase::Main && screen->boardTool == kToolNone && rng.below(2) == 0 &&
+        std::any_of(screen->legalActions.begin(), screen->legalActions.end(),
+                    [](const Action& a) { return a.is<act::BuildRoad>(); })) {
+      clickAt(cell(1, 0).x, cell(1, 0).y);
+      EXPECT_EQ(screen->boardTool, kToolRoad);
+      ++toolClicks;
+      continue;
+    }
+    clickAt(cell(4, 1).x, cell(4, 1).y);
+  }
+  EXPECT_GE(s.state().turn, 30u) << "the game stalled in phase " << static_cast<int>(s.state().phase);
+  // Eight set-up pieces at the least came from board clicks, and every action came from the screen.
+  EXPECT_GE(boardClicks, 8);
+  EXPECT_EQ(s.inner.log().actions.size(), s.submitted.size());
+  EXPECT_GT(toolClicks, 0);
+  EXPECT_GT(roadsByTool, 0);
+  EXPECT_GT(robberMoves, 0);
+  EXPECT_GT(discards, 0);
 }
 
 }  // namespace
