@@ -19,3 +19,15 @@ add_library(pelmora_client_assets
 target_link_libraries(pelmora_client_assets PUBLIC pelmora_ui pelmora_gfx pelmora_platform)
 target_include_directories(pelmora_client_assets PUBLIC ${PROJECT_SOURCE_DIR})
 add_dependencies(pelmora_client_assets pelmora_client_assets_files)
+
+# Assets found from another working directory, and the fonts in a window on the offscreen driver. The
+# test program sits beside pelmora-client, so it finds the same assets folder.
+if(NOT WIN32)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${PELMORA_GUI_LAUNCHER})
+  pelmora_test(pelmora_client_assets_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/assets_test.cpp
+    LIBS pelmora_client_assets
+    LABELS sanitize
+    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen")
+  unset(CMAKE_CROSSCOMPILING_EMULATOR)
+endif()

@@ -17,14 +17,29 @@ target_compile_definitions(pelmora_client_base PRIVATE PELMORA_DEFAULT_SERVER="$
 
 pelmora_fuzz(pelmora_settings_fuzz ${CMAKE_CURRENT_LIST_DIR}/fuzz/settings_fuzz.cpp pelmora_client_base)
 
-pelmora_test(pelmora_client_base_test
-  SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/launch_options_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/text_table_test.cpp
+set(client_base_tests
+  ${CMAKE_CURRENT_LIST_DIR}/launch_options_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/text_table_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/server_link_settings_test.cpp)
+# File modes, FIFOs and the small tmpfs of the full-disk cases are POSIX matters.
+if(NOT WIN32)
+  list(APPEND client_base_tests
     ${CMAKE_CURRENT_LIST_DIR}/settings_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/server_link_settings_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/save_store_test.cpp
-  LIBS pelmora_client_base
-  LABELS sanitize)
+    ${CMAKE_CURRENT_LIST_DIR}/save_store_test.cpp)
+endif()
+pelmora_test(pelmora_client_base_test SOURCES ${client_base_tests} LIBS pelmora_client_base LABELS sanitize)
 target_compile_definitions(pelmora_client_base_test PRIVATE
   PELMORA_EXPECTED_DEFAULT_SERVER="${PELMORA_DEFAULT_SERVER}")
+
+# The single-instance port in a network namespace of each test's own process (skipped where none can be
+# made), so the fixed port meets no running client.
+if(NOT WIN32)
+  pelmora_test(pelmora_client_instance_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/single_instance_test.cpp
+    LIBS pelmora_client_base
+    LABELS sanitize)
+endif()
+
+# Figures: text lookups, the settings file, a save, and a replay with the folder pruned.
+add_executable(pelmora-client-base-bench ${CMAKE_CURRENT_LIST_DIR}/client_base_bench.cpp)
+target_link_libraries(pelmora-client-base-bench PRIVATE pelmora_client_base)

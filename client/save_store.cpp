@@ -2,9 +2,13 @@
 // time, pruning by stored creation time, and the listing of the files that load completely.
 #include "client/save_store.hpp"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -24,6 +28,50 @@ namespace fs = std::filesystem;
 std::string joinPath(const std::string& folder, const std::string& name) {
     return platform::pathToUtf8(platform::pathFromUtf8(folder) / platform::pathFromUtf8(name));
 }
+
+#if defined(_WIN32)
+
+// The bytes of a regular file of at most kMaxSaveFileBytes, or none.
+std::optional<std::vector<std::uint8_t>> readCandidate(const fs::path& path) {
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(path, error);
+    if (error || !fs::is_regular_file(status)) return std::nullopt;
+    const std::uintmax_t size = fs::file_size(path, error);
+    if (error || size > kMaxSaveFileBytes) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+}
+
+// The temporary file created or truncated, written and flushed to the disk, then moved over the target.
+bool writeAndReplace(const std::string& temporary, const std::string& target, std::span<const std::uint8_t> bytes) {
+    const std::wstring temporaryName = platform::pathFromUtf8(temporary).wstring();
+    const std::wstring targetName = platform::pathFromUtf8(target).wstring();
+    HANDLE file = ::CreateFileW(temporaryName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bool ok = true;
+    std::size_t done = 0;
+    while (ok && done < bytes.size()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+        DWORD written = 0;
+        ok = ::WriteFile(file, bytes.data() + done, chunk, &written, nullptr) != 0 && written > 0;
+        done += written;
+    }
+    ok = ok && ::FlushFileBuffers(file) != 0;
+    ok = ::CloseHandle(file) != 0 && ok;
+    if (ok) ok = ::MoveFileExW(temporaryName.c_str(), targetName.c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    if (!ok) ::DeleteFileW(temporaryName.c_str());
+    return ok;
+}
+
+bool localTime(std::time_t seconds, std::tm& out) { return ::localtime_s(&out, &seconds) == 0; }
+
+#else
 
 bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
     while (size > 0) {
@@ -69,6 +117,35 @@ std::optional<std::vector<std::uint8_t>> readCandidate(const fs::path& path) {
     return result;
 }
 
+// The temporary file created (0600) or truncated and set to 0600 before anything is written, written
+// and flushed to the disk, then renamed over the target; rename replaces the target in one step, and
+// should it fail the old target stays as it was. The folder is flushed too, so the rename lasts.
+bool writeAndReplace(const std::string& temporary, const std::string& target, std::span<const std::uint8_t> bytes) {
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return false;
+    if (::fchmod(fd, 0600) != 0 || !writeAll(fd, bytes.data(), bytes.size()) || ::fsync(fd) != 0) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    if (::close(fd) != 0 || ::rename(temporary.c_str(), target.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    const fs::path targetPath(target);
+    const fs::path folder = targetPath.has_parent_path() ? targetPath.parent_path() : fs::path(".");
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
+    return true;
+}
+
+bool localTime(std::time_t seconds, std::tm& out) { return ::localtime_r(&seconds, &out) != nullptr; }
+
+#endif
+
 void removeFile(const std::string& path) {
     std::error_code error;
     fs::remove(platform::pathFromUtf8(path), error);
@@ -90,7 +167,7 @@ std::string replayFileName(const SaveRecord& record) {
     const auto seconds = static_cast<std::time_t>(record.time);
     std::tm local{};
     char stamp[32] = "19700101-000000";
-    if (::localtime_r(&seconds, &local) != nullptr) {
+    if (localTime(seconds, local)) {
         if (std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local) == 0) stamp[0] = '\0';
     }
     return std::string(stamp) + "-" + word + ".pms";
@@ -104,33 +181,8 @@ bool SaveStore::writeAtomically(const std::string& target, std::span<const std::
     const fs::path targetPath = platform::pathFromUtf8(target);
     std::error_code error;
     if (targetPath.has_parent_path()) fs::create_directories(targetPath.parent_path(), error);
-
-    const std::string temporary = target + ".tmp";
-    // Created 0600, so the seat tokens in a save are never readable by others; an existing temporary
-    // file of an earlier failed write is truncated and reused, and set to 0600 before anything is written.
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return false;
-    if (::fchmod(fd, 0600) != 0 || !writeAll(fd, bytes.data(), bytes.size()) || ::fsync(fd) != 0) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    if (::close(fd) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    // rename replaces the target in one step; should it fail, the old target stays as it was.
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    const fs::path folderPath = targetPath.has_parent_path() ? targetPath.parent_path() : fs::path(".");
-    const int folderFd = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
-    }
-    return true;
+    // An existing temporary file of an earlier failed write is truncated and reused.
+    return writeAndReplace(target + ".tmp", target, bytes);
 }
 
 bool SaveStore::saveGame(std::string_view name, const SaveRecord& record) const {

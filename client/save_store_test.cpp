@@ -392,6 +392,7 @@ TEST_F(SaveStoreTest, ListingSkipsWhatDoesNotLoadAndLeavesItOnDisk) {
     writeBytes(folder / "empty.pms", {});
     fs::create_directories(folder / "folder.pms");
     fs::create_symlink(folder / "good.pms", folder / "link.pms");
+    ASSERT_EQ(::mkfifo((folder / "fifo.pms").c_str(), 0600), 0);  // opening it for reading would block
     writeBytes(folder / "finished.pms", writeSaveFile(finishedRecord));
     // A file past the largest save the codec makes is not read at all.
     {
@@ -410,7 +411,7 @@ TEST_F(SaveStoreTest, ListingSkipsWhatDoesNotLoadAndLeavesItOnDisk) {
     EXPECT_EQ(entries[1].winner, 255);
     // Nothing skipped was touched.
     for (const char* name : {"magic.pms", "v3.pms", "cut.pms", "refused.pms", "upper.PMS", "x.pms.tmp", ".pms",
-                             "empty.pms", "huge.pms", "link.pms"}) {
+                             "empty.pms", "huge.pms", "link.pms", "fifo.pms"}) {
         EXPECT_TRUE(fs::exists(fs::symlink_status(folder / name))) << name;
     }
 

@@ -73,7 +73,8 @@ std::vector<std::string> pollInstanceMessages(InstanceListener& instance, double
 }
 
 bool forwardLinkToRunningInstance(std::uint16_t port, std::string_view link) {
-    if (!takesLink(link)) return false;
+    // The running client drops a longer message, so it would be lost; this client opens it instead.
+    if (link.size() > kMaxForwardedLink) return false;
     auto connection = net::openTcpConnection(platform::Address{"127.0.0.1", port}, 2.0f);
     connection->send(std::vector<std::uint8_t>(link.begin(), link.end()));
     for (int pass = 0; pass < 200; ++pass) {

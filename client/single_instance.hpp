@@ -47,8 +47,8 @@ std::vector<std::string> pollInstanceMessages(InstanceListener& instance);
 // The same at a given steady time (net::nowSeconds() above).
 std::vector<std::string> pollInstanceMessages(InstanceListener& instance, double now);
 
-// Hands the link to the client listening on the port: true once all its bytes were written. A link the
-// running client would not take (over kMaxForwardedLink bytes, or no join link) is not sent.
+// Hands the link, exactly as given, to the client listening on the port: true once all its bytes were
+// written. A link over kMaxForwardedLink bytes, which the running client would drop, is not sent.
 bool forwardLinkToRunningInstance(std::uint16_t port, std::string_view link);
 
 }  // namespace pelmora::client

@@ -148,6 +148,7 @@ TEST(TextTableLanguage, FrenchOnlyWhenChosenOrTheLocaleIsFrench) {
     EXPECT_EQ(languageFilePath("en"), "lang/en.lang");
 }
 
+#if !defined(_WIN32)
 // "auto" follows LC_ALL, then LC_MESSAGES, then LANG, as the platform reads them.
 TEST(TextTableLanguage, AutoFollowsTheEnvironmentLocale) {
     const char* names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
@@ -177,6 +178,7 @@ TEST(TextTableLanguage, AutoFollowsTheEnvironmentLocale) {
         else ::unsetenv(names[i]);
     }
 }
+#endif
 
 }  // namespace
 }  // namespace pelmora::client

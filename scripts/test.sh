@@ -7,7 +7,9 @@ cd "$(dirname "$0")/.."
 jobs="${PELMORA_JOBS:-$(nproc)}"
 bash scripts/setup.sh
 bash scripts/build.sh build
-ctest --test-dir build -j "$jobs" --output-on-failure --timeout 600
+ctest --test-dir build -j "$jobs" --output-on-failure --timeout 600 -LE ui
+# The screen tests: the client under Xvfb, driven by xdotool, each test on a display of its own.
+ctest --test-dir build -j "$jobs" --output-on-failure --timeout 600 -L ui
 
 bash scripts/build.sh build-asan -DPELMORA_SANITIZE=ON
 ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 900 -L sanitize
@@ -30,3 +32,4 @@ FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh client
 FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh model
 FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh rtc
 FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh host
+FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh settings
