@@ -619,3 +619,159 @@ TEST_F(GameScreenTest, MousePlaysAHotSeatGame) {
 
 }  // namespace
 }  // namespace pelmora::client
+
+namespace pelmora::client {
+namespace {
+
+// The dialog column of a 1280 × 720 window.
+constexpr float kDialogX = (1280 - 520) / 2.0f;
+constexpr float kDialogY = 170;
+
+class GameScreenDialogs : public GameScreenTest {
+ protected:
+  // A game in the main phase with seat 0 to act, every seat holding `cards` of each resource.
+  ScriptedSession& mainPhase(std::vector<SeatInfo> seats, int cards) {
+    ScriptedSession& s = open(std::move(seats), 11);
+    playSetupHumans(s);
+    for (int i = 0; i < 20 && !(s.state().phase == Phase::PreRoll && s.state().currentPlayer == 0); ++i) {
+      const std::uint8_t seat = s.state().seatToAct();
+      s.inner.submit(s.state().legalActions(seat).front().is<act::RollDice>() ? Action(seat, act::RollDice{})
+                                                                              : Action(seat, act::EndTurn{}));
+    }
+    for (engine::PlayerState& p : const_cast<engine::GameState&>(s.state()).players)
+      p.hand = engine::makeCounts(cards, cards, cards, cards, cards);
+    // Roll until the dice leave the main phase open (no seven).
+    for (int i = 0; i < 50; ++i) {
+      frame();
+      if (s.state().phase == Phase::PreRoll && s.state().currentPlayer == 0) {
+        tap(KEY_R);
+        if (s.state().phase == Phase::Main) break;
+      }
+      while (s.state().phase != Phase::Main && s.state().phase != Phase::PreRoll) {
+        const std::uint8_t seat = s.state().seatToAct();
+        auto legal = s.state().legalActions(seat);
+        s.inner.submit(legal.front());
+        if (s.state().phase == Phase::PreRoll) break;
+      }
+    }
+    s.inner.takeEvents();
+    frame();
+    return s;
+  }
+};
+
+TEST_F(GameScreenDialogs, BankExchangeStaysOpenAndTradesAgain) {
+  ScriptedSession& s = mainPhase(seatsOf({0, 0}), 4);
+  ASSERT_EQ(s.state().phase, Phase::Main);
+  // The bank button (column 1, row 1 of the bar).
+  clickAt(616 + 132 + 62, 666 + 21);
+  ASSERT_EQ(screen->dialog, kDialogBank);
+  const engine::ResourceCounts before = s.state().players[0].hand;
+  // Give ore (card 4 of the give row), receive wool (card 2 of the receive row).
+  const float cardX = kDialogX + 30 + (92 - 8 - 64) / 2.0f + 32;
+  clickAt(cardX + 92 * 4, kDialogY + 70 + 44);
+  clickAt(cardX + 92 * 2, kDialogY + 224 + 44);
+  EXPECT_EQ(screen->dialogPick1, 4);
+  EXPECT_EQ(screen->dialogPick2, 2);
+  clickAt(kDialogX + 140, kDialogY + 348);
+  EXPECT_EQ(screen->dialog, kDialogBank);
+  const std::int32_t ratio = s.state().tradeRatio(0, engine::Resource::Ore);
+  EXPECT_EQ(s.state().players[0].hand[engine::Resource::Ore], before[engine::Resource::Ore] - ratio);
+  EXPECT_EQ(s.state().players[0].hand[engine::Resource::Wool], before[engine::Resource::Wool] + 1);
+  // Close.
+  clickAt(kDialogX + 380, kDialogY + 348);
+  EXPECT_EQ(screen->dialog, kDialogNone);
+}
+
+TEST_F(GameScreenDialogs, ProposalAnsweredByABotAndConfirmedFromTheOffers) {
+  ScriptedSession& s = mainPhase(seatsOf({0, 1, 1}), 3);
+  ASSERT_EQ(s.state().phase, Phase::Main);
+  clickAt(616 + 264 + 62, 666 + 21);  // trade
+  ASSERT_EQ(screen->dialog, kDialogTrade);
+  // Give two bricks and a grain, want one ore: a bargain the bots take. Both other seats are addressed.
+  const float card = kDialogX + 40 + 32;
+  clickAt(card, kDialogY + 70 + 44);
+  clickAt(card, kDialogY + 70 + 44);
+  clickAt(card + 92 * 3, kDialogY + 70 + 44);
+  clickAt(card + 92 * 4, kDialogY + 224 + 44);
+  EXPECT_EQ(screen->dialogCountsA, engine::makeCounts(2, 0, 0, 1, 0));
+  EXPECT_EQ(screen->dialogCountsB[engine::Resource::Ore], 1);
+  EXPECT_EQ(screen->dialogTargets, 0b110u);
+  clickAt(kDialogX + 140, kDialogY + 456);
+  ASSERT_EQ(screen->dialog, kDialogNone);
+  ASSERT_EQ(s.state().offers.size(), 1u);
+  // The bots answer while the author keeps the move.
+  for (int i = 0; i < 300 && !s.state().offers.empty() &&
+                  (s.state().offers[0].accepted | s.state().offers[0].declined) != 0b110u;
+       ++i)
+    frame();
+  ASSERT_FALSE(s.state().offers.empty());
+  const engine::TradeOffer offer = s.state().offers[0];
+  EXPECT_EQ(offer.accepted | offer.declined, 0b110u);
+  ASSERT_NE(offer.accepted, 0u) << "no bot took the bargain";
+  // The author's row: "trade.with" for the first partner that accepted, in the panel's first row.
+  const engine::ResourceCounts before = s.state().players[0].hand;
+  clickAt(932 + 12 + 52, 132 + 32 + 80 + 17);
+  EXPECT_TRUE(s.state().offers.empty());
+  EXPECT_EQ(s.state().players[0].hand[engine::Resource::Ore], before[engine::Resource::Ore] + 1);
+  EXPECT_EQ(s.state().players[0].hand[engine::Resource::Brick], before[engine::Resource::Brick] - 2);
+}
+
+TEST_F(GameScreenDialogs, ABotsOfferOpensTheResponseDialog) {
+  ScriptedSession& s = mainPhase(seatsOf({1, 0}), 3);
+  // Seat 0 is a bot here; play until it is the bot's main phase, then let it offer to the human.
+  for (int i = 0; i < 40 && !(s.state().phase == Phase::Main && s.state().currentPlayer == 0); ++i) {
+    const std::uint8_t seat = s.state().seatToAct();
+    s.inner.submit(s.state().legalActions(seat).front());
+  }
+  ASSERT_EQ(s.state().phase, Phase::Main);
+  ASSERT_EQ(s.state().currentPlayer, 0);
+  for (engine::PlayerState& p : const_cast<engine::GameState&>(s.state()).players)
+    p.hand = engine::makeCounts(3, 3, 3, 3, 3);
+  ASSERT_EQ(s.inner.submit(Action(0, act::ProposeTrade{engine::makeCounts(1, 0, 0, 0, 0),
+                                                       engine::makeCounts(0, 0, 0, 0, 1), 0b10u})),
+            kSubmitAccepted);
+  // The bot keeps its move: the screen must not step it while the human answers.
+  app().options.botDelay = 1000.0f;
+  frame();
+  EXPECT_EQ(screen->actingSeat, 1);
+  ASSERT_EQ(screen->dialog, kDialogTradeResponse);
+  EXPECT_EQ(screen->dialogOfferId, s.state().offers[0].id);
+  // Escape leaves it open; counter replaces it by the trade dialog with the sides swapped.
+  tap(KEY_ESCAPE);
+  EXPECT_EQ(screen->dialog, kDialogTradeResponse);
+  clickAt(kDialogX + 185 + 75, kDialogY + 223);
+  ASSERT_EQ(screen->dialog, kDialogTrade);
+  EXPECT_NE(screen->dialogIndex, 0);
+  EXPECT_EQ(screen->dialogCountsB, engine::makeCounts(1, 0, 0, 0, 0));
+  EXPECT_EQ(screen->dialogCountsA, engine::makeCounts(0, 0, 0, 0, 1));
+  // Cancel: the automatic dialogs bring the response back, and accept takes the offer.
+  clickAt(kDialogX + 380, kDialogY + 456);
+  frame();
+  ASSERT_EQ(screen->dialog, kDialogTradeResponse);
+  clickAt(kDialogX + 20 + 75, kDialogY + 223);
+  EXPECT_EQ(screen->dialog, kDialogNone);
+  EXPECT_TRUE(s.state().offers.empty() || (s.state().offers[0].accepted & 0b10u) != 0);
+}
+
+TEST_F(GameScreenDialogs, DevelopmentCardsDialogPlaysAKnight) {
+  ScriptedSession& s = mainPhase(seatsOf({0, 0}), 2);
+  ASSERT_EQ(s.state().phase, Phase::Main);
+  auto& me = const_cast<engine::GameState&>(s.state()).players[0];
+  me.devCards[0] = 1;     // a knight to play
+  me.newDevCards[3] = 1;  // a year of plenty bought this turn
+  frame();
+  clickAt(616 + 62, 666 + 21);  // development cards
+  ASSERT_EQ(screen->dialog, kDialogDevCards);
+  // Row 3 (year of plenty) has a disabled play button; row 0 (knight) plays.
+  clickAt(kDialogX + 520 - 80, kDialogY + 52 + 64 * 3 + 26);
+  EXPECT_EQ(screen->dialog, kDialogDevCards);
+  clickAt(kDialogX + 520 - 80, kDialogY + 52 + 26);
+  EXPECT_EQ(screen->dialog, kDialogNone);
+  EXPECT_EQ(s.state().phase, Phase::Robber);
+  ASSERT_FALSE(s.submitted.empty());
+  EXPECT_TRUE(s.submitted.back().is<act::PlayKnight>());
+}
+
+}  // namespace
+}  // namespace pelmora::client
