@@ -84,3 +84,18 @@ add_executable(pelmora-game-screen-bench ${CMAKE_CURRENT_LIST_DIR}/game/game_scr
 target_link_libraries(pelmora-game-screen-bench PRIVATE pelmora_client)
 target_compile_definitions(pelmora-game-screen-bench PRIVATE PELMORA_BENCH_FONT_REGULAR="${PELMORA_NOTO_REGULAR}"
   PELMORA_BENCH_FONT_BOLD="${PELMORA_NOTO_BOLD}")
+
+# The game screen in the real client under Xvfb (testing/pelmora_ui.py drives it): each test method a
+# CTest entry of its own, labelled ui, so that they run in parallel.
+find_program(PELMORA_GAME_PYTHON3 python3 REQUIRED)
+set(pelmora_game_ui_file ${CMAKE_CURRENT_LIST_DIR}/game/game_screen_ui_test.py)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${pelmora_game_ui_file})
+file(STRINGS ${pelmora_game_ui_file} pelmora_game_ui_methods REGEX "^    def test_[A-Za-z0-9_]+\\(")
+foreach(method ${pelmora_game_ui_methods})
+  string(REGEX REPLACE "^    def (test_[A-Za-z0-9_]+)\\(.*" "\\1" method "${method}")
+  add_test(NAME ui.GameScreenTest.${method}
+    COMMAND ${PELMORA_GAME_PYTHON3} -m unittest -v game_screen_ui_test.GameScreenTest.${method}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR}/game)
+  set_tests_properties(ui.GameScreenTest.${method} PROPERTIES LABELS ui TIMEOUT 600
+    ENVIRONMENT "PELMORA_CLIENT=$<TARGET_FILE:pelmora-client>;PELMORA_SCREENSHOTS=${CMAKE_BINARY_DIR}/test-screenshots;PYTHONDONTWRITEBYTECODE=1")
+endforeach()

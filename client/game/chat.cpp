@@ -35,6 +35,7 @@ void GameScreen::drawChatButton(float H) {
   if (!session->isNetworked() || replay != nullptr) return;
   const std::string label = chatUnread < 1 ? std::string(texts().translate("chat.button"))
                                            : texts().translateArgs("chat.button_unread", {std::to_string(chatUnread)});
+  ui().probeKey(chatUnread < 1 ? "chat.button" : "chat.button_unread");
   if (button({8, H - 160, 150, 40}, label, chatUnread > 0 ? kGreen : kStandard, true,
              texts().translate("chat.button.tip"))) {
     chatOpen = !chatOpen;

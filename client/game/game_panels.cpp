@@ -41,6 +41,7 @@ void GameScreen::drawStatusBar(float W) {
     line = texts().translateArgs("status.bot_thinking", {std::string(seatNameOf(names, actingSeat))});
   else
     line = statusLine(texts(), state(), actingSeat, names);
+  ui().probeKey("#status");
   text(line, {x + 38, 8, c - 46, 44}, 19, kInk, 0, true);
 }
 
@@ -66,6 +67,7 @@ void GameScreen::drawDice(float W) {
     return;
   }
   const int sum = dice.values[0] + dice.values[1];
+  ui().probeKey("#dice-sum");
   text(std::to_string(sum), sumBox, 22, sum == 7 ? kRed : kInk, 1, true);
   ui().tooltip(px(W - 208, 8, 200, 116), texts().translateArgs("tip.dice", {std::to_string(sum)}));
 }
@@ -238,10 +240,12 @@ void GameScreen::drawGameOver(float W, float H) {
   const float x = (W - 560) / 2;
   const float y = H / 2 - 150;
   panel({x, y, 560, 300});
+  ui().probeKey("gameover.title");
   text(texts().translateArgs("gameover.title", {seatName(st.winner)}), {x, y + 20, 560, 40}, 28,
        ui::playerColor(st.winner), 1, true);
   for (std::size_t i = 0; i < st.players.size(); ++i) {
     const auto seat = static_cast<std::uint8_t>(i);
+    ui().probeKey("gameover.score");
     text(texts().translateArgs("gameover.score", {seatName(seat), std::to_string(st.totalVictoryPoints(seat))}),
          {x + 60, y + 80 + 30 * static_cast<float>(i), 440, 28}, 18, kInk, 0, false);
   }

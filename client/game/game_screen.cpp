@@ -316,7 +316,12 @@ void GameScreen::stepPulses(float dt) {
 }
 
 void GameScreen::paceBots(float dt) {
-  if (state().phase == Phase::GameOver || !session->isBotSeat(actingSeat) || dialog == kDialogPause) return;
+  // A local player's open offer leaves that player acting while bots owe their answers: the bot that the
+  // session names is stepped then too, or the offer would never be answered.
+  const bool botAnswers = replay == nullptr && state().phase == Phase::Main && !state().offers.empty() &&
+                          session->isBotSeat(session->currentPlayer());
+  if (state().phase == Phase::GameOver || !(session->isBotSeat(actingSeat) || botAnswers) || dialog == kDialogPause)
+    return;
   botTimer += dt;
   const float delay = app.options.botDelay;
   bool due = false;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -16,6 +17,7 @@
 #include "client/replay_session.hpp"
 #include "client/ui/ui.hpp"
 #include "gfx_testing.hpp"
+#include "hex_geometry.hpp"
 
 namespace pelmora::client {
 namespace {
@@ -160,6 +162,7 @@ class GameScreenTest : public ::testing::Test {
     frame();
     gfxtest::InjectMouseButton(MOUSE_BUTTON_LEFT, false);
     frame();
+    frame();  // the frame that sees the release (a board click ends there)
   }
   // Plays the humans' set-up through the session until the phase is `phase` with a human to act.
   void playSetupHumans(ScriptedSession& s) {
@@ -509,6 +512,265 @@ TEST_F(GameScreenTest, ShortSeatListNamesMissingSeats) {
   EXPECT_EQ(screen->seatName(5), "?");
   EXPECT_EQ(screen->seatName(255), "?");
   EXPECT_EQ(screen->seatName(1), "Seat1");
+}
+
+}  // namespace
+}  // namespace pelmora::client
+
+namespace pelmora::client {
+namespace {
+
+// A hot-seat game of two human seats played by the mouse alone: set-up pieces on the board's targets
+// (window points through the camera, as the probe gives them), the roll and end-turn buttons, the road
+// tool, the robber, the choice and discard dialogs.
+TEST_F(GameScreenTest, MousePlaysAHotSeatGame) {
+  app().settings.quality = 0;
+  ScriptedSession& s = open(seatsOf({0, 0}), 21);
+  const float W = 1280;
+  const float H = 720;
+  const float X = (W - 520) / 2;
+  const float Y = std::max(8.0f, std::min(H - 500, H / 2 - 190));
+  auto cell = [](int col, int row) { return Vector2{616 + 132.0f * col + 62, 616 + 50.0f * row + 21}; };
+  auto targetPoint = [&](std::size_t k) {
+    const engine::Board& board = *s.state().board;
+    const std::uint16_t t = screen->prompt.targets[k];
+    Vector2 p{};
+    if (screen->prompt.targetKind == 1) p = geom::hexPosition(board, t);
+    if (screen->prompt.targetKind == 2) p = geom::vertexPosition(board, t);
+    if (screen->prompt.targetKind == 3) p = geom::edgeMidpoint(board, t);
+    return GetWorldToScreen({p.x, 0.22f, p.y}, screen->camera.camera);
+  };
+  engine::Pcg32 rng(5, 1);
+  int boardClicks = 0;
+  int discards = 0;
+  int robberMoves = 0;
+  int roadsByTool = 0;
+  int toolClicks = 0;
+  bool granted = false;
+  frame();
+  for (int step = 0; step < 900 && s.state().turn < 30; ++step) {
+    const engine::GameState& st = s.state();
+    if (!granted && st.phase == Phase::PreRoll) {
+      // Cards for both seats once the set-up is done, so that the road tool and discards come up soon.
+      for (engine::PlayerState& p : const_cast<engine::GameState&>(st).players) p.hand = engine::makeCounts(3, 3, 3, 3, 3);
+      granted = true;
+    }
+    if (!screen->canAct()) {
+      frame();
+      continue;
+    }
+    if (screen->dialog == kDialogDiscard) {
+      const engine::PlayerState& me = st.players[screen->actingSeat];
+      if (screen->dialogCountsA.total() < me.discardOwed) {
+        int best = 0;
+        for (int i = 1; i < 5; ++i)
+          if (me.hand[i] - screen->dialogCountsA[i] > me.hand[best] - screen->dialogCountsA[best]) best = i;
+        clickAt(X + 40 + 92.0f * best + 32, Y + 56 + 44);
+      } else {
+        const std::size_t before = s.submitted.size();
+        clickAt(X + 260, Y + 244);
+        if (s.submitted.size() > before && s.submitted.back().is<act::Discard>()) ++discards;
+      }
+      continue;
+    }
+    if (screen->dialog == kDialogChoice) {
+      clickAt(X + 260, Y + 77);
+      continue;
+    }
+    if (screen->dialog != kDialogNone) {
+      tap(KEY_ESCAPE);
+      continue;
+    }
+    if (!screen->prompt.targets.empty()) {
+      const Phase phase = st.phase;
+      const std::size_t pieces = s.submitted.size();
+      const Vector2 p = targetPoint(rng.below(static_cast<std::uint32_t>(screen->prompt.targets.size())));
+      clickAt(p.x, p.y);
+      if (s.submitted.size() > pieces || screen->dialog == kDialogChoice) {
+        ++boardClicks;
+        if (phase == Phase::Robber) ++robberMoves;
+        if (phase == Phase::Main && s.submitted.back().is<act::BuildRoad>()) ++roadsByTool;
+      }
+      continue;
+    }
+    if (st.phase == Phase::PreRoll) {
+      clickAt(cell(0, 0).x, cell(0, 0).y);
+      continue;
+    }
+    if (st.phase == Phase::Main && screen->boardTool == kToolNone && rng.below(2) == 0 &&
+        std::any_of(screen->legalActions.begin(), screen->legalActions.end(),
+                    [](const Action& a) { return a.is<act::BuildRoad>(); })) {
+      clickAt(cell(1, 0).x, cell(1, 0).y);
+      EXPECT_EQ(screen->boardTool, kToolRoad);
+      ++toolClicks;
+      continue;
+    }
+    clickAt(cell(4, 1).x, cell(4, 1).y);
+  }
+  EXPECT_GE(s.state().turn, 30u) << "the game stalled in phase " << static_cast<int>(s.state().phase);
+  // Eight set-up pieces at the least came from board clicks, and every action came from the screen.
+  EXPECT_GE(boardClicks, 8);
+  EXPECT_EQ(s.inner.log().actions.size(), s.submitted.size());
+  EXPECT_GT(toolClicks, 0);
+  EXPECT_GT(roadsByTool, 0);
+  EXPECT_GT(robberMoves, 0);
+  EXPECT_GT(discards, 0);
+}
+
+}  // namespace
+}  // namespace pelmora::client
+
+namespace pelmora::client {
+namespace {
+
+// The dialog column of a 1280 × 720 window.
+constexpr float kDialogX = (1280 - 520) / 2.0f;
+constexpr float kDialogY = 170;
+
+class GameScreenDialogs : public GameScreenTest {
+ protected:
+  // A game in the main phase with seat 0 to act, every seat holding `cards` of each resource.
+  ScriptedSession& mainPhase(std::vector<SeatInfo> seats, int cards) {
+    ScriptedSession& s = open(std::move(seats), 11);
+    playSetupHumans(s);
+    for (int i = 0; i < 20 && !(s.state().phase == Phase::PreRoll && s.state().currentPlayer == 0); ++i) {
+      const std::uint8_t seat = s.state().seatToAct();
+      s.inner.submit(s.state().legalActions(seat).front().is<act::RollDice>() ? Action(seat, act::RollDice{})
+                                                                              : Action(seat, act::EndTurn{}));
+    }
+    for (engine::PlayerState& p : const_cast<engine::GameState&>(s.state()).players)
+      p.hand = engine::makeCounts(cards, cards, cards, cards, cards);
+    // Roll until the dice leave the main phase open (no seven).
+    for (int i = 0; i < 50; ++i) {
+      frame();
+      if (s.state().phase == Phase::PreRoll && s.state().currentPlayer == 0) {
+        tap(KEY_R);
+        if (s.state().phase == Phase::Main) break;
+      }
+      while (s.state().phase != Phase::Main && s.state().phase != Phase::PreRoll) {
+        const std::uint8_t seat = s.state().seatToAct();
+        auto legal = s.state().legalActions(seat);
+        s.inner.submit(legal.front());
+        if (s.state().phase == Phase::PreRoll) break;
+      }
+    }
+    s.inner.takeEvents();
+    frame();
+    return s;
+  }
+};
+
+TEST_F(GameScreenDialogs, BankExchangeStaysOpenAndTradesAgain) {
+  ScriptedSession& s = mainPhase(seatsOf({0, 0}), 4);
+  ASSERT_EQ(s.state().phase, Phase::Main);
+  // The bank button (column 1, row 1 of the bar).
+  clickAt(616 + 132 + 62, 666 + 21);
+  ASSERT_EQ(screen->dialog, kDialogBank);
+  const engine::ResourceCounts before = s.state().players[0].hand;
+  // Give ore (card 4 of the give row), receive wool (card 2 of the receive row).
+  const float cardX = kDialogX + 30 + (92 - 8 - 64) / 2.0f + 32;
+  clickAt(cardX + 92 * 4, kDialogY + 70 + 44);
+  clickAt(cardX + 92 * 2, kDialogY + 224 + 44);
+  EXPECT_EQ(screen->dialogPick1, 4);
+  EXPECT_EQ(screen->dialogPick2, 2);
+  clickAt(kDialogX + 140, kDialogY + 348);
+  EXPECT_EQ(screen->dialog, kDialogBank);
+  const std::int32_t ratio = s.state().tradeRatio(0, engine::Resource::Ore);
+  EXPECT_EQ(s.state().players[0].hand[engine::Resource::Ore], before[engine::Resource::Ore] - ratio);
+  EXPECT_EQ(s.state().players[0].hand[engine::Resource::Wool], before[engine::Resource::Wool] + 1);
+  // Close.
+  clickAt(kDialogX + 380, kDialogY + 348);
+  EXPECT_EQ(screen->dialog, kDialogNone);
+}
+
+TEST_F(GameScreenDialogs, ProposalAnsweredByABotAndConfirmedFromTheOffers) {
+  ScriptedSession& s = mainPhase(seatsOf({0, 1, 1}), 3);
+  ASSERT_EQ(s.state().phase, Phase::Main);
+  clickAt(616 + 264 + 62, 666 + 21);  // trade
+  ASSERT_EQ(screen->dialog, kDialogTrade);
+  // Give two bricks and a grain, want one ore: a bargain the bots take. Both other seats are addressed.
+  const float card = kDialogX + 40 + 32;
+  clickAt(card, kDialogY + 70 + 44);
+  clickAt(card, kDialogY + 70 + 44);
+  clickAt(card + 92 * 3, kDialogY + 70 + 44);
+  clickAt(card + 92 * 4, kDialogY + 224 + 44);
+  EXPECT_EQ(screen->dialogCountsA, engine::makeCounts(2, 0, 0, 1, 0));
+  EXPECT_EQ(screen->dialogCountsB[engine::Resource::Ore], 1);
+  EXPECT_EQ(screen->dialogTargets, 0b110u);
+  clickAt(kDialogX + 140, kDialogY + 456);
+  ASSERT_EQ(screen->dialog, kDialogNone);
+  ASSERT_EQ(s.state().offers.size(), 1u);
+  // The bots answer while the author keeps the move.
+  for (int i = 0; i < 300 && !s.state().offers.empty() &&
+                  (s.state().offers[0].accepted | s.state().offers[0].declined) != 0b110u;
+       ++i)
+    frame();
+  ASSERT_FALSE(s.state().offers.empty());
+  const engine::TradeOffer offer = s.state().offers[0];
+  EXPECT_EQ(offer.accepted | offer.declined, 0b110u);
+  ASSERT_NE(offer.accepted, 0u) << "no bot took the bargain";
+  // The author's row: "trade.with" for the first partner that accepted, in the panel's first row.
+  const engine::ResourceCounts before = s.state().players[0].hand;
+  clickAt(932 + 12 + 52, 132 + 32 + 80 + 17);
+  EXPECT_TRUE(s.state().offers.empty());
+  EXPECT_EQ(s.state().players[0].hand[engine::Resource::Ore], before[engine::Resource::Ore] + 1);
+  EXPECT_EQ(s.state().players[0].hand[engine::Resource::Brick], before[engine::Resource::Brick] - 2);
+}
+
+TEST_F(GameScreenDialogs, ABotsOfferOpensTheResponseDialog) {
+  ScriptedSession& s = mainPhase(seatsOf({1, 0}), 3);
+  // Seat 0 is a bot here; play until it is the bot's main phase, then let it offer to the human.
+  for (int i = 0; i < 40 && !(s.state().phase == Phase::Main && s.state().currentPlayer == 0); ++i) {
+    const std::uint8_t seat = s.state().seatToAct();
+    s.inner.submit(s.state().legalActions(seat).front());
+  }
+  ASSERT_EQ(s.state().phase, Phase::Main);
+  ASSERT_EQ(s.state().currentPlayer, 0);
+  for (engine::PlayerState& p : const_cast<engine::GameState&>(s.state()).players)
+    p.hand = engine::makeCounts(3, 3, 3, 3, 3);
+  ASSERT_EQ(s.inner.submit(Action(0, act::ProposeTrade{engine::makeCounts(1, 0, 0, 0, 0),
+                                                       engine::makeCounts(0, 0, 0, 0, 1), 0b10u})),
+            kSubmitAccepted);
+  // The bot keeps its move: the screen must not step it while the human answers.
+  app().options.botDelay = 1000.0f;
+  frame();
+  EXPECT_EQ(screen->actingSeat, 1);
+  ASSERT_EQ(screen->dialog, kDialogTradeResponse);
+  EXPECT_EQ(screen->dialogOfferId, s.state().offers[0].id);
+  // Escape leaves it open; counter replaces it by the trade dialog with the sides swapped.
+  tap(KEY_ESCAPE);
+  EXPECT_EQ(screen->dialog, kDialogTradeResponse);
+  clickAt(kDialogX + 185 + 75, kDialogY + 223);
+  ASSERT_EQ(screen->dialog, kDialogTrade);
+  EXPECT_NE(screen->dialogIndex, 0);
+  EXPECT_EQ(screen->dialogCountsB, engine::makeCounts(1, 0, 0, 0, 0));
+  EXPECT_EQ(screen->dialogCountsA, engine::makeCounts(0, 0, 0, 0, 1));
+  // Cancel: the automatic dialogs bring the response back, and accept takes the offer.
+  clickAt(kDialogX + 380, kDialogY + 456);
+  frame();
+  ASSERT_EQ(screen->dialog, kDialogTradeResponse);
+  clickAt(kDialogX + 20 + 75, kDialogY + 223);
+  EXPECT_EQ(screen->dialog, kDialogNone);
+  EXPECT_TRUE(s.state().offers.empty() || (s.state().offers[0].accepted & 0b10u) != 0);
+}
+
+TEST_F(GameScreenDialogs, DevelopmentCardsDialogPlaysAKnight) {
+  ScriptedSession& s = mainPhase(seatsOf({0, 0}), 2);
+  ASSERT_EQ(s.state().phase, Phase::Main);
+  auto& me = const_cast<engine::GameState&>(s.state()).players[0];
+  me.devCards[0] = 1;     // a knight to play
+  me.newDevCards[3] = 1;  // a year of plenty bought this turn
+  frame();
+  clickAt(616 + 62, 666 + 21);  // development cards
+  ASSERT_EQ(screen->dialog, kDialogDevCards);
+  // Row 3 (year of plenty) has a disabled play button; row 0 (knight) plays.
+  clickAt(kDialogX + 520 - 80, kDialogY + 52 + 64 * 3 + 26);
+  EXPECT_EQ(screen->dialog, kDialogDevCards);
+  clickAt(kDialogX + 520 - 80, kDialogY + 52 + 26);
+  EXPECT_EQ(screen->dialog, kDialogNone);
+  EXPECT_EQ(s.state().phase, Phase::Robber);
+  ASSERT_FALSE(s.submitted.empty());
+  EXPECT_TRUE(s.submitted.back().is<act::PlayKnight>());
 }
 
 }  // namespace

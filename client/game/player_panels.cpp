@@ -49,6 +49,7 @@ void GameScreen::drawPlayerPanels() {
          true);
     const bool local = isLocalSeat(seat);
     const std::int32_t points = local ? st.totalVictoryPoints(seat) : st.publicVictoryPoints(seat);
+    ui().probeKey("hud.points");
     text(texts().translateArgs("hud.points", {std::to_string(points)}), {224, y + L.nameDy, 74, 28}, L.nameFont, kGreen,
          2, true);
 

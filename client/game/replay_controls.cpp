@@ -24,6 +24,7 @@ void GameScreen::drawReplayControls(float W, float H) {
   const float T = H - 104;
   panel({L, T, B, 96});
   const std::uint64_t n = replay->actionCount();
+  ui().probeKey("replay.position");
   text(texts().translateArgs("replay.position", {std::to_string(replay->position()), std::to_string(n)}),
        {L + 14, T + 6, 260, 22}, 15, kInk, 0, true);
   text(texts().translate("replay.title"), {L + B - 214, T + 6, 200, 22}, 15, kMuted, 2, false);
@@ -53,6 +54,7 @@ void GameScreen::drawReplayControls(float W, float H) {
     replay->seek(replay->position() + 1);
   }
   const auto shown = static_cast<int>(replayShownSpeed(replay->speed));
+  ui().probeKey("replay.speed");
   if (standardButton(cell(4), texts().translateArgs("replay.speed", {std::to_string(shown)}), true,
                      texts().translate("replay.speed.tip")))
     replay->speed = replayNextSpeed(replay->speed);

@@ -201,6 +201,7 @@ void GameScreen::drawOpenOffers(float W) {
       float bx = 12;
       for (const Action& confirm : confirms) {
         const std::uint8_t partner = confirm.as<act::ConfirmTrade>()->partner;
+        ui().probeKey("trade.with");
         if (button({left + bx, by, withW, 34}, texts().translateArgs("trade.with", {seatName(partner)}), kGreen, true)) {
           submit(confirm);
           return;
