@@ -1,6 +1,7 @@
 #include "client/screens/join_screen.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "client/app.hpp"
 #include "client/screens/menu_backdrop.hpp"
@@ -23,7 +24,7 @@ std::string lanJoinAddress(const net::LanGame& game) {
     return game.address.host + ":" + std::to_string(game.port);
 }
 
-JoinScreen::JoinScreen(App* owner, std::optional<net::JoinLink> link) : app(*owner) {
+JoinScreen::JoinScreen(App* owner, std::optional<net::JoinLink> joinLink) : app(*owner), link(std::move(joinLink)) {
     address = app.settings.last_address;
     NetworkController& network = app.networkController;
     network.ensureLanBrowser();

@@ -27,6 +27,8 @@ public:
     void draw();
 
     App& app;
+    // The link the screen was opened with, if any.
+    std::optional<net::JoinLink> link;
     std::string code;
     std::string address;
     float roomListTimer = 0.0f;
