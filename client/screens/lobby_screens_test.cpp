@@ -19,7 +19,9 @@
 #include "client/app.hpp"
 #include "client/local_session.hpp"
 #include "client/minimal_screens.hpp"
+#include "client/screens/board_map.hpp"
 #include "client/screens/main_menu.hpp"
+#include "engine/board_generation.hpp"
 #include "client/replay_session.hpp"
 #include "client/save_records.hpp"
 #include "client/screens/join_screen.hpp"
@@ -802,6 +804,24 @@ TEST_F(LobbyScreenTest, StartTurnsTheLobbyIntoTheGameAndLeaveClosesTheRoom) {
     EXPECT_EQ(app->networkController.gameHost(), nullptr);
     EXPECT_EQ(app->lobbyScreen, nullptr);
     frames(2);
+}
+
+TEST_F(LobbyScreenTest, BoardCycleReachesTheCustomBoardWithItsHexesAndPorts) {
+    REQUIRE_ISOLATED_NETWORK();
+    const engine::BoardSpec spec = engine::beginnerBoard();
+    app->customBoard = std::make_shared<BoardMap>(BoardMap{"mine", spec.hexes, spec.ports});
+    GameHost& host = hostFromMenu();
+    std::vector<engine::BoardKind> seen;
+    for (int i = 0; i < 12 && host.lobby().settings.config.boardKind != engine::BoardKind::Custom; ++i) {
+        click(kControlX + 100, settingsRow(1) + 20);
+        seen.push_back(host.lobby().settings.config.boardKind);
+    }
+    ASSERT_EQ(host.lobby().settings.config.boardKind, engine::BoardKind::Custom) << seen.size() << " presses";
+    EXPECT_EQ(host.lobby().settings.config.hexes, spec.hexes);
+    EXPECT_EQ(host.lobby().settings.config.ports, spec.ports);
+    // One more press leaves the custom board for the first choice of the cycle.
+    click(kControlX + 100, settingsRow(1) + 20);
+    EXPECT_EQ(host.lobby().settings.config.boardKind, engine::BoardKind::Random);
 }
 
 TEST_F(LobbyScreenTest, CopyNoticeLastsTwoSecondsFromTheLatestPress) {
