@@ -129,7 +129,8 @@ def value(frame, k):
     return control(frame, k, kind="label").text
 
 
-class LobbyLanTest(unittest.TestCase):
+class NamespacedClients(unittest.TestCase):
+    """The English texts and two fresh namespaces for each test; skipped where they cannot be made."""
 
     def setUp(self):
         self.text = texts()
@@ -137,6 +138,9 @@ class LobbyLanTest(unittest.TestCase):
         self.addCleanup(self.net.close)
         if not self.net.made:
             self.skipTest("network namespaces cannot be made here (needs root and iproute2)")
+
+
+class LobbyLanTest(NamespacedClients):
 
     def assertColour(self, image, x, y, colour, what, tolerance=8):
         self.assertTrue(image.near(x, y, colour, tolerance),

@@ -12,19 +12,15 @@ import shutil
 import time
 import unittest
 
-from lobby_lan_test import GREEN, PANEL, Namespaces, labels, make_client, room_code, screen, texts
+from lobby_lan_test import GREEN, NamespacedClients, labels, make_client, room_code
 
 SERVER_PORT = 4242
 
 
-class LobbyOnlineTest(unittest.TestCase):
+class LobbyOnlineTest(NamespacedClients):
 
     def setUp(self):
-        self.text = texts()
-        self.net = Namespaces()
-        self.addCleanup(self.net.close)
-        if not self.net.made:
-            self.skipTest("network namespaces cannot be made here (needs root and iproute2)")
+        super().setUp()
         self.work = tempfile.mkdtemp(prefix="pelmora-online-")
         self.addCleanup(shutil.rmtree, self.work, True)
         self.start_server()

@@ -11,7 +11,7 @@ import time
 import unittest
 
 from pelmora_ui import Client
-from lobby_lan_test import GREEN, PANEL, RED, texts
+from lobby_lan_test import GREEN, texts
 
 DATE = re.compile(r"\d\d/\d\d \d\d:\d\d")
 
