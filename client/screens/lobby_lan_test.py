@@ -97,6 +97,38 @@ def _settings_path(client):
     return os.path.join(folder, "settings.ini")
 
 
+class HostClock:
+    """A client's own clock as its network controller counts it, read from its probe lines: the sum of
+    the frame times after a given frame, each at most 0.1 s as the frame loop hands them on."""
+
+    LINE = re.compile(rb'^\{"frame": (\d+), "clock": ([0-9.eE+-]+)')
+
+    def __init__(self, client):
+        self.path = client.probe_path
+        self.offset = 0
+        self.pending = b""
+        self.clocks = []  # (frame number, clock) in order
+
+    def seconds_since(self, number):
+        with open(self.path, "rb") as stream:
+            stream.seek(self.offset)
+            chunk = stream.read()
+        self.offset += len(chunk)
+        lines = (self.pending + chunk).split(b"\n")
+        self.pending = lines.pop()
+        for line in lines:
+            match = self.LINE.match(line)
+            if match:
+                self.clocks.append((int(match.group(1)), float(match.group(2))))
+        total = 0.0
+        previous = None
+        for frame, clock in self.clocks:
+            if frame >= number and previous is not None:
+                total += min(clock - previous, 0.1)
+            previous = clock
+        return total
+
+
 def screen(name):
     return lambda f: f.screen == name
 
@@ -186,10 +218,21 @@ class LobbyLanTest(NamespacedClients):
         row_item = frame.one(key="join.room_line", text=line)
         button = [b for b in frame.find(key="join.join") if abs(b.rect[1] - row_item.rect[1]) < 1][0]
         self.assertTrue(button.enabled)
-        guest.screenshot("lan_join_signed_out")
+        self.assertTrue(frame.has(key="join.sign_in_hint"))
+        self.assertFalse(frame.has(key="join.online_games"))
+        shot = guest.screenshot("lan_join_signed_out")
+        self.assertColour(shot, button.rect[0] + 12, button.rect[1] + button.rect[3] / 2, GREEN, "the row's join")
+        code_join = code_join_button(frame)
+        self.assertColour(shot, code_join.rect[0] + 12, code_join.rect[1] + 6, DISABLED, "the code join, no code")
+        self.assertColour(shot, 5, 700, (64, 132, 194), "the backdrop's gradient", tolerance=12)
         guest.click(button)
         self.wait_joined(guest, host, "Bob")
-        guest.screenshot("lan_joined_lobby")
+        frame = guest.frames(2)
+        shot = guest.screenshot("lan_joined_lobby")
+        code_item = [i for i in frame.find(kind="label") if i.text == code][0]
+        self.assertTrue(shot.count((code_item.rect[0], code_item.rect[1], 200, code_item.rect[3]), GREEN, 20) > 50)
+        leave = frame.one(key="lobby.leave")
+        self.assertColour(shot, leave.rect[0] + 12, leave.rect[1] + leave.rect[3] / 2, RED, "the guest's leave")
 
         # Again by the code typed in lower case with a hyphen, then by a typed address.
         self.leave(guest)
@@ -315,10 +358,13 @@ class LobbyLanTest(NamespacedClients):
             client.click_key("chat.button")
             client.wait(lambda f: f.has(key="chat.send"), "the chat panel")
         self.chat(host, guest, "Alice", "hello from Alice")
-        self.chat(guest, host, "Bob", "hello from Bob")
-        # The quick messages: the host keeps four lines per 4 s of a joined player and drops the rest
-        # (the typed line above counts among them, so the burst waits for its window to pass).
-        time.sleep(4.5)
+        seen_hello = self.chat(guest, host, "Bob", "hello from Bob")
+        # The quick messages: the host keeps four lines per 4 s of a joined player and drops the rest.
+        # Its window is counted on its own clock, which a loaded machine slows down (the frame loop hands
+        # on at most 0.1 s a frame), so the waits read that clock from the host's probe lines.
+        host_clock = HostClock(host)
+        host.wait(lambda f: host_clock.seconds_since(seen_hello.number) >= 4.5,
+                  "4 s of the host's clock since Bob's line", timeout=120)
         started = time.monotonic()
         for i in range(5):
             guest.click_key("emote.%d" % i)
@@ -327,12 +373,13 @@ class LobbyLanTest(NamespacedClients):
         def seen(frame, name, i):
             line = self.text["chat.log_line"].replace("{0}", name).replace("{1}", self.text["emote.%d" % i])
             return any(line in item.text for item in frame.items)
-        host.wait(lambda f: all(seen(f, "Bob", i) for i in range(4)), "four quick messages from Bob")
+        burst = host.wait(lambda f: all(seen(f, "Bob", i) for i in range(4)), "four quick messages from Bob")
         if elapsed < 3.5:
-            time.sleep(4.5 - elapsed)
-            self.assertFalse(seen(host.frames(5), "Bob", 4), "a fifth line within 4 s was kept")
-        else:
-            time.sleep(4.5)
+            # All five reached the host within one window of its clock: the fifth is dropped.
+            host.wait(lambda f: host_clock.seconds_since(burst.number) >= 1.0, "a second of the host's clock")
+            self.assertFalse(seen(host.frame(), "Bob", 4), "a fifth line within 4 s was kept")
+        host.wait(lambda f: host_clock.seconds_since(burst.number) >= 4.5, "the host's window to pass",
+                  timeout=120)
         for i in range(5, 8):
             guest.click_key("emote.%d" % i)
             host.wait(lambda f, i=i: seen(f, "Bob", i), "quick message %d from Bob" % i)
@@ -374,7 +421,7 @@ class LobbyLanTest(NamespacedClients):
         sender.type_text(message)
         sender.click_key("chat.send")
         line = self.text["chat.log_line"].replace("{0}", name).replace("{1}", message)
-        receiver.wait(lambda f: any(line in item.text for item in f.items), "the line %r" % line)
+        return receiver.wait(lambda f: any(line in item.text for item in f.items), "the line %r" % line)
 
 
 if __name__ == "__main__":
