@@ -205,7 +205,7 @@ void LobbyScreen::drawSettings(float x, float y, float w) {
     GameHost* host = app.networkController.gameHost();
     net::RoomSettings edit = lobby_.settings;
     engine::GameConfig& config = edit.config;
-    const bool edit_ = mayEdit_;
+    const bool editable = mayEdit_;
 
     const bool inputBefore = ui.inputEnabled;
     if (houseRulesOpen) ui.inputEnabled = false;
@@ -226,7 +226,7 @@ void LobbyScreen::drawSettings(float x, float y, float w) {
 
     // 0: players.
     label(0, "menu.players");
-    if (edit_) {
+    if (editable) {
         ui.stepper(control(0), config.players, 2, playerCap(config), 1);
     } else {
         value(0, std::to_string(config.players));
@@ -234,7 +234,7 @@ void LobbyScreen::drawSettings(float x, float y, float w) {
 
     // 1: board choice.
     label(1, "menu.board");
-    if (ui.standardButton(control(1), app.tr(boardLabelKey(config)), edit_, app.tr("menu.board.tip"))) {
+    if (ui.standardButton(control(1), app.tr(boardLabelKey(config)), editable, app.tr("menu.board.tip"))) {
         if (app.customBoard && config.boardKind != engine::BoardKind::Custom) {
             config.hexes = app.customBoard->hexes;
             config.ports = app.customBoard->ports;
@@ -252,9 +252,9 @@ void LobbyScreen::drawSettings(float x, float y, float w) {
             bool enabled;
         };
         const Toggle toggles[3] = {
-            {"lobby.variant_robber", &config.friendlyRobber, edit_},
-            {"lobby.variant_events", &config.eventCards, edit_ && config.keldar == 0},
-            {"lobby.variant_harbor", &config.harborMaster, edit_},
+            {"lobby.variant_robber", &config.friendlyRobber, editable},
+            {"lobby.variant_events", &config.eventCards, editable && config.keldar == 0},
+            {"lobby.variant_harbor", &config.harborMaster, editable},
         };
         for (int i = 0; i < 3; ++i) {
             const Toggle& t = toggles[i];
@@ -268,7 +268,7 @@ void LobbyScreen::drawSettings(float x, float y, float w) {
 
     // 3: house rules, always open to view.
     label(3, "menu.house_rules");
-    if (ui.standardButton(control(3), app.tr(edit_ ? "lobby.edit" : "lobby.view"), true,
+    if (ui.standardButton(control(3), app.tr(editable ? "lobby.edit" : "lobby.view"), true,
                           app.tr("menu.house_rules.tip"))) {
         houseRulesOpen = true;
     }
@@ -277,19 +277,19 @@ void LobbyScreen::drawSettings(float x, float y, float w) {
     label(4, "lobby.host_departure");
     if (ui.standardButton(control(4),
                           app.tr(edit.hostDeparture == 1 ? "lobby.departure_migrate" : "lobby.departure_pause"),
-                          edit_, app.tr("lobby.host_departure.tip"))) {
+                          editable, app.tr("lobby.host_departure.tip"))) {
         edit.hostDeparture = edit.hostDeparture == 1 ? 0 : 1;
     }
 
     // 5: bot takeover.
     label(5, "lobby.bot_takeover");
-    if (ui.standardButton(control(5), app.tr(edit.botTakeover ? "lobby.yes" : "lobby.no"), edit_, "")) {
+    if (ui.standardButton(control(5), app.tr(edit.botTakeover ? "lobby.yes" : "lobby.no"), editable, "")) {
         edit.botTakeover = !edit.botTakeover;
     }
 
     // 6: takeover delay.
     label(6, "lobby.bot_takeover_delay");
-    if (edit_ && edit.botTakeover) {
+    if (editable && edit.botTakeover) {
         std::int32_t delay = edit.takeoverDelay;
         if (ui.stepper(control(6), delay, 0, 300, 5)) edit.takeoverDelay = static_cast<std::uint16_t>(delay);
     } else {
@@ -298,14 +298,14 @@ void LobbyScreen::drawSettings(float x, float y, float w) {
 
     // 7: takeover level.
     label(7, "lobby.takeover_level");
-    if (ui.standardButton(control(7), app.tr(botLevelKey(edit.takeoverLevel)), edit_ && edit.botTakeover,
+    if (ui.standardButton(control(7), app.tr(botLevelKey(edit.takeoverLevel)), editable && edit.botTakeover,
                           app.tr("lobby.bot_level.tip"))) {
         edit.takeoverLevel = static_cast<std::uint8_t>((edit.takeoverLevel + 1) % 3);
     }
 
     // 8: turn timer.
     label(8, "lobby.turn_timer");
-    if (edit_) {
+    if (editable) {
         std::int32_t seconds = edit.turnTimer;
         if (ui.stepper(control(8), seconds, 0, 600, 15)) edit.turnTimer = static_cast<std::uint16_t>(seconds);
     } else if (edit.turnTimer == 0) {
@@ -317,7 +317,7 @@ void LobbyScreen::drawSettings(float x, float y, float w) {
     if (houseRulesOpen) {
         ui.inputEnabled = inputBefore;
         const float dx = x + (w - 520) / 2;
-        houseRulesDialog(app, dx, y + 40, 520, config, edit_);
+        houseRulesDialog(app, dx, y + 40, 520, config, editable);
         if (ui.standardButton(u.rect(dx + 180, y + 340, 160, 40), app.tr("dialog.close"), true, "")) {
             houseRulesOpen = false;
         }
@@ -325,7 +325,7 @@ void LobbyScreen::drawSettings(float x, float y, float w) {
     ui.inputEnabled = inputBefore;
 
     // Every field counts, the custom board's hexes and ports included.
-    if (edit_ && host != nullptr && !(edit == lobby_.settings)) host->setSettings(edit);
+    if (editable && host != nullptr && !(edit == lobby_.settings)) host->setSettings(edit);
 
     const float bottom = y + 538;
     if (host != nullptr) {
