@@ -5,22 +5,24 @@
 #include "client/app.hpp"
 #include "client/game/event_log_text.hpp"
 #include "client/game/game_screen.hpp"
+#include "client/game/screen_style.hpp"
 #include "client/game/game_text_keys.hpp"
 #include "client/ui/ui.hpp"
 
 namespace pelmora::client {
+
+using style::kInk;
+using style::kMuted;
+using style::kGreen;
+using style::kRed;
+using style::kStandard;
+using style::kSeparator;
 
 using engine::Action;
 using engine::Phase;
 namespace act = engine::action;
 
 namespace {
-constexpr Color kInk{52, 40, 30, 255};
-constexpr Color kMuted{120, 104, 88, 255};
-constexpr Color kGreen{58, 130, 90, 255};
-constexpr Color kRed{186, 64, 52, 255};
-constexpr Color kStandard{176, 118, 62, 255};
-constexpr Color kSeparator{126, 92, 58, 255};
 
 std::uint32_t seatBit(std::uint8_t seat) { return seat < 32 ? (1u << seat) : 0u; }
 
