@@ -846,3 +846,85 @@ TEST_F(GameScreenDrawn, ReconnectingDisablesEveryBarButtonButTheCamera) {
 
 }  // namespace
 }  // namespace pelmora::client
+
+namespace pelmora::client {
+namespace {
+
+class GameScreenTradeLayout : public GameScreenDialogs {
+ protected:
+  void SetUp() override {
+    GameScreenDialogs::SetUp();
+    app().ui.probing = true;
+  }
+  void TearDown() override {
+    GameScreenDialogs::TearDown();
+    app().ui.probing = false;
+  }
+  std::vector<ui::ProbeItem> items(std::string_view kind) {
+    std::vector<ui::ProbeItem> found;
+    for (const ui::ProbeItem& item : app().ui.probedItems())
+      if (item.kind == kind) found.push_back(item);
+    return found;
+  }
+  static bool overlap(const Rectangle& a, const Rectangle& b) {
+    return std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x) > 0.5f &&
+           std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y) > 0.5f;
+  }
+};
+
+TEST_F(GameScreenTradeLayout, TargetBoxesOfSixPlayersFitTheDialog) {
+  for (int players : {4, 5, 6}) {
+    std::vector<SeatInfo> seats = seatsOf({0, 0, 0, 0});
+    while (static_cast<int>(seats.size()) < players) seats.push_back(seats.front());
+    ScriptedSession& s = mainPhase(std::move(seats), 2);
+    ASSERT_EQ(s.state().phase, Phase::Main) << players;
+    screen->openDialog(kDialogTrade);
+    frame();
+    const std::vector<ui::ProbeItem> boxes = items("checkbox");
+    ASSERT_EQ(boxes.size(), static_cast<std::size_t>(players - 1));
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      EXPECT_GE(boxes[i].rect.x, kDialogX + 20) << players;
+      EXPECT_LE(boxes[i].rect.x + boxes[i].rect.width, kDialogX + 500) << players;
+      if (i > 0) EXPECT_FALSE(overlap(boxes[i - 1].rect, boxes[i].rect)) << players;
+    }
+    screen->dialog = kDialogNone;
+  }
+}
+
+TEST_F(GameScreenTradeLayout, TwoPartnersButtonsStayInsideTheOffersPanel) {
+  ScriptedSession& s = mainPhase(seatsOf({0, 0, 0}), 3);
+  ASSERT_EQ(s.state().phase, Phase::Main);
+  ASSERT_EQ(s.inner.submit(Action(0, act::ProposeTrade{engine::makeCounts(1, 0, 0, 0, 0),
+                                                       engine::makeCounts(0, 0, 0, 0, 1), 0b110u})),
+            kSubmitAccepted);
+  const std::uint32_t id = s.state().offers[0].id;
+  ASSERT_EQ(s.inner.submit(Action(1, act::AcceptOffer{id})), kSubmitAccepted);
+  ASSERT_EQ(s.inner.submit(Action(2, act::AcceptOffer{id})), kSubmitAccepted);
+  s.inner.takeEvents();
+  frame();
+  std::vector<ui::ProbeItem> row;
+  for (const ui::ProbeItem& item : items("button"))
+    if (item.rect.x >= 932 && item.rect.y > 200 && item.rect.y < 300) row.push_back(item);
+  // trade.with twice, edit, cancel: in this order, inside the 340-unit panel, apart.
+  ASSERT_EQ(row.size(), 4u);
+  EXPECT_EQ(row[0].key, "trade.with");
+  EXPECT_EQ(row[1].key, "trade.with");
+  EXPECT_EQ(row[2].text.substr(0, 6), "trade.");
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    EXPECT_LE(row[i].rect.x + row[i].rect.width, 932 + 340 - 4) << i;
+    if (i > 0) {
+      EXPECT_FALSE(overlap(row[i - 1].rect, row[i].rect)) << i;
+      EXPECT_GT(row[i].rect.x, row[i - 1].rect.x) << i;
+    }
+  }
+  // The second partner's button completes the trade with seat 2.
+  clickAt(row[1].rect.x + row[1].rect.width / 2, row[1].rect.y + row[1].rect.height / 2);
+  EXPECT_TRUE(s.state().offers.empty());
+  ASSERT_FALSE(s.submitted.empty());
+  const auto* confirm = s.submitted.back().as<act::ConfirmTrade>();
+  ASSERT_NE(confirm, nullptr);
+  EXPECT_EQ(confirm->partner, 2);
+}
+
+}  // namespace
+}  // namespace pelmora::client
