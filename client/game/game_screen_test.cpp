@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <stdexcept>
 
 #include "board_shader.hpp"
@@ -531,14 +532,17 @@ TEST_F(GameScreenTest, MousePlaysAHotSeatGame) {
   const float X = (W - 520) / 2;
   const float Y = std::max(8.0f, std::min(H - 500, H / 2 - 190));
   auto cell = [](int col, int row) { return Vector2{616 + 132.0f * col + 62, 616 + 50.0f * row + 21}; };
-  auto targetPoint = [&](std::size_t k) {
-    const engine::Board& board = *s.state().board;
-    const std::uint16_t t = screen->prompt.targets[k];
-    Vector2 p{};
-    if (screen->prompt.targetKind == 1) p = geom::hexPosition(board, t);
-    if (screen->prompt.targetKind == 2) p = geom::vertexPosition(board, t);
-    if (screen->prompt.targetKind == 3) p = geom::edgeMidpoint(board, t);
-    return GetWorldToScreen({p.x, 0.22f, p.y}, screen->camera.camera);
+  // The board's targets as the probe line gives them: window points through the camera.
+  auto probedTargets = [&] {
+    std::vector<Vector2> points;
+    const std::string json = screen->probeJson();
+    const std::size_t from = json.find("\"targets\": [");
+    const std::size_t to = json.find("], \"seats\"");
+    const std::string list = json.substr(from, to - from);
+    static const std::regex pair(R"(\[(-?[0-9]+), (-?[0-9]+)\])");
+    for (auto it = std::sregex_iterator(list.begin(), list.end(), pair); it != std::sregex_iterator(); ++it)
+      points.push_back({std::stof((*it)[1]), std::stof((*it)[2])});
+    return points;
   };
   engine::Pcg32 rng(5, 1);
   int boardClicks = 0;
@@ -581,10 +585,12 @@ TEST_F(GameScreenTest, MousePlaysAHotSeatGame) {
       tap(KEY_ESCAPE);
       continue;
     }
-    if (!screen->prompt.targets.empty()) {
+    const std::vector<Vector2> targets = probedTargets();
+    ASSERT_EQ(targets.size(), screen->prompt.targets.size());
+    if (!targets.empty()) {
       const Phase phase = st.phase;
       const std::size_t pieces = s.submitted.size();
-      const Vector2 p = targetPoint(rng.below(static_cast<std::uint32_t>(screen->prompt.targets.size())));
+      const Vector2 p = targets[rng.below(static_cast<std::uint32_t>(targets.size()))];
       clickAt(p.x, p.y);
       if (s.submitted.size() > pieces || screen->dialog == kDialogChoice) {
         ++boardClicks;
