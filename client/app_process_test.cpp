@@ -308,6 +308,23 @@ TEST_F(ClientProcess, ARunningClientOpensTheJoinScreenFromAForwardedLink) {
     EXPECT_GT(panel.r + panel.g + panel.b, 600) << "no join screen";
 }
 
+TEST_F(ClientProcess, HostStartModeOpensTheLobby) {
+    // Hosting opens a game port and announces the room on the LAN: inside a namespace of its own.
+    if (!insideNamespace()) {
+        if (!namespacesAvailable()) GTEST_SKIP() << "no network namespaces here";
+        rerunInNamespace();
+        return;
+    }
+    const ClientRun r = run({"--new-instance", "--no-register", "--host", "--frames", "30", "--screenshot", shot("lobby.png")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Image image = loadPng(shot("lobby.png"));
+    ASSERT_EQ(image.width, 1280);
+    // The lobby's panel (260 high) begins below where the menu's (346 high) did.
+    EXPECT_LT(image.at(640, 200).r, 150) << "the menu is shown";
+    const Rgb panel = image.at(640, 250);
+    EXPECT_GT(panel.r + panel.g + panel.b, 600) << "no lobby";
+}
+
 // ---- The real window, driven by xdotool ----------------------------------------------------------------
 
 // A client of its own in a folder of its own: the program linked beside an assets folder with the fonts
