@@ -380,7 +380,8 @@ class LobbyLanTest(NamespacedClients):
             self.assertFalse(seen(host.frame(), "Bob", 4), "a fifth line within 4 s was kept")
         host.wait(lambda f: host_clock.seconds_since(burst.number) >= 4.5, "the host's window to pass",
                   timeout=120)
-        for i in range(5, 8):
+        # The dropped one again, and the other three: every quick message reaches the host.
+        for i in range(4, 8):
             guest.click_key("emote.%d" % i)
             host.wait(lambda f, i=i: seen(f, "Bob", i), "quick message %d from Bob" % i)
         for i in range(8):
