@@ -353,11 +353,16 @@ class LobbyLanTest(NamespacedClients):
         host.wait(screen("game"), "the host's game")
         guest.wait(screen("game"), "the guest's game")
 
-        # Chat both ways, each with its chat panel open.
-        for client in (host, guest):
-            client.click_key("chat.button")
-            client.wait(lambda f: f.has(key="chat.send"), "the chat panel")
-        self.chat(host, guest, "Alice", "hello from Alice")
+        # Chat both ways. The guest's panel is closed when the first line comes: its button counts it.
+        host.click_key("chat.button")
+        host.wait(lambda f: f.has(key="chat.send"), "the host's chat panel")
+        self.send_chat(host, "hello from Alice")
+        frame = guest.wait(lambda f: f.has(key="chat.button_unread"), "the guest's unread count")
+        self.assertEqual(frame.one(key="chat.button_unread").text,
+                         self.text["chat.button_unread"].replace("{0}", "1"))
+        guest.click_key("chat.button_unread")
+        guest.wait(lambda f: f.has(key="chat.send") and f.has(key="chat.button"), "the guest's chat panel, read")
+        self.chat_line_seen(guest, "Alice", "hello from Alice")
         seen_hello = self.chat(guest, host, "Bob", "hello from Bob")
         # The quick messages: the host keeps four lines per 4 s of a joined player and drops the rest.
         # Its window is counted on its own clock, which a loaded machine slows down (the frame loop hands
@@ -417,12 +422,18 @@ class LobbyLanTest(NamespacedClients):
             self.assertEqual(fields.get(11), "10.99.0.1:4244")
         self.wait_joined(guest, host, "Bob")
 
-    def chat(self, sender, receiver, name, message):
+    def send_chat(self, sender, message):
         sender.click(sender.frame().one(kind="field", key="chat.placeholder"))
         sender.type_text(message)
         sender.click_key("chat.send")
+
+    def chat_line_seen(self, receiver, name, message):
         line = self.text["chat.log_line"].replace("{0}", name).replace("{1}", message)
         return receiver.wait(lambda f: any(line in item.text for item in f.items), "the line %r" % line)
+
+    def chat(self, sender, receiver, name, message):
+        self.send_chat(sender, message)
+        return self.chat_line_seen(receiver, name, message)
 
 
 if __name__ == "__main__":
