@@ -14,10 +14,20 @@ add_library(pelmora_client STATIC
   ${CMAKE_CURRENT_LIST_DIR}/screen_probe.cpp
   ${CMAKE_CURRENT_LIST_DIR}/screens/main_menu.cpp
   ${CMAKE_CURRENT_LIST_DIR}/screens/saves_page.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/screens/house_rules_dialog.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/screens/house_rules_dialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/game/game_screen.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/game/game_screen_probe.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/game/game_panels.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/game/player_panels.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/game/action_bar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/game/game_dialogs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/game/trade_dialogs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/game/dev_cards_dialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/game/replay_controls.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/game/chat.cpp)
 target_include_directories(pelmora_client PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(pelmora_client PUBLIC pelmora_game_text pelmora_client_base pelmora_client_assets pelmora_render pelmora_ui
-  pelmora_audio pelmora_netplay pelmora_session pelmora_net pelmora_platform)
+target_link_libraries(pelmora_client PUBLIC pelmora_client_base pelmora_client_assets pelmora_render pelmora_ui
+  pelmora_audio pelmora_netplay pelmora_session pelmora_net pelmora_platform pelmora_game_text pelmora_ai)
 
 add_executable(pelmora-client ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(pelmora-client PRIVATE pelmora_client)
@@ -59,3 +69,39 @@ gtest_discover_tests(pelmora_client_process_test
   PROPERTIES LABELS "gui;process" TIMEOUT 300
   DISCOVERY_TIMEOUT 60)
 unset(CMAKE_CROSSCOMPILING_EMULATOR)
+
+# The game screen offscreen: one window on SDL's offscreen driver with a fixed frame clock, injected keys
+# and mouse, and a scripted session around a real local game.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${PELMORA_GUI_LAUNCHER})
+add_executable(pelmora_game_screen_test ${CMAKE_CURRENT_LIST_DIR}/game/game_screen_test.cpp
+  ${PROJECT_SOURCE_DIR}/client/gfx/gfx_allocation_count.cpp)
+target_link_libraries(pelmora_game_screen_test PRIVATE pelmora_client GTest::gtest GTest::gtest_main)
+target_compile_definitions(pelmora_game_screen_test PRIVATE PELMORA_TEST_FONT_REGULAR="${PELMORA_NOTO_REGULAR}"
+  PELMORA_TEST_FONT_BOLD="${PELMORA_NOTO_BOLD}")
+gtest_discover_tests(pelmora_game_screen_test
+  WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR}
+  PROPERTIES LABELS "ui" ENVIRONMENT "SDL_VIDEODRIVER=offscreen;LP_NUM_THREADS=2"
+  DISCOVERY_TIMEOUT 60)
+unset(CMAKE_CROSSCOMPILING_EMULATOR)
+
+# Figures of the game screen's HUD against the board (time a frame, draw calls); prints, asserts nothing.
+add_executable(pelmora-game-screen-bench ${CMAKE_CURRENT_LIST_DIR}/game/game_screen_bench.cpp
+  ${PROJECT_SOURCE_DIR}/client/gfx/gfx_allocation_count.cpp)
+target_link_libraries(pelmora-game-screen-bench PRIVATE pelmora_client)
+target_compile_definitions(pelmora-game-screen-bench PRIVATE PELMORA_BENCH_FONT_REGULAR="${PELMORA_NOTO_REGULAR}"
+  PELMORA_BENCH_FONT_BOLD="${PELMORA_NOTO_BOLD}")
+
+# The game screen in the real client under Xvfb (testing/pelmora_ui.py drives it): each test method a
+# CTest entry of its own, labelled ui, so that they run in parallel.
+find_program(PELMORA_GAME_PYTHON3 python3 REQUIRED)
+set(pelmora_game_ui_file ${CMAKE_CURRENT_LIST_DIR}/game/game_screen_ui_test.py)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${pelmora_game_ui_file})
+file(STRINGS ${pelmora_game_ui_file} pelmora_game_ui_methods REGEX "^    def test_[A-Za-z0-9_]+\\(")
+foreach(method ${pelmora_game_ui_methods})
+  string(REGEX REPLACE "^    def (test_[A-Za-z0-9_]+)\\(.*" "\\1" method "${method}")
+  add_test(NAME ui.GameScreenTest.${method}
+    COMMAND ${PELMORA_GAME_PYTHON3} -m unittest -v game_screen_ui_test.GameScreenTest.${method}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR}/game)
+  set_tests_properties(ui.GameScreenTest.${method} PROPERTIES LABELS ui TIMEOUT 600
+    ENVIRONMENT "PELMORA_CLIENT=$<TARGET_FILE:pelmora-client>;PELMORA_SCREENSHOTS=${CMAKE_BINARY_DIR}/test-screenshots;PYTHONDONTWRITEBYTECODE=1")
+endforeach()
