@@ -39,3 +39,7 @@ if(NOT WIN32)
     LIBS pelmora_client_base
     LABELS sanitize)
 endif()
+
+# Figures: text lookups, the settings file, a save, and a replay with the folder pruned.
+add_executable(pelmora-client-base-bench ${CMAKE_CURRENT_LIST_DIR}/client_base_bench.cpp)
+target_link_libraries(pelmora-client-base-bench PRIVATE pelmora_client_base)

@@ -2,7 +2,7 @@
 # Short libFuzzer runs of the decoders and of the rules: builds the fuzz targets with clang into
 # build-fuzz/ and runs the group named by $1 for FUZZ_SECONDS seconds per target (default 20 for
 # protocol, 10 for each of the five engine targets, 60 for rules, 10 for proxy, server, lan, game, save,
-# client, model, rtc and host). Any crash or sanitizer report fails the script.
+# client, model, rtc, host and settings). Any crash or sanitizer report fails the script.
 #   bash scripts/fuzz.sh protocol
 #   bash scripts/fuzz.sh proxy
 #   bash scripts/fuzz.sh engine
@@ -15,6 +15,7 @@
 #   bash scripts/fuzz.sh model
 #   bash scripts/fuzz.sh rtc
 #   bash scripts/fuzz.sh host
+#   bash scripts/fuzz.sh settings
 # Long runs: FUZZ_SECONDS=3600 bash scripts/fuzz.sh engine (or rules)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -299,6 +300,22 @@ fuzz_host() {
   run_fuzzer host build-fuzz/client/pelmora_host_fuzz "$seconds" "$work/corpus" "$work/dict"
 }
 
+# The settings file and language file parser, seeded with a whole settings file (byte order mark, CRLF
+# line ends, escapes) and a language file with placeholders.
+fuzz_settings() {
+  local seconds="${FUZZ_SECONDS:-10}"
+  configure pelmora_settings_fuzz
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' EXIT
+  mkdir "$work/corpus"
+  printf '\xef\xbb\xbf# R\xc3\xa9glages\r\nplayer_name = Ana\\\\B\\n\r\norbit_camera = 1\r\nserver_port = 4443\r\n' >"$work/corpus/settings"
+  printf 'server_tls = 0\r\nice_servers = stun:a , turn:u:p=w@b\r\nlanguage = fr\r\nui_scale = 500\r\nfps_limit = 45\r\n' >>"$work/corpus/settings"
+  printf 'board_style = -2\naccount_token = %s\n' "$(printf 'ab%.0s' {1..32})" >>"$work/corpus/settings"
+  printf 'menu.quit = Quitter\n  # comment\ngame.won = {0} gagne avec {1} points\nkey = a = b\n= x\nempty =\n' >"$work/corpus/lang"
+  printf 'kw1="player_name = "\nkw2="server_port = "\nkw3="language = "\nkw4="\\\\n"\nkw5="{0}"\nkw6="\\xef\\xbb\\xbf"\n' >"$work/dict"
+  run_fuzzer settings build-fuzz/client/pelmora_settings_fuzz "$seconds" "$work/corpus" "$work/dict"
+}
+
 case "$target" in
   protocol) fuzz_protocol ;;
   proxy) fuzz_proxy ;;
@@ -312,5 +329,6 @@ case "$target" in
   model) fuzz_model ;;
   rtc) fuzz_rtc ;;
   host) fuzz_host ;;
-  *) echo "usage: $0 protocol|proxy|engine|rules|server|lan|game|save|client|model|rtc|host" >&2; exit 2 ;;
+  settings) fuzz_settings ;;
+  *) echo "usage: $0 protocol|proxy|engine|rules|server|lan|game|save|client|model|rtc|host|settings" >&2; exit 2 ;;
 esac

@@ -30,3 +30,4 @@ FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh client
 FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh model
 FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh rtc
 FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh host
+FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh settings

@@ -1,0 +1,19 @@
+// The one-line status text of the game screen: who must act now and what is expected of them.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "engine/state.hpp"
+
+namespace pelmora::client {
+
+struct TextTable;
+
+// The status of the phase for the acting seat; empty for an unknown phase. Seats that the state names
+// (winner, trade proposer, card receiver, peeked seat) are checked before they index anything.
+std::string statusLine(const TextTable& texts, const engine::GameState& state, std::uint8_t seat,
+                       std::span<const std::string> names);
+
+}  // namespace pelmora::client
