@@ -9,6 +9,7 @@
 
 #include "client/app.hpp"
 #include "client/minimal_screens.hpp"
+#include "client/screen_probe.hpp"
 
 namespace pelmora::client {
 
@@ -113,6 +114,7 @@ bool App::frame() {
         audio.playEffect(SoundEffect::Click);
     }
     ui.endFrame();
+    writeScreenProbe(*this);
     if (options.debug) DrawFPS(GetScreenWidth() / 2 - 40, GetScreenHeight() - 24);
     EndDrawing();
     ++frameCount;

@@ -10,9 +10,13 @@ add_library(pelmora_client STATIC
   ${CMAKE_CURRENT_LIST_DIR}/notices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings_dialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rules_dialog.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/minimal_screens.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/minimal_screens.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/screen_probe.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/screens/main_menu.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/screens/saves_page.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/screens/house_rules_dialog.cpp)
 target_include_directories(pelmora_client PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(pelmora_client PUBLIC pelmora_client_base pelmora_client_assets pelmora_render pelmora_ui
+target_link_libraries(pelmora_client PUBLIC pelmora_game_text pelmora_client_base pelmora_client_assets pelmora_render pelmora_ui
   pelmora_audio pelmora_netplay pelmora_session pelmora_net pelmora_platform)
 
 add_executable(pelmora-client ${CMAKE_CURRENT_LIST_DIR}/main.cpp)

@@ -52,53 +52,7 @@ Frame minimalPanel(App& app, std::string_view title, float height) {
     return Frame{x, y, w};
 }
 
-// The dialogs' area: at most 980 × 500 units, centred.
-Rectangle dialogArea(const App& app) {
-    const float w = std::min(980.0f, uiWidth(app) - 20);
-    const float h = std::min(500.0f, uiHeight(app) - 20);
-    return Rectangle{(uiWidth(app) - w) / 2, (uiHeight(app) - h) / 2, w, h};
-}
-
 }  // namespace
-
-// ---- Main menu -----------------------------------------------------------------------------------------
-
-MainMenu::MainMenu(App* application) : app(application) {}
-
-void MainMenu::draw() {
-    backdrop();
-    if (mode == Mode::Settings) {
-        if (settingsDialog.draw(*app, dialogArea(*app))) mode = Mode::Main;
-        return;
-    }
-    if (mode == Mode::Rules) {
-        if (rulesDialog.draw(*app, dialogArea(*app))) mode = Mode::Main;
-        return;
-    }
-    const bool canResume = !app->settings.last_room_code.empty() && !app->settings.last_seat_token.empty();
-    const float height = canResume ? 400 : 346;
-    const Frame f = minimalPanel(*app, "Pelmora", height);
-    float y = f.y + 96;
-    auto row = [&](std::string_view key) {
-        const bool clicked = app->ui.standardButton(scaled(*app, f.x + 80, y, f.w - 160, 42), app->tr(key), true, {});
-        y += 54;
-        return clicked;
-    };
-    if (row("menu.local_game")) {
-        engine::GameConfig config;
-        const std::uint64_t seed =
-            app->options.seed != 0 ? app->options.seed : static_cast<std::uint64_t>(std::time(nullptr));
-        app->startLocalGame(config, seed, app->botSeats(config.players));
-        return;
-    }
-    if (canResume && row("menu.resume")) {
-        app->resumeLastNetworkGame();
-        return;
-    }
-    if (row("menu.settings")) mode = Mode::Settings;
-    if (row("menu.rules")) mode = Mode::Rules;
-    if (row("menu.quit")) app->quitRequested = true;
-}
 
 // ---- Join screen ---------------------------------------------------------------------------------------
 

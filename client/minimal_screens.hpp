@@ -1,5 +1,5 @@
 // The screens of the client in their first, minimal form: each says that it is not built yet and offers
-// what the application needs to move between screens. The game screen already draws the real board
+// what the application needs to move between screens (the main menu is in screens/main_menu.hpp). The game screen already draws the real board
 // (renderer, camera, labels and dice) and lets the bots play, so demonstration games and benchmarks
 // show what the finished screen will. Each class stands alone so that its full form can replace it.
 #pragma once
@@ -11,8 +11,7 @@
 #include "board_camera.hpp"
 #include "board_renderer.hpp"
 #include "client/game_session.hpp"
-#include "client/rules_dialog.hpp"
-#include "client/settings_dialog.hpp"
+#include "client/screens/main_menu.hpp"
 #include "dice_view.hpp"
 #include "gfx.hpp"
 #include "net/room_code.hpp"
@@ -20,20 +19,6 @@
 namespace pelmora::client {
 
 class App;
-
-// The main menu: a local game of bots, the settings and rules dialogs, and quit.
-class MainMenu {
-public:
-    enum class Mode : std::uint8_t { Main, Settings, Rules };
-
-    explicit MainMenu(App* app);
-    void draw();
-
-    App* app;
-    Mode mode = Mode::Main;
-    SettingsDialog settingsDialog;
-    RulesDialog rulesDialog;
-};
 
 // The join screen: shows the link it was opened with and joins its room.
 class JoinScreen {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace pelmora::client::ui {
 
@@ -33,6 +34,41 @@ unsigned char raised(unsigned char channel) { return static_cast<unsigned char>(
 
 Color playerColor(std::uint8_t seat) { return kPlayerColors[colorBlindMode ? 1 : 0][seat & 7]; }
 
+bool probeRequested() {
+  const char* path = std::getenv("PELMORA_UI_PROBE");
+  return path != nullptr && *path != '\0';
+}
+
+void Ui::probeKey(std::string_view key) {
+  if (probing) pendingKey_.assign(key);
+}
+
+int Ui::record(std::string_view kind, std::string_view text, Rectangle r, bool enabled) {
+  if (!probing || probeDepth_ > 0) return -1;
+  if (probeCount_ == probeItems_.size()) probeItems_.emplace_back();
+  ProbeItem& item = probeItems_[probeCount_++];
+  item.kind = kind;
+  item.key.assign(pendingKey_);
+  pendingKey_.clear();
+  item.text.assign(text);
+  item.whole.clear();
+  item.origin = text.data();
+  item.rect = r;
+  item.enabled = enabled;
+  item.field = 0;
+  item.focus = false;
+  return static_cast<int>(probeCount_) - 1;
+}
+
+void Ui::drawLabel(int item, std::string_view label, Rectangle r, float size, Color colour, std::int32_t align,
+                   bool bold) {
+  probeLabelItem_ = item;
+  ++probeDepth_;
+  text(label, r, size, colour, align, bold);
+  --probeDepth_;
+  probeLabelItem_ = -1;
+}
+
 const char* Ui::terminated(std::string_view text, bool ellipsis) {
   buffer_.assign(text.data(), text.size());
   if (ellipsis) buffer_.append(kEllipsis);
@@ -50,6 +86,8 @@ void Ui::beginFrame(UiFonts frameFonts, float frameScale) {
   areas.clear();
   inputEnabled = true;
   tooltipText.clear();
+  probeCount_ = 0;
+  pendingKey_.clear();
 }
 
 void Ui::endFrame() {
@@ -61,6 +99,11 @@ void Ui::endFrame() {
   const Vector2 mouse = GetMousePosition();
   const float x = std::min(mouse.x + 14.0f * scale, static_cast<float>(GetScreenWidth()) - boxWidth - 4.0f * scale);
   const float y = std::min(mouse.y + 14.0f * scale, static_cast<float>(GetScreenHeight()) - boxHeight - 4.0f * scale);
+  const int item = record("tooltip", tooltipText, {x, y, boxWidth, boxHeight});
+  if (item >= 0 && tooltipOrigin_ != nullptr && tooltipOriginSize_ == tooltipText.size() &&
+      std::string_view(tooltipOrigin_, tooltipOriginSize_) == tooltipText) {
+    probeItems_[static_cast<std::size_t>(item)].origin = tooltipOrigin_;
+  }
   DrawRectangleRounded({x, y, boxWidth, boxHeight}, 0.25f, 6, palette::TooltipFill);
   DrawTextEx(fonts.regular, terminated(tooltipText), {x + 8.0f * scale, y + 5.0f * scale}, size, size / 40.0f,
              palette::InkLight);
@@ -93,6 +136,7 @@ void Ui::panel(Rectangle r) { panelColored(r, palette::PanelFill); }
 
 void Ui::panelColored(Rectangle r, Color fill) {
   areas.push_back(r);
+  record("panel", {}, r);
   DrawRectangleRounded(r, 0.08f, 8, fill);
   DrawRectangleRoundedLinesEx(r, 0.08f, 8, 2.0f * scale, palette::Outline);
 }
@@ -102,6 +146,10 @@ Vector2 Ui::measureText(std::string_view text, float size, bool bold) {
 }
 
 void Ui::drawTextAt(std::string_view text, Vector2 position, float size, Color colour, bool bold) {
+  if (probing && probeDepth_ == 0) {
+    const Vector2 m = measureText(text, size, bold);
+    record("text", text, {position.x, position.y, m.x, m.y});
+  }
   DrawTextEx(fontOf(bold), terminated(text), position, size, size / 40.0f, colour);
 }
 
@@ -132,6 +180,18 @@ void Ui::text(std::string_view s, Rectangle r, float size, Color colour, std::in
     }
     drawn = terminated(s.substr(0, boundaryAtOrBelow(good)), true);
     measured = measureTerminated(drawn, size, bold);
+  }
+  if (probing) {
+    const int item = probeDepth_ == 0 ? record("label", s, r) : probeLabelItem_;
+    if (item >= 0) {
+      ProbeItem& probed = probeItems_[static_cast<std::size_t>(item)];
+      probed.text.assign(drawn);
+      if (std::string_view(probed.text) != s) {
+        probed.whole.assign(s);
+      } else {
+        probed.whole.clear();
+      }
+    }
   }
   float x = r.x;
   if (align == 1) {
@@ -165,6 +225,7 @@ std::vector<std::string> Ui::wrapText(std::string_view s, float maxWidth, float 
 
 float Ui::wrappedText(std::string_view s, Rectangle r, float size, Color colour) {
   const std::vector<std::string> lines = wrapText(s, r.width, size);
+  record("text", s, {r.x, r.y, r.width, static_cast<float>(lines.size()) * 1.25f * size});
   float y = r.y;
   for (const std::string& line : lines) {
     DrawTextEx(fonts.regular, line.c_str(), {r.x, y}, size, size / 40.0f, colour);
@@ -174,11 +235,18 @@ float Ui::wrappedText(std::string_view s, Rectangle r, float size, Color colour)
 }
 
 void Ui::tooltip(Rectangle r, std::string_view text) {
-  if (inputEnabled && !text.empty() && mouseInside(r)) tooltipText.assign(text);
+  if (inputEnabled && !text.empty() && mouseInside(r)) setTooltip(text);
+}
+
+void Ui::setTooltip(std::string_view text) {
+  tooltipText.assign(text);
+  tooltipOrigin_ = text.data();
+  tooltipOriginSize_ = text.size();
 }
 
 void Ui::playerMarker(Vector2 centre, float radius, std::uint8_t seat) {
   const Color colour = playerColor(seat);
+  record("marker", {}, {centre.x - radius, centre.y - radius, 2 * radius, 2 * radius});
   DrawCircleV(centre, radius, colour);
   DrawCircleLinesV(centre, radius, palette::Outline);
   if (!colorBlindMode) return;
@@ -237,9 +305,10 @@ void Ui::playerMarker(Vector2 centre, float radius, std::uint8_t seat) {
 
 bool Ui::selectable(Rectangle r, std::string_view tip) {
   areas.push_back(r);
+  record("selectable", {}, r);
   if (!inputEnabled || !mouseInside(r)) return false;
   DrawRectangleRoundedLinesEx(r, 0.1f, 8, 2.5f * scale, palette::HoverGreen);
-  if (!tip.empty()) tooltipText.assign(tip);
+  if (!tip.empty()) setTooltip(tip);
   const bool result = leftPressed();
   if (result) clickRegistered = true;
   return result;
@@ -247,6 +316,7 @@ bool Ui::selectable(Rectangle r, std::string_view tip) {
 
 bool Ui::button(Rectangle r, std::string_view label, Color colour, bool enabled, std::string_view tip) {
   areas.push_back(r);
+  const int item = record("button", label, r, enabled);
   const bool over = inputEnabled && mouseInside(r);
   Color fill = colour;
   if (!enabled) {
@@ -258,8 +328,9 @@ bool Ui::button(Rectangle r, std::string_view label, Color colour, bool enabled,
   }
   DrawRectangleRounded(r, 0.3f, 8, fill);
   DrawRectangleRoundedLinesEx(r, 0.3f, 8, 1.5f * scale, palette::ButtonOutline);
-  text(label, r, std::min(0.55f * r.height, 19.0f * scale), enabled ? palette::InkLight : palette::InkMuted, 1, true);
-  if (over && !tip.empty()) tooltipText.assign(tip);
+  drawLabel(item, label, r, std::min(0.55f * r.height, 19.0f * scale), enabled ? palette::InkLight : palette::InkMuted,
+            1, true);
+  if (over && !tip.empty()) setTooltip(tip);
   const bool result = enabled && over && leftPressed();
   if (result) clickRegistered = true;
   return result;
@@ -272,19 +343,24 @@ bool Ui::standardButton(Rectangle r, std::string_view label, bool enabled, std::
 bool Ui::stepper(Rectangle r, std::int32_t& value, std::int32_t min, std::int32_t max, std::int32_t step) {
   const std::int32_t old = value;
   const float h = r.height;
+  const int item = record("stepper", {}, r);
   if (button({r.x, r.y, h, h}, "-", palette::ButtonStandard, min < value, {})) value = std::max(value - step, min);
   if (button({r.x + r.width - h, r.y, h, h}, "+", palette::ButtonStandard, value < max, {})) {
     value = std::min(value + step, max);
   }
   char digits[16];
   const int length = std::snprintf(digits, sizeof digits, "%d", static_cast<int>(value));
-  text(std::string_view(digits, static_cast<std::size_t>(length)), {r.x + h, r.y, r.width - 2 * h, h}, 0.6f * h,
-       palette::InkDark, 1, true);
+  const std::string_view shown(digits, static_cast<std::size_t>(length));
+  if (item >= 0) probeItems_[static_cast<std::size_t>(item)].text.assign(shown);
+  ++probeDepth_;
+  text(shown, {r.x + h, r.y, r.width - 2 * h, h}, 0.6f * h, palette::InkDark, 1, true);
+  --probeDepth_;
   return value != old;
 }
 
 bool Ui::checkbox(Rectangle r, std::string_view label, bool& state) {
   areas.push_back(r);
+  const int item = record("checkbox", label, r);
   const float d = 22.0f * scale;
   const Rectangle box{r.x, r.y + (r.height - d) / 2.0f, d, d};
   DrawRectangleRounded(box, 0.25f, 6, state ? palette::HoverGreen : palette::CheckOff);
@@ -296,8 +372,8 @@ bool Ui::checkbox(Rectangle r, std::string_view label, bool& state) {
     DrawLineEx(a, b, 3.0f * scale, palette::InkLight);
     DrawLineEx(b, c, 3.0f * scale, palette::InkLight);
   }
-  text(label, {r.x + d + 8.0f * scale, r.y, r.width - d - 8.0f * scale, r.height}, 18.0f * scale, palette::InkDark,
-       0, false);
+  drawLabel(item, label, {r.x + d + 8.0f * scale, r.y, r.width - d - 8.0f * scale, r.height}, 18.0f * scale,
+            palette::InkDark, 0, false);
   if (inputEnabled && mouseInside(r) && leftPressed()) {
     state = !state;
     return true;
@@ -345,7 +421,15 @@ bool Ui::textField(Rectangle r, std::string& text, std::size_t maxBytes, std::st
   const Rectangle inner{r.x + 10.0f * scale, r.y, r.width - 20.0f * scale, r.height};
   const float size = std::min(0.55f * r.height, 19.0f * scale);
   const bool caret = focused && (static_cast<long long>(2.0 * GetTime()) % 2 == 0);
+  // The probe item shows the content without the blinking caret.
+  const int item = record("field", {}, r);
+  ++probeDepth_;
   if (!focused && text.empty()) {
+    if (item >= 0) {
+      ProbeItem& probed = probeItems_[static_cast<std::size_t>(item)];
+      probed.text.assign(placeholder);
+      probed.origin = placeholder.data();
+    }
     this->text(placeholder, inner, size, palette::InkMuted, 0, false);
   } else {
     shown_.clear();
@@ -356,8 +440,15 @@ bool Ui::textField(Rectangle r, std::string& text, std::size_t maxBytes, std::st
     } else {
       shown_.append(text);
     }
+    if (item >= 0) probeItems_[static_cast<std::size_t>(item)].text.assign(shown_);
     if (caret) shown_.push_back('|');
     this->text(shown_, inner, size, palette::InkDark, 0, false);
+  }
+  --probeDepth_;
+  if (item >= 0) {
+    ProbeItem& probed = probeItems_[static_cast<std::size_t>(item)];
+    probed.field = id;
+    probed.focus = focused;
   }
   return text.size() != unchangedPrefix || entryLength != unchangedPrefix;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,25 @@ inline constexpr Color TooltipFill{40, 32, 26, 235};
 inline constexpr Color FieldFill{255, 255, 255, 235};
 inline constexpr Color CheckOff{255, 255, 255, 220};
 }  // namespace palette
+
+// One thing the toolkit drew in the current frame, kept while `Ui::probing` is set so that the screen
+// tests can read the frame back: what kind of widget, its text as drawn, where, and its state. `origin`
+// is where the caller's text lay (the view it passed), which identifies a stored language text; `key`
+// is the text key the caller attached, empty when none.
+struct ProbeItem {
+  std::string_view kind;  // a static name: button, label, text, field, checkbox, stepper, ...
+  std::string key;
+  std::string text;
+  std::string whole;  // the caller's text when `text` is a shortened form of it, else empty
+  const char* origin = nullptr;
+  Rectangle rect{};
+  bool enabled = true;
+  std::int32_t field = 0;
+  bool focus = false;
+};
+
+// True when the environment asks for the per-frame probe (PELMORA_UI_PROBE names a file).
+bool probeRequested();
 
 // Selects the colour-blind row of the player colours; set by the App from the settings, read by the
 // markers here and by the board renderer's pieces.
@@ -65,6 +85,8 @@ class Ui {
   std::vector<std::string> wrapText(std::string_view text, float maxWidth, float size);
   float wrappedText(std::string_view text, Rectangle r, float size, Color colour);
   void tooltip(Rectangle r, std::string_view text);
+  // Makes the text the frame's tooltip (what `tooltip` does once its rectangle is hovered).
+  void setTooltip(std::string_view text);
 
   // Markers.
   void playerMarker(Vector2 centre, float radius, std::uint8_t seat);
@@ -78,6 +100,10 @@ class Ui {
   bool textField(Rectangle r, std::string& text, std::size_t maxBytes, std::string_view placeholder,
                  std::int32_t id, bool password);
 
+  // Probe: the key that the next recorded item takes (set by the caller just before the widget call,
+  // taken and cleared by it), and the item list of the frame.
+  void probeKey(std::string_view key);
+
   UiFonts fonts{};
   float scale = 1.0f;
   bool inputEnabled = true;
@@ -90,15 +116,30 @@ class Ui {
   std::size_t focusedMaxBytes = 0;
   Rectangle focusedRect{};
   bool focusDrawn = false;
+  bool probing = probeRequested();
+  // The items recorded since `beginFrame`; their storage is reused from frame to frame.
+  std::span<const ProbeItem> probedItems() const { return {probeItems_.data(), probeCount_}; }
 
  private:
   const Font& fontOf(bool bold) const { return bold ? fonts.bold : fonts.regular; }
   // Copies text (and an optional ellipsis) into the reused NUL-terminated buffer handed to the layer.
   const char* terminated(std::string_view text, bool ellipsis = false);
   Vector2 measureTerminated(const char* text, float size, bool bold) const;
+  // Appends an item when probing and the call is not inside another widget; its index, or -1.
+  int record(std::string_view kind, std::string_view text, Rectangle r, bool enabled = true);
+  // The shown text of a widget whose label goes through `text`: the label as drawn replaces the item's.
+  void drawLabel(int item, std::string_view label, Rectangle r, float size, Color colour, std::int32_t align,
+                 bool bold);
 
   std::string buffer_;
   std::string shown_;  // a text field's content as drawn (stars, caret)
+  std::vector<ProbeItem> probeItems_;
+  std::size_t probeCount_ = 0;
+  std::string pendingKey_;
+  const char* tooltipOrigin_ = nullptr;  // where the tooltip's text was taken from, for the probe
+  std::size_t tooltipOriginSize_ = 0;
+  int probeDepth_ = 0;     // inside a widget: its own texts are part of its item
+  int probeLabelItem_ = -1;  // the item whose label `text` is drawing
 };
 
 }  // namespace pelmora::client::ui

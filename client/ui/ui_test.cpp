@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "gfx_allocation_count.hpp"
@@ -568,10 +569,105 @@ TEST_F(UiTest, ABusyFrameAllocatesNothingOnceWarm) {
     for (std::uint8_t seat = 0; seat < 6; ++seat) ui.playerMarker({40.0f + 40 * seat, 280}, 14, seat);
     ui.tooltip({0, 0, 640, 360}, "Everything at once");
   };
-  for (int i = 0; i < 3; ++i) frameOnly(busy);
-  const long before = allocationCount();
-  for (int i = 0; i < 10; ++i) frameOnly(busy);
-  EXPECT_EQ(allocationCount() - before, 0);
+  for (const bool probing : {false, true}) {
+    SCOPED_TRACE(probing ? "probing" : "not probing");
+    ui.probing = probing;
+    for (int i = 0; i < 3; ++i) frameOnly(busy);
+    const long before = allocationCount();
+    for (int i = 0; i < 10; ++i) frameOnly(busy);
+    EXPECT_EQ(allocationCount() - before, 0);
+  }
+  ui.probing = false;
+}
+
+TEST_F(UiTest, ProbeRecordsEachWidgetOnceWithWhatItShowed) {
+  ui.probing = true;
+  std::int32_t players = 2;
+  bool ticked = false;
+  std::string name;
+  std::string secret = "ab\xC3\xA9";
+  const std::string_view title = "Title";
+  const std::string longLabel(200, 'x');
+  const auto draw = [&] {
+    ui.panel({10, 10, 400, 300});
+    ui.probeKey("menu.title");
+    ui.text(title, {20, 20, 200, 30}, 20, palette::InkDark, 0, true);
+    ui.standardButton({20, 60, 80, 30}, longLabel, false, {});
+    ui.stepper({20, 100, 160, 32}, players, 2, 6, 1);
+    ui.checkbox({200, 100, 150, 30}, "Robber", ticked);
+    ui.textField({20, 140, 200, 36}, name, 40, "Your name", 1, false);
+    ui.textField({20, 180, 200, 36}, secret, 40, "Password", 2, true);
+    ui.playerMarker({40, 240}, 11, 3);
+    ui.wrappedText("one two three", {250, 200, 40, 100}, 16, palette::InkDark);
+  };
+  focusField({20, 180, 200, 36}, draw);
+  frame(draw);
+  const std::span<const ProbeItem> items = ui.probedItems();
+  const std::vector<std::string_view> kinds = {"panel",  "label",    "button", "stepper", "button",
+                                               "button", "checkbox", "field",  "field",   "marker", "text"};
+  ASSERT_EQ(items.size(), kinds.size());
+  for (std::size_t i = 0; i < kinds.size(); ++i) EXPECT_EQ(items[i].kind, kinds[i]) << i;
+
+  EXPECT_EQ(items[1].key, "menu.title");  // the attached key goes to the next item only
+  EXPECT_EQ(items[1].origin, title.data());
+  EXPECT_EQ(items[1].text, "Title");
+  for (std::size_t i = 2; i < items.size(); ++i) EXPECT_EQ(items[i].key, "") << i;
+  // A label too wide for its button is recorded as drawn, shortened, and the button as disabled.
+  EXPECT_FALSE(items[2].enabled);
+  EXPECT_EQ(items[2].origin, longLabel.data());
+  EXPECT_EQ(items[2].whole, longLabel);
+  EXPECT_LT(items[2].text.size(), longLabel.size());
+  EXPECT_EQ(items[2].text.substr(items[2].text.size() - 3), "\xE2\x80\xA6");
+  // The stepper shows its value; its "-" is disabled at the minimum, its "+" enabled.
+  EXPECT_EQ(items[3].text, "2");
+  EXPECT_EQ(items[4].text, "-");
+  EXPECT_FALSE(items[4].enabled);
+  EXPECT_EQ(items[5].text, "+");
+  EXPECT_TRUE(items[5].enabled);
+  EXPECT_EQ(items[5].rect.x, 20 + 160 - 32);
+  EXPECT_EQ(items[6].text, "Robber");
+  // An empty field shows its placeholder; the focused password field shows its stars, not the caret.
+  EXPECT_EQ(items[7].text, "Your name");
+  EXPECT_EQ(items[7].field, 1);
+  EXPECT_FALSE(items[7].focus);
+  EXPECT_EQ(items[8].text, "***");
+  EXPECT_EQ(items[8].field, 2);
+  EXPECT_TRUE(items[8].focus);
+  EXPECT_EQ(items[9].rect.x, 29);
+  EXPECT_EQ(items[9].rect.width, 22);
+  // Wrapped text: one item whose height is the height used.
+  EXPECT_EQ(items[10].text, "one two three");
+  EXPECT_FLOAT_EQ(items[10].rect.height, 3 * 1.25f * 16);
+
+  frame([] {});
+  EXPECT_TRUE(ui.probedItems().empty());
+  ui.probing = false;
+  frame(draw);
+  EXPECT_TRUE(ui.probedItems().empty());
+}
+
+TEST_F(UiTest, ProbeRecordsTheTooltipWhereItIsDrawn) {
+  ui.probing = true;
+  const std::string_view tip = "Starts the game";
+  moveTo(600, 340);
+  frame([&] { ui.standardButton({560, 300, 80, 60}, "Go", true, tip); });
+  const std::span<const ProbeItem> items = ui.probedItems();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[1].kind, "tooltip");
+  EXPECT_EQ(items[1].text, tip);
+  EXPECT_EQ(items[1].origin, tip.data());
+  // Pushed inside the window's bottom-right corner, 4 pixels from both edges.
+  EXPECT_FLOAT_EQ(items[1].rect.x + items[1].rect.width, kWidth - 4);
+  EXPECT_FLOAT_EQ(items[1].rect.y + items[1].rect.height, kHeight - 4);
+  // A tooltip text assigned directly keeps no stale origin.
+  frame([&] {
+    ui.standardButton({560, 300, 80, 60}, "Go", true, tip);
+    ui.tooltipText = "Board hover";
+  });
+  ASSERT_EQ(ui.probedItems().size(), 2u);
+  EXPECT_EQ(ui.probedItems()[1].text, "Board hover");
+  EXPECT_NE(ui.probedItems()[1].origin, tip.data());
+  ui.probing = false;
 }
 
 }  // namespace

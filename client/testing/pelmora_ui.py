@@ -1,0 +1,441 @@
+"""Drives pelmora-client as a user would, for the screen tests.
+
+Each Client runs the real program on a virtual X display of its own (xvfb-run), with a configuration
+folder of its own and the frame probe switched on: every frame the client appends one JSON line that
+lists what its UI toolkit drew (kind, text key, text, rectangle in window pixels, state). The driver
+waits on conditions over those lines, clicks and types with xdotool at the rectangles they give, and
+takes screenshots of the X screen whose pixels the tests probe.
+
+Environment: PELMORA_CLIENT (the program), PELMORA_SCREENSHOTS (where screenshots go; default
+build/test-screenshots beside the program's build folder), PELMORA_UI_TIMEOUT (seconds a wait may take,
+default 60).
+"""
+
+import json
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import tempfile
+import time
+import zlib
+
+
+def _default_timeout():
+    return float(os.environ.get("PELMORA_UI_TIMEOUT", "60"))
+
+
+class DriverError(AssertionError):
+    """A wait ran out, the client ended, or a widget was not where the test expected it."""
+
+
+# ---- Probe lines ----------------------------------------------------------------------------------------
+
+class Item:
+    """One recorded widget of a probe frame."""
+
+    def __init__(self, data):
+        self.kind = data["kind"]
+        self.key = data["key"]
+        self.text = data["text"]
+        self.rect = tuple(data["rect"])
+        self.enabled = data["enabled"]
+        self.field = data["field"]
+        self.focus = data["focus"]
+
+    @property
+    def centre(self):
+        x, y, w, h = self.rect
+        return (x + w / 2.0, y + h / 2.0)
+
+    def contains(self, other):
+        """Whether the other item's rectangle lies within this one's."""
+        x, y, w, h = self.rect
+        ox, oy, ow, oh = other.rect
+        return ox >= x - 0.5 and oy >= y - 0.5 and ox + ow <= x + w + 0.5 and oy + oh <= y + h + 0.5
+
+    def __repr__(self):
+        return "Item(%s %r %r %s%s)" % (self.kind, self.key, self.text, [round(v, 1) for v in self.rect],
+                                         "" if self.enabled else " disabled")
+
+
+class Frame:
+    """One probe line."""
+
+    def __init__(self, data):
+        self.number = data["frame"]
+        self.clock = data["clock"]
+        self.screen = data["screen"]
+        self.mode = data["mode"]
+        self.window = tuple(data["window"])
+        self.scale = data["scale"]
+        self.items = [Item(item) for item in data["items"]]
+
+    def find(self, key=None, kind=None, text=None, within=None):
+        """The items that match every given condition, in drawing order."""
+        found = []
+        for item in self.items:
+            if key is not None and item.key != key:
+                continue
+            if kind is not None and item.kind != kind:
+                continue
+            if text is not None and item.text != text:
+                continue
+            if within is not None and not within.contains(item):
+                continue
+            found.append(item)
+        return found
+
+    def one(self, key=None, kind=None, text=None, within=None):
+        """The single matching item; a DriverError when there is none or more than one."""
+        found = self.find(key=key, kind=kind, text=text, within=within)
+        if len(found) != 1:
+            raise DriverError("%d items match key=%r kind=%r text=%r in frame %d (%s, mode %d): %s" % (
+                len(found), key, kind, text, self.number, self.screen, self.mode, self.summary()))
+        return found[0]
+
+    def has(self, key=None, kind=None, text=None, within=None):
+        return bool(self.find(key=key, kind=kind, text=text, within=within))
+
+    def summary(self):
+        return ", ".join(repr(item) for item in self.items if item.kind != "panel")
+
+
+class ProbeReader:
+    """Reads the probe file as the client appends to it; keeps the newest complete frame."""
+
+    def __init__(self, path):
+        self.path = path
+        self.offset = 0
+        self.pending = b""
+        self.latest = None
+
+    def poll(self):
+        try:
+            with open(self.path, "rb") as stream:
+                stream.seek(self.offset)
+                chunk = stream.read()
+        except FileNotFoundError:
+            return self.latest
+        self.offset += len(chunk)
+        data = self.pending + chunk
+        lines = data.split(b"\n")
+        self.pending = lines.pop()  # a line still being written
+        for line in lines:
+            if line.strip():
+                self.latest = Frame(json.loads(line.decode("utf-8")))
+        return self.latest
+
+
+# ---- Images ---------------------------------------------------------------------------------------------
+
+class Image:
+    """An RGB screenshot."""
+
+    def __init__(self, width, height, rgb, path=None):
+        self.width = width
+        self.height = height
+        self.rgb = rgb
+        self.path = path
+
+    def pixel(self, x, y):
+        x = int(x)
+        y = int(y)
+        if not (0 <= x < self.width and 0 <= y < self.height):
+            raise DriverError("pixel (%d, %d) lies outside the %dx%d screenshot" % (x, y, self.width, self.height))
+        i = (y * self.width + x) * 3
+        return tuple(self.rgb[i:i + 3])
+
+    def near(self, x, y, colour, tolerance=6):
+        return max(abs(a - b) for a, b in zip(self.pixel(x, y), colour)) <= tolerance
+
+    def count(self, rect, colour, tolerance=6):
+        """How many pixels of the rectangle (window pixels) have the colour."""
+        x0, y0, w, h = (int(round(v)) for v in rect)
+        n = 0
+        for y in range(max(y0, 0), min(y0 + h, self.height)):
+            for x in range(max(x0, 0), min(x0 + w, self.width)):
+                i = (y * self.width + x) * 3
+                if (abs(self.rgb[i] - colour[0]) <= tolerance and abs(self.rgb[i + 1] - colour[1]) <= tolerance
+                        and abs(self.rgb[i + 2] - colour[2]) <= tolerance):
+                    n += 1
+        return n
+
+    def save_png(self, path):
+        rows = bytearray()
+        stride = self.width * 3
+        for y in range(self.height):
+            rows.append(0)
+            rows += self.rgb[y * stride:(y + 1) * stride]
+
+        def chunk(kind, payload):
+            body = kind + payload
+            return struct.pack(">I", len(payload)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+        header = struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)
+        data = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows), 6))
+                + chunk(b"IEND", b""))
+        tmp = path + ".tmp"
+        with open(tmp, "wb") as stream:
+            stream.write(data)
+        os.replace(tmp, path)
+        self.path = path
+
+
+def parse_ppm(data):
+    """A binary PPM (P6, 8 bits) as (width, height, rgb bytes)."""
+    fields = []
+    i = 0
+    while len(fields) < 4:
+        while data[i:i + 1].isspace():
+            i += 1
+        if data[i:i + 1] == b"#":
+            while data[i:i + 1] not in (b"\n", b""):
+                i += 1
+            continue
+        start = i
+        while not data[i:i + 1].isspace():
+            i += 1
+        fields.append(data[start:i])
+    i += 1  # the single blank after the maximum value
+    if fields[0] != b"P6" or int(fields[3]) != 255:
+        raise DriverError("the screenshot is not an 8-bit binary PPM")
+    width, height = int(fields[1]), int(fields[2])
+    rgb = data[i:i + width * height * 3]
+    if len(rgb) != width * height * 3:
+        raise DriverError("the screenshot is cut short")
+    return width, height, rgb
+
+
+# ---- The client -----------------------------------------------------------------------------------------
+
+def screenshots_dir():
+    folder = os.environ.get("PELMORA_SCREENSHOTS")
+    if not folder:
+        client = os.environ.get("PELMORA_CLIENT", "")
+        build = os.path.dirname(os.path.dirname(os.path.abspath(client))) if client else os.getcwd()
+        folder = os.path.join(build, "test-screenshots")
+    os.makedirs(folder, exist_ok=True)
+    return folder
+
+
+class Client:
+    """One pelmora-client process on its own virtual screen of width × height pixels."""
+
+    def __init__(self, name, width=1280, height=720, args=(), config_dir=None, env=None):
+        self.name = name
+        self.width = width
+        self.height = height
+        self.program = os.environ.get("PELMORA_CLIENT")
+        if not self.program or not os.path.exists(self.program):
+            raise DriverError("PELMORA_CLIENT does not name the client program: %r" % self.program)
+        self.work = tempfile.mkdtemp(prefix="pelmora-ui-")
+        self.config_dir = config_dir or os.path.join(self.work, "config")
+        os.makedirs(self.config_dir, exist_ok=True)
+        self.probe_path = os.path.join(self.work, "probe.jsonl")
+        self.display_info = os.path.join(self.work, "display")
+        self.log_path = os.path.join(self.work, "client.log")
+        self.args = list(args)
+        self.extra_env = dict(env or {})
+        self.process = None
+        self.xenv = None
+        self.window = None
+        self.probe = ProbeReader(self.probe_path)
+        self.shots = screenshots_dir()
+
+    # Life cycle.
+
+    def start(self):
+        env = dict(os.environ)
+        env.update({
+            "XDG_CONFIG_HOME": self.config_dir,
+            "PELMORA_UI_PROBE": self.probe_path,
+            "LP_NUM_THREADS": "2",
+            "SDL_AUDIODRIVER": "dummy",
+        })
+        env.pop("SDL_VIDEODRIVER", None)
+        env.update(self.extra_env)
+        # The shell line tells the driver which display and authority file xvfb-run chose, then becomes
+        # the client. -noreset keeps the server up between clients (xdotool connects and leaves).
+        announce = 'printf "%s\\n%s\\n" "$DISPLAY" "$XAUTHORITY" > "$0.tmp" && mv "$0.tmp" "$0" && exec "$@"'
+        command = ["xvfb-run", "-a", "-s", "-screen 0 %dx%dx24 -noreset" % (self.width, self.height),
+                   "sh", "-c", announce, self.display_info,
+                   self.program, "--new-instance", "--no-register"] + self.args
+        self.log = open(self.log_path, "wb")
+        self.process = subprocess.Popen(command, env=env, stdout=self.log, stderr=subprocess.STDOUT,
+                                        start_new_session=True)
+        self._wait_until(lambda: os.path.exists(self.display_info), "the virtual display to start")
+        with open(self.display_info) as stream:
+            display, authority = stream.read().split("\n")[:2]
+        self.xenv = dict(os.environ, DISPLAY=display, XAUTHORITY=authority)
+        # The window first: pointer moves before the client has connected would be lost.
+        self.window = self._xdotool_output(["search", "--sync", "--name", "^Pelmora"]).split()[0]
+        self.wait(lambda f: True, "the first probe frame")
+        self.frames(2)
+        return self
+
+    def stop(self):
+        if self.process is not None and self.process.poll() is None:
+            try:
+                os.killpg(self.process.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            try:
+                self.process.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.process.pid, signal.SIGKILL)
+                self.process.wait()
+        if self.process is not None:
+            self.log.close()
+        self.process = None
+
+    def wait_exit(self, timeout=None):
+        """Waits for the client to end by itself (its quit button); its exit status."""
+        self._wait_until(lambda: self.process.poll() is not None, "the client to end", timeout)
+        code = self.process.returncode
+        self.log.close()
+        self.process = None
+        return code
+
+    def cleanup(self):
+        self.stop()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def __enter__(self):
+        try:
+            return self.start()
+        except BaseException:
+            self.cleanup()
+            raise
+
+    def __exit__(self, *exc):
+        self.cleanup()
+        return False
+
+    def log_text(self):
+        try:
+            with open(self.log_path, "rb") as stream:
+                return stream.read().decode("utf-8", "replace")
+        except OSError:
+            return ""
+
+    # Waiting.
+
+    def _wait_until(self, condition, what, timeout=None):
+        deadline = time.monotonic() + (timeout or _default_timeout())
+        while True:
+            if condition():
+                return
+            if self.process is not None and self.process.poll() is not None and what != "the client to end":
+                raise DriverError("the client ended (status %s) while waiting for %s; its output:\n%s" % (
+                    self.process.returncode, what, self.log_text()[-4000:]))
+            if time.monotonic() > deadline:
+                raise DriverError("timed out waiting for %s" % what)
+            time.sleep(0.02)
+
+    def frame(self):
+        """The newest probe frame."""
+        latest = self.probe.poll()
+        if latest is None:
+            raise DriverError("no probe frame yet")
+        return latest
+
+    def wait(self, condition, what, timeout=None):
+        """Waits until a new frame satisfies condition(frame); gives that frame."""
+        result = []
+
+        def check():
+            latest = self.probe.poll()
+            if latest is not None and condition(latest):
+                result.append(latest)
+                return True
+            return False
+
+        try:
+            self._wait_until(check, what, timeout)
+        except DriverError as error:
+            latest = self.probe.latest
+            if latest is not None:
+                raise DriverError("%s; the last frame %d (%s, mode %d, window %s): %s" % (
+                    error, latest.number, latest.screen, latest.mode, latest.window, latest.summary())) from None
+            raise
+        return result[0]
+
+    def frames(self, count=2):
+        """Waits until `count` more frames have been drawn; gives the last."""
+        start = self.frame().number
+        return self.wait(lambda f: f.number >= start + count, "%d more frames" % count)
+
+    def wait_item(self, key=None, kind=None, text=None, what=None):
+        frame = self.wait(lambda f: f.has(key=key, kind=kind, text=text),
+                          what or "an item key=%r kind=%r text=%r" % (key, kind, text))
+        return frame.find(key=key, kind=kind, text=text)[0]
+
+    # Input.
+
+    def _xdotool(self, args):
+        subprocess.run(["xdotool"] + args, env=self.xenv, check=True, timeout=_default_timeout(),
+                       stdout=subprocess.DEVNULL)
+
+    def _xdotool_output(self, args):
+        return subprocess.run(["xdotool"] + args, env=self.xenv, check=True, timeout=_default_timeout(),
+                              stdout=subprocess.PIPE).stdout.decode()
+
+    def move(self, x, y):
+        self._xdotool(["mousemove", "--sync", str(int(round(x))), str(int(round(y)))])
+        self.frames(2)
+
+    def click_at(self, x, y):
+        """Moves there, lets the client see the pointer, then presses and releases the left button."""
+        self.move(x, y)
+        self._xdotool(["mousedown", "1"])
+        self.frames(1)
+        self._xdotool(["mouseup", "1"])
+        return self.frames(2)
+
+    def click(self, item):
+        if not item.enabled:
+            raise DriverError("%r is disabled" % item)
+        x, y = item.centre
+        return self.click_at(x, y)
+
+    def click_key(self, key, kind="button", index=0):
+        """Clicks the index-th item of the key (in drawing order) in the newest frame."""
+        frame = self.frame()
+        found = frame.find(key=key, kind=kind)
+        if len(found) <= index:
+            raise DriverError("no %s %r (#%d) in frame %d (%s, mode %d): %s" % (
+                kind, key, index, frame.number, frame.screen, frame.mode, frame.summary()))
+        return self.click(found[index])
+
+    def type_text(self, text):
+        self._xdotool(["type", "--delay", "40", text])
+        return self.frames(2)
+
+    def key(self, name):
+        self._xdotool(["key", name])
+        return self.frames(2)
+
+    def resize(self, width, height):
+        self._xdotool(["windowsize", self.window, str(width), str(height)])
+        return self.wait(lambda f: f.window == (width, height), "the window to become %dx%d" % (width, height))
+
+    # Screenshots.
+
+    def screenshot(self, name):
+        """The X screen, kept as NAME.png among the test screenshots. The probe line of a frame is written
+        before the frame is shown, so two more frames are waited for first."""
+        self.frames(2)
+        data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.xenv, check=True,
+                              timeout=_default_timeout(), stdout=subprocess.PIPE).stdout
+        width, height, rgb = parse_ppm(data)
+        image = Image(width, height, rgb)
+        image.save_png(os.path.join(self.shots, name + ".png"))
+        return image
+
+    # Files of the client.
+
+    def data_path(self, *parts):
+        """A path inside the client's per-user data folder."""
+        return os.path.join(self.config_dir, "pelmora", *parts)

@@ -1,0 +1,119 @@
+// The probe's key lookup and its JSON line, without a window: items are built by hand as the toolkit
+// records them.
+#include "ui_probe.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace pelmora::client::ui {
+namespace {
+
+ProbeItem item(std::string_view text, const char* origin, std::string_view attached = {}) {
+  ProbeItem made;
+  made.kind = "label";
+  made.text.assign(text);
+  made.origin = origin;
+  made.key.assign(attached);
+  return made;
+}
+
+TEST(ProbeKeys, FindTheKeyByStorageThenByTextThenByPlaceholders) {
+  // Texts as a language table stores them: each view points into its own storage.
+  const std::string back1 = "Retour";
+  const std::string back2 = "Retour";
+  const std::string start = "Commencer";
+  const std::string seat = "Joueur {0}";
+  const std::string account = "Compte : {0}";
+  const std::string pair = "{0} : {1}";
+  const std::string bare = "{0}";
+  const std::string line = "{0} le {1}, {2}";
+  ProbeKeys keys;
+  keys.add("lobby.back", back1);
+  keys.add("menu.back", back2);
+  keys.add("menu.start", start);
+  keys.add("player.default_name", seat);
+  keys.add("menu.account_signed_in", account);
+  keys.add("pair", pair);
+  keys.add("bare", bare);
+  keys.add("saves.line", line);
+  keys.add("menu.start", back1);  // a second entry of a key changes nothing
+  EXPECT_EQ(keys.size(), 8u);
+
+  const std::string copy = "Retour";
+  const std::string startPrefix = "Comm";
+  ProbeItem shortened = item("Comm\xE2\x80\xA6", start.data());
+  shortened.whole = start;
+  struct Case {
+    const char* what;
+    ProbeItem probed;
+    std::string_view key;
+  };
+  const Case cases[] = {
+      {"stored view of the second equal text", item(back2, back2.data()), "menu.back"},
+      {"a copy of an equal text: the smallest key", item(copy, copy.data()), "lobby.back"},
+      {"shortened: found by its whole text", shortened, "menu.start"},
+      {"a caller's prefix at the stored address", item(startPrefix, start.data()), ""},
+      {"placeholder filled", item("Joueur 3", "x"), "player.default_name"},
+      {"the longest literal wins", item("Compte : Ann", "x"), "menu.account_signed_in"},
+      {"a shorter literal still matches", item("A : B", "x"), "pair"},
+      {"several placeholders in order", item("Local le 03/01 10:00, Ann, Bob", "x"), "saves.line"},
+      {"placeholders out of order do not match", item("Local, Ann le 03/01", "x"), ""},
+      {"an attached key wins", item(start, start.data(), "menu.quit"), "menu.quit"},
+      {"no origin: no key", item(start, nullptr), ""},
+      {"unknown text", item("Pelmora", "x"), ""},
+      {"a key no table holds stands for itself", item("menu.editor.tip", "x"), "menu.editor.tip"},
+      {"a version is no key", item("0.11.12", "x"), ""},
+      {"a sentence with a dot is no key", item("Fin du tour.", "x"), ""},
+      {"empty text", item("", "x"), ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(keys.keyOf(c.probed), c.key) << c.what;
+  }
+  keys.clear();
+  EXPECT_EQ(keys.keyOf(item(back2, back2.data())), "");
+}
+
+TEST(ProbeLine, IsOneJsonLineOfTheFrameAndItsItems) {
+  const std::string start = "Commencer";
+  ProbeKeys keys;
+  keys.add("menu.start", start);
+  ProbeItem button = item(start, start.data());
+  button.kind = "button";
+  button.rect = {404, 600, 472, 44};
+  ProbeItem field = item("a\"b\\c\n\x01\xC3\xA9\xFF\xE2\x82", nullptr);
+  field.kind = "field";
+  field.rect = {10.5f, -0.0f, 100.3f, 1e-9f};
+  field.enabled = false;
+  field.field = 1;
+  field.focus = true;
+  const ProbeItem items[] = {button, field};
+  ProbeFrame frame;
+  frame.frame = 12;
+  frame.clock = 0.2;
+  frame.screen = "menu";
+  frame.mode = 1;
+  frame.width = 1280;
+  frame.height = 720;
+  frame.scale = 1.0f;
+  std::string out = "before\n";
+  appendProbeLine(out, frame, items, keys);
+  EXPECT_EQ(out,
+            "before\n"
+            "{\"frame\": 12, \"clock\": 0.2, \"screen\": \"menu\", \"mode\": 1, \"window\": [1280, 720], "
+            "\"scale\": 1.0, \"items\": [{\"kind\": \"button\", \"key\": \"menu.start\", \"text\": \"Commencer\", "
+            "\"rect\": [404, 600, 472, 44], \"enabled\": true, \"field\": 0, \"focus\": false}, "
+            "{\"kind\": \"field\", \"key\": \"\", \"text\": \"a\\\"b\\\\c\\n\\u0001\xC3\xA9\xEF\xBF\xBD\xEF\xBF\xBD"
+            "\xEF\xBF\xBD\", \"rect\": [10.5, 0, 100.3, 0], \"enabled\": false, \"field\": 1, \"focus\": true}]}\n");
+
+  out.clear();
+  frame.scale = 0.8333333f;
+  frame.clock = 3.0;
+  appendProbeLine(out, frame, {}, keys);
+  EXPECT_EQ(out,
+            "{\"frame\": 12, \"clock\": 3.0, \"screen\": \"menu\", \"mode\": 1, \"window\": [1280, 720], "
+            "\"scale\": 0.8333, \"items\": []}\n");
+}
+
+}  // namespace
+}  // namespace pelmora::client::ui
