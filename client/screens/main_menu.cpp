@@ -147,10 +147,11 @@ void MainMenu::drawMainPanel(float x, float y, float w) {
 
   const std::shared_ptr<net::ServerClient>& server = app->networkController.serverClient();
   const bool signedIn = server && server->state == net::ServerClient::kSignedIn && server->profile.has_value();
-  const std::string account = signedIn
-                                  ? app->textTable.translateArgs("menu.account_signed_in", {server->profile->displayName})
-                                  : std::string(app->tr("menu.account"));
-  if (big(4, account, ui::palette::ButtonStandard)) app->openAccountScreen();
+  const std::string signedInLabel =
+      signedIn ? app->textTable.translateArgs("menu.account_signed_in", {server->profile->displayName}) : std::string();
+  if (big(4, signedIn ? std::string_view(signedInLabel) : app->tr("menu.account"), ui::palette::ButtonStandard)) {
+    app->openAccountScreen();
+  }
   if (resume && big(5, app->textTable.translateArgs("menu.resume", {settings.last_room_code}), kGreen)) {
     app->resumeLastNetworkGame();
   }
@@ -222,8 +223,10 @@ void MainMenu::drawLocalSetup(float x, float y, float w) {
     }
   }
   ui.tooltip(box(*app, x + 24, V, w - 48, 34), app->tr("menu.variants.tip"));
-  // The event cards are not played with the keldar rules.
+  // The event cards are not played with the keldar rules, nor with balanced dice: a configuration the
+  // engine would refuse never reaches the start button.
   if (config.keldar != 0) config.eventCards = 0;
+  if (config.eventCards != 0) config.balancedDice = 0;
 
   if (ui.button(box(*app, x + 24, S, w - 48, 44), app->tr("menu.start"), kGreen, true, {})) startLocalGame();
 

@@ -223,7 +223,16 @@ def screenshots_dir():
 class Client:
     """One pelmora-client process on its own virtual screen of width × height pixels."""
 
-    def __init__(self, name, width=1280, height=720, args=(), config_dir=None, env=None):
+    # Settings every test client starts with: the game server is a closed port of this machine (nothing
+    # is ever sent elsewhere) and the language is fixed.
+    BASE_SETTINGS = {
+        "language": "fr",
+        "server_host": "127.0.0.1",
+        "server_port": "9",
+        "server_tls": "false",
+    }
+
+    def __init__(self, name, width=1280, height=720, args=(), config_dir=None, env=None, settings=None):
         self.name = name
         self.width = width
         self.height = height
@@ -238,6 +247,8 @@ class Client:
         self.log_path = os.path.join(self.work, "client.log")
         self.args = list(args)
         self.extra_env = dict(env or {})
+        self.settings = dict(self.BASE_SETTINGS)
+        self.settings.update(settings or {})
         self.process = None
         self.xenv = None
         self.window = None
@@ -247,6 +258,12 @@ class Client:
     # Life cycle.
 
     def start(self):
+        os.makedirs(self.data_path(), exist_ok=True)
+        settings_file = self.data_path("settings.ini")
+        if not os.path.exists(settings_file):
+            with open(settings_file, "w", encoding="utf-8") as stream:
+                for key, value in self.settings.items():
+                    stream.write("%s = %s\n" % (key, value))
         env = dict(os.environ)
         env.update({
             "XDG_CONFIG_HOME": self.config_dir,
@@ -383,31 +400,40 @@ class Client:
                               stdout=subprocess.PIPE).stdout.decode()
 
     def move(self, x, y):
-        self._xdotool(["mousemove", "--sync", str(int(round(x))), str(int(round(y)))])
+        # Relative to the window: without a window manager it may sit off the screen's origin.
+        self._xdotool(["mousemove", "--window", self.window, str(int(round(x))), str(int(round(y)))])
         self.frames(2)
 
-    def click_at(self, x, y):
-        """Moves there, lets the client see the pointer, then presses and releases the left button."""
+    def park(self):
+        """Moves the pointer to the bottom-right corner, off every widget."""
+        self.move(self.frame().window[0] - 1, self.frame().window[1] - 1)
+
+    def click_at(self, x, y, ends=False):
+        """Moves there, lets the client see the pointer, then presses and releases the left button. With
+        `ends` the click is expected to end the client (the quit button): nothing more is waited for."""
         self.move(x, y)
         self._xdotool(["mousedown", "1"])
+        if ends:
+            self._xdotool(["mouseup", "1"])
+            return None
         self.frames(1)
         self._xdotool(["mouseup", "1"])
         return self.frames(2)
 
-    def click(self, item):
+    def click(self, item, ends=False):
         if not item.enabled:
             raise DriverError("%r is disabled" % item)
         x, y = item.centre
-        return self.click_at(x, y)
+        return self.click_at(x, y, ends)
 
-    def click_key(self, key, kind="button", index=0):
+    def click_key(self, key, kind="button", index=0, ends=False):
         """Clicks the index-th item of the key (in drawing order) in the newest frame."""
         frame = self.frame()
         found = frame.find(key=key, kind=kind)
         if len(found) <= index:
             raise DriverError("no %s %r (#%d) in frame %d (%s, mode %d): %s" % (
                 kind, key, index, frame.number, frame.screen, frame.mode, frame.summary()))
-        return self.click(found[index])
+        return self.click(found[index], ends)
 
     def type_text(self, text):
         self._xdotool(["type", "--delay", "40", text])
@@ -418,7 +444,9 @@ class Client:
         return self.frames(2)
 
     def resize(self, width, height):
+        """Gives the window that size at the screen's origin, so that screenshots of the screen show it."""
         self._xdotool(["windowsize", self.window, str(width), str(height)])
+        self._xdotool(["windowmove", self.window, "0", "0"])
         return self.wait(lambda f: f.window == (width, height), "the window to become %dx%d" % (width, height))
 
     # Screenshots.
@@ -439,3 +467,26 @@ class Client:
     def data_path(self, *parts):
         """A path inside the client's per-user data folder."""
         return os.path.join(self.config_dir, "pelmora", *parts)
+
+    def read_settings(self):
+        """The client's settings.ini as a dictionary (comment lines left out)."""
+        values = {}
+        with open(self.data_path("settings.ini"), encoding="utf-8") as stream:
+            for line in stream:
+                line = line.strip()
+                if not line or line.startswith("#") or "=" not in line:
+                    continue
+                key, value = line.split("=", 1)
+                values[key.strip()] = value.strip()
+        return values
+
+
+def save_info(path):
+    """What a save or replay file holds, read with the client's own save codec (pelmora-save-info)."""
+    tool = os.environ.get("PELMORA_SAVE_INFO")
+    if not tool:
+        raise DriverError("PELMORA_SAVE_INFO does not name the save reader")
+    result = subprocess.run([tool, path], stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=_default_timeout())
+    if result.returncode != 0:
+        raise DriverError("%s cannot be read: %s" % (path, result.stderr.decode(errors="replace").strip()))
+    return json.loads(result.stdout.decode("utf-8"))
