@@ -101,30 +101,6 @@ void LobbyScreen::draw() {
     }
 }
 
-// ---- Account screen ------------------------------------------------------------------------------------
-
-AccountScreen::AccountScreen(App* application) : app(application) { app->ensureServerConnection(); }
-
-void AccountScreen::draw() {
-    backdrop();
-    const Frame f = minimalPanel(*app, app->tr("account.title"), 200);
-    if (app->ui.standardButton(scaled(*app, f.x + (f.w - 180) / 2, f.y + 120, 180, 42), app->tr("menu.back"), true, {})) {
-        app->returnToMenu();  // destroys this screen
-        return;
-    }
-}
-
-// ---- Board editor --------------------------------------------------------------------------------------
-
-EditorScreen::EditorScreen(App* application) : app(application) {}
-
-void EditorScreen::draw() {
-    backdrop();
-    const Frame f = minimalPanel(*app, app->tr("menu.editor"), 200);
-    if (app->ui.standardButton(scaled(*app, f.x + (f.w - 180) / 2, f.y + 120, 180, 42), app->tr("menu.back"), true, {}))
-        closeRequested = true;
-}
-
 // ---- Game screen ---------------------------------------------------------------------------------------
 
 GameScreen::GameScreen(App* application, std::unique_ptr<GameSession> owned)

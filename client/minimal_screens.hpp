@@ -11,6 +11,8 @@
 #include "board_camera.hpp"
 #include "board_renderer.hpp"
 #include "client/game_session.hpp"
+#include "client/screens/account_screen.hpp"
+#include "client/screens/editor_screen.hpp"
 #include "client/screens/main_menu.hpp"
 #include "dice_view.hpp"
 #include "gfx.hpp"
@@ -37,25 +39,6 @@ public:
     void draw();
 
     App* app;
-};
-
-// The account screen: the server link's state.
-class AccountScreen {
-public:
-    explicit AccountScreen(App* app);
-    void draw();
-
-    App* app;
-};
-
-// The board editor.
-class EditorScreen {
-public:
-    explicit EditorScreen(App* app);
-    void draw();
-
-    App* app;
-    bool closeRequested = false;
 };
 
 // The game screen around a session that it owns.
