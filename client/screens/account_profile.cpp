@@ -127,8 +127,16 @@ void AccountScreen::drawProfile(float x, float y, float width, float height) {
                                                       "stat.win_rate", "stat.vp_avg",      "stat.best_streak",
                                                       "stat.longest_roads", "stat.largest_armies"};
     for (int i = 0; i < 8; ++i) {
-        ui.text(app->textTable.translateArgs(kStatKeys[i], {values[i]}),
-                box(U + (i % 2) * S / 2, y + 48 + (i / 2) * 26.0f, S / 2, 24), 16 * s, kDark, 0, false);
+        const Rectangle cell = box(U + (i % 2) * S / 2, y + 48 + (i / 2) * 26.0f, S / 2, 24);
+        std::string text = app->textTable.translateArgs(kStatKeys[i], {values[i]});
+        if (text == app->tr(kStatKeys[i])) {
+            // A text without the value's place: the value goes at the cell's right end.
+            ui.text(text, Rectangle{cell.x, cell.y, cell.width - 90 * s, cell.height}, 16 * s, kDark, 0, false);
+            ui.text(values[i], Rectangle{cell.x + cell.width - 110 * s, cell.y, 90 * s, cell.height}, 16 * s, kDark,
+                    2, true);
+        } else {
+            ui.text(text, cell, 16 * s, kDark, 0, false);
+        }
     }
 
     ui.text(app->tr("account.achievements"), box(U, y + 160, S, 28), 20 * s, kDark, 0, true);

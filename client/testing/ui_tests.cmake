@@ -26,3 +26,5 @@ function(pelmora_ui_tests file)
 endfunction()
 
 pelmora_ui_tests(main_menu_test.py)
+pelmora_ui_tests(account_screen_test.py)
+pelmora_ui_tests(editor_screen_test.py)
