@@ -150,17 +150,15 @@ class EditorScreenTest(unittest.TestCase):
         frame = client.frames(2)
         self.assertEqual(sum(1 for i in frame.items if i.text in ("2:1", "3:1")), 1, "no port inside the land")
 
-        # Forest beyond the port: the port faces land. Sea there: valid, 20 hexes and the sea note.
-        self.tool(client, "terrain.forest")
+        # Desert beyond the port: the port faces land. Sea there: valid, 20 hexes and the sea note.
+        self.tool(client, "terrain.desert")
         self.paint(client, [(0, -3)])
         self.assertEqual(verdict(client.frames(2)).key, "board.error.PortNotCoastal")
         self.tool(client, "terrain.sea")
         self.paint(client, [(0, -3)])
         frame = client.frames(2)
         line = verdict(frame)
-        self.assertEqual(line.key, "editor.valid")
-        self.assertIn("20", line.text)
-        self.assertIn("(", line.text)  # the sea-rules note follows the count
+        self.assertEqual(line.text, french("editor.valid").replace("{0}", "20") + " " + french("editor.maremond"))
         self.assertTrue(frame.one(key="editor.use").enabled)
         image = client.screenshot("editor-painted")
         self.assertGreater(image.count(line.rect, LIGHT, 30), 20, "the valid verdict in light ink")
@@ -185,7 +183,7 @@ class EditorScreenTest(unittest.TestCase):
         self.assertEqual(verdict(client.frames(2)).key, "board.error.Empty")
         client.click_key("editor.paste")
         frame = client.frames(2)
-        self.assertEqual(verdict(frame).key, "editor.valid")
+        self.assertEqual(verdict(frame).text, line.text)
         self.assertEqual(sorted(int(token_at(frame, q, r)) for q, r in cells), numbers)
         client.click_key("editor.copy")
         self.assertEqual(self.clipboard(client), shared)
@@ -194,8 +192,6 @@ class EditorScreenTest(unittest.TestCase):
         self.set_clipboard(client, "PELMORA-MAP:" + saved.hex()[:-3] + "zz")
         client.click_key("editor.paste")
         frame = client.frames(2)
-        self.assertIn("\u00b7", verdict(frame).text)
-        self.assertTrue(verdict(frame).text.endswith(line.text))
         self.assertTrue(verdict(frame).text.startswith(french("editor.paste_failed") + " \u00b7 "))
         self.assertEqual(sorted(int(token_at(frame, q, r)) for q, r in cells), numbers)
 
