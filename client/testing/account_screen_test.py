@@ -4,6 +4,8 @@ the password change and the server settings."""
 
 import json
 import os
+import subprocess
+import time
 import unittest
 
 from pelmora_ui import Client, DriverError
@@ -272,6 +274,64 @@ class AccountScreenTest(unittest.TestCase):
         self.fill(client, 31, "new password")
         client.click_key("account.sign_in")
         self.profile_page(client)
+
+    def test_statistics_achievements_recent_games_and_leaderboard(self):
+        server = self.server()
+        tool = os.path.join(os.path.dirname(os.environ["PELMORA_CLIENT"]), "pelmora-record-games")
+        run = subprocess.run([tool, str(server.port), "secret-pass", "ann_r", "ben_r", "cid_r"],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+        self.assertEqual(run.returncode, 0, run.stderr.decode())
+        held = json.loads(run.stdout.decode())
+        client = Client("Ann", env={"TZ": "UTC"},
+                        settings={"server_port": str(server.port), "server_tls": "0", "ice_servers": ""})
+        self.addCleanup(client.cleanup)
+        client.start()
+        self.open_account(client)
+        self.fill(client, 30, "ann_r")
+        self.fill(client, 31, "secret-pass")
+        client.click_key("account.sign_in")
+        frame = client.wait(lambda f: f.has(key="account.stats") and f.has(key="account.recent_line"),
+                            "the statistics")
+        own = [row for row in held["leaderboard"] if row["username"] == "ann_r"][0]
+        # The grid: cell i at (590 + 290 (i mod 2), 112 + 26 (i div 2)), 290 wide, in a 1280-wide window.
+        expected = [str(own["rating"]), "2", "1", "50", "8", "1", "1", "0"]
+        for i, value in enumerate(expected):
+            x, y = 590 + 290 * (i % 2), 112 + 26 * (i // 2)
+            texts = [item.text for item in frame.items if item.kind == "label" and abs(item.rect[1] - y) < 0.5
+                     and x <= item.rect[0] < x + 290]
+            self.assertTrue(any(t == value or t.endswith(" " + value) for t in texts), "cell %d: %r" % (i, texts))
+        image = client.screenshot("account-statistics")
+        # first_game, first_win and longest_road (held in the second game).
+        for i, unlocked in enumerate([True, True, False, False, False, False, True, False, False, False, False]):
+            x, y = 590 + 290 * (i % 2) + 8, 64 + 192 + 26 * (i // 2) + 12
+            colour = (224, 176, 40) if unlocked else (190, 180, 168)
+            self.assertColour(image, x, y, colour, "achievement dot %d" % i)
+        # Recent games, newest first, dated in UTC.
+        lines = frame.find(key="account.recent_line")
+        self.assertEqual(len(lines), 2)
+        for line, when in zip(lines, held["recent"]):
+            self.assertIn(time.strftime("%d/%m/%Y", time.gmtime(when)), line.text)
+        self.assertEqual([i.key for i in frame.items if i.key in ("account.won", "account.lost")],
+                         ["account.lost", "account.won"])
+
+        client.click_key("account.leaderboard")
+        frame = client.wait(lambda f: f.has(key="leaderboard.rank") and not f.has(key="leaderboard.empty"),
+                            "the leaderboard rows")
+        names = [item.text for item in frame.items if item.kind == "label" and abs(item.rect[0] - 212) < 0.5]
+        self.assertEqual(names, [row["displayName"] for row in held["leaderboard"]])
+        self.assertNotIn("cid_r", names, "no row without a game")
+        ratings = [item.text for item in frame.items if item.kind == "label" and abs(item.rect[0] - 695) < 0.5
+                   and item.rect[1] >= 150]
+        self.assertEqual(ratings, [str(row["rating"]) for row in held["leaderboard"]])
+        image = client.screenshot("account-leaderboard")
+        row = [row["username"] for row in held["leaderboard"]].index("ann_r")
+        other = 1 - row
+        band = image.pixel(106, 150 + 32 * row + 13)
+        plain = image.pixel(106, 150 + 32 * other + 13)
+        blended = tuple(p * 205 / 255 + g * 50 / 255 for p, g in zip(plain, GREEN))
+        self.assertTrue(all(abs(a - b) <= 6 for a, b in zip(band, blended)), "band %s, plain %s" % (band, plain))
+        client.click_key("menu.back")
+        client.wait(lambda f: f.has(key="account.stats"), "the profile again")
 
     def test_server_settings_ports_and_reconnection(self):
         server = self.server()

@@ -4,6 +4,10 @@
 add_executable(pelmora-save-info ${CMAKE_CURRENT_LIST_DIR}/save_info.cpp)
 target_link_libraries(pelmora-save-info PRIVATE pelmora_session)
 
+# The account tests' recorder of agreed games, beside the client (found there by the tests).
+add_executable(pelmora-record-games ${CMAKE_CURRENT_LIST_DIR}/record_games.cpp)
+target_link_libraries(pelmora-record-games PRIVATE pelmora_loopback)
+
 find_program(PELMORA_PYTHON3 python3 REQUIRED)
 
 # pelmora_ui_tests(FILE): registers every "def test_..." of the unittest class in FILE (one class a file).
