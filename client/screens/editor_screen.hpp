@@ -52,6 +52,9 @@ public:
     bool toolbarButton(std::string_view key, bool enabled);
     // Applies the tool to a cell; side is 0..5, or -1 for none.
     void applyTool(EditorCell cell, std::int32_t side, bool backwards);
+    // The save button: writes the map's file; the file of a map with another name (the same safe file
+    // name) is replaced only by a second press.
+    void save();
 
     App* app;
     BoardMap map;
@@ -66,8 +69,6 @@ public:
     bool backwards = false;
 
 private:
-    void save();
-
     float toolbarX_ = 0;
     float toolbarY_ = 0;
     // A save that would replace the file of a map with another name waits for a second press.
