@@ -4,6 +4,8 @@ the password change and the server settings."""
 
 import json
 import os
+import shutil
+import tempfile
 import subprocess
 import time
 import unittest
@@ -332,6 +334,43 @@ class AccountScreenTest(unittest.TestCase):
         self.assertTrue(all(abs(a - b) <= 6 for a, b in zip(band, blended)), "band %s, plain %s" % (band, plain))
         client.click_key("menu.back")
         client.wait(lambda f: f.has(key="account.stats"), "the profile again")
+
+    def test_tls_with_the_test_ca_and_without_it(self):
+        certs = tempfile.mkdtemp(prefix="pelmora-certs-")
+        self.addCleanup(shutil.rmtree, certs, True)
+
+        def openssl(*args):
+            subprocess.run(["openssl"] + list(args), cwd=certs, check=True, timeout=60,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        for name in ("ca", "server"):
+            openssl("genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out", name + ".key")
+        openssl("req", "-x509", "-new", "-key", "ca.key", "-subj", "/CN=Pelmora Test CA", "-days", "30",
+                "-out", "ca.pem")
+        openssl("req", "-new", "-key", "server.key", "-subj", "/CN=localhost", "-out", "server.csr")
+        with open(os.path.join(certs, "server.ext"), "w") as stream:
+            stream.write("subjectAltName=DNS:localhost\nbasicConstraints=CA:FALSE\n")
+        openssl("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+                "-days", "30", "-extfile", "server.ext", "-out", "server.pem")
+        server = Server()
+        server.config_base = server.config
+        server.config = lambda: server.config_base().replace(
+            "tls = off\n", "tls = on\ncert = %s\nkey = %s\n" % (os.path.join(certs, "server.pem"),
+                                                                   os.path.join(certs, "server.key")))
+        self.addCleanup(server.cleanup)
+        server.start()
+        client = self.client("Tess", server, server_host="localhost", server_tls="1",
+                             server_ca_file=os.path.join(certs, "ca.pem"))
+        self.open_account(client)
+        # Without the CA file the system's authorities do not know the server's certificate.
+        client.click_key("account.server_settings")
+        client.wait(lambda f: f.has(key="account.server_apply"), "the server page")
+        self.fill(client, 38, "")
+        client.click_key("account.server_apply")
+        frame = client.wait(lambda f: f.has(key="account.status.unreachable"), "the certificate failure")
+        text = frame.one(key="account.status.unreachable").text
+        self.assertTrue(text.endswith(french("failure.certificate")), text)
+        self.assertEqual(client.read_settings().get("server_ca_file"), "")
 
     def test_server_settings_ports_and_reconnection(self):
         server = self.server()
