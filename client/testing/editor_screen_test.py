@@ -6,7 +6,7 @@ import os
 import subprocess
 import unittest
 
-from pelmora_ui import Client
+from pelmora_ui import Client, save_info
 
 RED = (186, 64, 52)
 LIGHT = (252, 248, 240)
@@ -210,10 +210,24 @@ class EditorScreenTest(unittest.TestCase):
         loaded = [i for i in frame.items if i.kind == "field" and i.field == 7][0]
         self.assertTrue(loaded.text.startswith(first_name.rstrip("|")[:3]), loaded.text)
 
-        # Use and back.
+        # Use and back; a local game on the custom board from the menu gets the painted board.
         client.click_key("editor.use")
         client.click_key("menu.back")
         client.wait(lambda f: f.screen == "menu", "the main menu")
+        client.click_key("menu.local_game")
+        client.wait(lambda f: f.has(key="menu.start"), "the set-up")
+        for _ in range(12):
+            if client.frame().has(kind="button", key="menu.board_custom"):
+                break
+            board = [b for b in client.frame().find(kind="button") if b.key.startswith("menu.board_")][0]
+            client.click(board)
+        self.assertTrue(client.frame().has(kind="button", key="menu.board_custom"))
+        client.click_key("menu.start")
+        client.wait(lambda f: f.screen == "game", "the game screen")
+        path = client.data_path("saves", "local.pms")
+        client._wait_until(lambda: os.path.exists(path), "the autosave")
+        info = save_info(path)
+        self.assertEqual((info["config"]["boardKind"], info["config"]["hexes"], info["config"]["ports"]), (2, 20, 1))
 
 
 if __name__ == "__main__":
