@@ -244,7 +244,21 @@ void EditorScreen::drawBoardPanel(float x, float y, float w, float h) {
     const EditorGeometry g = editorGeometry(x, y, w, h, s);
     const float J = g.size;
     const std::vector<EditorCell>& cells = editorCells();
+    // The first hex of each cell of the area, found in one pass over the map; coordinates outside the
+    // area are looked up in the list.
+    std::int32_t firstHex[13][13];
+    for (auto& column : firstHex)
+        for (std::int32_t& slot : column) slot = -1;
+    for (std::size_t i = 0; i < map.hexes.size(); ++i) {
+        const engine::HexSpec& hex = map.hexes[i];
+        if (inArea(hex.q, hex.r) && firstHex[hex.q + 6][hex.r + 6] < 0)
+            firstHex[hex.q + 6][hex.r + 6] = static_cast<std::int32_t>(i);
+    }
     auto hexAt = [&](std::int64_t q, std::int64_t r) -> const engine::HexSpec* {
+        if (inArea(q, r)) {
+            const std::int32_t i = firstHex[q + 6][r + 6];
+            return i < 0 ? nullptr : &map.hexes[static_cast<std::size_t>(i)];
+        }
         for (const engine::HexSpec& hex : map.hexes)
             if (hex.q == q && hex.r == r) return &hex;
         return nullptr;

@@ -9,3 +9,7 @@ gtest_discover_tests(pelmora_account_editor_test
   PROPERTIES LABELS "gui;sanitize" ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LP_NUM_THREADS=2"
   DISCOVERY_TIMEOUT 60)
 unset(CMAKE_CROSSCOMPILING_EMULATOR)
+
+# The editor's frame with a pasted 2,000-hex map: sh client/gfx/run_headless.sh build/client/pelmora-editor-bench
+add_executable(pelmora-editor-bench ${CMAKE_CURRENT_LIST_DIR}/editor_bench.cpp)
+target_link_libraries(pelmora-editor-bench PRIVATE pelmora_client)
