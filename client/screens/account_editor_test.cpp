@@ -175,6 +175,27 @@ TEST_F(ScreensInApp, AMapFarOutsideTheAreaIsDrawnWithoutOverflow) {
     EXPECT_NEAR(near.x - g.cx, g.size * 1.7320508f, 1e-3);
 }
 
+TEST_F(ScreensInApp, SavedShowsThreeSecondsFromTheFrameAfterANewOkTag) {
+    App& a = start();
+    a.openAccountScreen();
+    test.frames(2);
+    AccountScreen& screen = *a.accountScreen;
+    EXPECT_EQ(screen.lastOkTag, -1);
+    a.networkController.lastOk = 5;
+    test.frames(1);
+    EXPECT_EQ(screen.lastOkTag, 5);
+    const double first = screen.lastOkTime;
+    test.frames(60);
+    // The same tag again does not restart the three seconds; a new one does.
+    a.networkController.lastOk = 5;
+    test.frames(1);
+    EXPECT_EQ(screen.lastOkTime, first);
+    a.networkController.lastOk = 6;
+    test.frames(1);
+    EXPECT_EQ(screen.lastOkTag, 6);
+    EXPECT_GT(screen.lastOkTime, first + 0.9);
+}
+
 TEST_F(ScreensInApp, BackButtonsLeaveAfterTheScreensDraw) {
     App& a = start();
     a.openAccountScreen();

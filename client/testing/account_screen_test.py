@@ -384,6 +384,8 @@ class AccountScreenTest(unittest.TestCase):
             self.assertFalse(client.frame().one(key="account.server_apply").enabled, "port %r" % text)
         self.fill(client, 37, "80x")
         self.assertTrue(client.frame().one(key="account.server_apply").enabled)
+        client.click_key("account.server_apply")
+        client._wait_until(lambda: client.read_settings().get("server_port") == "80", "port 80 in the settings")
         # TLS is off on a loopback host: no warning; another host shows it.
         self.assertFalse(client.frame().has(key="account.server_tls_warning"))
         self.fill(client, 36, "192.0.2.1")
