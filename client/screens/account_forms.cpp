@@ -12,9 +12,6 @@ namespace pelmora::client {
 
 namespace {
 
-constexpr Color kDark{52, 40, 30, 255};
-constexpr Color kGrey{120, 104, 88, 255};
-constexpr Color kGreen{58, 130, 90, 255};
 constexpr Color kRed{186, 64, 52, 255};
 
 // The host field's placeholder: the game server a fresh installation connects to.
@@ -40,7 +37,7 @@ void AccountScreen::drawChangePassword(float x, float y, float width) {
     ui.textField(box(L, y + 168, D - 48, 40), password, 128, {}, 31, true);
     label("account.password_confirm", L, y + 218, D - 48, 24, 16);
     ui.textField(box(L, y + 242, D - 48, 40), confirm, 128, {}, 32, true);
-    if (ui.button(box(L, y + 302, B, 46), app->tr("account.change_password"), kGreen,
+    if (ui.button(box(L, y + 302, B, 46), app->tr("account.change_password"), ui::palette::HoverGreen,
                   server != nullptr && net::srv::isValidPassword(password), {})) {
         clearStatus();
         if (password.size() != confirm.size() || password != confirm) {
@@ -69,7 +66,7 @@ void AccountScreen::drawUpgrade(float x, float y, float width) {
     const float B = (D - 60) / 2;
     ui.panel(box(P, y, D, invite ? 500 : 430));
     drawStatus(L, y + 12, D - 48);
-    ui.wrappedText(app->tr("account.upgrade_tip"), box(L, y + 60, D - 48, 50), 15 * s, kDark);
+    ui.wrappedText(app->tr("account.upgrade_tip"), box(L, y + 60, D - 48, 50), 15 * s, ui::palette::InkDark);
     label("account.username", L, y + 110, D - 48, 24, 16);
     ui.textField(box(L, y + 134, D - 48, 40), username, 20, {}, 30, false);
     label("account.password", L, y + 182, D - 48, 24, 16);
@@ -81,7 +78,7 @@ void AccountScreen::drawUpgrade(float x, float y, float width) {
         ui.textField(box(L, y + 350, D - 48, 40), inviteCode, 64, {}, 34, false);
     }
     const float Y = y + (invite ? 398 : 326);
-    if (ui.button(box(L, Y, B, 46), app->tr("account.upgrade"), kGreen,
+    if (ui.button(box(L, Y, B, 46), app->tr("account.upgrade"), ui::palette::HoverGreen,
                   server != nullptr && net::srv::isValidUsername(username) && net::srv::isValidPassword(password),
                   {})) {
         clearStatus();
@@ -110,11 +107,11 @@ void AccountScreen::drawServerSettings(float x, float y, float width) {
     ui.checkbox(box(L, y + 142, D - 48, 36), app->tr("account.server_tls"), serverTls);
     label("account.server_ca", L, y + 188, D - 48, 24, 16);
     ui.textField(box(L, y + 212, D - 48, 40), caFile, 512, app->tr("account.server_ca_placeholder"), 38, false);
-    ui.wrappedText(app->tr("account.server_help"), box(L, y + 264, D - 48, 60), 14 * s, kGrey);
+    ui.wrappedText(app->tr("account.server_help"), box(L, y + 264, D - 48, 60), 14 * s, ui::palette::InkMuted);
 
     const int port = std::atoi(serverPort.c_str());
     const bool valid = port > 0 && port <= 65535 && !serverHost.empty();
-    if (ui.button(box(L, y + 334, B, 46), app->tr("account.server_apply"), kGreen, valid, {})) {
+    if (ui.button(box(L, y + 334, B, 46), app->tr("account.server_apply"), ui::palette::HoverGreen, valid, {})) {
         app->settings.server_host = serverHost;
         app->settings.server_port = port;
         app->settings.server_tls = serverTls;

@@ -20,12 +20,7 @@ namespace {
 
 constexpr Color kBackground{150, 196, 222, 255};
 constexpr Color kGradientBottom{64, 132, 194, 255};
-constexpr Color kDark{52, 40, 30, 255};
-constexpr Color kGrey{120, 104, 88, 255};
-constexpr Color kGreen{58, 130, 90, 255};
 constexpr Color kRed{186, 64, 52, 255};
-constexpr Color kLight{252, 248, 240, 255};
-constexpr Color kOutline{126, 92, 58, 255};
 
 std::string_view failureKey(int reason) {
     switch (reason) {
@@ -79,8 +74,8 @@ bool isLoopbackHost(std::string_view host) {
 void drawAvatarDisc(Vector2 centre, float radius, std::uint8_t avatar, std::uint8_t colour) {
     const std::uint8_t entry = colour % 6;
     DrawCircleV(centre, radius, ui::playerColor(entry));
-    DrawCircleLinesV(centre, radius, kOutline);
-    const Color ink = entry == 2 ? kDark : kLight;
+    DrawCircleLinesV(centre, radius, ui::palette::Outline);
+    const Color ink = entry == 2 ? ui::palette::InkDark : ui::palette::InkLight;
     const int sides = avatar % 6 + 3;
     if (avatar < 6) {
         DrawPoly(centre, sides, 0.55f * radius, -90.0f, ink);
@@ -123,7 +118,7 @@ Rectangle AccountScreen::box(float x, float y, float w, float h) const {
 }
 
 void AccountScreen::label(std::string_view key, float x, float y, float w, float h, float size) {
-    app->ui.text(app->tr(key), box(x, y, w, h), size * app->ui.scale, kGrey, 0, false);
+    app->ui.text(app->tr(key), box(x, y, w, h), size * app->ui.scale, ui::palette::InkMuted, 0, false);
 }
 
 void AccountScreen::clearStatus() {
@@ -155,7 +150,7 @@ void AccountScreen::draw() {
 
     ClearBackground(kBackground);
     DrawRectangleGradientV(0, pixelHeight / 2, pixelWidth, pixelHeight / 2, kBackground, kGradientBottom);
-    ui.text(app->tr("account.title"), box(0, 12, W, 44), 32 * s, kLight, 1, true);
+    ui.text(app->tr("account.title"), box(0, 12, W, 44), 32 * s, ui::palette::InkLight, 1, true);
 
     wipeWhenDone();
     if (mode > ServerSettings || mode < 0) return;
@@ -190,7 +185,7 @@ void AccountScreen::drawStatus(float x, float y, float width) {
     const auto& server = network.serverClient();
 
     std::string line;
-    Color colour = kGrey;
+    Color colour = ui::palette::InkMuted;
     bool show = true;
     if (!server) {
         line = app->tr("account.status.offline");
@@ -208,7 +203,7 @@ void AccountScreen::drawStatus(float x, float y, float width) {
             case net::ServerClient::kSignedIn:
                 line = app->textTable.translateArgs("account.status.signed_in",
                                                     {server->profile ? server->profile->displayName : std::string()});
-                colour = kGreen;
+                colour = ui::palette::HoverGreen;
                 break;
             case net::ServerClient::kIncompatible:
                 line = app->tr("account.status.incompatible");
@@ -225,7 +220,7 @@ void AccountScreen::drawStatus(float x, float y, float width) {
         const std::string key = "server.error." + std::string(net::srv::errorName(network.lastError->code));
         ui.text(app->tr(key), box(x, y + 26, width, 26), 17 * s, kRed, 0, false);
     } else if (network.lastOk && GetTime() - lastOkTime < 3.0) {
-        ui.text(app->tr("account.saved"), box(x, y + 26, width, 26), 17 * s, kGreen, 0, false);
+        ui.text(app->tr("account.saved"), box(x, y + 26, width, 26), 17 * s, ui::palette::HoverGreen, 0, false);
     }
 
     if (network.lastOk && static_cast<std::int32_t>(*network.lastOk) != lastOkTag) {
@@ -269,7 +264,7 @@ void AccountScreen::drawSignIn(float x, float y, float width) {
     const bool connected = server && server->state == net::ServerClient::kConnected;
     const float Y = y + (!registering ? 224 : invite ? 372 : 298);
     if (!registering) {
-        if (ui.button(box(L, Y, B, 46), app->tr("account.sign_in"), kGreen,
+        if (ui.button(box(L, Y, B, 46), app->tr("account.sign_in"), ui::palette::HoverGreen,
                       connected && !username.empty() && !password.empty(), {})) {
             clearStatus();
             secretUse_ = SecretUse::SignIn;
@@ -280,7 +275,7 @@ void AccountScreen::drawSignIn(float x, float y, float width) {
             registering = true;
         }
     } else {
-        if (ui.button(box(L, Y, B, 46), app->tr("account.create"), kGreen,
+        if (ui.button(box(L, Y, B, 46), app->tr("account.create"), ui::palette::HoverGreen,
                       connected && net::srv::isValidUsername(username) && net::srv::isValidPassword(password), {})) {
             clearStatus();
             if (differ(password, confirm)) {

@@ -19,12 +19,7 @@ namespace pelmora::client {
 namespace {
 
 constexpr Color kBackground{150, 196, 222, 255};
-constexpr Color kGreen{58, 130, 90, 255};
 constexpr Color kRed{186, 64, 52, 255};
-constexpr Color kStandard{176, 118, 62, 255};
-constexpr Color kLight{252, 248, 240, 255};
-constexpr Color kDark{52, 40, 30, 255};
-constexpr Color kMuted{120, 104, 88, 255};
 constexpr Color kTokenFill{242, 230, 200, 255};
 constexpr Color kHotNumber{196, 40, 32, 255};
 
@@ -118,32 +113,32 @@ void EditorScreen::drawToolPalette(float x, float y, float height) {
     for (engine::Terrain t : kPaletteTerrains) {
         const bool selected = tool == EditorTool::Terrain && terrain == t;
         const auto index = static_cast<std::uint8_t>(t);
-        if (ui.button(next(), app->tr(terrainKey(index)), selected ? kGreen : theme.terrain[index], true, {})) {
+        if (ui.button(next(), app->tr(terrainKey(index)), selected ? ui::palette::HoverGreen : theme.terrain[index], true, {})) {
             tool = EditorTool::Terrain;
             terrain = t;
         }
     }
-    if (ui.button(next(), app->tr("editor.numbers"), tool == EditorTool::Numbers ? kGreen : kStandard, true, {}))
+    if (ui.button(next(), app->tr("editor.numbers"), tool == EditorTool::Numbers ? ui::palette::HoverGreen : ui::palette::ButtonStandard, true, {}))
         tool = EditorTool::Numbers;
-    if (ui.button(next(), app->tr("editor.ports"), tool == EditorTool::Ports ? kGreen : kStandard, true, {}))
+    if (ui.button(next(), app->tr("editor.ports"), tool == EditorTool::Ports ? ui::palette::HoverGreen : ui::palette::ButtonStandard, true, {}))
         tool = EditorTool::Ports;
-    if (ui.button(next(), app->tr("editor.erase"), tool == EditorTool::Erase ? kGreen : kRed, true, {}))
+    if (ui.button(next(), app->tr("editor.erase"), tool == EditorTool::Erase ? ui::palette::HoverGreen : kRed, true, {}))
         tool = EditorTool::Erase;
-    if (ui.button(next(), app->tr(backwards ? "editor.backwards" : "editor.forwards"), backwards ? kGreen : kStandard,
+    if (ui.button(next(), app->tr(backwards ? "editor.backwards" : "editor.forwards"), backwards ? ui::palette::HoverGreen : ui::palette::ButtonStandard,
                   true, {})) {
         backwards = !backwards;
     }
-    if (ui.button(next(), app->tr("editor.auto_numbers"), kStandard, true, {})) {
+    if (ui.button(next(), app->tr("editor.auto_numbers"), ui::palette::ButtonStandard, true, {})) {
         autoNumber(map.hexes, static_cast<std::uint64_t>(GetTime() * 1000.0));
     }
-    ui.wrappedText(app->tr("editor.help"), scaled(x + 12, y + 482, 208, height - 488, s), 13 * s, kMuted);
+    ui.wrappedText(app->tr("editor.help"), scaled(x + 12, y + 482, 208, height - 488, s), 13 * s, ui::palette::InkMuted);
 }
 
 bool EditorScreen::toolbarButton(std::string_view key, bool enabled) {
     const float s = app->ui.scale;
     const std::string tip = std::string(key) + ".tip";
     const bool clicked =
-        app->ui.button(scaled(toolbarX_, toolbarY_, 112, 40, s), app->tr(key), kStandard, enabled, app->tr(tip));
+        app->ui.button(scaled(toolbarX_, toolbarY_, 112, 40, s), app->tr(key), ui::palette::ButtonStandard, enabled, app->tr(tip));
     toolbarX_ += 118;
     return clicked;
 }
@@ -228,11 +223,11 @@ void EditorScreen::drawBoardPanel(float x, float y, float w, float h) {
             verdict = std::string(app->tr(key));
         }
     }
-    const Color verdictColour = valid ? kLight : kRed;
+    const Color verdictColour = valid ? ui::palette::InkLight : kRed;
     const std::string line = status.empty() ? verdict : status + " \u00b7 " + verdict;
     ui.text(line, scaled(x, y + h + 6, w - 380, 40, s), 16 * s, verdictColour, 0, true);
 
-    if (ui.button(scaled(x + w - 372, y + h + 6, 180, 40, s), app->tr("editor.use"), kGreen, valid,
+    if (ui.button(scaled(x + w - 372, y + h + 6, 180, 40, s), app->tr("editor.use"), ui::palette::HoverGreen, valid,
                   app->tr("editor.use.tip"))) {
         app->customBoard = std::make_shared<BoardMap>(map);
         status = std::string(app->tr("editor.used"));
@@ -307,11 +302,11 @@ void EditorScreen::drawBoardPanel(float x, float y, float w, float h) {
         if (hex != nullptr) DrawPoly(c, 6, 0.97f * J, 30.0f, theme.terrain[static_cast<std::uint8_t>(hex->terrain) & 7]);
         DrawPolyLinesEx(c, 6, 0.97f * J, 30.0f, s, Color{255, 255, 255, static_cast<unsigned char>(hex ? 120 : 60)});
         if (hovered && hoveredSide < 0 && hovered->q == cell.q && hovered->r == cell.r)
-            DrawPolyLinesEx(c, 6, 0.9f * J, 30.0f, 3 * s, kGreen);
+            DrawPolyLinesEx(c, 6, 0.9f * J, 30.0f, 3 * s, ui::palette::HoverGreen);
         if (hex != nullptr && producing(hex->terrain)) {
             DrawCircleV(c, 0.32f * J, kTokenFill);
             const bool unknown = hex->number == 0;
-            const Color ink = unknown ? kRed : (hex->number == 6 || hex->number == 8) ? kHotNumber : kDark;
+            const Color ink = unknown ? kRed : (hex->number == 6 || hex->number == 8) ? kHotNumber : ui::palette::InkDark;
             ui.text(unknown ? std::string("?") : std::to_string(hex->number),
                     Rectangle{c.x - 0.4f * J, c.y - 0.3f * J, 0.8f * J, 0.6f * J}, 0.42f * J, ink, 1, true);
         }
@@ -329,14 +324,14 @@ void EditorScreen::drawBoardPanel(float x, float y, float w, float h) {
         const bool generic = type == 0;
         DrawCircleV(p, 0.28f * J, kPortColours[type <= 5 ? type : 0]);
         ui.text(generic ? "3:1" : "2:1", Rectangle{p.x - 0.3f * J, p.y - 0.2f * J, 0.6f * J, 0.4f * J}, 0.26f * J,
-                generic ? kDark : kLight, 1, true);
+                generic ? ui::palette::InkDark : ui::palette::InkLight, 1, true);
     }
 
     if (hovered && hoveredSide >= 0) {
         const Vector2 c = g.centre(hovered->q, hovered->r);
         const Vector2 n = g.centre(static_cast<std::int64_t>(hovered->q) + kSideOffsets[hoveredSide][0],
                                    static_cast<std::int64_t>(hovered->r) + kSideOffsets[hoveredSide][1]);
-        DrawCircleLinesV(Vector2{(c.x + n.x) / 2, (c.y + n.y) / 2}, 0.3f * J, kGreen);
+        DrawCircleLinesV(Vector2{(c.x + n.x) / 2, (c.y + n.y) / 2}, 0.3f * J, ui::palette::HoverGreen);
     }
 
     // Input.

@@ -10,6 +10,7 @@ import subprocess
 import time
 import unittest
 
+from pelmora_texts import french
 from pelmora_ui import Client, DriverError
 from pelmora_server import Server, free_port
 
@@ -33,15 +34,6 @@ def keys_of(client):
                 data = json.loads(line.decode("utf-8"))
                 frames.append((data["clock"], [item["key"] for item in data["items"]]))
     return frames
-
-
-def french(key):
-    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "lang", "fr.lang")
-    with open(path, encoding="utf-8") as stream:
-        for line in stream:
-            if line.startswith(key + " ="):
-                return line.split("=", 1)[1].strip()
-    raise KeyError(key)
 
 
 class AccountScreenTest(unittest.TestCase):

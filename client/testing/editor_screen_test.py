@@ -6,6 +6,7 @@ import os
 import subprocess
 import unittest
 
+from pelmora_texts import french
 from pelmora_ui import Client, save_info
 
 RED = (186, 64, 52)
@@ -50,15 +51,6 @@ def token_at(frame, q, r):
             if abs(cx - x) < 2 and abs(cy - y) < 2:
                 return item.text
     return None
-
-
-def french(key):
-    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "lang", "fr.lang")
-    with open(path, encoding="utf-8") as stream:
-        for line in stream:
-            if line.startswith(key + " ="):
-                return line.split("=", 1)[1].strip()
-    raise KeyError(key)
 
 
 class EditorScreenTest(unittest.TestCase):
