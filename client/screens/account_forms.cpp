@@ -40,7 +40,7 @@ void AccountScreen::drawChangePassword(float x, float y, float width) {
     if (ui.button(box(L, y + 302, B, 46), app->tr("account.change_password"), ui::palette::HoverGreen,
                   server != nullptr && net::srv::isValidPassword(password), {})) {
         clearStatus();
-        if (password.size() != confirm.size() || password != confirm) {
+        if (password != confirm) {
             mismatch = true;
         } else {
             secretUse_ = SecretUse::Change;
@@ -82,7 +82,7 @@ void AccountScreen::drawUpgrade(float x, float y, float width) {
                   server != nullptr && net::srv::isValidUsername(username) && net::srv::isValidPassword(password),
                   {})) {
         clearStatus();
-        if (password.size() != confirm.size() || password != confirm) {
+        if (password != confirm) {
             mismatch = true;
         } else {
             secretUse_ = SecretUse::Upgrade;

@@ -67,7 +67,7 @@ void AccountScreen::drawProfile(float x, float y, float width, float height) {
             picked = true;
         }
     }
-    const bool changed = displayName.size() != profile.displayName.size() || displayName != profile.displayName;
+    const bool changed = displayName != profile.displayName;
     if (ui.button(box(x + 20, y + 346, G - 40, 40), app->tr("account.save_profile"), ui::palette::HoverGreen, changed, {})) picked = true;
     if (picked) {
         clearStatus();

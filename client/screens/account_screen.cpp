@@ -2,7 +2,9 @@
 // out in UI units and scaled to window pixels at the toolkit call.
 #include "client/screens/account_screen.hpp"
 
+#ifndef _WIN32
 #include <string.h>
+#endif
 
 #include <algorithm>
 #include <ctime>
@@ -34,11 +36,17 @@ std::string_view failureKey(int reason) {
     }
 }
 
-// Whether two texts differ in length or in any byte.
-bool differ(const std::string& a, const std::string& b) { return a.size() != b.size() || a != b; }
-
+// Overwrites the text's bytes in a way the compiler keeps, then empties it.
 void wipe(std::string& text) {
-    if (!text.empty()) explicit_bzero(text.data(), text.size());
+    if (!text.empty()) {
+#ifdef _WIN32
+        // Volatile stores are never left out.
+        volatile char* bytes = text.data();
+        for (std::size_t i = 0; i < text.size(); ++i) bytes[i] = 0;
+#else
+        explicit_bzero(text.data(), text.size());
+#endif
+    }
     text.clear();
 }
 
@@ -56,7 +64,11 @@ std::string recentGameDate(std::uint64_t unixSeconds) {
     if (unixSeconds > static_cast<std::uint64_t>(max)) return "?";
     const std::time_t when = static_cast<std::time_t>(unixSeconds);
     std::tm local{};
+#ifdef _WIN32
+    if (localtime_s(&local, &when) != 0) return "?";
+#else
     if (localtime_r(&when, &local) == nullptr) return "?";
+#endif
     char text[64];
     const std::size_t n = std::strftime(text, sizeof text, "%d/%m/%Y", &local);
     if (n == 0) return "?";
@@ -278,7 +290,7 @@ void AccountScreen::drawSignIn(float x, float y, float width) {
         if (ui.button(box(L, Y, B, 46), app->tr("account.create"), ui::palette::HoverGreen,
                       connected && net::srv::isValidUsername(username) && net::srv::isValidPassword(password), {})) {
             clearStatus();
-            if (differ(password, confirm)) {
+            if (password != confirm) {
                 mismatch = true;
             } else {
                 secretUse_ = SecretUse::SignIn;
