@@ -9,11 +9,17 @@
 #include <limits>
 #include <string>
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
 #include "client/app_fixture.hpp"
 #include "client/minimal_screens.hpp"
 #include "client/screens/account_screen.hpp"
 #include "client/screens/editor_screen.hpp"
 #include "gfx_testing.hpp"
+#include "net/server_client.hpp"
+#include "testing/server_process_fixture.hpp"
 
 namespace pelmora::client {
 namespace {
@@ -48,6 +54,15 @@ TEST(AccountTexts, LoopbackHosts) {
     for (const char* host : {"127.0.0.1", "127.1.2.3", "localhost", "::1", "[::1]"}) EXPECT_TRUE(isLoopbackHost(host)) << host;
     for (const char* host : {"", "128.0.0.1", "127.example.org", "192.0.2.1", "localhost.example", "::2"})
         EXPECT_FALSE(isLoopbackHost(host)) << host;
+}
+
+// A left click at window pixels, one frame for each step.
+void click(testing::TestApp& test, float x, float y) {
+    gfxtest::InjectMouseMove(x, y);
+    test.frames(1);
+    gfxtest::InjectMouseButton(MOUSE_BUTTON_LEFT, true);
+    test.frames(1);
+    gfxtest::InjectMouseButton(MOUSE_BUTTON_LEFT, false);
 }
 
 class ScreensInApp : public ::testing::Test {
@@ -202,13 +217,7 @@ TEST_F(ScreensInApp, BackButtonsLeaveAfterTheScreensDraw) {
     test.frames(2);
     ASSERT_EQ(a.screen, Screen::Account);
     // The sign-in page's back button: at (R, Y + 118) of the 560-wide panel in a 1280 × 720 window.
-    const float x = 360 + 36 + 250 + 125;
-    const float y = 64 + 224 + 118 + 20;
-    gfxtest::InjectMouseMove(x, y);
-    test.frames(1);
-    gfxtest::InjectMouseButton(MOUSE_BUTTON_LEFT, true);
-    test.frames(1);
-    gfxtest::InjectMouseButton(MOUSE_BUTTON_LEFT, false);
+    click(test, 360 + 36 + 250 + 125, 64 + 224 + 118 + 20);
     test.frames(2);
     EXPECT_EQ(a.screen, Screen::MainMenu);
     EXPECT_EQ(a.accountScreen, nullptr);
@@ -216,13 +225,47 @@ TEST_F(ScreensInApp, BackButtonsLeaveAfterTheScreensDraw) {
     // The editor's back button sets its flag; the App returns to the menu after the draw.
     a.openEditorScreen();
     test.frames(2);
-    gfxtest::InjectMouseMove(250 + 1022 - 184 + 90, 60 + 610 + 6 + 20);
-    test.frames(1);
-    gfxtest::InjectMouseButton(MOUSE_BUTTON_LEFT, true);
-    test.frames(1);
-    gfxtest::InjectMouseButton(MOUSE_BUTTON_LEFT, false);
+    click(test, 250 + 1022 - 184 + 90, 60 + 610 + 6 + 20);
     test.frames(1);
     EXPECT_EQ(a.screen, Screen::MainMenu);
+}
+
+class AccountOnServer : public pelmora::testing::ServerOnLoopback {
+protected:
+    void TearDown() override { test.app.reset(); }
+    // Frames until the condition holds or 20 s have passed.
+    bool framesUntil(const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            test.app->frame();
+            if (condition()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+    testing::TestApp test;
+};
+
+// The profile page's back button destroys the screen after its draw: nothing of it (the right panel
+// included) is drawn or touched by a destroyed screen.
+TEST_F(AccountOnServer, BackFromTheProfileLeavesAfterTheDraw) {
+    startServer("[webrtc]\nice_servers =\n");
+    test.writeSettings("language = en\nserver_host = 127.0.0.1\nserver_port = " + std::to_string(port) +
+                       "\nserver_tls = 0\nice_servers =\n");
+    App& a = test.start();
+    a.openAccountScreen();
+    const auto server = a.networkController.serverClient();
+    ASSERT_NE(server, nullptr);
+    ASSERT_TRUE(framesUntil([&] { return server->state == net::ServerClient::kConnected; })) << server->state;
+    click(test, 640, 64 + 224 + 58 + 23);  // the guest button
+    ASSERT_TRUE(framesUntil([&] { return server->state == net::ServerClient::kSignedIn; })) << server->state;
+    test.frames(2);
+    ASSERT_EQ(a.screen, Screen::Account);
+    click(test, 90 + 30 + 205 + 100, 64 + 448 + 20);  // the profile's back button
+    test.frames(1);
+    EXPECT_EQ(a.screen, Screen::MainMenu);
+    EXPECT_EQ(a.accountScreen, nullptr);
+    EXPECT_EQ(server->state, net::ServerClient::kSignedIn) << "leaving the screen keeps the session";
 }
 
 }  // namespace

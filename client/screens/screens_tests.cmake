@@ -4,6 +4,7 @@
 set(CMAKE_CROSSCOMPILING_EMULATOR ${PELMORA_GUI_LAUNCHER})
 add_executable(pelmora_account_editor_test ${CMAKE_CURRENT_LIST_DIR}/account_editor_test.cpp)
 target_link_libraries(pelmora_account_editor_test PRIVATE pelmora_client pelmora_testing GTest::gtest GTest::gtest_main)
+pelmora_needs_server(pelmora_account_editor_test)
 gtest_discover_tests(pelmora_account_editor_test
   WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
   PROPERTIES LABELS "gui;sanitize" ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LP_NUM_THREADS=2"
