@@ -32,7 +32,7 @@ bool displayAvailable() {
 }  // namespace
 
 bool App::forwardedToRunningInstance() {
-    const std::uint16_t port = instancePort("pelmora");
+    const std::uint16_t port = instancePort(kInstanceWord);
     if (options.newInstance) return false;
     instanceListener = openInstanceListener(port);
     if (!instanceListener && !options.joinLink.empty()) return forwardLinkToRunningInstance(port, options.joinLink);

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
@@ -127,25 +128,38 @@ TEST_F(ClientProcess, StartScreenScreenshotIsWrittenAfterThreeFrames) {
 }
 
 TEST_F(ClientProcess, DemonstrationBoardInEveryStyle) {
+    // The four styles at once, each client in a data folder of its own.
+    std::vector<pid_t> pids;
+    std::vector<std::unique_ptr<TempDir>> folders;
+    for (int style = 0; style < 4; ++style) {
+        folders.push_back(std::make_unique<TempDir>());
+        std::vector<std::string> env = environment(true);
+        env.push_back("XDG_CONFIG_HOME=" + folders.back()->path().string());
+        const std::string s = std::to_string(style);
+        pids.push_back(pelmora::testing::spawn(
+            PELMORA_CLIENT_BINARY,
+            {"--new-instance", "--no-register", "--demo", "--seed", "7", "--style", s, "--frames", "300", "--screenshot",
+             shot("demo" + s + ".png")},
+            shot("out" + s), shot("err" + s), 0, env));
+    }
     std::vector<Rgb> seas;
     for (int style = 0; style < 4; ++style) {
-        const std::string file = shot("demo" + std::to_string(style) + ".png");
-        const ClientRun r = run({"--new-instance", "--no-register", "--demo", "--seed", "7", "--style", std::to_string(style),
-                           "--frames", "300", "--screenshot", file});
-        ASSERT_EQ(r.status, 0) << r.err;
-        const Image image = loadPng(file);
+        const std::string s = std::to_string(style);
+        ASSERT_EQ(pelmora::testing::waitChild(pids[style], 240), 0) << readText(shot("err" + s));
+        const Image image = loadPng(shot("demo" + s + ".png"));
         ASSERT_EQ(image.width, 1280) << style;
+        ASSERT_EQ(image.height, 720) << style;
         // Sea on both sides of the board, one colour; a tile in the middle, far from it.
         const Rgb left = image.at(60, 400), right = image.at(1200, 650);
         EXPECT_LT(distance(left, right), 40) << style;
         const Rgb tile = image.at(640, 360);
         EXPECT_GT(distance(tile, left), 60) << style;
         seas.push_back(left);
+        EXPECT_FALSE(fs::exists(folders[style]->path() / "pelmora" / "saves")) << "a demonstration is not saved";
     }
     // The four styles grade the sea apart.
     for (std::size_t i = 0; i < seas.size(); ++i)
         for (std::size_t j = i + 1; j < seas.size(); ++j) EXPECT_GT(distance(seas[i], seas[j]), 20) << i << " " << j;
-    EXPECT_FALSE(fs::exists(dir.path() / "pelmora" / "saves"));
 }
 
 TEST_F(ClientProcess, BenchmarkPrintsOneLineAndNothingElse) {
@@ -198,14 +212,23 @@ TEST_F(ClientProcess, AScreenshotThatCannotBeWrittenIsReported) {
 
 bool insideNamespace() { return std::getenv("PELMORA_NETNS_INNER") != nullptr; }
 
+// Outside the namespace: runs this test once more inside a network namespace of its own with only lo
+// up, where the fixed instance port is the test's alone; false when namespaces are not available.
+bool rerunInNamespace() {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string(test->test_suite_name()) + "." + test->name();
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const std::string command = "PELMORA_NETNS_INNER=1 unshare -rn sh -c 'ip link set lo up && exec \"$0\" "
+                                "--gtest_filter=" + filter + "' '" + self + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return true;
+}
+bool namespacesAvailable() { return std::system("unshare -rn true >/dev/null 2>&1") == 0; }
+
 TEST_F(ClientProcess, ASecondClientHandsItsLinkOverWithoutADisplay) {
     if (!insideNamespace()) {
-        if (std::system("unshare -rn true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no network namespaces here";
-        const std::string self = fs::read_symlink("/proc/self/exe").string();
-        const std::string command = "PELMORA_NETNS_INNER=1 unshare -rn sh -c 'ip link set lo up && exec \"$0\" "
-                                    "--gtest_filter=ClientProcess.ASecondClientHandsItsLinkOverWithoutADisplay' '" +
-                                    self + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
+        if (!namespacesAvailable()) GTEST_SKIP() << "no network namespaces here";
+        rerunInNamespace();
         return;
     }
     const std::uint16_t port = pelmora::client::instancePort("pelmora");
@@ -248,6 +271,58 @@ TEST_F(ClientProcess, ASecondClientHandsItsLinkOverWithoutADisplay) {
     EXPECT_EQ(status, 0) << readText(shot("err"));
     EXPECT_LT(seconds, 10.0);
     EXPECT_FALSE(fs::exists(dir.path() / "pelmora" / "settings.ini")) << "no settings were loaded";
+}
+
+TEST_F(ClientProcess, ARunningClientOpensTheJoinScreenFromAForwardedLink) {
+    if (!insideNamespace()) {
+        if (!namespacesAvailable()) GTEST_SKIP() << "no network namespaces here";
+        rerunInNamespace();
+        return;
+    }
+    // The first client listens on the instance port and runs for 600 frames of the real clock.
+    std::vector<std::string> env = environment(true);
+    env.push_back("PELMORA_GFX_FIXED_FRAME_TIME=0");
+    const pid_t first = pelmora::testing::spawn(
+        PELMORA_CLIENT_BINARY, {"--no-register", "--frames", "600", "--screenshot", shot("first.png")}, shot("first.out"),
+        shot("first.err"), 0, env);
+    // Its window is open once the graphics layer has said so; the listener was opened before.
+    bool open = false;
+    for (int i = 0; i < 400 && !open; ++i) {
+        open = readText(shot("first.err")).find("GFX: window") != std::string::npos;
+        if (!open) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(open) << readText(shot("first.err"));
+    std::vector<std::string> second = environment(false);
+    second.push_back("DISPLAY=");
+    second.push_back("SDL_VIDEODRIVER=");
+    const pid_t forwarder = pelmora::testing::spawn(PELMORA_CLIENT_BINARY, {"tarvo://join/QRS789"}, shot("second.out"),
+                                                    shot("second.err"), 0, second);
+    EXPECT_EQ(pelmora::testing::waitChild(forwarder, 30), 0) << readText(shot("second.err"));
+    ASSERT_EQ(pelmora::testing::waitChild(first, 120), 0) << readText(shot("first.err"));
+    // The join screen's panel is lower than the menu's: the backdrop shows where the menu's panel began.
+    const Image image = loadPng(shot("first.png"));
+    ASSERT_EQ(image.width, 1280);
+    const Rgb above = image.at(640, 200);
+    EXPECT_LT(above.r, 150) << "the menu is still shown";
+    const Rgb panel = image.at(640, 250);
+    EXPECT_GT(panel.r + panel.g + panel.b, 600) << "no join screen";
+}
+
+TEST_F(ClientProcess, HostStartModeOpensTheLobby) {
+    // Hosting opens a game port and announces the room on the LAN: inside a namespace of its own.
+    if (!insideNamespace()) {
+        if (!namespacesAvailable()) GTEST_SKIP() << "no network namespaces here";
+        rerunInNamespace();
+        return;
+    }
+    const ClientRun r = run({"--new-instance", "--no-register", "--host", "--frames", "30", "--screenshot", shot("lobby.png")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Image image = loadPng(shot("lobby.png"));
+    ASSERT_EQ(image.width, 1280);
+    // The lobby's panel (260 high) begins below where the menu's (346 high) did.
+    EXPECT_LT(image.at(640, 200).r, 150) << "the menu is shown";
+    const Rgb panel = image.at(640, 250);
+    EXPECT_GT(panel.r + panel.g + panel.b, 600) << "no lobby";
 }
 
 // ---- The real window, driven by xdotool ----------------------------------------------------------------

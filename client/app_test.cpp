@@ -455,6 +455,21 @@ TEST_F(AppTest, ForwardedLinksReachTheRunningClient) {
     EXPECT_EQ(a.screen, Screen::Game);
 }
 
+TEST_F(AppTest, ThePlatformLaunchLinkIsAskedForEveryHalfSecond) {
+    App& a = start();
+    const float expected[] = {0.2f, 0.4f, 0.0f, 0.2f, 0.4f, 0.0f};
+    for (float timer : expected) {
+        a.pollInstanceLinks(0.2f);
+        EXPECT_NEAR(a.launchLinkPollTimer, timer, 1e-6);
+    }
+    // A frame that took two seconds hands on a tenth of one.
+    gfxtest::SetFixedFrameTime(2.0);
+    frames(1);
+    a.launchLinkPollTimer = 0;
+    frames(1);
+    EXPECT_NEAR(a.launchLinkPollTimer, 0.1f, 1e-6);
+}
+
 TEST_F(AppTest, AnEmptyPlayerNameGivesTheTranslatedDefault) {
     App& a = start();
     a.textTable.entries["menu.default_name"] = "Player";
@@ -634,6 +649,20 @@ TEST_F(AppTest, NoticesStackAtTheTopAndGoAfterFiveSeconds) {
     EXPECT_EQ(a.notices.size(), 3u);
     frames(12);
     EXPECT_TRUE(a.notices.empty());
+}
+
+TEST_F(AppTest, ANoticeWiderThanTheWindowIsCutToIt) {
+    App& a = start();
+    a.textTable.entries["notice.achievement"] = "{0}";
+    a.textTable.entries["achievement.long"] = std::string(400, 'W');
+    a.networkController.newAchievements = {"long"};
+    frames(1);
+    std::vector<Rectangle> banners;
+    for (const Rectangle& r : a.ui.areas)
+        if (r.height == 46) banners.push_back(r);
+    ASSERT_EQ(banners.size(), 1u);
+    EXPECT_FLOAT_EQ(banners[0].width, 1280 - 40);
+    EXPECT_FLOAT_EQ(banners[0].x, 20);
 }
 
 }  // namespace
