@@ -1,13 +1,14 @@
 """The board editor under Xvfb, by mouse: a 19-hex board painted cell by cell, numbers, auto numbers,
 ports on coastal sides, the verdict, a map file, the clipboard both ways and the load cycle."""
 
+import json
 import math
 import os
 import subprocess
 import unittest
 
 from pelmora_texts import french
-from pelmora_ui import Client, save_info
+from pelmora_ui import Client, Frame, save_info
 
 RED = (186, 64, 52)
 LIGHT = (252, 248, 240)
@@ -119,8 +120,29 @@ class EditorScreenTest(unittest.TestCase):
         # Auto numbers: the eighteen standard tokens on the eighteen producing hexes.
         client.click_key("editor.auto_numbers")
         frame = client.frames(2)
-        numbers = sorted(int(token_at(frame, q, r)) for q, r in cells)
+        drawn = [int(token_at(frame, q, r)) for q, r in cells]
+        numbers = sorted(drawn)
         self.assertEqual(numbers, TOKENS)
+        # The same as the assignment with the seed of the frame that drew them first: the fixed clock's
+        # milliseconds (the probe's clock has three decimals, so its last digit may be one above).
+        clock = None
+        with open(client.probe_path, "rb") as stream:
+            for line in stream:
+                if line.strip():
+                    seen = Frame(json.loads(line.decode("utf-8")))
+                    if [token_at(seen, q, r) for q, r in cells] == [str(n) for n in drawn]:
+                        clock = seen.clock
+                        break
+        self.assertIsNotNone(clock)
+        terrains = {"terrain.forest": 2, "terrain.pasture": 3, "terrain.fields": 4, "terrain.hills": 1,
+                    "terrain.mountains": 5}
+        hexes = ["%d,%d,%d" % (q, r, terrains[key]) for key, (q, r) in zip(plan, cells)] + ["0,0,0"]
+        tool = os.path.join(os.path.dirname(os.environ["PELMORA_CLIENT"]), "pelmora-auto-number")
+        expected = []
+        for seed in (int(clock * 1000 + 0.5), int(clock * 1000 + 0.5) - 1):
+            out = subprocess.run([tool, str(seed)] + hexes, check=True, stdout=subprocess.PIPE, timeout=30)
+            expected.append([int(v) for v in out.stdout.split()][:-1])
+        self.assertIn(drawn, expected)
         line = verdict(frame)
         self.assertEqual(line.key, "editor.valid")
         self.assertIn("19", line.text)

@@ -7,6 +7,9 @@ target_link_libraries(pelmora-save-info PRIVATE pelmora_session)
 # The account tests' recorder of agreed games, beside the client (found there by the tests).
 add_executable(pelmora-record-games ${CMAKE_CURRENT_LIST_DIR}/record_games.cpp)
 target_link_libraries(pelmora-record-games PRIVATE pelmora_loopback)
+# The editor test's reference of the automatic numbers.
+add_executable(pelmora-auto-number ${CMAKE_CURRENT_LIST_DIR}/auto_number.cpp)
+target_link_libraries(pelmora-auto-number PRIVATE pelmora_game_text)
 
 find_program(PELMORA_PYTHON3 python3 REQUIRED)
 
