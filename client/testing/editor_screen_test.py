@@ -56,8 +56,8 @@ def token_at(frame, q, r):
 
 class EditorScreenTest(unittest.TestCase):
 
-    def start(self, name):
-        client = Client(name, env={"PELMORA_GFX_FIXED_FRAME_TIME": "0.016"})
+    def start(self, name, **settings):
+        client = Client(name, env={"PELMORA_GFX_FIXED_FRAME_TIME": "0.016"}, settings=settings)
         self.addCleanup(client.cleanup)
         client.start()
         client.click_key("menu.editor")
@@ -242,6 +242,34 @@ class EditorScreenTest(unittest.TestCase):
         client._wait_until(lambda: os.path.exists(path), "the autosave")
         info = save_info(path)
         self.assertEqual((info["config"]["boardKind"], info["config"]["hexes"], info["config"]["ports"]), (2, 20, 1))
+
+    def test_hex_size_at_another_ui_scale(self):
+        # At 130 % the hex size J is in pixels already: token boxes and cells are not scaled twice.
+        client = self.start("editor-scale", ui_scale="130")
+        frame = client.frame()
+        s = frame.scale
+        self.assertAlmostEqual(s, 1.3, places=3)
+        w, h = 1280 / s - 258, 720 / s - 110
+        size = min(h * s / 20, w * s / 22.51666)
+        cx, cy = (250 + w / 2) * s, (60 + h / 2) * s
+        x, y = cx + size * math.sqrt(3) * 1, cy  # the cell (1, 0)
+        client.move(x, y)
+        client._xdotool(["click", "1"])
+        frame = client.frames(2)
+        tokens = [i for i in frame.items if i.kind == "label" and i.text == "?"]
+        self.assertEqual(len(tokens), 1)
+        tx, ty, tw, th = tokens[0].rect
+        self.assertAlmostEqual(tw, 0.8 * size, delta=0.5)
+        self.assertAlmostEqual(th, 0.6 * size, delta=0.5)
+        self.assertAlmostEqual(tx + tw / 2, x, delta=0.5)
+        self.assertAlmostEqual(ty + th / 2, y, delta=0.5)
+        image = client.screenshot("editor-scale-130")
+        # The painted hex ends 0.84 J right of its centre (0.97 J × cos 30°): at 0.7 J the forest, at 1.0 J
+        # the empty neighbour's background (a hex scaled twice would reach 1.09 J).
+        background = (150, 196, 222)
+        self.assertFalse(image.near(int(x + 0.7 * size), int(y), background, 20), "the hex at 0.7 J")
+        self.assertTrue(image.near(int(x + 1.0 * size), int(y), background, 20),
+                        "background at 1.0 J: %s" % (image.pixel(int(x + 1.0 * size), int(y)),))
 
 
 if __name__ == "__main__":
