@@ -10,9 +10,12 @@ add_library(pelmora_client STATIC
   ${CMAKE_CURRENT_LIST_DIR}/notices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings_dialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rules_dialog.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/minimal_screens.cpp
   ${CMAKE_CURRENT_LIST_DIR}/screen_probe.cpp
   ${CMAKE_CURRENT_LIST_DIR}/screens/main_menu.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/screens/account_screen.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/screens/account_profile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/screens/account_forms.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/screens/editor_screen.cpp
   ${CMAKE_CURRENT_LIST_DIR}/screens/saves_page.cpp
   ${CMAKE_CURRENT_LIST_DIR}/screens/house_rules_dialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/game/game_screen.cpp

@@ -4,6 +4,13 @@
 add_executable(pelmora-save-info ${CMAKE_CURRENT_LIST_DIR}/save_info.cpp)
 target_link_libraries(pelmora-save-info PRIVATE pelmora_session)
 
+# The account tests' recorder of agreed games, beside the client (found there by the tests).
+add_executable(pelmora-record-games ${CMAKE_CURRENT_LIST_DIR}/record_games.cpp)
+target_link_libraries(pelmora-record-games PRIVATE pelmora_loopback)
+# The editor test's reference of the automatic numbers.
+add_executable(pelmora-auto-number ${CMAKE_CURRENT_LIST_DIR}/auto_number.cpp)
+target_link_libraries(pelmora-auto-number PRIVATE pelmora_game_text)
+
 find_program(PELMORA_PYTHON3 python3 REQUIRED)
 
 # pelmora_ui_tests(FILE): registers every "def test_..." of the unittest class in FILE (one class a file).
@@ -37,3 +44,5 @@ pelmora_test(pelmora_screens_test
 unset(CMAKE_CROSSCOMPILING_EMULATOR)
 target_compile_definitions(pelmora_screens_test PRIVATE PELMORA_TEST_FONT_REGULAR="${PELMORA_NOTO_REGULAR}"
   PELMORA_TEST_FONT_BOLD="${PELMORA_NOTO_BOLD}")
+pelmora_ui_tests(account_screen_test.py)
+pelmora_ui_tests(editor_screen_test.py)

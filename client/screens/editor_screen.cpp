@@ -1,0 +1,398 @@
+// The board editor's frame: the tool palette, the name field and toolbar, the verdict of the engine's
+// board check, the use and back buttons, and the hex area with its hover, drawing and tools.
+#include "client/screens/editor_screen.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "board_theme.hpp"
+#include "client/app.hpp"
+#include "client/game/game_text_keys.hpp"
+#include "engine/board.hpp"
+#include "engine/config.hpp"
+#include "hex_geometry.hpp"
+
+namespace pelmora::client {
+
+namespace {
+
+constexpr Color kBackground{150, 196, 222, 255};
+constexpr Color kRed{186, 64, 52, 255};
+constexpr Color kTokenFill{242, 230, 200, 255};
+constexpr Color kHotNumber{196, 40, 32, 255};
+
+// The neighbour across each side of a hex, as the engine numbers the sides.
+constexpr std::int32_t kSideOffsets[6][2] = {{1, -1}, {1, 0}, {0, 1}, {-1, 1}, {-1, 0}, {0, -1}};
+
+// The palette's terrain rows, top to bottom.
+constexpr engine::Terrain kPaletteTerrains[8] = {engine::Terrain::Forest, engine::Terrain::Pasture,
+                                                 engine::Terrain::Fields, engine::Terrain::Hills,
+                                                 engine::Terrain::Mountains, engine::Terrain::Desert,
+                                                 engine::Terrain::Sea, engine::Terrain::Gold};
+
+constexpr std::int32_t kNumberCycle[10] = {2, 3, 4, 5, 6, 8, 9, 10, 11, 12};
+
+constexpr Color kPortColours[6] = {{250, 248, 240, 255}, {178, 76, 48, 255},  {46, 112, 54, 255},
+                                   {150, 202, 92, 255},  {232, 192, 64, 255}, {122, 128, 144, 255}};
+
+bool producing(engine::Terrain t) {
+    const auto v = static_cast<std::uint8_t>(t);
+    return (v >= 1 && v <= 5) || t == engine::Terrain::Gold;
+}
+
+bool inArea(std::int64_t q, std::int64_t r) {
+    return q >= -6 && q <= 6 && r >= -6 && r <= 6 && std::llabs(q) + std::llabs(r) + std::llabs(q + r) <= 12;
+}
+
+Rectangle scaled(float x, float y, float w, float h, float s) { return Rectangle{x * s, y * s, w * s, h * s}; }
+
+float distance(Vector2 a, Vector2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+}  // namespace
+
+const std::vector<EditorCell>& editorCells() {
+    static const std::vector<EditorCell> cells = [] {
+        std::vector<EditorCell> list;
+        for (std::int32_t q = -6; q <= 6; ++q)
+            for (std::int32_t r = -6; r <= 6; ++r)
+                if (inArea(q, r)) list.push_back({q, r});
+        return list;
+    }();
+    return cells;
+}
+
+Vector2 EditorGeometry::centre(std::int64_t q, std::int64_t r) const {
+    // hexToPlane is linear: the plane position of (q, r) is q times that of (1, 0) plus r times that of
+    // (0, 1), taken here in double instead of through 32-bit sums.
+    const Vector2 unitQ = geom::hexToPlane(1, 0);
+    const Vector2 unitR = geom::hexToPlane(0, 1);
+    const double px = static_cast<double>(q) * unitQ.x + static_cast<double>(r) * unitR.x;
+    const double py = static_cast<double>(q) * unitQ.y + static_cast<double>(r) * unitR.y;
+    return Vector2{static_cast<float>(cx + size * px), static_cast<float>(cy + size * py)};
+}
+
+EditorGeometry editorGeometry(float x, float y, float w, float h, float s) {
+    EditorGeometry g;
+    g.size = std::min(h * s / 20.0f, w * s / 22.51666f);
+    g.cx = (x + w / 2.0) * s;
+    g.cy = (y + h / 2.0) * s;
+    return g;
+}
+
+EditorScreen::EditorScreen(App* application) : app(application) {
+    if (app->customBoard) {
+        map = *app->customBoard;
+    } else {
+        map.name = std::string(app->tr("editor.default_name"));
+    }
+    mapFiles = listMapFiles();
+}
+
+void EditorScreen::draw() {
+    const float s = app->ui.scale;
+    const float W = static_cast<float>(GetScreenWidth());
+    const float H = static_cast<float>(GetScreenHeight());
+    ClearBackground(kBackground);
+    drawToolPalette(8, 8, H / s - 16);
+    drawBoardPanel(250, 60, W / s - 258, H / s - 110);
+}
+
+void EditorScreen::drawToolPalette(float x, float y, float height) {
+    ui::Ui& ui = app->ui;
+    const float s = ui.scale;
+    ui.panel(scaled(x, y, 232, height, s));
+    const render::BoardTheme& theme = render::boardTheme(0);
+    float row = y + 10;
+    auto next = [&] {
+        const Rectangle r = scaled(x + 12, row, 208, 32, s);
+        row += 36;
+        return r;
+    };
+    for (engine::Terrain t : kPaletteTerrains) {
+        const bool selected = tool == EditorTool::Terrain && terrain == t;
+        const auto index = static_cast<std::uint8_t>(t);
+        if (ui.button(next(), app->tr(terrainKey(index)), selected ? ui::palette::HoverGreen : theme.terrain[index], true, {})) {
+            tool = EditorTool::Terrain;
+            terrain = t;
+        }
+    }
+    if (ui.button(next(), app->tr("editor.numbers"), tool == EditorTool::Numbers ? ui::palette::HoverGreen : ui::palette::ButtonStandard, true, {}))
+        tool = EditorTool::Numbers;
+    if (ui.button(next(), app->tr("editor.ports"), tool == EditorTool::Ports ? ui::palette::HoverGreen : ui::palette::ButtonStandard, true, {}))
+        tool = EditorTool::Ports;
+    if (ui.button(next(), app->tr("editor.erase"), tool == EditorTool::Erase ? ui::palette::HoverGreen : kRed, true, {}))
+        tool = EditorTool::Erase;
+    if (ui.button(next(), app->tr(backwards ? "editor.backwards" : "editor.forwards"), backwards ? ui::palette::HoverGreen : ui::palette::ButtonStandard,
+                  true, {})) {
+        backwards = !backwards;
+    }
+    if (ui.button(next(), app->tr("editor.auto_numbers"), ui::palette::ButtonStandard, true, {})) {
+        autoNumber(map.hexes, static_cast<std::uint64_t>(GetTime() * 1000.0));
+    }
+    ui.wrappedText(app->tr("editor.help"), scaled(x + 12, y + 482, 208, height - 488, s), 13 * s, ui::palette::InkMuted);
+}
+
+bool EditorScreen::toolbarButton(std::string_view key, bool enabled) {
+    const float s = app->ui.scale;
+    const std::string tip = std::string(key) + ".tip";
+    const bool clicked =
+        app->ui.button(scaled(toolbarX_, toolbarY_, 112, 40, s), app->tr(key), ui::palette::ButtonStandard, enabled, app->tr(tip));
+    toolbarX_ += 118;
+    return clicked;
+}
+
+void EditorScreen::save() {
+    const std::string path = mapsDirectory() + "/" + mapFileName(map.name);
+    // The file of a map with another name (one whose safe name is the same) is replaced only on a second
+    // press; the same map saved again overwrites its file at once.
+    if (pendingReplace_ != path) {
+        const std::optional<BoardMap> existing = loadMapFile(path);
+        if (existing && existing->name != map.name) {
+            pendingReplace_ = path;
+            status = app->textTable.translateArgs("editor.save_replace", {existing->name});
+            return;
+        }
+    }
+    pendingReplace_.reset();
+    status = std::string(app->tr(saveMapFile(map) ? "editor.saved" : "editor.save_failed"));
+    mapFiles = listMapFiles();
+}
+
+void EditorScreen::drawBoardPanel(float x, float y, float w, float h) {
+    ui::Ui& ui = app->ui;
+    const float s = ui.scale;
+
+    // Name and toolbar.
+    const std::string nameBefore = map.name;
+    ui.textField(scaled(x, 8, 260, 40, s), map.name, 40, app->tr("editor.name"), 7, false);
+    if (map.name != nameBefore) pendingReplace_.reset();
+    toolbarX_ = x + 268;
+    toolbarY_ = 8;
+    if (toolbarButton("editor.new", true)) {
+        map.hexes.clear();
+        map.ports.clear();
+        status.clear();
+        pendingReplace_.reset();
+    }
+    if (toolbarButton("editor.load", !mapFiles.empty())) {
+        pendingReplace_.reset();
+        loadCursor = (loadCursor + 1) % mapFiles.size();
+        if (std::optional<BoardMap> loaded = loadMapFile(mapFiles[loadCursor])) {
+            map = std::move(*loaded);
+            status.clear();
+        }
+    }
+    if (toolbarButton("editor.save", true)) save();
+    if (toolbarButton("editor.copy", true)) {
+        pendingReplace_.reset();
+        app->copyToClipboard(mapToShareText(map));
+        status = std::string(app->tr("editor.copied"));
+    }
+    if (toolbarButton("editor.paste", true)) {
+        pendingReplace_.reset();
+        const char* clip = GetClipboardText();
+        std::optional<BoardMap> pasted;
+        if (clip != nullptr && clip[0] != '\0') pasted = mapFromShareText(clip);
+        if (pasted) {
+            map = std::move(*pasted);
+            status.clear();
+        } else {
+            status = std::string(app->tr("editor.paste_failed"));
+        }
+    }
+
+    // The verdict of the engine's check on a fresh copy of the map.
+    std::string verdict;
+    bool valid = false;
+    {
+        auto built = engine::Board::build(engine::BoardSpec{map.hexes, map.ports});
+        if (built) {
+            valid = true;
+            verdict = app->textTable.translateArgs("editor.valid", {std::to_string(map.hexes.size())});
+            const bool sea = std::any_of(map.hexes.begin(), map.hexes.end(), [](const engine::HexSpec& hex) {
+                return hex.terrain == engine::Terrain::Sea || hex.terrain == engine::Terrain::Gold;
+            });
+            if (sea) {
+                verdict += ' ';
+                verdict += app->tr("editor.maremond");
+            }
+        } else {
+            const std::string key = "board.error." + std::string(engine::boardErrorName(built.error()));
+            verdict = std::string(app->tr(key));
+        }
+    }
+    const Color verdictColour = valid ? ui::palette::InkLight : kRed;
+    const std::string line = status.empty() ? verdict : status + " \u00b7 " + verdict;
+    ui.text(line, scaled(x, y + h + 6, w - 380, 40, s), 16 * s, verdictColour, 0, true);
+
+    if (ui.button(scaled(x + w - 372, y + h + 6, 180, 40, s), app->tr("editor.use"), ui::palette::HoverGreen, valid,
+                  app->tr("editor.use.tip"))) {
+        app->customBoard = std::make_shared<BoardMap>(map);
+        status = std::string(app->tr("editor.used"));
+    }
+    if (ui.standardButton(scaled(x + w - 184, y + h + 6, 180, 40, s), app->tr("menu.back"), true, {})) closed = true;
+
+    // The board area. J is in pixels; the toolkit takes pixels, so the token and port texts are given it
+    // as they are.
+    const EditorGeometry g = editorGeometry(x, y, w, h, s);
+    const float J = g.size;
+    const std::vector<EditorCell>& cells = editorCells();
+    // The first hex of each cell of the area, found in one pass over the map; coordinates outside the
+    // area are looked up in the list.
+    std::int32_t firstHex[13][13];
+    for (auto& column : firstHex)
+        for (std::int32_t& slot : column) slot = -1;
+    for (std::size_t i = 0; i < map.hexes.size(); ++i) {
+        const engine::HexSpec& hex = map.hexes[i];
+        if (inArea(hex.q, hex.r) && firstHex[hex.q + 6][hex.r + 6] < 0)
+            firstHex[hex.q + 6][hex.r + 6] = static_cast<std::int32_t>(i);
+    }
+    auto hexAt = [&](std::int64_t q, std::int64_t r) -> const engine::HexSpec* {
+        if (inArea(q, r)) {
+            const std::int32_t i = firstHex[q + 6][r + 6];
+            return i < 0 ? nullptr : &map.hexes[static_cast<std::size_t>(i)];
+        }
+        for (const engine::HexSpec& hex : map.hexes)
+            if (hex.q == q && hex.r == r) return &hex;
+        return nullptr;
+    };
+
+    // Hover.
+    std::optional<EditorCell> hovered;
+    std::int32_t hoveredSide = -1;
+    const Vector2 mouse = GetMousePosition();
+    if (!ui.mouseOverUi()) {
+        float best = 0.95f * J;
+        for (const EditorCell& cell : cells) {
+            const float d = distance(mouse, g.centre(cell.q, cell.r));
+            if (d < best) {
+                best = d;
+                hovered = cell;
+            }
+        }
+        if (hovered && tool == EditorTool::Ports) {
+            const engine::HexSpec* hex = hexAt(hovered->q, hovered->r);
+            if (hex != nullptr && hex->terrain != engine::Terrain::Sea) {
+                float bestSide = 0.7f * J;
+                const Vector2 c = g.centre(hovered->q, hovered->r);
+                for (std::int32_t k = 0; k < 6; ++k) {
+                    const std::int64_t nq = static_cast<std::int64_t>(hovered->q) + kSideOffsets[k][0];
+                    const std::int64_t nr = static_cast<std::int64_t>(hovered->r) + kSideOffsets[k][1];
+                    const engine::HexSpec* neighbour = hexAt(nq, nr);
+                    if (neighbour != nullptr && neighbour->terrain != engine::Terrain::Sea) continue;
+                    const Vector2 n = g.centre(nq, nr);
+                    const Vector2 point{(c.x + n.x) / 2, (c.y + n.y) / 2};
+                    const float d = distance(mouse, point);
+                    if (d < bestSide) {
+                        bestSide = d;
+                        hoveredSide = k;
+                    }
+                }
+            }
+        }
+    }
+
+    // Cells.
+    const render::BoardTheme& theme = render::boardTheme(0);
+    for (const EditorCell& cell : cells) {
+        const Vector2 c = g.centre(cell.q, cell.r);
+        const engine::HexSpec* hex = hexAt(cell.q, cell.r);
+        if (hex != nullptr) DrawPoly(c, 6, 0.97f * J, 30.0f, theme.terrain[static_cast<std::uint8_t>(hex->terrain) & 7]);
+        DrawPolyLinesEx(c, 6, 0.97f * J, 30.0f, s, Color{255, 255, 255, static_cast<unsigned char>(hex ? 120 : 60)});
+        if (hovered && hoveredSide < 0 && hovered->q == cell.q && hovered->r == cell.r)
+            DrawPolyLinesEx(c, 6, 0.9f * J, 30.0f, 3 * s, ui::palette::HoverGreen);
+        if (hex != nullptr && producing(hex->terrain)) {
+            DrawCircleV(c, 0.32f * J, kTokenFill);
+            const bool unknown = hex->number == 0;
+            const Color ink = unknown ? kRed : (hex->number == 6 || hex->number == 8) ? kHotNumber : ui::palette::InkDark;
+            ui.text(unknown ? std::string("?") : std::to_string(hex->number),
+                    Rectangle{c.x - 0.4f * J, c.y - 0.3f * J, 0.8f * J, 0.6f * J}, 0.42f * J, ink, 1, true);
+        }
+    }
+
+    // Ports, wherever their coordinates fall; a side outside the table has no place and is not drawn (the
+    // verdict names the fault).
+    for (const engine::PortSpec& port : map.ports) {
+        if (port.side < 0 || port.side > 5) continue;
+        const Vector2 c = g.centre(port.q, port.r);
+        const Vector2 n = g.centre(static_cast<std::int64_t>(port.q) + kSideOffsets[port.side][0],
+                                   static_cast<std::int64_t>(port.r) + kSideOffsets[port.side][1]);
+        const Vector2 p{(c.x + n.x) / 2, (c.y + n.y) / 2};
+        const auto type = static_cast<std::uint8_t>(port.type);
+        const bool generic = type == 0;
+        DrawCircleV(p, 0.28f * J, kPortColours[type <= 5 ? type : 0]);
+        ui.text(generic ? "3:1" : "2:1", Rectangle{p.x - 0.3f * J, p.y - 0.2f * J, 0.6f * J, 0.4f * J}, 0.26f * J,
+                generic ? ui::palette::InkDark : ui::palette::InkLight, 1, true);
+    }
+
+    if (hovered && hoveredSide >= 0) {
+        const Vector2 c = g.centre(hovered->q, hovered->r);
+        const Vector2 n = g.centre(static_cast<std::int64_t>(hovered->q) + kSideOffsets[hoveredSide][0],
+                                   static_cast<std::int64_t>(hovered->r) + kSideOffsets[hoveredSide][1]);
+        DrawCircleLinesV(Vector2{(c.x + n.x) / 2, (c.y + n.y) / 2}, 0.3f * J, ui::palette::HoverGreen);
+    }
+
+    // Input.
+    if (hovered && ui.inputEnabled) {
+        const bool left = IsMouseButtonPressed(MOUSE_BUTTON_LEFT);
+        const bool right = IsMouseButtonPressed(MOUSE_BUTTON_RIGHT);
+        if (left || right) applyTool(*hovered, hoveredSide, right ? !backwards : backwards);
+    }
+}
+
+void EditorScreen::applyTool(EditorCell cell, std::int32_t side, bool reverse) {
+    auto first = std::find_if(map.hexes.begin(), map.hexes.end(),
+                              [&](const engine::HexSpec& hex) { return hex.q == cell.q && hex.r == cell.r; });
+    auto removePorts = [&] {
+        std::erase_if(map.ports, [&](const engine::PortSpec& port) { return port.q == cell.q && port.r == cell.r; });
+    };
+    switch (tool) {
+        case EditorTool::Terrain:
+            if (first != map.hexes.end()) {
+                first->terrain = terrain;
+                if (terrain == engine::Terrain::Desert || terrain == engine::Terrain::Sea) first->number = 0;
+            } else {
+                map.hexes.push_back(engine::HexSpec{cell.q, cell.r, terrain, 0});
+            }
+            if (terrain == engine::Terrain::Sea) removePorts();
+            break;
+        case EditorTool::Numbers: {
+            if (first == map.hexes.end() || !producing(first->terrain)) break;
+            const auto at = std::find(std::begin(kNumberCycle), std::end(kNumberCycle), first->number);
+            if (at == std::end(kNumberCycle)) {
+                first->number = reverse ? 12 : 2;
+            } else {
+                const std::ptrdiff_t i = at - std::begin(kNumberCycle);
+                first->number = kNumberCycle[(i + (reverse ? 9 : 1)) % 10];
+            }
+            break;
+        }
+        case EditorTool::Ports: {
+            if (side < 0 || side > 5) break;
+            auto port = std::find_if(map.ports.begin(), map.ports.end(), [&](const engine::PortSpec& p) {
+                return p.q == cell.q && p.r == cell.r && p.side == side;
+            });
+            if (port == map.ports.end()) {
+                map.ports.push_back(engine::PortSpec{cell.q, cell.r, side,
+                                                     reverse ? engine::PortType::Ore : engine::PortType::Generic});
+                break;
+            }
+            const auto type = static_cast<std::int32_t>(port->type);
+            map.ports.erase(port);
+            if (!reverse && type < 5) {
+                map.ports.push_back(engine::PortSpec{cell.q, cell.r, side, static_cast<engine::PortType>(type + 1)});
+            } else if (reverse && type > 0) {
+                map.ports.push_back(engine::PortSpec{cell.q, cell.r, side, static_cast<engine::PortType>(type - 1)});
+            }
+            break;
+        }
+        case EditorTool::Erase:
+            std::erase_if(map.hexes, [&](const engine::HexSpec& hex) { return hex.q == cell.q && hex.r == cell.r; });
+            removePorts();
+            break;
+    }
+}
+
+}  // namespace pelmora::client
