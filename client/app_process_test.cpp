@@ -149,8 +149,9 @@ TEST_F(ClientProcess, DemonstrationBoardInEveryStyle) {
         const Image image = loadPng(shot("demo" + s + ".png"));
         ASSERT_EQ(image.width, 1280) << style;
         ASSERT_EQ(image.height, 720) << style;
-        // Sea on both sides of the board, one colour; a tile in the middle, far from it.
-        const Rgb left = image.at(60, 400), right = image.at(1200, 650);
+        // Sea on both sides of the board, one colour (clear of the game screen's panels and action bar); a
+        // tile in the middle, far from it.
+        const Rgb left = image.at(60, 400), right = image.at(1200, 450);
         EXPECT_LT(distance(left, right), 40) << style;
         const Rgb tile = image.at(640, 360);
         EXPECT_GT(distance(tile, left), 60) << style;
