@@ -104,6 +104,19 @@ protected:
         return r;
     }
     std::string shot(const std::string& name) const { return (dir.path() / name).string(); }
+    // The screen named by the last line of a probe file the client wrote ("" when there is none).
+    std::string lastProbedScreen(const std::string& probe) const {
+        const std::string text = readText(probe);
+        const std::size_t end = text.find_last_not_of('\n');
+        if (end == std::string::npos) return "";
+        const std::size_t start = text.rfind('\n', end);
+        const std::string line = text.substr(start == std::string::npos ? 0 : start + 1, end + 1);
+        const std::string tag = "\"screen\": \"";
+        const std::size_t at = line.find(tag);
+        if (at == std::string::npos) return "";
+        const std::size_t from = at + tag.size();
+        return line.substr(from, line.find('"', from) - from);
+    }
 
     TempDir dir;
 };
@@ -283,6 +296,7 @@ TEST_F(ClientProcess, ARunningClientOpensTheJoinScreenFromAForwardedLink) {
     // The first client listens on the instance port and runs for 600 frames of the real clock.
     std::vector<std::string> env = environment(true);
     env.push_back("PELMORA_GFX_FIXED_FRAME_TIME=0");
+    env.push_back("PELMORA_UI_PROBE=" + shot("first.probe"));
     const pid_t first = pelmora::testing::spawn(
         PELMORA_CLIENT_BINARY, {"--no-register", "--frames", "600", "--screenshot", shot("first.png")}, shot("first.out"),
         shot("first.err"), 0, env);
@@ -300,13 +314,10 @@ TEST_F(ClientProcess, ARunningClientOpensTheJoinScreenFromAForwardedLink) {
                                                     shot("second.err"), 0, second);
     EXPECT_EQ(pelmora::testing::waitChild(forwarder, 30), 0) << readText(shot("second.err"));
     ASSERT_EQ(pelmora::testing::waitChild(first, 120), 0) << readText(shot("first.err"));
-    // The join screen's panel is lower than the menu's: the backdrop shows where the menu's panel began.
+    // The last frame showed the join screen, and its picture was written.
+    EXPECT_EQ(lastProbedScreen(shot("first.probe")), "join");
     const Image image = loadPng(shot("first.png"));
-    ASSERT_EQ(image.width, 1280);
-    const Rgb above = image.at(640, 200);
-    EXPECT_LT(above.r, 150) << "the menu is still shown";
-    const Rgb panel = image.at(640, 250);
-    EXPECT_GT(panel.r + panel.g + panel.b, 600) << "no join screen";
+    EXPECT_EQ(image.width, 1280);
 }
 
 TEST_F(ClientProcess, HostStartModeOpensTheLobby) {
@@ -316,14 +327,12 @@ TEST_F(ClientProcess, HostStartModeOpensTheLobby) {
         rerunInNamespace();
         return;
     }
-    const ClientRun r = run({"--new-instance", "--no-register", "--host", "--frames", "30", "--screenshot", shot("lobby.png")});
+    const ClientRun r = run({"--new-instance", "--no-register", "--host", "--frames", "30", "--screenshot", shot("lobby.png")},
+                            {"PELMORA_UI_PROBE=" + shot("lobby.probe")});
     ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lastProbedScreen(shot("lobby.probe")), "lobby");
     const Image image = loadPng(shot("lobby.png"));
-    ASSERT_EQ(image.width, 1280);
-    // The lobby's panel (260 high) begins below where the menu's (346 high) did.
-    EXPECT_LT(image.at(640, 200).r, 150) << "the menu is shown";
-    const Rgb panel = image.at(640, 250);
-    EXPECT_GT(panel.r + panel.g + panel.b, 600) << "no lobby";
+    EXPECT_EQ(image.width, 1280);
 }
 
 // ---- The real window, driven by xdotool ----------------------------------------------------------------

@@ -418,7 +418,16 @@ TEST_F(AppTest, JoinLinksOpenTheJoinScreenExceptInALobbyOrAGame) {
     EXPECT_EQ(a.joinScreen->link->roomCode, "ABC234");
     EXPECT_EQ(a.joinScreen->link->lanAddress, "127.0.0.1:4999");
     EXPECT_EQ(a.accountScreen.get(), account);  // until the next return to the menu
-    // Escape without a focused field leaves the join screen.
+    // A link with an address starts joining at once: the join screen turns into the lobby.
+    frames(1);
+    EXPECT_EQ(a.screen, Screen::Lobby);
+    a.leaveToMenu();
+    EXPECT_EQ(a.screen, Screen::MainMenu);
+    EXPECT_EQ(a.accountScreen, nullptr);
+    // A link without one searches the LAN on the join screen; Escape without a focused field leaves it.
+    a.handleJoinLink("tarvo://join/ABC234");
+    frames(1);
+    ASSERT_EQ(a.screen, Screen::Join);
     gfxtest::InjectKey(KEY_ESCAPE, true);
     frames(1);
     gfxtest::InjectKey(KEY_ESCAPE, false);
