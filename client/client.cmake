@@ -47,6 +47,19 @@ gtest_discover_tests(pelmora_game_screen_test
   DISCOVERY_TIMEOUT 60)
 unset(CMAKE_CROSSCOMPILING_EMULATOR)
 
+# The keldar controls of the game screen offscreen, on states built by the test.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${PELMORA_GUI_LAUNCHER})
+add_executable(pelmora_game_screen_keldar_test ${CMAKE_CURRENT_LIST_DIR}/game/game_screen_keldar_test.cpp
+  ${PROJECT_SOURCE_DIR}/client/gfx/gfx_allocation_count.cpp)
+target_link_libraries(pelmora_game_screen_keldar_test PRIVATE pelmora_client GTest::gtest GTest::gtest_main)
+target_compile_definitions(pelmora_game_screen_keldar_test PRIVATE
+  PELMORA_TEST_FONT_REGULAR="${PELMORA_NOTO_REGULAR}" PELMORA_TEST_FONT_BOLD="${PELMORA_NOTO_BOLD}")
+gtest_discover_tests(pelmora_game_screen_keldar_test
+  WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR}
+  PROPERTIES LABELS "ui" ENVIRONMENT "SDL_VIDEODRIVER=offscreen;LP_NUM_THREADS=2"
+  DISCOVERY_TIMEOUT 60)
+unset(CMAKE_CROSSCOMPILING_EMULATOR)
+
 # Figures of the game screen's HUD against the board (time a frame, draw calls); prints, asserts nothing.
 add_executable(pelmora-game-screen-bench ${CMAKE_CURRENT_LIST_DIR}/game/game_screen_bench.cpp
   ${PROJECT_SOURCE_DIR}/client/gfx/gfx_allocation_count.cpp)
