@@ -60,6 +60,10 @@ gtest_discover_tests(pelmora_game_screen_keldar_test
   DISCOVERY_TIMEOUT 60)
 unset(CMAKE_CROSSCOMPILING_EMULATOR)
 
+# Situation fixtures of the keldar controls: local saves played up to a chosen decision of seat 0.
+add_executable(pelmora-keldar-fixtures ${CMAKE_CURRENT_LIST_DIR}/game/keldar_fixtures_main.cpp)
+target_link_libraries(pelmora-keldar-fixtures PRIVATE pelmora_client)
+
 # Figures of the game screen's HUD against the board (time a frame, draw calls); prints, asserts nothing.
 add_executable(pelmora-game-screen-bench ${CMAKE_CURRENT_LIST_DIR}/game/game_screen_bench.cpp
   ${PROJECT_SOURCE_DIR}/client/gfx/gfx_allocation_count.cpp)
