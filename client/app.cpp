@@ -56,6 +56,8 @@ void App::init() {
     if (options.benchmarkFrames == 0) flags |= FLAG_VSYNC_HINT;
     SetConfigFlags(flags);
     InitWindow(1280, 720, kWindowTitle);
+    // Without a window there is nothing to load resources into; run reports it.
+    if (!IsWindowReady()) return;
     SetWindowMinSize(800, 480);
     SetExitKey(0);
     const std::string assets = assetsDirectory();
@@ -71,7 +73,7 @@ void App::init() {
     if (!settings.account_token.empty() && !networkController.serverClient()) connectServer();
     mainMenu = std::make_unique<MainMenu>(this);
     if (options.registerUrlScheme)
-        platform::registerUrlScheme(kLinkScheme, "Pelmora", platform::executablePath());
+        platform::registerUrlScheme(kJoinLinkScheme, "Pelmora", platform::executablePath());
 }
 
 void App::loadSettings() {

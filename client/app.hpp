@@ -52,8 +52,6 @@ struct BoardMap;
 
 // The title of the window: the product word and the client version.
 inline constexpr const char* kWindowTitle = "Pelmora 0.11.12";
-// The scheme word of join links, registered at start-up.
-inline constexpr const char* kLinkScheme = "tarvo";
 // A replay that could not be written is tried this many times, a second apart, before it is given up
 // (the autosave of the game then stays in the saves folder).
 inline constexpr int kReplayAttempts = 3;

@@ -15,20 +15,24 @@ namespace pelmora::client {
 
 namespace {
 
-// A window can open: an X display, or SDL's offscreen driver.
+// A window can open: on Windows always; elsewhere an X or Wayland display, or SDL's offscreen driver.
 bool displayAvailable() {
+#if defined(_WIN32)
+    return true;
+#else
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (driver && std::string_view(driver) == "offscreen") return true;
     const char* display = std::getenv("DISPLAY");
     if (display && *display) return true;
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return wayland && *wayland;
+#endif
 }
 
 }  // namespace
 
 bool App::forwardedToRunningInstance() {
-    const std::uint16_t port = instancePort("pelmora");
+    const std::uint16_t port = instancePort(kInstanceWord);
     if (options.newInstance) return false;
     instanceListener = openInstanceListener(port);
     if (!instanceListener && !options.joinLink.empty()) return forwardLinkToRunningInstance(port, options.joinLink);

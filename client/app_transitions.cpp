@@ -31,7 +31,7 @@ void App::openJoinScreen(std::optional<net::JoinLink> link) {
 }
 
 void App::handleJoinLink(const std::string& text) {
-    std::optional<net::JoinLink> link = net::parseJoinLink(kLinkScheme, text);
+    std::optional<net::JoinLink> link = net::parseJoinLink(kJoinLinkScheme, text);
     if (!link) return;
     if (screen == Screen::Lobby || screen == Screen::Game) return;
     openJoinScreen(std::move(link));

@@ -33,6 +33,38 @@ target_link_libraries(pelmora_client PUBLIC pelmora_game_text pelmora_client_bas
 add_executable(pelmora-client ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(pelmora-client PRIVATE pelmora_client)
 
+# The application in the test's own process, on SDL's offscreen driver and the fixed frame clock, through
+# the headless launcher; every case in a process of its own with a data folder of its own.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${PELMORA_GUI_LAUNCHER})
+add_executable(pelmora_client_app_test ${CMAKE_CURRENT_LIST_DIR}/app_test.cpp)
+target_link_libraries(pelmora_client_app_test PRIVATE pelmora_client pelmora_testing GTest::gtest GTest::gtest_main)
+gtest_discover_tests(pelmora_client_app_test
+  WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+  PROPERTIES LABELS "gui;sanitize" ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy"
+  DISCOVERY_TIMEOUT 60)
+
+# The same against real peers: the pelmora-server on loopback and a host in the test.
+add_executable(pelmora_client_app_network_test ${CMAKE_CURRENT_LIST_DIR}/app_network_test.cpp)
+target_link_libraries(pelmora_client_app_network_test PRIVATE pelmora_client GTest::gtest GTest::gtest_main)
+pelmora_needs_server(pelmora_client_app_network_test)
+gtest_discover_tests(pelmora_client_app_network_test
+  WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+  PROPERTIES LABELS gui ENVIRONMENT "SDL_VIDEODRIVER=offscreen" TIMEOUT 120
+  DISCOVERY_TIMEOUT 60)
+
+# pelmora-client itself: each case under an X display of its own, its client processes on SDL's
+# offscreen driver or, for the xdotool cases, in a real window on that display.
+add_executable(pelmora_client_process_test ${CMAKE_CURRENT_LIST_DIR}/app_process_test.cpp)
+target_link_libraries(pelmora_client_process_test PRIVATE pelmora_client_base pelmora_testing pelmora_gfx
+  GTest::gtest GTest::gtest_main)
+target_compile_definitions(pelmora_client_process_test PRIVATE PELMORA_CLIENT_BINARY="$<TARGET_FILE:pelmora-client>")
+add_dependencies(pelmora_client_process_test pelmora-client)
+gtest_discover_tests(pelmora_client_process_test
+  WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+  PROPERTIES LABELS "gui;process" TIMEOUT 300
+  DISCOVERY_TIMEOUT 60)
+unset(CMAKE_CROSSCOMPILING_EMULATOR)
+
 # The game screen offscreen: one window on SDL's offscreen driver with a fixed frame clock, injected keys
 # and mouse, and a scripted session around a real local game.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${PELMORA_GUI_LAUNCHER})

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sets the machine up, builds everything and runs the main job: the engine self-check, then the game
-# server on this machine with a local data folder (data/) holding its SQLite database and backups.
+# server on this machine with a local data folder (data/) holding its SQLite database and backups, then
+# the client: in a window pointed at that server when there is a display, else a demonstration game on
+# a virtual display whose picture goes to data/demo.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -72,5 +74,28 @@ fi
 echo "host:   $(grep '^result ' "$netplay_dir/host.out")"
 echo "player: $(grep '^result ' "$netplay_dir/player.out")"
 rm -rf "$netplay_dir"
+
+# The client, pointed at this local server: its settings, saves and replays live under data/client/.
+client_config="$PWD/data/client"
+mkdir -p "$client_config/pelmora"
+if [ ! -f "$client_config/pelmora/settings.ini" ]; then
+  cat >"$client_config/pelmora/settings.ini" <<INI
+server_host = 127.0.0.1
+server_port = 4242
+server_tls = 0
+INI
+fi
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "pelmora-server is running on 127.0.0.1:4242; starting pelmora-client (closing its window stops both)"
+  XDG_CONFIG_HOME="$client_config" ./build/client/pelmora-client --no-register || true
+  kill -TERM "$server" 2>/dev/null
+  wait "$server" || true
+  exit 0
+fi
+# No display: a demonstration game on a virtual one, its picture saved after five seconds of play.
+XDG_CONFIG_HOME="$client_config" xvfb-run -a -s "-screen 0 1280x720x24" \
+  ./build/client/pelmora-client --new-instance --no-register --demo --seed 7 --frames 300 \
+  --screenshot "$PWD/data/demo.png"
+echo "no display here: a demonstration game of pelmora-client ran on a virtual one; its picture is data/demo.png"
 echo "pelmora-server is running on 127.0.0.1:4242 with its database in data/ (Ctrl-C stops it)"
 wait "$server"

@@ -775,3 +775,74 @@ TEST_F(GameScreenDialogs, DevelopmentCardsDialogPlaysAKnight) {
 
 }  // namespace
 }  // namespace pelmora::client
+
+namespace pelmora::client {
+namespace {
+
+// What the toolkit drew in the last frame (the language table is empty here, so every text is its key).
+class GameScreenDrawn : public GameScreenTest {
+ protected:
+  void SetUp() override {
+    GameScreenTest::SetUp();
+    app().ui.probing = true;
+  }
+  void TearDown() override {
+    GameScreenTest::TearDown();
+    app().ui.probing = false;
+  }
+  std::vector<ui::ProbeItem> drawn(std::string_view text, std::string_view kind = "button") {
+    std::vector<ui::ProbeItem> found;
+    for (const ui::ProbeItem& item : app().ui.probedItems())
+      if (item.text == text && item.kind == kind) found.push_back(item);
+    return found;
+  }
+};
+
+TEST_F(GameScreenDrawn, ChatOnlyInNetworkGamesWithItsBubble) {
+  ScriptedSession& s = open(seatsOf({0, 0}));
+  frame();
+  EXPECT_TRUE(drawn("chat.button").empty());
+  s.networked = true;
+  s.local = std::vector<std::uint8_t>{0};
+  frame();
+  ASSERT_EQ(drawn("chat.button").size(), 1u);
+  // A long line from seat 1: the button counts it, and the bubble shows 40 bytes and the ellipsis.
+  const std::string line = std::string(38, 'x') + "\xC3\xA9\xC3\xA9 and more";
+  s.chat.push_back({1, line, ChatLine::kTyped});
+  frame();
+  EXPECT_TRUE(drawn("chat.button").empty());
+  EXPECT_EQ(drawn("chat.button_unread").size(), 1u);
+  EXPECT_EQ(drawn(std::string(38, 'x') + "\xC3\xA9\xE2\x80\xA6", "label").size(), 1u);
+  // The bubble goes after four seconds.
+  for (int i = 0; i < 245; ++i) frame();
+  EXPECT_TRUE(drawn(std::string(38, 'x') + "\xC3\xA9\xE2\x80\xA6", "label").empty());
+}
+
+TEST_F(GameScreenDrawn, ReconnectingDisablesEveryBarButtonButTheCamera) {
+  ScriptedSession& s = open(seatsOf({0, 0}));
+  playSetupHumans(s);
+  s.networked = true;
+  // The bar's buttons, each at its cell: the roll button first, the camera button (which carries its
+  // own label) in column 3 of the second row.
+  auto barButtons = [&] {
+    std::vector<ui::ProbeItem> found;
+    for (const ui::ProbeItem& item : app().ui.probedItems())
+      if (item.kind == "button" && item.rect.y >= 600) found.push_back(item);
+    return found;
+  };
+  frame();
+  ASSERT_EQ(barButtons().size(), 10u);
+  EXPECT_TRUE(barButtons().front().enabled);  // roll
+  s.status = kConnecting;
+  frame();
+  const std::vector<ui::ProbeItem> bar = barButtons();
+  ASSERT_EQ(bar.size(), 10u);
+  for (const ui::ProbeItem& item : bar) {
+    const bool camera = item.rect.x == 1012 && item.rect.y == 666;
+    EXPECT_EQ(item.enabled, camera) << item.rect.x << " " << item.rect.y;
+  }
+  EXPECT_EQ(drawn("hud.reconnecting", "label").size(), 1u);
+}
+
+}  // namespace
+}  // namespace pelmora::client

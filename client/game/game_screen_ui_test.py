@@ -141,5 +141,58 @@ class GameScreenTest(unittest.TestCase):
         client.wait(lambda f: f.screen == "menu", "the main menu", 60)
 
 
+    def assertLayout(self, frame, width, height):
+        """No widget leaves the window, and no two enabled buttons overlap."""
+        for item in frame.items:
+            x, y, w, h = item.rect
+            self.assertTrue(x >= -0.5 and y >= -0.5 and x + w <= width + 0.5 and y + h <= height + 0.5,
+                            "%r leaves the %dx%d window" % (item, width, height))
+        buttons = [b for b in frame.find(kind="button") if b.enabled]
+        for i, a in enumerate(buttons):
+            for b in buttons[i + 1:]:
+                ax, ay, aw, ah = a.rect
+                bx, by, bw, bh = b.rect
+                overlap = min(ax + aw, bx + bw) - max(ax, bx) > 0.5 and min(ay + ah, by + bh) - max(ay, by) > 0.5
+                self.assertFalse(overlap, "%r overlaps %r" % (a, b))
+
+    def test_compact_rows_of_five_and_six_players(self):
+        for players in (5, 6):
+            client = self.start("game-%d-players" % players,
+                                ["--demo", "--seed", "8", "--bot-delay", "0.05", "--players", str(players)])
+            frame = client.wait(lambda f: f.screen == "game" and len(f.find(key="hud.points")) == players,
+                                "%d player rows" % players, 120)
+            points = frame.find(key="hud.points")
+            # Rows of 48 units from 14 + 2, in seat order; the panel is players x 48 + 12 high.
+            self.assertEqual([round(p.rect[1]) for p in points], [14 + 2 + 48 * i for i in range(players)])
+            for _ in range(5):
+                self.assertLayout(client.frames(8), W, H)
+            client.screenshot("game-%d-players" % players)
+            client.cleanup()
+
+    def test_action_bar_at_ui_scale_one_and_a_half(self):
+        # A 1920 x 1080 window at 100 % gives the UI scale 1.5; the logical window stays 1280 x 720.
+        client = Client("game-scale", width=1920, height=1080, args=DEMO)
+        self.addCleanup(client.cleanup)
+        client.start()
+        client.resize(1920, 1080)
+        frame = client.wait(lambda f: f.screen == "game" and f.has(key="action.roll") and f.scale > 1.4,
+                            "the action bar at the new scale", 120)
+        self.assertAlmostEqual(frame.scale, 1.5, places=3)
+        # Five columns of 124 at x0 = 1280 - 5 x 132 - 4 = 616, rows at 616 and 666, cells 42 high.
+        expected = {"action.roll": (616, 616), "action.road": (748, 616), "action.settlement": (880, 616),
+                    "action.city": (1012, 616), "action.buy_card": (1144, 616), "action.dev_cards": (616, 666),
+                    "action.bank": (748, 666), "action.trade": (880, 666), "action.end_turn": (1144, 666)}
+        for key, (x, y) in expected.items():
+            item = frame.one(key=key, kind="label")
+            # The label sits inside its button, whose cell is the Part's cell times 1.5.
+            buttons = [b for b in frame.find(kind="button") if b.contains(item)]
+            self.assertEqual(len(buttons), 1, key)
+            bx, by, bw, bh = buttons[0].rect
+            for actual, want in zip((bx, by, bw, bh), (x * 1.5, y * 1.5, 124 * 1.5, 42 * 1.5)):
+                self.assertAlmostEqual(actual, want, delta=0.6, msg="%s: %s" % (key, buttons[0].rect))
+        self.assertLayout(frame, 1920, 1080)
+        client.screenshot("game-scale-150")
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -342,7 +342,13 @@ void BoardRenderer::drawPromptTargets(const GameState& state, const BoardPrompt&
 
 void BoardRenderer::drawStaticDirect(const GameState& state) const {
   emitDecorations_ = decorate(state);
-  emitBoard(state, directEmitter());
+  // Each model tells the shader where it stands, so that it sways and is outlined as in the batch.
+  ShaderPlacement placement(shader);
+  emitBoard(state, {&placement, [](void* self, const Model& m, Vector3 p, float r, float s, Color t) {
+                      static_cast<ShaderPlacement*>(self)->set(modelTransform(m, p, r, s));
+                      drawModelAt(m, p, r, s, t);
+                    }});
+  placement.clear();
   emitDecorations_ = true;
 }
 

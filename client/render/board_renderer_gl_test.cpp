@@ -9,6 +9,7 @@
 #include "board_renderer.hpp"
 #include "board_shader.hpp"
 #include "card_art.hpp"
+#include "dice_view.hpp"
 #include "client/ui/ui.hpp"
 #include "gfx.hpp"
 #include "gfx_allocation_count.hpp"
@@ -129,6 +130,7 @@ TEST_F(RendererGl, PiecesDamagedRoadsKnightsAndPulses) {
   engine::GameState state = game(7);
   const std::uint16_t edge = 5, vertex = 9;
   state.edgeOwner[edge] = 0;
+  state.edgeIsShip.clear();  // no ship table: every owned edge is a road
   state.players[0].damagedRoad = edge;
   state.vertexOwner[vertex] = 1;
   state.vertexBuilding[vertex] = 1;
@@ -224,7 +226,15 @@ TEST_F(RendererGl, StillAmbientAtAnimationZero) {
   EXPECT_EQ(static_cast<int>(of(log, library.sheep_wool).size()), sheep);
   EXPECT_EQ(static_cast<int>(of(log, library.mill_sails).size()), mills);
   EXPECT_EQ(static_cast<int>(of(log, library.cart).size()), carts);
-  EXPECT_EQ(static_cast<int>(of(log, library.glint).size()), glints);
+  auto glintDraws = of(log, library.glint);
+  ASSERT_EQ(static_cast<int>(glintDraws.size()), glints);
+  // Still glints shine at half size.
+  std::size_t g = 0;
+  for (const AnimatedDecoration& d : renderer.decorations)
+    if (d.kind == 4) {
+      const Matrix& m = glintDraws[g++].transform;
+      EXPECT_NEAR(std::sqrt(m.m4 * m.m4 + m.m5 * m.m5 + m.m6 * m.m6), 0.5f * d.scale, 1e-4f);
+    }
   renderer.animation = 1.0f;
   log = frame(renderer, state);
   EXPECT_EQ(of(log, library.gull).size(), 3u);
@@ -335,6 +345,23 @@ TEST_F(RendererGl, PickingRayAndLabelsBehindTheCamera) {
   rlDrawRenderBatchActive();
   EXPECT_EQ(gfxtest::GetCurrentFrameStats().vertices, vertices);
   EndDrawing();
+}
+
+// The roll ends at 0.9 s: from then on the dice rest showing their faces, the same picture as long after;
+// halfway they are still tumbling.
+TEST_F(RendererGl, DiceComeToRestAtNineTenthsOfASecond) {
+  DiceView dice;
+  dice.create(&library, 360, 180);
+  auto at = [&](float timer) {
+    dice.roll(3, 5, 7919);
+    dice.timer = timer;
+    dice.draw();
+    return gfxtest::ReadRenderTexturePixels(dice.target).rgba;
+  };
+  const std::vector<unsigned char> rest = at(10.0f);
+  EXPECT_EQ(at(0.9f), rest);
+  EXPECT_NE(at(0.45f), rest);
+  dice.release();
 }
 
 TEST_F(RendererGl, CardFacesOutOfRangeDrawNothing) {

@@ -6,6 +6,11 @@
 #include <cstdlib>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include "board_camera.hpp"
 #include "hex_geometry.hpp"
 #include "board_renderer.hpp"
@@ -140,6 +145,56 @@ TEST_F(EmissionFixture, SameHexSameSceneDifferentHexDifferentScene) {
   Recorder c = emit(Terrain::Pasture, kStyleRealistic, 2, 3, -1);
   EXPECT_FALSE(same(a.items[0].tint, c.items[0].tint));  // the colour jitter differs between neighbours
 }
+
+#if !defined(_WIN32)
+// What a tile emits in figures: model slot, position, rotation, scale, tint, then the records.
+std::vector<float> figures(const ModelLibrary& library, const Recorder& rec, const std::vector<AnimatedDecoration>& records) {
+  std::vector<float> out;
+  for (const Recorded& i : rec.items) {
+    float slot = -1;
+    for (std::size_t k = 0; k < modelSlots().size(); ++k)
+      if (&(library.*modelSlots()[k].member) == i.model) slot = static_cast<float>(k);
+    out.insert(out.end(), {slot, i.position.x, i.position.y, i.position.z, i.rotation, i.scale, float(i.tint.r),
+                           float(i.tint.g), float(i.tint.b), float(i.tint.a)});
+  }
+  for (const AnimatedDecoration& d : records)
+    out.insert(out.end(), {float(d.kind), d.position.x, d.position.z, d.rotation, d.scale, d.phase});
+  return out;
+}
+
+// A second process, which has drawn other tiles and random numbers of its own first, places the same
+// scene for the hex: nothing but the hex feeds its streams.
+TEST_F(EmissionFixture, AnotherProcessPlacesTheSameScene) {
+  for (Terrain terrain : {Terrain::Fields, Terrain::Mountains, Terrain::Pasture}) {
+    Recorder here = emit(terrain, kStyleRealistic, 2, -2, 1);
+    const std::vector<float> expected = figures(library, here, renderer.decorations);
+    int channel[2];
+    ASSERT_EQ(pipe(channel), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(channel[0]);
+      std::srand(static_cast<unsigned>(getpid()));
+      for (int i = 0; i < 5; ++i) emit(Terrain::Forest, kStyleRealistic, 2, std::rand() % 7, std::rand() % 7);
+      Recorder there = emit(terrain, kStyleRealistic, 2, -2, 1);
+      std::vector<float> found = figures(library, there, renderer.decorations);
+      const auto bytes = static_cast<ssize_t>(found.size() * sizeof(float));
+      _exit(write(channel[1], found.data(), static_cast<std::size_t>(bytes)) == bytes ? 0 : 1);
+    }
+    close(channel[1]);
+    std::vector<float> found(expected.size() + 16);
+    std::size_t got = 0;
+    for (ssize_t n; (n = read(channel[0], reinterpret_cast<char*>(found.data()) + got, found.size() * sizeof(float) - got)) > 0;)
+      got += static_cast<std::size_t>(n);
+    close(channel[0]);
+    int status = -1;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(status, 0);
+    found.resize(got / sizeof(float));
+    EXPECT_EQ(found, expected) << static_cast<int>(terrain);
+  }
+}
+#endif
 
 // Values worked out by hand from the stream definitions (seeds, draw order, ring slots), not by this code.
 TEST_F(EmissionFixture, StreamsFollowTheirSeedsAndOrder) {

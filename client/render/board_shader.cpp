@@ -14,33 +14,59 @@ in vec3 vertexNormal;
 in vec4 vertexColor;
 uniform mat4 mvp;
 uniform mat4 matNormal;
+uniform vec4 colDiffuse;
 uniform float outline;
 uniform float time;
 uniform float sway;
 uniform float waves;
+// A model drawn on its own stands where the merged board would put it: placed = 1 and the three rows
+// of its model-to-board transform. Sway, pen and outline then work on board coordinates, as they do for
+// the merged board (placed = 0, whose vertices are board coordinates already).
+uniform float placed;
+uniform vec4 placeRow0;
+uniform vec4 placeRow1;
+uniform vec4 placeRow2;
 out vec3 fragNormal;
 out vec4 fragColor;
 void main() {
   vec3 p = vertexPosition;
   vec3 n = vertexNormal;
   fragColor = vertexColor;
-  // Alpha 250 marks a decoration vertex that sways; its foot at the tile top (0.22) stays put.
-  if (sway > 0.0 && abs(vertexColor.a * 255.0 - 250.0) < 2.0) {
+  mat3 m = mat3(1.0);
+  if (placed > 0.5) {
+    m = transpose(mat3(placeRow0.xyz, placeRow1.xyz, placeRow2.xyz));
+    p = m * vertexPosition + vec3(placeRow0.w, placeRow1.w, placeRow2.w);
+    n = m * vertexNormal;
+    float size = length(n);
+    if (size > 0.0) n /= size;
+  }
+  vec3 board = p;
+  // Alpha 250 marks a decoration vertex that sways, in the merged board's vertex colour or in the tint of
+  // a model drawn on its own; its foot at the tile top (0.22) stays put.
+  if (sway > 0.0 && abs(vertexColor.a * colDiffuse.a * 255.0 - 250.0) < 2.0) {
     float h = max(p.y - 0.22, 0.0);
     p.x += sin(time * 1.7 + p.x * 3.1 + p.z * 1.7) * sway * h;
     p.z += cos(time * 1.3 + p.z * 2.9) * sway * 0.6 * h;
-    fragColor.a = 1.0;
+    // Opaque whichever of the two carried the mark.
+    fragColor.a = 1.0 / colDiffuse.a;
   }
+  vec3 normal = vertexNormal;
   if (waves > 0.0) {
     float a = time * 1.1 + p.x * 1.6;
     float b = time * 0.8 + p.z * 2.2;
     p.y += (sin(a) * 0.022 + sin(b) * 0.016) * waves;
     n = normalize(vec3(-cos(a) * 0.035 * waves, 1.0, -cos(b) * 0.035 * waves));
+    normal = n;
   }
-  fragNormal = normalize((matNormal * vec4(n, 0.0)).xyz);
-  // An uneven pen: the outline's width varies between 0.7 and 1.3 times the set width.
-  float pen = 0.7 + 0.6 * fract(sin(dot(p, vec3(12.9898, 78.233, 37.719))) * 43758.5453);
-  gl_Position = mvp * vec4(p + n * outline * pen, 1.0);
+  fragNormal = normalize((matNormal * vec4(normal, 0.0)).xyz);
+  if (outline > 0.0) {
+    // An uneven pen: the outline's width varies between 0.7 and 1.3 times the set width.
+    float pen = 0.7 + 0.6 * fract(sin(dot(p, vec3(12.9898, 78.233, 37.719))) * 43758.5453);
+    p += n * outline * pen;
+  }
+  // Back to the model's own coordinates for mvp: only the displacement needs the inverse.
+  if (placed > 0.5) p = vertexPosition + inverse(m) * (p - board);
+  gl_Position = mvp * vec4(p, 1.0);
 }
 )";
 
@@ -101,6 +127,28 @@ void setShaderAnimation(Shader shader, float time, float sway, float waves) {
   setFloat(shader, "time", time);
   setFloat(shader, "sway", sway);
   setFloat(shader, "waves", waves);
+}
+
+ShaderPlacement::ShaderPlacement(Shader board) : shader(board) {
+  if (shader.id == 0) return;
+  placed = GetShaderLocation(shader, "placed");
+  rows[0] = GetShaderLocation(shader, "placeRow0");
+  rows[1] = GetShaderLocation(shader, "placeRow1");
+  rows[2] = GetShaderLocation(shader, "placeRow2");
+}
+
+void ShaderPlacement::set(const Matrix& m) const {
+  if (shader.id == 0 || placed < 0) return;
+  const float on = 1.0f;
+  const float row[3][4] = {{m.m0, m.m4, m.m8, m.m12}, {m.m1, m.m5, m.m9, m.m13}, {m.m2, m.m6, m.m10, m.m14}};
+  SetShaderValue(shader, placed, &on, SHADER_UNIFORM_FLOAT);
+  for (int i = 0; i < 3; ++i) SetShaderValue(shader, rows[i], row[i], SHADER_UNIFORM_VEC4);
+}
+
+void ShaderPlacement::clear() const {
+  if (shader.id == 0 || placed < 0) return;
+  const float off = 0.0f;
+  SetShaderValue(shader, placed, &off, SHADER_UNIFORM_FLOAT);
 }
 
 }  // namespace pelmora::client::render

@@ -16,4 +16,18 @@ void setShaderLight(Shader shader, Vector3 direction, float ambient);
 void setShaderToon(Shader shader, bool toon, float outline);
 void setShaderAnimation(Shader shader, float time, float sway, float waves);
 
+// The board transform of a model drawn on its own, so that the shader's sway, pen and outline act on
+// board coordinates exactly as they do on the merged board. Locations are looked up once.
+struct ShaderPlacement {
+  explicit ShaderPlacement(Shader board);
+  // Models drawn from now on stand at transform m (the one they are drawn with).
+  void set(const Matrix& m) const;
+  // Models drawn from now on carry board coordinates or are drawn as they are (pieces, animations).
+  void clear() const;
+
+  Shader shader;
+  int placed = -1;
+  int rows[3] = {-1, -1, -1};
+};
+
 }  // namespace pelmora::client::render

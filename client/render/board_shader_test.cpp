@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "board_renderer.hpp"
 #include "board_shader.hpp"
 #include "gfx.hpp"
 #include "gfx_testing.hpp"
@@ -243,6 +244,78 @@ TEST_F(BoardShader, SwayMovesOnlyMarkedVerticesAboveTheTileTop) {
     UnloadModel(parts->first);
     UnloadModel(parts->second);
   }
+}
+
+// A model drawn on its own with its placement given to the shader looks like the same model merged into
+// a batch of board coordinates: it sways from its tint's mark, and its ink outline is as wide in board
+// units whatever the model's scale.
+TEST_F(BoardShader, ModelDrawnOnItsOwnMatchesTheMergedBoard) {
+  setShaderLight(shader, {-0.4f, -1.0f, -0.3f}, 0.4f);
+  MeshBuilder builder;
+  builder.addBox({0, 0.6f, 0}, {0.6f, 1.2f, 0.4f});
+  Model model = toModel(builder, shader, 0.0f);
+  const Vector3 at{0.3f, 0.0f, -0.2f};
+  const float rotation = 30.0f, scale = 1.5f;
+  const Color tint{200, 180, 160, 250};
+  StaticBatch batch;
+  batch.append(model, at, rotation, scale, tint);
+  Mesh mesh{};
+  mesh.vertexCount = static_cast<int>(batch.positions.size());
+  mesh.triangleCount = mesh.vertexCount / 3;
+  auto copy = [](const void* from, std::size_t bytes) {
+    void* to = MemAlloc(static_cast<unsigned int>(bytes));
+    std::memcpy(to, from, bytes);
+    return to;
+  };
+  mesh.vertices = static_cast<float*>(copy(batch.positions.data(), batch.positions.size() * sizeof(Vector3)));
+  mesh.normals = static_cast<float*>(copy(batch.normals.data(), batch.normals.size() * sizeof(Vector3)));
+  mesh.colors = static_cast<unsigned char*>(copy(batch.colors.data(), batch.colors.size() * sizeof(Color)));
+  UploadMesh(&mesh, false);
+  Model merged = LoadModelFromMesh(mesh);
+  merged.materials[0].shader = shader;
+
+  Camera3D camera{{0, 2.5f, 5}, {0, 0.6f, 0}, {0, 1, 0}, 45.0f, CAMERA_PERSPECTIVE};
+  auto shoot = [&](bool direct) {
+    BeginDrawing();
+    ClearBackground(BLACK);
+    BeginMode3D(camera);
+    if (direct) {
+      ShaderPlacement placement(shader);
+      placement.set(modelTransform(model, at, rotation, scale));
+      drawModelAt(model, at, rotation, scale, tint);
+      placement.clear();
+    } else {
+      DrawModel(merged, {0, 0, 0}, 1.0f, WHITE);
+    }
+    EndMode3D();
+    EndDrawing();
+    return gfxtest::ReadScreenPixels();
+  };
+  auto differing = [](const gfxtest::Pixels& a, const gfxtest::Pixels& b) {
+    int n = 0;
+    for (int y = 0; y < a.height; ++y)
+      for (int x = 0; x < a.width; ++x) {
+        Color p = a.at(x, y), q = b.at(x, y);
+        n += std::abs(p.r - q.r) > 2 || std::abs(p.g - q.g) > 2 || std::abs(p.b - q.b) > 2;
+      }
+    return n;
+  };
+  const gfxtest::Pixels still = shoot(false);
+  EXPECT_LE(differing(still, shoot(true)), kSize * kSize / 200) << "at rest";
+
+  setShaderAnimation(shader, 1.2f, 0.3f, 0.0f);
+  const gfxtest::Pixels swaying = shoot(false);
+  EXPECT_GT(differing(still, swaying), 200) << "the merged copy sways";
+  EXPECT_LE(differing(swaying, shoot(true)), kSize * kSize / 200) << "swaying";
+  setShaderAnimation(shader, 0.0f, 0.0f, 0.0f);
+
+  setShaderToon(shader, true, 0.15f);
+  const gfxtest::Pixels ink = shoot(false);
+  EXPECT_GT(differing(still, ink), 500) << "the outline widens the box";
+  EXPECT_LE(differing(ink, shoot(true)), kSize * kSize / 200) << "outlined";
+  setShaderToon(shader, false, 0.0f);
+  UnloadModel(merged);
+  UnloadModel(model);
 }
 
 // The swell lifts every vertex by (sin(a) x 0.022 + sin(b) x 0.016) x waves: at time 0 the square's

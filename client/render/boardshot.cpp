@@ -2,12 +2,14 @@
 //   pelmora-boardshot --models FILE   a contact sheet of every model of the library, each tinted, lit
 //                                     and named; prints the library's build time and vertex counts.
 //   pelmora-boardshot [--config HEX] [--seed N] [--turns N] [--style S] [--quality Q] [--theme T]
-//                     [--size WxH] [--no-batch] [--points] [--bench N] --out PNG
+//                     [--size WxH] [--no-batch] [--msaa] [--points] [--bench N] --out PNG
 //                                     the board of a new game after N bot turns, pieces and labels
 //                                     included; --points prints the screen point of every hex,
-//                                     --bench N times N frames batched and N direct and prints figures.
+//                                     --bench N times N frames batched and N direct and prints figures;
+//                                     --msaa draws with 4x multisampling, as the client can.
 //   pelmora-boardshot --dice A,B --out PNG      the dice view at rest showing A and B
 //   pelmora-boardshot --cards FILE              the nine card textures and the sixteen action icons
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <new>
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -55,7 +58,7 @@ int usage() {
   std::fprintf(stderr,
                "usage: pelmora-boardshot --models FILE\n"
                "       pelmora-boardshot [--config HEX] [--seed N] [--turns N] [--style S] [--quality Q] [--theme T]\n"
-               "                         [--size WxH] [--no-batch] [--points] [--bench N] --out PNG\n"
+               "                         [--size WxH] [--no-batch] [--msaa] [--points] [--bench N] --out PNG\n"
                "       pelmora-boardshot --dice A,B --out PNG\n"
                "       pelmora-boardshot --cards FILE\n");
   return 2;
@@ -157,6 +160,7 @@ struct Options {
   int height = 720;
   bool batch = true;
   bool points = false;
+  bool msaa = false;
   int bench = 0;
   int dice[2] = {0, 0};
   bool diceMode = false;
@@ -178,6 +182,7 @@ std::string parseOptions(int argc, char** argv, Options& o) {
     std::string arg = argv[i];
     if (arg == "--no-batch") { o.batch = false; continue; }
     if (arg == "--points") { o.points = true; continue; }
+    if (arg == "--msaa") { o.msaa = true; continue; }
     if (i + 1 >= argc) return arg + " needs a value";
     const char* v = argv[++i];
     if (arg == "--config") {
@@ -221,6 +226,12 @@ std::string parseOptions(int argc, char** argv, Options& o) {
   return {};
 }
 
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 // The game after the given number of bot turns (strategic bots, one per seat).
 std::optional<engine::GameState> playedGame(const Options& o) {
   auto created = engine::GameState::newGame(o.config, o.seed);
@@ -252,7 +263,8 @@ struct Scene {
   ui::Ui ui;
 };
 
-bool openScene(Scene& scene, int width, int height, const char* title) {
+bool openScene(Scene& scene, int width, int height, const char* title, bool msaa = false) {
+  if (msaa) SetConfigFlags(FLAG_MSAA_4X_HINT);
   InitWindow(width, height, title);
   if (!IsWindowReady()) {
     std::fprintf(stderr, "pelmora-boardshot: no window could be opened\n");
@@ -296,7 +308,7 @@ int boardPicture(const Options& o) {
   }
   const engine::GameState& state = *played;
   Scene scene;
-  if (!openScene(scene, o.width, o.height, "pelmora-boardshot")) return 1;
+  if (!openScene(scene, o.width, o.height, "pelmora-boardshot", o.msaa)) return 1;
   scene.fonts.bold = LoadFontEx(PELMORA_BOARDSHOT_FONT_BOLD, 48, nullptr, 0);
   scene.fonts.regular = scene.fonts.bold;
   auto owned = std::make_unique<BoardRenderer>(&scene.library, scene.shader);
@@ -315,17 +327,27 @@ int boardPicture(const Options& o) {
       renderer.time = 0.0f;
       drawFrame(scene, renderer, camera, state, o.width, o.height, true);  // warm: builds the batch
       drawFrame(scene, renderer, camera, state, o.width, o.height, true);
+      // Each frame's time as well: on a shared machine the median says more than the mean.
+      std::vector<double> frames(static_cast<std::size_t>(o.bench));
       long allocations = allocationCount();
+      // The drawing thread's own processor time: what a loaded machine's scheduling does not add.
+      const double cpuStart = threadCpuMs();
       auto start = std::chrono::steady_clock::now();
       for (int i = 0; i < o.bench; ++i) {
         renderer.time = static_cast<float>(i) / 60.0f;
+        auto begin = std::chrono::steady_clock::now();
         drawFrame(scene, renderer, camera, state, o.width, o.height, true);
+        frames[static_cast<std::size_t>(i)] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
       }
       double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / o.bench;
       double perFrame = static_cast<double>(allocationCount() - allocations) / o.bench;
+      const double cpu = (threadCpuMs() - cpuStart) / o.bench;
+      std::sort(frames.begin(), frames.end());
+      const double median = frames[frames.size() / 2];
       gfxtest::FrameStats stats = gfxtest::GetLastFrameStats();
-      std::printf("%s: %.2f ms per frame (%.1f frames/s), %d draw calls, %.2f allocations per frame\n",
-                  batch ? "batched" : "direct", ms, 1000.0 / ms, stats.drawCalls, perFrame);
+      std::printf("%s: %.2f ms per frame (%.1f frames/s), %d draw calls, %.2f allocations per frame; median %.2f ms (%.1f frames/s), "
+                  "drawing thread %.2f ms\n",
+                  batch ? "batched" : "direct", ms, 1000.0 / ms, stats.drawCalls, perFrame, median, 1000.0 / median, cpu);
     };
     timeFrames(true);
     timeFrames(false);

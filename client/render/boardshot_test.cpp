@@ -143,11 +143,38 @@ TEST(Boardshot, BatchedAndDirectAgreeInEveryStyle) {
         for (int c = 0; c < 3; ++c) near &= std::abs(batched.rgba[i * 4 + c] - direct.rgba[i * 4 + c]) <= 2;
         close += near;
       }
-      // The decorated realistic and cartoon boards differ a little more: swaying decorations (alpha 250) sway
-      // from their vertex alpha in the batch but are drawn translucent by the direct path's tint.
-      const double wanted = quality == 2 && (style == 1 || style == 2) ? 0.96 : 0.995;
-      EXPECT_GE(static_cast<double>(close) / static_cast<double>(total), wanted) << "style " << style << " quality " << quality;
+      // Swaying decorations and the cartoon ink sway and widen alike on both paths.
+      const double agreed = static_cast<double>(close) / static_cast<double>(total);
+      std::printf("style %d quality %d: %.3f %% of pixels agree\n", style, quality, agreed * 100.0);
+      EXPECT_GE(agreed, 0.995) << "style " << style << " quality " << quality;
     }
+}
+
+// The benchmark's figures: both paths timed, no allocation in steady frames, the batch at each quality.
+TEST(Boardshot, BenchPrintsItsFigures) {
+  std::string output;
+  Picture p = shoot("--seed 7 --style 1 --quality 2 --size 320x180 --bench 3", &output);
+  EXPECT_FALSE(p.rgba.empty());
+  for (const char* path : {"batched", "direct"}) {
+    std::size_t at = output.find(std::string(path) + ": ");
+    ASSERT_NE(at, std::string::npos) << output;
+    double ms = 0, fps = 0, allocations = -1;
+    int calls = 0;
+    ASSERT_EQ(std::sscanf(output.c_str() + at + std::strlen(path) + 2, "%lf ms per frame (%lf frames/s), %d draw calls, %lf",
+                          &ms, &fps, &calls, &allocations), 4) << output;
+    EXPECT_GT(ms, 0.0);
+    EXPECT_GT(calls, 0);
+    EXPECT_EQ(allocations, 0.0) << path;
+  }
+  long low = 0, high = 0;
+  double ms = 0;
+  const std::size_t q0 = output.find("batch at quality 0: "), q2 = output.find("batch at quality 2: ");
+  ASSERT_NE(q0, std::string::npos) << output;
+  ASSERT_NE(q2, std::string::npos) << output;
+  ASSERT_EQ(std::sscanf(output.c_str() + q0, "batch at quality 0: %ld vertices, built in %lf", &low, &ms), 2);
+  ASSERT_EQ(std::sscanf(output.c_str() + q2, "batch at quality 2: %ld vertices, built in %lf", &high, &ms), 2);
+  EXPECT_GT(low, 0);
+  EXPECT_GT(high, 10 * low);  // the realistic scenes
 }
 
 // Dark (or red) blobs, such as pips, in a box of a picture, by flood fill.
@@ -232,6 +259,44 @@ TEST(Boardshot, ProbesFindSeaLandTokensAndRedLabels) {
   EXPECT_EQ(redLabels, 4);
 }
 
+// The cartoon outline pass draws front-culled hulls: ink rims around the models, the tokens still light
+// in their middle.
+TEST(Boardshot, CartoonInkRimsTheModels) {
+  auto ink = [](const Picture& p) {
+    int n = 0;
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x) {
+        const unsigned char* q = p.at(x, y);
+        n += q[0] < 32 && q[1] < 28 && q[2] < 28;
+      }
+    return n;
+  };
+  std::string output;
+  Picture cartoon = shoot("--seed 7 --style 2 --quality 0 --points", &output);
+  Picture classic = shoot("--seed 7 --style 0 --quality 0");
+  ASSERT_FALSE(cartoon.rgba.empty());
+  ASSERT_FALSE(classic.rgba.empty());
+  EXPECT_GT(ink(cartoon), 2000);
+  EXPECT_GT(ink(cartoon), 10 * ink(classic) + 100);
+  std::istringstream lines(output);
+  std::string line;
+  int tokens = 0;
+  while (std::getline(lines, line)) {
+    float x = 0, y = 0;
+    int number = 0;
+    if (std::sscanf(line.c_str(), "hex %*u terrain %*d number %d at %f %f", &number, &x, &y) != 3 || number == 0) continue;
+    int light = 0;
+    for (int dy = -10; dy <= 10; ++dy)
+      for (int dx = -10; dx <= 10; ++dx) {
+        const unsigned char* q = cartoon.at(static_cast<int>(x) + dx, static_cast<int>(y) + dy);
+        light += q[0] > 190 && q[1] > 180 && q[2] > 120;
+      }
+    EXPECT_GT(light, 30) << line;
+    ++tokens;
+  }
+  EXPECT_EQ(tokens, 18);
+}
+
 TEST(Boardshot, DiceShowTheirValuesOnTop) {
   for (int value = 1; value <= 6; ++value) {
     Picture p = shoot("--dice " + std::to_string(value) + "," + std::to_string(7 - value));
@@ -271,6 +336,10 @@ TEST(Boardshot, CardSheet) {
     EXPECT_NEAR(band[0], accents[k][0], 2) << k;
     EXPECT_NEAR(band[1], accents[k][1], 2) << k;
     EXPECT_NEAR(band[2], accents[k][2], 2) << k;
+    // The body beside the picture: the accent mixed 78 % towards cream.
+    const unsigned char* body = p.at(x + 10, 10 + 140);
+    const unsigned char cream[3] = {250, 244, 228};
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(body[c], accents[k][c] + (cream[c] - accents[k][c]) * 0.78f, 2) << k << " channel " << c;
     const unsigned char* corner = p.at(x, 10);
     EXPECT_EQ(corner[0], 70);
     EXPECT_EQ(corner[2], 92);

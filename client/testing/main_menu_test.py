@@ -1,7 +1,6 @@
 """The main menu under Xvfb, as a new user meets it: its panels and layouts, its colours on screen, the
 keyboard, the buttons that lead to other screens, and a local game set up by mouse and started."""
 
-import os
 import unittest
 
 from pelmora_ui import Client, DriverError, save_info
@@ -26,6 +25,11 @@ def is_menu(mode):
     return lambda f: f.screen == "menu" and f.mode == mode
 
 
+def house_stepper(frame, row, sign):
+    """The "-" or "+" of the house-rules stepper of the row (0 points, 1 discard limit)."""
+    return frame.one(kind="button", text=sign, within=frame.find(kind="stepper")[row])
+
+
 def value_buttons(frame):
     """The yes/no and ports buttons of the house-rules dialog (its value column, 216 wide), top to bottom."""
     return sorted((b for b in frame.find(kind="button") if b.rect[0] == 664 and b.rect[2] == 216),
@@ -38,6 +42,14 @@ class MainMenuTest(unittest.TestCase):
         client = Client(name, **options)
         self.addCleanup(client.cleanup)
         return client.start()
+
+    def start_game(self, client):
+        """Starts the set-up's game; what its autosave, written on the game screen's first frame, holds."""
+        client.click_key("menu.start")
+        client.wait(lambda f: f.screen == "game", "the game screen")
+        path = client.data_path("saves", "local.pms")
+        client.wait_file(path, "the autosave")
+        return save_info(path)
 
     def assertColour(self, image, x, y, colour, what, tolerance=6):
         self.assertTrue(image.near(x, y, colour, tolerance),
@@ -307,15 +319,11 @@ class MainMenuTest(unittest.TestCase):
         steppers = frame.find(kind="stepper")
         self.assertEqual([s.text for s in steppers], ["13", "7"])  # the keldar board's target
 
-        def house_stepper(row, sign):
-            frame = client.frame()
-            return frame.one(kind="button", text=sign, within=frame.find(kind="stepper")[row])
-
-        while house_stepper(0, "+").enabled:
-            client.click(house_stepper(0, "+"))
+        while house_stepper(client.frame(), 0, "+").enabled:
+            client.click(house_stepper(client.frame(), 0, "+"))
         self.assertEqual(client.frames(2).find(kind="stepper")[0].text, "30")
-        while house_stepper(1, "-").enabled:
-            client.click(house_stepper(1, "-"))
+        while house_stepper(client.frame(), 1, "-").enabled:
+            client.click(house_stepper(client.frame(), 1, "-"))
         self.assertEqual(client.frames(2).find(kind="stepper")[1].text, "4")
 
         def house_button(row):
@@ -338,13 +346,8 @@ class MainMenuTest(unittest.TestCase):
 
         client.click_key("menu.back")
         client.wait(is_menu(1), "the set-up again")
-        client.click_key("menu.start")
-        client.wait(lambda f: f.screen == "game", "the game screen")
-
         # The autosave of the game that started holds the configuration and the seats chosen.
-        path = client.data_path("saves", "local.pms")
-        client._wait_until(lambda: os.path.exists(path), "the autosave")
-        info = save_info(path)
+        info = self.start_game(client)
         self.assertEqual(info["kind"], 0)
         self.assertEqual(info["config"], {
             "players": 5, "victoryPoints": 30, "discardLimit": 4, "boardKind": 0, "hexes": 0, "ports": 0,
@@ -365,14 +368,10 @@ class MainMenuTest(unittest.TestCase):
         client.click_key("menu.house_rules")
         client.wait(is_menu(5), "the house rules")
 
-        def house_stepper(row, sign):
-            frame = client.frame()
-            return frame.one(kind="button", text=sign, within=frame.find(kind="stepper")[row])
-
-        while house_stepper(0, "-").enabled:
-            client.click(house_stepper(0, "-"))
-        while house_stepper(1, "+").enabled:
-            client.click(house_stepper(1, "+"))
+        while house_stepper(client.frame(), 0, "-").enabled:
+            client.click(house_stepper(client.frame(), 0, "-"))
+        while house_stepper(client.frame(), 1, "+").enabled:
+            client.click(house_stepper(client.frame(), 1, "+"))
         frame = client.frames(2)
         self.assertEqual([s.text for s in frame.find(kind="stepper")], ["3", "20"])
         client.click(value_buttons(frame)[0])
@@ -395,14 +394,11 @@ class MainMenuTest(unittest.TestCase):
         client.wait(is_menu(0), "the main panel after Escape")
         client.click_key("menu.local_game")
         client.wait(is_menu(1), "the set-up")
-        client.click_key("menu.start")
-        client.wait(lambda f: f.screen == "game", "the game screen")
-        path = client.data_path("saves", "local.pms")
-        client._wait_until(lambda: os.path.exists(path), "the autosave")
-        config = save_info(path)["config"]
+        info = self.start_game(client)
+        config = info["config"]
         self.assertEqual((config["players"], config["victoryPoints"], config["discardLimit"], config["eventCards"],
                           config["balancedDice"]), (4, 3, 20, 1, 0))
-        self.assertEqual([s["kind"] for s in save_info(path)["seats"]], [1, 2, 2, 2])
+        self.assertEqual([s["kind"] for s in info["seats"]], [1, 2, 2, 2])
 
 
 if __name__ == "__main__":

@@ -279,10 +279,20 @@ class Client:
         command = ["xvfb-run", "-a", "-s", "-screen 0 %dx%dx24 -noreset" % (self.width, self.height),
                    "sh", "-c", announce, self.display_info,
                    self.program, "--new-instance", "--no-register"] + self.args
-        self.log = open(self.log_path, "wb")
-        self.process = subprocess.Popen(command, env=env, stdout=self.log, stderr=subprocess.STDOUT,
-                                        start_new_session=True)
-        self._wait_until(lambda: os.path.exists(self.display_info), "the virtual display to start")
+        # xvfb-run -a takes the first display number without a lock file; tests starting at the same
+        # moment can pick the same one, and the later server then gives up at once. It is started again.
+        for attempt in range(5):
+            self.log = open(self.log_path, "wb")
+            self.process = subprocess.Popen(command, env=env, stdout=self.log, stderr=subprocess.STDOUT,
+                                            start_new_session=True)
+            self._wait_until(lambda: os.path.exists(self.display_info) or self.process.poll() is not None,
+                             "the virtual display to start", may_end=True)
+            if os.path.exists(self.display_info):
+                break
+            self.log.close()
+            if attempt == 4:
+                raise DriverError("the virtual display did not start; xvfb-run said:\n%s" % self.log_text())
+            self.process = None
         with open(self.display_info) as stream:
             display, authority = stream.read().split("\n")[:2]
         self.xenv = dict(os.environ, DISPLAY=display, XAUTHORITY=authority)
@@ -309,7 +319,7 @@ class Client:
 
     def wait_exit(self, timeout=None):
         """Waits for the client to end by itself (its quit button); its exit status."""
-        self._wait_until(lambda: self.process.poll() is not None, "the client to end", timeout)
+        self._wait_until(lambda: self.process.poll() is not None, "the client to end", timeout, may_end=True)
         code = self.process.returncode
         self.log.close()
         self.process = None
@@ -339,12 +349,14 @@ class Client:
 
     # Waiting.
 
-    def _wait_until(self, condition, what, timeout=None):
+    def _wait_until(self, condition, what, timeout=None, may_end=False):
+        """Polls the condition until it holds; a DriverError when the time runs out or, unless `may_end`,
+        when the client ends first."""
         deadline = time.monotonic() + (timeout or _default_timeout())
         while True:
             if condition():
                 return
-            if self.process is not None and self.process.poll() is not None and what != "the client to end":
+            if not may_end and self.process is not None and self.process.poll() is not None:
                 raise DriverError("the client ended (status %s) while waiting for %s; its output:\n%s" % (
                     self.process.returncode, what, self.log_text()[-4000:]))
             if time.monotonic() > deadline:
@@ -359,7 +371,7 @@ class Client:
         return latest
 
     def wait(self, condition, what, timeout=None):
-        """Waits until a new frame satisfies condition(frame); gives that frame."""
+        """Waits until the newest frame satisfies condition(frame); gives that frame."""
         result = []
 
         def check():
@@ -385,9 +397,14 @@ class Client:
         return self.wait(lambda f: f.number >= start + count, "%d more frames" % count)
 
     def wait_item(self, key=None, kind=None, text=None, what=None):
+        """Waits for an item to be drawn; gives the first that matches."""
         frame = self.wait(lambda f: f.has(key=key, kind=kind, text=text),
                           what or "an item key=%r kind=%r text=%r" % (key, kind, text))
         return frame.find(key=key, kind=kind, text=text)[0]
+
+    def wait_file(self, path, what=None):
+        """Waits for a file of the client to appear."""
+        self._wait_until(lambda: os.path.exists(path), what or path)
 
     # Input.
 

@@ -26,3 +26,14 @@ function(pelmora_ui_tests file)
 endfunction()
 
 pelmora_ui_tests(main_menu_test.py)
+
+# The house-rules dialog in an offscreen window, read back through the probe items.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${PELMORA_GUI_LAUNCHER})
+pelmora_test(pelmora_screens_test
+  SOURCES ${PROJECT_SOURCE_DIR}/client/screens/house_rules_dialog_test.cpp
+  LIBS pelmora_client
+  LABELS sanitize
+  PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+unset(CMAKE_CROSSCOMPILING_EMULATOR)
+target_compile_definitions(pelmora_screens_test PRIVATE PELMORA_TEST_FONT_REGULAR="${PELMORA_NOTO_REGULAR}"
+  PELMORA_TEST_FONT_BOLD="${PELMORA_NOTO_BOLD}")

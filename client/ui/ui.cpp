@@ -88,6 +88,7 @@ void Ui::beginFrame(UiFonts frameFonts, float frameScale) {
   tooltipText.clear();
   probeCount_ = 0;
   pendingKey_.clear();
+  tooltipOrigin_ = nullptr;
 }
 
 void Ui::endFrame() {
@@ -100,8 +101,9 @@ void Ui::endFrame() {
   const float x = std::min(mouse.x + 14.0f * scale, static_cast<float>(GetScreenWidth()) - boxWidth - 4.0f * scale);
   const float y = std::min(mouse.y + 14.0f * scale, static_cast<float>(GetScreenHeight()) - boxHeight - 4.0f * scale);
   const int item = record("tooltip", tooltipText, {x, y, boxWidth, boxHeight});
-  if (item >= 0 && tooltipOrigin_ != nullptr && tooltipOriginSize_ == tooltipText.size() &&
-      std::string_view(tooltipOrigin_, tooltipOriginSize_) == tooltipText) {
+  // The origin holds only while the text is still the one set through setTooltip (a screen may have
+  // assigned the tooltip directly since). The origin itself is never read: the caller's text may be gone.
+  if (item >= 0 && tooltipOrigin_ != nullptr && tooltipSet_ == tooltipText) {
     probeItems_[static_cast<std::size_t>(item)].origin = tooltipOrigin_;
   }
   DrawRectangleRounded({x, y, boxWidth, boxHeight}, 0.25f, 6, palette::TooltipFill);
@@ -240,8 +242,10 @@ void Ui::tooltip(Rectangle r, std::string_view text) {
 
 void Ui::setTooltip(std::string_view text) {
   tooltipText.assign(text);
-  tooltipOrigin_ = text.data();
-  tooltipOriginSize_ = text.size();
+  if (probing) {
+    tooltipOrigin_ = text.data();
+    tooltipSet_.assign(text);
+  }
 }
 
 void Ui::playerMarker(Vector2 centre, float radius, std::uint8_t seat) {

@@ -136,8 +136,8 @@ class Ui {
   std::vector<ProbeItem> probeItems_;
   std::size_t probeCount_ = 0;
   std::string pendingKey_;
-  const char* tooltipOrigin_ = nullptr;  // where the tooltip's text was taken from, for the probe
-  std::size_t tooltipOriginSize_ = 0;
+  const char* tooltipOrigin_ = nullptr;  // where the last setTooltip text lay, for the probe
+  std::string tooltipSet_;               // and what it was
   int probeDepth_ = 0;     // inside a widget: its own texts are part of its item
   int probeLabelItem_ = -1;  // the item whose label `text` is drawing
 };

@@ -8,6 +8,7 @@
 
 #include "client/sound_synthesis.hpp"
 #include "client/ui/ui.hpp"
+#include "client/ui/ui_probe.hpp"
 #include "gfx_allocation_count.hpp"
 #include "gfx_testing.hpp"
 
@@ -80,6 +81,29 @@ int main(int argc, char** argv) {
   std::printf("busy_frame_draw_calls %d\n", stats.drawCalls);
   std::printf("busy_frame_vertices %d\n", stats.vertices);
   std::printf("busy_frame_allocations %.2f\n", static_cast<double>(allocationCount() - allocationsBefore) / frames);
+
+  // The same frame with the screen tests' probe on: recording, and the frame's JSON line.
+  toolkit.probing = true;
+  ui::ProbeKeys keys;
+  const std::string texts[] = {"Construire", "Une ville", "Voleur amical", "Nom", "Mot de passe"};
+  for (const std::string& text : texts) keys.add("bench." + std::to_string(&text - texts), text);
+  std::string line;
+  std::size_t lineBytes = 0;
+  for (int i = 0; i < 10; ++i) frame();
+  start = std::chrono::steady_clock::now();
+  for (int i = 0; i < frames; ++i) frame();
+  std::printf("probed_frame_ms %.3f (%zu items)\n", millisecondsSince(start) / frames, toolkit.probedItems().size());
+  ui::ProbeFrame header;
+  header.screen = "menu";
+  header.width = 1280;
+  header.height = 720;
+  start = std::chrono::steady_clock::now();
+  for (int i = 0; i < frames; ++i) {
+    line.clear();
+    ui::appendProbeLine(line, header, toolkit.probedItems(), keys);
+    lineBytes = line.size();
+  }
+  std::printf("probe_line_ms %.3f (%zu bytes)\n", millisecondsSince(start) / frames, lineBytes);
   UnloadFont(fonts.regular);
   UnloadFont(fonts.bold);
   CloseWindow();
