@@ -117,3 +117,22 @@ foreach(method ${pelmora_game_ui_methods})
   set_tests_properties(ui.GameScreenTest.${method} PROPERTIES LABELS ui TIMEOUT 600
     ENVIRONMENT "PELMORA_CLIENT=$<TARGET_FILE:pelmora-client>;PELMORA_SCREENSHOTS=${CMAKE_BINARY_DIR}/test-screenshots;PYTHONDONTWRITEBYTECODE=1")
 endforeach()
+
+# The keldar controls in the real client under Xvfb, one CTest entry per test method (label ui).
+set(pelmora_keldar_ui_file ${CMAKE_CURRENT_LIST_DIR}/game/game_screen_keldar_ui_test.py)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${pelmora_keldar_ui_file})
+file(STRINGS ${pelmora_keldar_ui_file} pelmora_keldar_ui_lines REGEX "^(class [A-Za-z]+\\(|    def test_[A-Za-z0-9_]+\\()")
+foreach(line ${pelmora_keldar_ui_lines})
+  if(line MATCHES "^class ([A-Za-z]+)\\(")
+    set(pelmora_keldar_ui_class ${CMAKE_MATCH_1})
+  elseif(line MATCHES "^    def (test_[A-Za-z0-9_]+)\\(")
+    set(method ${CMAKE_MATCH_1})
+    add_test(NAME ui.${pelmora_keldar_ui_class}.${method}
+      COMMAND ${PELMORA_GAME_PYTHON3} -m unittest -v game_screen_keldar_ui_test.${pelmora_keldar_ui_class}.${method}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR}/game)
+    # A route the client cannot take yet (no saves page that resumes a file) shows as skipped, not passed.
+    set_tests_properties(ui.${pelmora_keldar_ui_class}.${method} PROPERTIES LABELS ui TIMEOUT 900
+      SKIP_REGULAR_EXPRESSION "skipped '"
+      ENVIRONMENT "PELMORA_CLIENT=$<TARGET_FILE:pelmora-client>;PELMORA_SCREENSHOTS=${CMAKE_BINARY_DIR}/test-screenshots;PYTHONDONTWRITEBYTECODE=1")
+  endif()
+endforeach()

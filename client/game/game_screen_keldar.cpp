@@ -177,11 +177,13 @@ void GameScreen::drawBarbarianTrack(float W) {
     defence += st.activeKnightStrength(static_cast<std::uint8_t>(seat));
   const std::int32_t strength = st.citiesOnBoard();
   const std::int32_t position = st.barbarianPosition;
+  ui().probeKey("hud.barbarians");
   text(texts().translateArgs("hud.barbarians", {std::to_string(position), std::to_string(kBarbarianSteps)}),
        {W - 200, y0 + 4, 184, 22}, 15, kTitleInk, 0, true);
   for (int j = 0; j < kBarbarianSteps; ++j)
     DrawRectangleRounded(px(W - 200 + 26.0f * static_cast<float>(j), y0 + 28, 22, 10), 0.4f, 4,
                          j < position ? kCellFilled : kCellEmpty);
+  ui().probeKey("hud.barbarians_strength");
   text(texts().translateArgs("hud.barbarians_strength", {std::to_string(strength), std::to_string(defence)}),
        {W - 200, y0 + 40, 184, 20}, 13, kMutedInk, 0, false);
   ui().tooltip(px(box), barbarianTooltip());
@@ -197,9 +199,11 @@ void GameScreen::drawImprovementDialog(float X, float Y, float w) {
   for (std::uint8_t o = 0; o < 3; ++o) {
     const float r = 52.0f + 70.0f * static_cast<float>(o);
     const std::int32_t level = me != nullptr ? me->improvements[o] : 0;
+    ui().probeKey("dialog.improve.level");
     text(texts().translateArgs("dialog.improve.level", {std::string(texts().translate(trackKey(o))),
                                                         std::to_string(level), std::to_string(kImprovementLevels)}),
          {X + 20, Y + r, w - 170, 24}, 17, kTitleInk, 0, true);
+    ui().probeKey(kImproveDescriptionKeys[o]);
     text(texts().translateArgs(kImproveDescriptionKeys[o],
                                {std::to_string(level + 1), std::string(texts().translate(resourceKey(trackCommodity(o))))}),
          {X + 20, Y + r + 24, w - 170, 36}, 13, kMutedInk, 0, false);
@@ -256,6 +260,7 @@ void GameScreen::drawHarborDialog(float X, float Y, float w) {
   for (std::size_t k = 0; k < rows.size(); ++k) {
     const std::uint8_t seat = rows[k];
     const float r = 54.0f + 56.0f * static_cast<float>(k);
+    ui().probeKey("#harbor-seat");
     text(seatName(seat), {X + 20, Y + r, 120, 42}, 16, kTitleInk, 0, true);
     for (std::uint8_t j = 0; j < engine::kBasicResources; ++j) {
       const act::HarborExchange exchange{seat, static_cast<Resource>(j)};
@@ -291,6 +296,7 @@ void GameScreen::drawProgressHandDialog(float X, float Y, float w) {
     const std::uint8_t c = held[k];
     const float r = 50.0f + 58.0f * static_cast<float>(k);
     render::drawActionIcon(8, px(X + 16, Y + r + 6, 30, 30), true);
+    ui().probeKey("#progress-held");
     text(std::string(texts().translate(progressCardKey(c))) + " \xC3\x97" + std::to_string(me->progressCards[c]),
          {X + 54, Y + r, w - 284, 22}, 16, kTitleInk, 0, true);
     text(texts().translate(std::string(progressCardKey(c)) + ".desc"), {X + 54, Y + r + 22, w - 284, 30}, 12,
@@ -372,6 +378,7 @@ void GameScreen::drawProgressCardDialog(float X, float Y, float w) {
         label = std::string(texts().translate(resourceKey(resource)));
         colour = resourceColour(resource);
       }
+      ui().probeKey("#progress-choice");
       if (button({X + bx, Y + by, 110, 42}, label, colour, true)) {
         const Action chosen = a;
         submit(chosen);
@@ -401,6 +408,7 @@ void GameScreen::drawProgressPickDialog(float X, float Y, float w) {
       if (cards[c] > 0) kinds.push_back(static_cast<std::uint8_t>(c));
   }
   panel({X, Y, w, 70 + 48 * static_cast<float>(kinds.size())});
+  ui().probeKey(peek ? "dialog.spy.title" : "dialog.discard_progress.title");
   dialogTitle(X, Y, w,
               peek ? texts().translateArgs("dialog.spy.title", {seatName(source)})
                    : std::string(texts().translate("dialog.discard_progress.title")));
@@ -432,9 +440,11 @@ void GameScreen::drawGiveCardsDialog(float X, float Y, float w) {
                                   {std::to_string(owed), seatName(record != nullptr ? record->giveCardsTo : engine::kNoSeat)});
   }
   panel({X, Y, w, 286});
+  ui().probeKey(peek ? "dialog.take.title" : "dialog.give.title");
   dialogTitle(X, Y, w, title);
   const engine::ResourceCounts limits = record != nullptr ? record->hand : engine::ResourceCounts{};
   cardPicker(X + 20, Y + 56, dialogCountsA, limits, st.config.keldar != 0 ? engine::kResourceSlots : engine::kBasicResources);
+  ui().probeKey("dialog.discard.count");
   text(texts().translateArgs("dialog.discard.count", {std::to_string(dialogCountsA.total()), std::to_string(owed)}),
        {X + 20, Y + 182, w - 40, 28}, 18, kMutedInk, 1, false);
   const act::ChooseCards choice{dialogCountsA};

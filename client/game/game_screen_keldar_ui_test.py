@@ -1,0 +1,190 @@
+"""The keldar controls of the game screen under Xvfb, in the real client: the barbarian track of a
+demonstration game of bots before and after the first roll, its cells counted by pixel probes against
+the position it names, its tooltip lines after the event die and after the first attack; and, where the
+saves page can resume a file, the situation fixtures resumed by mouse with the expected dialog."""
+
+import os
+import re
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "testing"))
+
+from pelmora_ui import Client  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+RED = (186, 64, 52)
+EMPTY = (230, 220, 200)
+W, H = 1280, 720
+
+DEMO = ["--demo", "--kd", "--seed", "11", "--bot-delay", "0.02", "--players", "4"]
+
+
+def english():
+    table = {}
+    with open(os.path.join(HERE, "..", "assets", "lang", "en.lang"), encoding="utf-8") as stream:
+        for line in stream:
+            line = line.rstrip("\n")
+            if not line or line.startswith("#") or " = " not in line:
+                continue
+            key, value = line.split(" = ", 1)
+            table[key.strip()] = value
+    return table
+
+
+def numbers(text):
+    return [int(n) for n in re.findall(r"\d+", text)]
+
+
+def dice_sum(frame):
+    found = frame.find(key="#dice-sum")
+    return int(found[0].text) if found else None
+
+
+class KeldarScreenTest(unittest.TestCase):
+
+    def setUp(self):
+        self.text = english()
+
+    def start(self, name, args, prepare=None):
+        client = Client(name, args=args)
+        self.addCleanup(client.cleanup)
+        folder = os.path.join(client.config_dir, "pelmora")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "settings.ini"), "w") as stream:
+            stream.write("language = en\n")
+        if prepare:
+            prepare(client)
+        return client.start()
+
+    def track_top(self, frame):
+        return frame.one(key="hud.barbarians").rect[1] / frame.scale - 4
+
+    def filled_cells(self, image, frame):
+        """Cells of the track whose middle is the filled red, by pixel probes."""
+        s = frame.scale
+        top = self.track_top(frame)
+        filled = 0
+        for j in range(7):
+            x = (W / s - 200 + 26 * j + 4) * s
+            y = (top + 30) * s
+            red = image.count((x, y, 14 * s, 6 * s), RED, 20)
+            empty = image.count((x, y, 14 * s, 6 * s), EMPTY, 20)
+            self.assertTrue(red > 30 or empty > 30, "cell %d is neither red nor empty (%s)" % (j, image.path))
+            filled += 1 if red > empty else 0
+        return filled
+
+    def tooltip(self, client, frame):
+        """The track's tooltip: the pointer over the track panel, the tooltip item read."""
+        s = frame.scale
+        client.move((W / s - 108) * s, (self.track_top(frame) + 52) * s)
+        frame = client.wait(lambda f: f.has(kind="tooltip"), "the track's tooltip", 30)
+        text = frame.find(kind="tooltip")[0].text
+        client.park()
+        return text
+
+    def test_barbarian_track_through_the_first_attack(self):
+        client = self.start("keldar-track", DEMO)
+        frame = client.wait(lambda f: f.screen == "game" and f.has(key="hud.barbarians"), "the track", 120)
+        if dice_sum(frame) is None:
+            self.assertEqual(self.track_top(frame), 8)
+            image = client.screenshot("keldar-track-before-roll")
+            frame = client.frame()
+            if dice_sum(frame) is None:
+                self.assertEqual(self.filled_cells(image, frame), 0)
+        frame = client.wait(lambda f: dice_sum(f) is not None, "the first roll", 120)
+        self.assertEqual(self.track_top(frame), 132)
+        client.screenshot("keldar-track-after-roll")
+
+        robber_line = self.text["tip.robber_inactive"]
+        ship_line = self.text["tip.event_ship"]
+        gate = re.escape(self.text["tip.event_gate"]).replace(re.escape("{0}"), "(.+)")
+        tracks = {self.text["track.trade"], self.text["track.politics"], self.text["track.science"]}
+        # Follow the ship: the red cells always count the named position; the tooltip names the last
+        # face of the event die, and the robber line lasts until the first attack.
+        seen_positions = set()
+        previous = 0
+        attacked = False
+        for _ in range(600):
+            frame = client.frames(3)
+            label = frame.find(key="hud.barbarians")
+            if not label or frame.has(key="gameover.title"):
+                break
+            position, steps = numbers(label[0].text)[:2]
+            self.assertEqual(steps, 7)
+            self.assertLess(position, 7)
+            if position < previous:
+                # The ship went back: the attack came, and the robber is free from now on.
+                tip = self.tooltip(client, frame)
+                self.assertNotIn(robber_line, tip)
+                client.screenshot("keldar-track-after-attack")
+                attacked = True
+                break
+            previous = position
+            if position in seen_positions:
+                continue
+            seen_positions.add(position)
+            image = client.screenshot("keldar-track-%d" % position)
+            frame = client.frame()
+            if numbers(frame.one(key="hud.barbarians").text)[0] != position:
+                continue  # the ship moved while the picture was taken
+            self.assertEqual(self.filled_cells(image, frame), position)
+            tip = self.tooltip(client, frame).split("\n")
+            self.assertEqual(numbers(tip[0])[:2], numbers(frame.one(key="hud.barbarians_strength").text)[:2])
+            if position > 0:
+                gate_face = re.fullmatch(gate, tip[1])
+                self.assertTrue(tip[1] == ship_line or (gate_face and gate_face.group(1) in tracks), tip)
+                self.assertEqual(tip[-1], robber_line)
+        self.assertGreaterEqual(len(seen_positions), 2, seen_positions)
+        self.assertTrue(attacked, "no attack seen; positions %s" % sorted(seen_positions))
+
+
+def fixtures_program():
+    client = os.environ.get("PELMORA_CLIENT", "")
+    return os.path.join(os.path.dirname(client), "pelmora-keldar-fixtures")
+
+
+class KeldarFixtureTest(unittest.TestCase):
+    """A situation fixture resumed from the saves page by mouse."""
+
+    def resume(self, name):
+        client = Client("keldar-" + name)
+        self.addCleanup(client.cleanup)
+        folder = os.path.join(client.config_dir, "pelmora")
+        os.makedirs(os.path.join(folder, "saves"), exist_ok=True)
+        with open(os.path.join(folder, "settings.ini"), "w") as stream:
+            stream.write("language = en\n")
+        subprocess.run([fixtures_program(), os.path.join(folder, "saves"), name], check=True,
+                       stdout=subprocess.DEVNULL)
+        client.start()
+        client.click_key("menu.saves")
+        frame = client.wait(lambda f: f.screen == "menu" and f.mode == 2, "the saves page")
+        if not frame.has(key="saves.resume"):
+            self.skipTest("this client's saves page resumes no file")
+        client.click_key("saves.resume")
+        client.wait(lambda f: f.screen == "game", "the resumed game", 60)
+        return client
+
+    def test_defender_reward_with_an_empty_deck(self):
+        client = self.resume("reward-empty-deck")
+        frame = client.wait(lambda f: f.has(key="dialog.deck.title"), "the progress-deck dialog", 60)
+        buttons = [frame.one(key=k) for k in ("track.trade", "track.politics", "track.science")]
+        self.assertEqual(sorted(b.enabled for b in buttons), [False, True, True])
+        client.screenshot("keldar-dialog-14")
+        client.key("Escape")
+        self.assertTrue(client.frames(3).has(key="dialog.deck.title"))
+        client.click(next(b for b in buttons if b.enabled))
+        client.wait(lambda f: not f.has(key="dialog.deck.title"), "the choice made", 60)
+
+    def test_harbour_with_six_players(self):
+        client = self.resume("harbor-six")
+        frame = client.wait(lambda f: f.has(key="dialog.harbor.title"), "the harbour dialog", 60)
+        self.assertEqual(len(frame.find(key="#harbor-seat")), 5)
+        client.screenshot("keldar-dialog-17")
+        client.click_key("dialog.harbor.done")
+        client.wait(lambda f: not f.has(key="dialog.harbor.title"), "the exchanges ended", 60)
+
+
+if __name__ == "__main__":
+    unittest.main()
