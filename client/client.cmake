@@ -132,7 +132,7 @@ foreach(line ${pelmora_keldar_ui_lines})
       WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR}/game)
     # A route the client cannot take yet (no saves page that resumes a file) shows as skipped, not passed.
     set_tests_properties(ui.${pelmora_keldar_ui_class}.${method} PROPERTIES LABELS ui TIMEOUT 900
-      SKIP_REGULAR_EXPRESSION "skipped '"
+      SKIP_REGULAR_EXPRESSION "OK \\(skipped="
       ENVIRONMENT "PELMORA_CLIENT=$<TARGET_FILE:pelmora-client>;PELMORA_SCREENSHOTS=${CMAKE_BINARY_DIR}/test-screenshots;PYTHONDONTWRITEBYTECODE=1")
   endif()
 endforeach()
