@@ -185,6 +185,149 @@ class KeldarFixtureTest(unittest.TestCase):
         client.click_key("dialog.harbor.done")
         client.wait(lambda f: not f.has(key="dialog.harbor.title"), "the exchanges ended", 60)
 
+    # ---- helpers of the card routes ----
+
+    def english(self):
+        if not hasattr(self, "_text"):
+            self._text = english()
+        return self._text
+
+    def status(self, frame):
+        found = frame.find(key="#status")
+        return found[0].text if found else ""
+
+    def status_is(self, key, *args):
+        pattern = re.escape(self.english()[key])
+        for n in range(4):
+            pattern = pattern.replace(re.escape("{%d}" % n), re.escape(args[n]) if n < len(args) else ".+")
+        return lambda f: re.fullmatch(pattern, self.status(f)) is not None
+
+    def dialog_panel(self, frame):
+        return frame.find(kind="panel")[-1]
+
+    def open_hand(self, client):
+        client.click_key("action.progress", kind="label")
+        return client.wait(lambda f: f.has(key="dialog.progress.title") or f.has(key="dialog.progress.too_many"),
+                           "the progress hand", 30)
+
+    def play_card(self, client, card_key):
+        """From the hand, the play button of the card's row."""
+        frame = self.open_hand(client)
+        name = self.english()[card_key]
+        row = next(i for i in frame.find(key="#progress-held") if i.text.startswith(name + " \u00d7"))
+        top = row.rect[1]
+        play = next(b for b in frame.find(key="dialog.play") if top - 2 <= b.rect[1] <= top + 40)
+        self.assertTrue(play.enabled, frame.summary())
+        client.click(play)
+        return client.frames(3)
+
+    def fill_picker(self, client, frame):
+        """Clicks the cards of dialog 16 one after the other until the count line says enough."""
+        panel = self.dialog_panel(frame)
+        for card in [i for i in frame.find(kind="selectable") if panel.contains(i)]:
+            chosen, wanted = numbers(client.frame().one(key="dialog.discard.count").text)[:2]
+            if chosen >= wanted:
+                break
+            for _ in range(wanted - chosen):
+                client.click(card)
+        frame = client.frames(2)
+        chosen, wanted = numbers(frame.one(key="dialog.discard.count").text)[:2]
+        self.assertEqual(chosen, wanted, frame.summary())
+        return frame
+
+    # ---- card routes ----
+
+    def test_spy_steals_through_the_choice_and_pick_dialogs(self):
+        client = self.resume("card-spy")
+        frame = self.play_card(client, "progress.spy")
+        client.wait(lambda f: f.has(key="#progress-choice"), "the spy's targets", 30)
+        client.screenshot("keldar-dialog-13-spy")
+        frame = client.frame()
+        targets = frame.find(key="#progress-choice")
+        self.assertTrue(targets and all(t.text.startswith("Bot ") for t in targets), frame.summary())
+        client.click(targets[0])
+        frame = client.wait(lambda f: f.has(key="dialog.spy.title"), "the spied cards", 30)
+        client.screenshot("keldar-dialog-15")
+        self.assertTrue(self.status_is("status.peek", "Player", targets[0].text)(frame), self.status(frame))
+        panel = self.dialog_panel(frame)
+        cards = [b for b in frame.find(kind="button") if panel.contains(b)]
+        self.assertGreater(len(cards), 0)
+        client.key("Escape")
+        self.assertTrue(client.frames(3).has(key="dialog.spy.title"))
+        client.click(cards[0])
+        client.wait(self.status_is("status.main", "Player"), "the main phase again", 30)
+        self.assertFalse(client.frames(2).has(key="dialog.spy.title"))
+
+    def test_master_merchant_takes_at_most_two_cards(self):
+        client = self.resume("card-master_merchant")
+        self.play_card(client, "progress.master_merchant")
+        frame = client.wait(lambda f: f.has(key="#progress-choice"), "the merchant's targets", 30)
+        client.click(frame.find(key="#progress-choice")[0])
+        frame = client.wait(lambda f: f.has(key="dialog.take.title"), "the peeked hand", 30)
+        owed = numbers(frame.one(key="dialog.discard.count").text)[1]
+        self.assertIn(owed, (1, 2))
+        self.assertFalse(frame.one(key="dialog.confirm").enabled)
+        frame = self.fill_picker(client, frame)
+        client.screenshot("keldar-dialog-16-take")
+        self.assertTrue(frame.one(key="dialog.confirm").enabled)
+        client.click_key("dialog.confirm")
+        client.wait(self.status_is("status.main", "Player"), "the main phase again", 30)
+
+    def test_event_card_game_gives_five_kinds_of_cards(self):
+        client = self.resume("event-give-cards")
+        frame = client.wait(lambda f: f.has(key="dialog.give.title"), "the cards owed", 60)
+        panel = self.dialog_panel(frame)
+        self.assertEqual(len([i for i in frame.find(kind="selectable") if panel.contains(i)]), 5)
+        client.key("Escape")
+        self.assertTrue(client.frames(3).has(key="dialog.give.title"))
+        frame = self.fill_picker(client, frame)
+        client.screenshot("keldar-dialog-16-give")
+        client.click_key("dialog.confirm")
+        client.wait(lambda f: not f.has(key="dialog.give.title"), "the cards given", 30)
+
+    def test_alchemist_chooses_the_dice(self):
+        client = self.resume("card-alchemist")
+        self.play_card(client, "progress.alchemist")
+        frame = client.wait(lambda f: len(f.find(kind="stepper")) == 2, "the alchemist's dice", 30)
+        self.assertEqual(len(frame.find(key="dialog.play")), 1)
+        client.screenshot("keldar-dialog-13-alchemist")
+        client.click_key("dialog.play")
+        client.wait(lambda f: not self.status_is("status.pre_roll", "Player")(f), "the roll made", 30)
+        self.assertEqual(client.frames(2).find(kind="stepper"), [])
+
+    def test_warlord_is_played_at_once(self):
+        client = self.resume("card-warlord")
+        self.play_card(client, "progress.warlord")
+        played = re.escape(self.english()["log.progress_played"]).replace(re.escape("{0}"), "Player").replace(
+            re.escape("{1}"), re.escape(self.english()["progress.warlord"]))
+        frame = client.wait(lambda f: any(re.fullmatch(played, i.text) for i in f.items), "the card played", 30)
+        self.assertFalse(frame.has(key="dialog.progress.title") or frame.has(key="dialog.progress.too_many"))
+        self.assertTrue(self.status_is("status.main", "Player")(frame))
+
+    def test_five_progress_cards_ask_for_a_discard(self):
+        client = self.resume("five-progress")
+        frame = self.open_hand(client)
+        self.assertTrue(frame.has(key="dialog.progress.too_many"), frame.summary())
+        rows = frame.find(key="#progress-held")
+        self.assertEqual(len(frame.find(key="dialog.discard_card")), len(rows))
+        client.screenshot("keldar-dialog-12-too-many")
+        client.click(frame.find(key="dialog.discard_card")[0])
+        client.frames(3)
+        client.click_key("dialog.close")
+        client.wait(lambda f: not f.has(key="dialog.close"), "the hand closed", 30)
+
+    def test_improvement_hands_over_to_the_metropolis_pick(self):
+        client = self.resume("metropolis-only")
+        client.click_key("action.improve", kind="label")
+        frame = client.wait(lambda f: f.has(key="dialog.improve.title"), "the improvement dialog", 30)
+        self.assertEqual(len(frame.find(key="dialog.improve.level")), 3)
+        client.screenshot("keldar-dialog-11")
+        enabled = [b for b in frame.find(key="dialog.improve.do") if b.enabled]
+        self.assertTrue(enabled, frame.summary())
+        client.click(enabled[0])
+        frame = client.wait(lambda f: not f.has(key="dialog.improve.title"), "the metropolis pick", 30)
+        self.assertTrue(self.status_is("status.main", "Player")(frame))
+
 
 if __name__ == "__main__":
     unittest.main()
