@@ -95,6 +95,10 @@ unset(CMAKE_CROSSCOMPILING_EMULATOR)
 # Situation fixtures of the keldar controls: local saves played up to a chosen decision of seat 0.
 add_executable(pelmora-keldar-fixtures ${CMAKE_CURRENT_LIST_DIR}/game/keldar_fixtures_main.cpp)
 target_link_libraries(pelmora-keldar-fixtures PRIVATE pelmora_client)
+# Every situation arises, is stored and replays to the same situation from its file.
+add_test(NAME pelmora_keldar_fixtures_all
+  COMMAND pelmora-keldar-fixtures ${CMAKE_CURRENT_BINARY_DIR}/keldar-fixtures-all)
+set_tests_properties(pelmora_keldar_fixtures_all PROPERTIES TIMEOUT 600)
 
 # Figures of the game screen's HUD against the board (time a frame, draw calls); prints, asserts nothing.
 add_executable(pelmora-game-screen-bench ${CMAKE_CURRENT_LIST_DIR}/game/game_screen_bench.cpp

@@ -533,6 +533,38 @@ TEST_F(KeldarScreenTest, BarbarianTrackCellsPositionAndTooltip) {
   EXPECT_EQ(screen->barbarianTooltip(), "tip.barbarians\ntip.event_ship");
 }
 
+TEST_F(KeldarScreenTest, StrengthLineCountsEveryCityAndTheActiveKnightsOfEverySeat) {
+  GameState s = keldarMain();
+  auto city = [&](std::uint16_t v, std::uint8_t seat) {
+    s.vertexOwner[v] = seat;
+    s.vertexBuilding[v] = 2;
+  };
+  city(0, 0);
+  city(10, 1);
+  city(20, 2);
+  s.vertexOwner[30] = 1;
+  s.vertexBuilding[30] = 1;  // a settlement does not count
+  const std::size_t V = s.vertexOwner.size();
+  s.knightOwner.assign(V, engine::kNoSeat);
+  s.knightLevel.assign(V, 0);
+  s.knightFlags.assign(V, 0);
+  auto knight = [&](std::uint16_t v, std::uint8_t seat, std::uint8_t level, bool active) {
+    s.knightOwner[v] = seat;
+    s.knightLevel[v] = level;
+    s.knightFlags[v] = active ? 1 : 0;
+  };
+  knight(5, 0, 2, true);
+  knight(15, 1, 3, true);
+  knight(25, 2, 1, false);  // inactive knights do not defend
+  app().textTable.entries["hud.barbarians_strength"] = "{0}/{1}";
+  app().textTable.entries["tip.barbarians"] = "{0}/{1}";
+  open(s);
+  frame();
+  app().textTable.entries.erase("hud.barbarians_strength");
+  app().textTable.entries.erase("tip.barbarians");
+  EXPECT_EQ(count("label", "3/5"), 1);
+}
+
 TEST_F(KeldarScreenTest, ImprovementWithOnlyMetropolisFormsArmsTheMetropolisPick) {
   GameState s = keldarMain();
   const std::uint16_t city = 0;
