@@ -221,10 +221,11 @@ class KeldarFixtureTest(unittest.TestCase):
         client.click(play)
         return client.frames(3)
 
-    def fill_picker(self, client, frame):
-        """Clicks the cards of dialog 16 one after the other until the count line says enough."""
+    def fill_picker(self, client, frame, first=0):
+        """Clicks the cards of dialog 16 one after the other (from the first-th) until the count line says
+        enough."""
         panel = self.dialog_panel(frame)
-        for card in [i for i in frame.find(kind="selectable") if panel.contains(i)]:
+        for card in [i for i in frame.find(kind="selectable") if panel.contains(i)][first:]:
             chosen, wanted = numbers(client.frame().one(key="dialog.discard.count").text)[:2]
             if chosen >= wanted:
                 break
@@ -328,6 +329,70 @@ class KeldarFixtureTest(unittest.TestCase):
         frame = client.wait(lambda f: not f.has(key="dialog.improve.title"), "the metropolis pick", 30)
         self.assertTrue(self.status_is("status.main", "Player")(frame))
 
+    def test_fleet_lists_the_resources_in_their_colours_four_a_row(self):
+        client = self.resume("card-fleet")
+        self.play_card(client, "progress.fleet")
+        frame = client.wait(lambda f: f.has(key="#progress-choice"), "the fleet's resources", 30)
+        choices = frame.find(key="#progress-choice")
+        names = [self.english()["resource." + r] for r in
+                 ("brick", "lumber", "wool", "grain", "ore", "paper", "cloth", "coin")]
+        self.assertEqual([c.text for c in choices], names)
+        rows = sorted({round(c.rect[1]) for c in choices})
+        self.assertEqual(len(rows), 2)
+        self.assertEqual(rows[1] - rows[0], round(50 * frame.scale))
+        self.assertEqual(len([c for c in choices if round(c.rect[1]) == rows[0]]), 4)
+        image = client.screenshot("keldar-dialog-13-fleet")
+        colours = [(178, 76, 48), (46, 112, 54), (150, 202, 92), (232, 192, 64), (122, 128, 144),
+                   (120, 150, 196), (196, 160, 70), (92, 96, 170)]
+        for choice, colour in zip(choices, colours):
+            x, y, w, h = choice.rect
+            self.assertGreater(image.count((x + 4, y + 4, 12, h - 8), colour, 30), 20, choice)
+        client.click_key("dialog.cancel")
+        client.wait(lambda f: not f.has(key="#progress-choice"), "the dialog cancelled", 30)
+        self.assertTrue(self.status_is("status.main", "Player")(client.frame()))
+
+    def test_harbour_card_opens_the_harbour_dialog(self):
+        client = self.resume("card-harbor")
+        self.play_card(client, "progress.harbor")
+        frame = client.wait(lambda f: f.has(key="dialog.harbor.title"), "the harbour dialog", 30)
+        self.assertEqual(len(frame.find(key="#harbor-seat")), 3)
+        self.assertTrue(self.status_is("status.harbor", "Player")(frame))
+        offered = [b for b in frame.find(kind="button") if b.enabled and
+                   b.text in {self.english()["resource." + r] for r in ("brick", "lumber", "wool", "grain", "ore")}]
+        self.assertTrue(offered, frame.summary())
+        row = round(offered[0].rect[1])
+        client.click(offered[0])
+
+        def row_done(f):
+            if not f.has(key="dialog.harbor.title"):
+                return False
+            same_row = [b for b in f.find(kind="button") if round(b.rect[1]) == row and b.text in
+                        {self.english()["resource." + r] for r in ("brick", "lumber", "wool", "grain", "ore")}]
+            return len(same_row) == 5 and not any(b.enabled for b in same_row)
+
+        # The offered seat answers with a commodity; the harbour comes back with that row closed.
+        client.wait(row_done, "the offer answered", 60)
+        client.click_key("dialog.harbor.done")
+        client.wait(self.status_is("status.main", "Player"), "the main phase again", 30)
+
+    def test_wedding_gift_owed_by_seat_zero(self):
+        client = self.resume("wedding-give")
+        frame = client.wait(lambda f: f.has(key="dialog.give.title"), "the cards owed", 60)
+        panel = self.dialog_panel(frame)
+        self.assertEqual(len([i for i in frame.find(kind="selectable") if panel.contains(i)]), 8)
+        self.assertFalse(frame.one(key="dialog.confirm").enabled)
+        self.fill_picker(client, frame)
+        client.screenshot("keldar-dialog-16-wedding")
+        client.click_key("dialog.confirm")
+        client.wait(lambda f: not f.has(key="dialog.give.title"), "the cards given", 30)
+
+    def test_harbour_answer_takes_only_commodities(self):
+        client = self.resume("harbor-answer")
+        frame = client.wait(lambda f: f.has(key="dialog.give.title"), "the commodity owed", 60)
+        frame = self.fill_picker(client, frame, first=5)
+        self.assertTrue(frame.one(key="dialog.confirm").enabled)
+        client.click_key("dialog.confirm")
+        client.wait(lambda f: not f.has(key="dialog.give.title"), "the commodity given", 30)
 
 if __name__ == "__main__":
     unittest.main()

@@ -96,8 +96,11 @@ std::vector<Situation> situations() {
   add("merchant-take", [](const GameState& st, const std::vector<Action>&) {
     return st.phase == Phase::Peek && st.currentPlayer == 0 && st.pendingCard == ProgressCard::MasterMerchant;
   });
-  add("give-cards", [](const GameState& st, const std::vector<Action>&) {
-    return st.phase == Phase::GiveCards && st.owesDecision(0);
+  add("wedding-give", [](const GameState& st, const std::vector<Action>&) {
+    return st.phase == Phase::GiveCards && st.owesDecision(0) && st.giveCommoditiesOnly == 0;
+  });
+  add("harbor-answer", [](const GameState& st, const std::vector<Action>&) {
+    return st.phase == Phase::GiveCards && st.owesDecision(0) && st.giveCommoditiesOnly != 0;
   });
   add("event-give-cards", [](const GameState& st, const std::vector<Action>&) {
     return st.phase == Phase::GiveCards && st.owesDecision(0);
