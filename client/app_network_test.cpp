@@ -147,6 +147,10 @@ TEST_F(AppNetworkTest, RejoinKeysAreSetOnceSeatedAndClearedWhenRemoved) {
 }
 
 TEST_F(AppNetworkTest, AHostedGameGoesFromLobbyToGameAndIsAutosaved) {
+    // Rejoin keys of an earlier joined game: hosting leaves them alone.
+    const std::string earlier = "last_room_code = QRS789\nlast_host_address = 10.1.2.3:4244\nlast_seat_token = " +
+                                std::string(32, '7') + "\n";
+    writeSettings(earlier);
     App& a = start();
     a.hostGame();
     ASSERT_EQ(a.screen, Screen::Lobby);
@@ -166,6 +170,9 @@ TEST_F(AppNetworkTest, AHostedGameGoesFromLobbyToGameAndIsAutosaved) {
     ASSERT_EQ(saves.size(), 1u);
     EXPECT_EQ(saves[0].record.kind, SaveKind::Hosted);
     EXPECT_EQ(saves[0].record.resume.roomCode, a.networkController.roomCode());
+    EXPECT_EQ(a.settings.last_room_code, "QRS789");
+    EXPECT_EQ(a.settings.last_host_address, "10.1.2.3:4244");
+    EXPECT_EQ(a.settings.last_seat_token, std::string(32, '7'));
     // Leaving the network game stops hosting and keeps its save.
     a.gameScreen->leaveRequested = true;
     a.frame();

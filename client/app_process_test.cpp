@@ -149,8 +149,9 @@ TEST_F(ClientProcess, DemonstrationBoardInEveryStyle) {
         const Image image = loadPng(shot("demo" + s + ".png"));
         ASSERT_EQ(image.width, 1280) << style;
         ASSERT_EQ(image.height, 720) << style;
-        // Sea on both sides of the board, one colour; a tile in the middle, far from it.
-        const Rgb left = image.at(60, 400), right = image.at(1200, 650);
+        // Sea on both sides of the board, one colour (clear of the game screen's panels and action bar); a
+        // tile in the middle, far from it.
+        const Rgb left = image.at(60, 400), right = image.at(1200, 450);
         EXPECT_LT(distance(left, right), 40) << style;
         const Rgb tile = image.at(640, 360);
         EXPECT_GT(distance(tile, left), 60) << style;
@@ -306,6 +307,23 @@ TEST_F(ClientProcess, ARunningClientOpensTheJoinScreenFromAForwardedLink) {
     EXPECT_LT(above.r, 150) << "the menu is still shown";
     const Rgb panel = image.at(640, 250);
     EXPECT_GT(panel.r + panel.g + panel.b, 600) << "no join screen";
+}
+
+TEST_F(ClientProcess, HostStartModeOpensTheLobby) {
+    // Hosting opens a game port and announces the room on the LAN: inside a namespace of its own.
+    if (!insideNamespace()) {
+        if (!namespacesAvailable()) GTEST_SKIP() << "no network namespaces here";
+        rerunInNamespace();
+        return;
+    }
+    const ClientRun r = run({"--new-instance", "--no-register", "--host", "--frames", "30", "--screenshot", shot("lobby.png")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Image image = loadPng(shot("lobby.png"));
+    ASSERT_EQ(image.width, 1280);
+    // The lobby's panel (260 high) begins below where the menu's (346 high) did.
+    EXPECT_LT(image.at(640, 200).r, 150) << "the menu is shown";
+    const Rgb panel = image.at(640, 250);
+    EXPECT_GT(panel.r + panel.g + panel.b, 600) << "no lobby";
 }
 
 // ---- The real window, driven by xdotool ----------------------------------------------------------------

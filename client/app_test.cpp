@@ -651,5 +651,19 @@ TEST_F(AppTest, NoticesStackAtTheTopAndGoAfterFiveSeconds) {
     EXPECT_TRUE(a.notices.empty());
 }
 
+TEST_F(AppTest, ANoticeWiderThanTheWindowIsCutToIt) {
+    App& a = start();
+    a.textTable.entries["notice.achievement"] = "{0}";
+    a.textTable.entries["achievement.long"] = std::string(400, 'W');
+    a.networkController.newAchievements = {"long"};
+    frames(1);
+    std::vector<Rectangle> banners;
+    for (const Rectangle& r : a.ui.areas)
+        if (r.height == 46) banners.push_back(r);
+    ASSERT_EQ(banners.size(), 1u);
+    EXPECT_FLOAT_EQ(banners[0].width, 1280 - 40);
+    EXPECT_FLOAT_EQ(banners[0].x, 20);
+}
+
 }  // namespace
 }  // namespace pelmora::client

@@ -7,9 +7,9 @@ cd "$(dirname "$0")/.."
 jobs="${PELMORA_JOBS:-$(nproc)}"
 bash scripts/setup.sh
 bash scripts/build.sh build
-ctest --test-dir build -j "$jobs" --output-on-failure --timeout 600 -LE ui
+ctest --test-dir build -j "$jobs" --output-on-failure --timeout 600 -LE '^ui$'
 # The screen tests: the client under Xvfb, driven by xdotool, each test on a display of its own.
-ctest --test-dir build -j "$jobs" --output-on-failure --timeout 600 -L ui
+ctest --test-dir build -j "$jobs" --output-on-failure --timeout 600 -L '^ui$'
 
 bash scripts/build.sh build-asan -DPELMORA_SANITIZE=ON
 ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 900 -L sanitize

@@ -4,27 +4,24 @@
 #include "client/app.hpp"
 #include "client/game/event_log_text.hpp"
 #include "client/game/game_screen.hpp"
+#include "client/game/screen_style.hpp"
 #include "client/ui/ui.hpp"
 #include "card_art.hpp"
 
 namespace pelmora::client {
+
+using style::alternativeIndex;
+using style::kMuted;
+using style::kGreen;
+using style::kRed;
+using style::kStandard;
+using style::kLight;
 
 using engine::Action;
 using engine::Phase;
 namespace act = engine::action;
 
 namespace {
-
-constexpr Color kGreen{58, 130, 90, 255};
-constexpr Color kRed{186, 64, 52, 255};
-constexpr Color kStandard{176, 118, 62, 255};
-constexpr Color kLight{252, 248, 240, 255};
-constexpr Color kMuted{120, 104, 88, 255};
-
-template <class Alternative>
-constexpr std::size_t indexOf() {
-  return engine::ActionPayload(Alternative{}).index();
-}
 
 struct BarLayout {
   float x0, y0, w, scale;
@@ -87,31 +84,31 @@ void GameScreen::drawActionBar(float W, float H) {
   auto legal = [&](std::size_t alternative) { return hasLegal(alternative); };
 
   if (iconButton(ui(), barCell(layout, 0, 0), 0, texts().translate("action.roll"), kGreen,
-                 myTurn && legal(indexOf<act::RollDice>()), texts().translate("action.roll.tip"), scale())) {
+                 myTurn && legal(alternativeIndex<act::RollDice>()), texts().translate("action.roll.tip"), scale())) {
     submit(Action(actingSeat, act::RollDice{}));
     return;
   }
   toolButton(1, kToolRoad, 1, "action.road", "action.road.tip", engine::makeCounts(1, 1, 0, 0, 0),
-             legal(indexOf<act::BuildRoad>()) || legal(indexOf<act::RepairRoad>()));
+             legal(alternativeIndex<act::BuildRoad>()) || legal(alternativeIndex<act::RepairRoad>()));
   int col = 2;
   if (sea) {
     toolButton(col++, kToolShip, 4, "action.ship", "action.ship.tip", engine::makeCounts(0, 1, 1, 0, 0),
-               legal(indexOf<act::BuildShip>()));
+               legal(alternativeIndex<act::BuildShip>()));
   } else if (keldar) {
     toolButton(col++, kToolKnight, 6, "action.knight", "action.knight.tip", engine::makeCounts(0, 0, 1, 0, 1),
-               legal(indexOf<act::BuildKnight>()) || legal(indexOf<act::ActivateKnight>()) ||
-                   legal(indexOf<act::PromoteKnight>()) || legal(indexOf<act::MoveKnight>()) ||
-                   legal(indexOf<act::ChaseRobber>()));
+               legal(alternativeIndex<act::BuildKnight>()) || legal(alternativeIndex<act::ActivateKnight>()) ||
+                   legal(alternativeIndex<act::PromoteKnight>()) || legal(alternativeIndex<act::MoveKnight>()) ||
+                   legal(alternativeIndex<act::ChaseRobber>()));
   }
   toolButton(col++, kToolSettlement, 2, "action.settlement", "action.settlement.tip", engine::makeCounts(1, 1, 1, 1, 0),
-             legal(indexOf<act::BuildSettlement>()));
+             legal(alternativeIndex<act::BuildSettlement>()));
   toolButton(col++, kToolCity, 3, "action.city", "action.city.tip", engine::makeCounts(0, 0, 0, 2, 3),
-             legal(indexOf<act::BuildCity>()));
+             legal(alternativeIndex<act::BuildCity>()));
   if (keldar) {
     toolButton(5, kToolWall, 7, "action.wall", "action.wall.tip", engine::makeCounts(2, 0, 0, 0, 0),
-               legal(indexOf<act::BuildCityWall>()));
+               legal(alternativeIndex<act::BuildCityWall>()));
   } else if (iconButton(ui(), barCell(layout, col, 0), 5, texts().translate("action.buy_card"), kStandard,
-                        building && legal(indexOf<act::BuyDevelopmentCard>()),
+                        building && legal(alternativeIndex<act::BuyDevelopmentCard>()),
                         costTip("action.buy_card.tip", engine::makeCounts(0, 0, 1, 1, 1)), scale())) {
     submit(Action(actingSeat, act::BuyDevelopmentCard{}));
     return;
@@ -128,7 +125,7 @@ void GameScreen::drawActionBar(float W, float H) {
                    texts().translate("action.progress.tip"), scale()))
       openDialog(12);
     if (iconButton(ui(), barCell(layout, 3, 1), 9, texts().translate("action.improve"), kStandard,
-                   building && legal(indexOf<act::ImproveCity>()), texts().translate("action.improve.tip"), scale()))
+                   building && legal(alternativeIndex<act::ImproveCity>()), texts().translate("action.improve.tip"), scale()))
       openDialog(11);
   } else {
     std::int64_t held = 0;
@@ -141,7 +138,7 @@ void GameScreen::drawActionBar(float W, float H) {
       openDialog(kDialogDevCards);
   }
   if (iconButton(ui(), barCell(layout, 1, 1), 10, texts().translate("action.bank"), kStandard,
-                 mainTurn && legal(indexOf<act::BankTrade>()), texts().translate("action.bank.tip"), scale()))
+                 mainTurn && legal(alternativeIndex<act::BankTrade>()), texts().translate("action.bank.tip"), scale()))
     openDialog(kDialogBank);
 
   // Trading is open to a local human seat with cards, on its own turn or towards the current player.
@@ -157,7 +154,7 @@ void GameScreen::drawActionBar(float W, float H) {
   if (sea) {
     const bool active = boardTool == kToolMoveShip;
     if (iconButton(ui(), barCell(layout, 3, 1), 12, texts().translate("action.move_ship"), active ? kGreen : kStandard,
-                   mainTurn && legal(indexOf<act::MoveShip>()), texts().translate("action.move_ship.tip"), scale()))
+                   mainTurn && legal(alternativeIndex<act::MoveShip>()), texts().translate("action.move_ship.tip"), scale()))
       boardTool = active ? kToolNone : kToolMoveShip;
   }
   const int wide = (sea || keldar) ? 1 : 0;
@@ -170,7 +167,7 @@ void GameScreen::drawActionBar(float W, float H) {
   }
   const bool special = st.phase == Phase::SpecialBuild;
   if (iconButton(ui(), barCell(layout, 4 + wide, 1), 13, texts().translate(special ? "action.pass" : "action.end_turn"),
-                 kRed, myTurn && legal(indexOf<act::EndTurn>()),
+                 kRed, myTurn && legal(alternativeIndex<act::EndTurn>()),
                  texts().translate(special ? "action.pass.tip" : "action.end_turn.tip"), scale()))
     submit(Action(actingSeat, act::EndTurn{}));
 }

@@ -4,16 +4,15 @@
 
 #include "client/app.hpp"
 #include "client/game/game_screen.hpp"
+#include "client/game/screen_style.hpp"
 #include "client/ui/ui.hpp"
 
 namespace pelmora::client {
 
-namespace {
-constexpr Color kInk{52, 40, 30, 255};
-constexpr Color kMuted{120, 104, 88, 255};
-constexpr Color kGreen{58, 130, 90, 255};
-constexpr Color kStandard{176, 118, 62, 255};
-}  // namespace
+using style::kInk;
+using style::kMuted;
+using style::kGreen;
+using style::kStandard;
 
 void GameScreen::pollChat() {
   const std::vector<ChatLine> lines = session->takeChat();

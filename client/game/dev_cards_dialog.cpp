@@ -2,35 +2,30 @@
 // buttons (knight and road building at once, year of plenty and monopoly through their own dialogs).
 #include "client/app.hpp"
 #include "client/game/game_screen.hpp"
+#include "client/game/screen_style.hpp"
 #include "client/game/game_text_keys.hpp"
 #include "client/ui/ui.hpp"
 #include "card_art.hpp"
 
 namespace pelmora::client {
 
+using style::alternativeIndex;
+using style::kInk;
+using style::kMuted;
+using style::kGreen;
+
 using engine::Action;
 namespace act = engine::action;
-
-namespace {
-constexpr Color kInk{52, 40, 30, 255};
-constexpr Color kMuted{120, 104, 88, 255};
-constexpr Color kGreen{58, 130, 90, 255};
-
-template <class Alternative>
-constexpr std::size_t indexOf() {
-  return engine::ActionPayload(Alternative{}).index();
-}
-}  // namespace
 
 void GameScreen::drawDevCardsDialog(float x, float y, float w) {
   const engine::GameState& st = state();
   panel({x, y, w, 440});
   dialogTitle(x, y, w, texts().translate("dialog.dev_cards.title"));
   const engine::PlayerState* me = st.isSeat(actingSeat) ? &st.players[actingSeat] : nullptr;
-  const std::size_t playAlternative[engine::kDevCardKinds] = {indexOf<act::PlayKnight>(), 0,
-                                                               indexOf<act::PlayRoadBuilding>(),
-                                                               indexOf<act::PlayYearOfPlenty>(),
-                                                               indexOf<act::PlayMonopoly>()};
+  const std::size_t playAlternative[engine::kDevCardKinds] = {alternativeIndex<act::PlayKnight>(), 0,
+                                                               alternativeIndex<act::PlayRoadBuilding>(),
+                                                               alternativeIndex<act::PlayYearOfPlenty>(),
+                                                               alternativeIndex<act::PlayMonopoly>()};
   for (int i = 0; i < engine::kDevCardKinds; ++i) {
     const auto slot = static_cast<std::size_t>(i);
     const float top = y + 52 + 64 * static_cast<float>(i);

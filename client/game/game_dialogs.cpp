@@ -4,10 +4,14 @@
 
 #include "client/app.hpp"
 #include "client/game/game_screen.hpp"
+#include "client/game/screen_style.hpp"
 #include "client/game/game_text_keys.hpp"
 #include "client/ui/ui.hpp"
 
 namespace pelmora::client {
+
+using style::kMuted;
+using style::kGreen;
 
 using engine::Action;
 using engine::Phase;
@@ -15,8 +19,6 @@ using engine::Resource;
 namespace act = engine::action;
 
 namespace {
-constexpr Color kMuted{120, 104, 88, 255};
-constexpr Color kGreen{58, 130, 90, 255};
 constexpr Color kResourceColours[5] = {
     {178, 76, 48, 255}, {46, 112, 54, 255}, {150, 202, 92, 255}, {232, 192, 64, 255}, {122, 128, 144, 255}};
 

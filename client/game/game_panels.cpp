@@ -6,6 +6,7 @@
 #include "client/app.hpp"
 #include "client/game/event_log_text.hpp"
 #include "client/game/game_screen.hpp"
+#include "client/game/screen_style.hpp"
 #include "client/game/game_text_keys.hpp"
 #include "client/game/status_line.hpp"
 #include "client/replay_session.hpp"
@@ -14,15 +15,16 @@
 
 namespace pelmora::client {
 
+using style::kInk;
+using style::kMuted;
+using style::kGreen;
+using style::kRed;
+using style::kLight;
+using style::kCream;
+
 using engine::Phase;
 
 namespace {
-constexpr Color kInk{52, 40, 30, 255};
-constexpr Color kMuted{120, 104, 88, 255};
-constexpr Color kGreen{58, 130, 90, 255};
-constexpr Color kRed{186, 64, 52, 255};
-constexpr Color kLight{252, 248, 240, 255};
-constexpr Color kCream{250, 244, 228, 255};
 
 Color withAlpha(Color c, float alpha) {
   c.a = static_cast<unsigned char>(std::clamp(alpha, 0.0f, 255.0f));

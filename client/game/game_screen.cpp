@@ -1,6 +1,7 @@
 // The game screen's life, per-frame update and draw, submission, events, the log, keys, pacing and the
 // board picking.
 #include "client/game/game_screen.hpp"
+#include "client/game/screen_style.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -30,11 +31,6 @@ constexpr float kDiceSettle = 0.9f;
 constexpr float kPulseLife = 0.45f;
 constexpr float kToastSeconds = 3.0f;
 constexpr float kPickHeight = 0.22f;
-
-template <class Alternative>
-constexpr std::size_t alternativeIndex() {
-  return engine::ActionPayload(Alternative{}).index();
-}
 
 }  // namespace
 

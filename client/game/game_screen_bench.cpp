@@ -48,43 +48,43 @@ int main(int argc, char** argv) {
   auto screen = std::make_unique<GameScreen>(app.get(), std::make_unique<LocalSession>(std::move(*local)));
   screen->fastForward(120);  // into the main phase: dice, log and hands on show
 
-  auto run = [&](bool full, double& hudMs, int& hudCalls) {
-    double total = 0;
-    double hud = 0;
-    long calls = 0;
-    for (int i = 0; i < frames; ++i) {
-      const auto start = std::chrono::steady_clock::now();
-      screen->update(1.0f / 60.0f);
-      BeginDrawing();
-      app->ui.beginFrame(app->fonts, app->uiScale());
-      if (full) {
-        screen->draw();
-        hud += screen->hudSeconds;
-      } else {
-        screen->drawBoard();
-      }
-      app->ui.updateFocus();
-      app->ui.endFrame();
-      EndDrawing();
-      total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      calls += gfxtest::GetLastFrameStats().drawCalls;
+  // Full frames and board-only frames alternate, so that a change of the machine's load touches both.
+  double fullTotal = 0;
+  double boardTotal = 0;
+  double hud = 0;
+  long fullCalls = 0;
+  long boardCalls = 0;
+  for (int i = 0; i < 2 * frames; ++i) {
+    const bool full = i % 2 == 0;
+    const auto start = std::chrono::steady_clock::now();
+    screen->update(1.0f / 60.0f);
+    BeginDrawing();
+    app->ui.beginFrame(app->fonts, app->uiScale());
+    if (full) {
+      screen->draw();
+      hud += screen->hudSeconds;
+    } else {
+      screen->drawBoard();
     }
-    hudMs = hud * 1000.0 / frames;
-    hudCalls = static_cast<int>(calls / frames);
-    return total * 1000.0 / frames;
-  };
-  double hudMs = 0;
-  int fullCalls = 0;
-  int boardCalls = 0;
-  double unused = 0;
-  const double boardOnly = run(false, unused, boardCalls);
-  const double full = run(true, hudMs, fullCalls);
+    app->ui.updateFocus();
+    app->ui.endFrame();
+    EndDrawing();
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    (full ? fullTotal : boardTotal) += took;
+    (full ? fullCalls : boardCalls) += gfxtest::GetLastFrameStats().drawCalls;
+  }
+  const double full = fullTotal * 1000.0 / frames;
+  const double boardOnly = boardTotal * 1000.0 / frames;
+  const double hudMs = hud * 1000.0 / frames;
+  fullCalls /= frames;
+  boardCalls /= frames;
   std::printf("game screen, %dx%d, %d frames: %.2f ms a frame in full (%.0f frames/s), %.2f ms board alone\n", width,
               height, frames, full, 1000.0 / full, boardOnly);
   // The time spent inside the HUD's calls includes waits on the driver for the board drawn before it, so
   // the HUD's own share is the difference of the two runs.
   std::printf("HUD: %.2f ms a frame (%.1f %% of the frame; %.2f ms inside its calls), %d draw calls (frame %d, board %d)\n",
-              full - boardOnly, 100.0 * (full - boardOnly) / full, hudMs, fullCalls - boardCalls, fullCalls, boardCalls);
+              full - boardOnly, 100.0 * (full - boardOnly) / full, hudMs, static_cast<int>(fullCalls - boardCalls),
+              static_cast<int>(fullCalls), static_cast<int>(boardCalls));
   screen.reset();
   app.reset();
   return 0;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <stdexcept>
 
 #include "board_shader.hpp"
@@ -531,14 +532,17 @@ TEST_F(GameScreenTest, MousePlaysAHotSeatGame) {
   const float X = (W - 520) / 2;
   const float Y = std::max(8.0f, std::min(H - 500, H / 2 - 190));
   auto cell = [](int col, int row) { return Vector2{616 + 132.0f * col + 62, 616 + 50.0f * row + 21}; };
-  auto targetPoint = [&](std::size_t k) {
-    const engine::Board& board = *s.state().board;
-    const std::uint16_t t = screen->prompt.targets[k];
-    Vector2 p{};
-    if (screen->prompt.targetKind == 1) p = geom::hexPosition(board, t);
-    if (screen->prompt.targetKind == 2) p = geom::vertexPosition(board, t);
-    if (screen->prompt.targetKind == 3) p = geom::edgeMidpoint(board, t);
-    return GetWorldToScreen({p.x, 0.22f, p.y}, screen->camera.camera);
+  // The board's targets as the probe line gives them: window points through the camera.
+  auto probedTargets = [&] {
+    std::vector<Vector2> points;
+    const std::string json = screen->probeJson();
+    const std::size_t from = json.find("\"targets\": [");
+    const std::size_t to = json.find("], \"seats\"");
+    const std::string list = json.substr(from, to - from);
+    static const std::regex pair(R"(\[(-?[0-9]+), (-?[0-9]+)\])");
+    for (auto it = std::sregex_iterator(list.begin(), list.end(), pair); it != std::sregex_iterator(); ++it)
+      points.push_back({std::stof((*it)[1]), std::stof((*it)[2])});
+    return points;
   };
   engine::Pcg32 rng(5, 1);
   int boardClicks = 0;
@@ -581,10 +585,12 @@ TEST_F(GameScreenTest, MousePlaysAHotSeatGame) {
       tap(KEY_ESCAPE);
       continue;
     }
-    if (!screen->prompt.targets.empty()) {
+    const std::vector<Vector2> targets = probedTargets();
+    ASSERT_EQ(targets.size(), screen->prompt.targets.size());
+    if (!targets.empty()) {
       const Phase phase = st.phase;
       const std::size_t pieces = s.submitted.size();
-      const Vector2 p = targetPoint(rng.below(static_cast<std::uint32_t>(screen->prompt.targets.size())));
+      const Vector2 p = targets[rng.below(static_cast<std::uint32_t>(targets.size()))];
       clickAt(p.x, p.y);
       if (s.submitted.size() > pieces || screen->dialog == kDialogChoice) {
         ++boardClicks;
@@ -842,6 +848,88 @@ TEST_F(GameScreenDrawn, ReconnectingDisablesEveryBarButtonButTheCamera) {
     EXPECT_EQ(item.enabled, camera) << item.rect.x << " " << item.rect.y;
   }
   EXPECT_EQ(drawn("hud.reconnecting", "label").size(), 1u);
+}
+
+}  // namespace
+}  // namespace pelmora::client
+
+namespace pelmora::client {
+namespace {
+
+class GameScreenTradeLayout : public GameScreenDialogs {
+ protected:
+  void SetUp() override {
+    GameScreenDialogs::SetUp();
+    app().ui.probing = true;
+  }
+  void TearDown() override {
+    GameScreenDialogs::TearDown();
+    app().ui.probing = false;
+  }
+  std::vector<ui::ProbeItem> items(std::string_view kind) {
+    std::vector<ui::ProbeItem> found;
+    for (const ui::ProbeItem& item : app().ui.probedItems())
+      if (item.kind == kind) found.push_back(item);
+    return found;
+  }
+  static bool overlap(const Rectangle& a, const Rectangle& b) {
+    return std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x) > 0.5f &&
+           std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y) > 0.5f;
+  }
+};
+
+TEST_F(GameScreenTradeLayout, TargetBoxesOfSixPlayersFitTheDialog) {
+  for (int players : {4, 5, 6}) {
+    std::vector<SeatInfo> seats = seatsOf({0, 0, 0, 0});
+    while (static_cast<int>(seats.size()) < players) seats.push_back(seats.front());
+    ScriptedSession& s = mainPhase(std::move(seats), 2);
+    ASSERT_EQ(s.state().phase, Phase::Main) << players;
+    screen->openDialog(kDialogTrade);
+    frame();
+    const std::vector<ui::ProbeItem> boxes = items("checkbox");
+    ASSERT_EQ(boxes.size(), static_cast<std::size_t>(players - 1));
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      EXPECT_GE(boxes[i].rect.x, kDialogX + 20) << players;
+      EXPECT_LE(boxes[i].rect.x + boxes[i].rect.width, kDialogX + 500) << players;
+      if (i > 0) EXPECT_FALSE(overlap(boxes[i - 1].rect, boxes[i].rect)) << players;
+    }
+    screen->dialog = kDialogNone;
+  }
+}
+
+TEST_F(GameScreenTradeLayout, TwoPartnersButtonsStayInsideTheOffersPanel) {
+  ScriptedSession& s = mainPhase(seatsOf({0, 0, 0}), 3);
+  ASSERT_EQ(s.state().phase, Phase::Main);
+  ASSERT_EQ(s.inner.submit(Action(0, act::ProposeTrade{engine::makeCounts(1, 0, 0, 0, 0),
+                                                       engine::makeCounts(0, 0, 0, 0, 1), 0b110u})),
+            kSubmitAccepted);
+  const std::uint32_t id = s.state().offers[0].id;
+  ASSERT_EQ(s.inner.submit(Action(1, act::AcceptOffer{id})), kSubmitAccepted);
+  ASSERT_EQ(s.inner.submit(Action(2, act::AcceptOffer{id})), kSubmitAccepted);
+  s.inner.takeEvents();
+  frame();
+  std::vector<ui::ProbeItem> row;
+  for (const ui::ProbeItem& item : items("button"))
+    if (item.rect.x >= 932 && item.rect.y > 200 && item.rect.y < 300) row.push_back(item);
+  // trade.with twice, edit, cancel: in this order, inside the 340-unit panel, apart.
+  ASSERT_EQ(row.size(), 4u);
+  EXPECT_EQ(row[0].key, "trade.with");
+  EXPECT_EQ(row[1].key, "trade.with");
+  EXPECT_EQ(row[2].text.substr(0, 6), "trade.");
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    EXPECT_LE(row[i].rect.x + row[i].rect.width, 932 + 340 - 4) << i;
+    if (i > 0) {
+      EXPECT_FALSE(overlap(row[i - 1].rect, row[i].rect)) << i;
+      EXPECT_GT(row[i].rect.x, row[i - 1].rect.x) << i;
+    }
+  }
+  // The second partner's button completes the trade with seat 2.
+  clickAt(row[1].rect.x + row[1].rect.width / 2, row[1].rect.y + row[1].rect.height / 2);
+  EXPECT_TRUE(s.state().offers.empty());
+  ASSERT_FALSE(s.submitted.empty());
+  const auto* confirm = s.submitted.back().as<act::ConfirmTrade>();
+  ASSERT_NE(confirm, nullptr);
+  EXPECT_EQ(confirm->partner, 2);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "client/app.hpp"
 #include "client/game/game_screen.hpp"
+#include "client/game/screen_style.hpp"
 #include "client/game/game_text_keys.hpp"
 #include "client/game/tooltips.hpp"
 #include "client/ui/ui.hpp"
@@ -11,16 +12,17 @@
 
 namespace pelmora::client {
 
+using style::kInk;
+using style::kGreen;
+using style::kLight;
+
 namespace {
-constexpr Color kInk{52, 40, 30, 255};
-constexpr Color kGreen{58, 130, 90, 255};
 constexpr Color kHighlight{230, 214, 180, 255};
 constexpr Color kDevTint{196, 168, 236, 255};
 constexpr Color kShield{140, 146, 162, 255};
 constexpr Color kTimerFill{250, 244, 228, 255};
 constexpr Color kTimerWarn{186, 64, 52, 255};
 constexpr Color kOutline{126, 92, 58, 255};
-constexpr Color kLight{252, 248, 240, 255};
 
 struct RowLayout {
   float rowHeight, markerDy, nameDy, nameFont, secondDy, counterFont, awardFont;

@@ -4,16 +4,18 @@
 
 #include "client/app.hpp"
 #include "client/game/game_screen.hpp"
+#include "client/game/screen_style.hpp"
 #include "client/replay_session.hpp"
 #include "client/ui/ui.hpp"
 
 namespace pelmora::client {
 
+using style::kInk;
+using style::kMuted;
+using style::kGreen;
+using style::kRed;
+
 namespace {
-constexpr Color kInk{52, 40, 30, 255};
-constexpr Color kMuted{120, 104, 88, 255};
-constexpr Color kGreen{58, 130, 90, 255};
-constexpr Color kRed{186, 64, 52, 255};
 constexpr Color kTrack{214, 200, 172, 255};
 }  // namespace
 

@@ -5,22 +5,24 @@
 #include "client/app.hpp"
 #include "client/game/event_log_text.hpp"
 #include "client/game/game_screen.hpp"
+#include "client/game/screen_style.hpp"
 #include "client/game/game_text_keys.hpp"
 #include "client/ui/ui.hpp"
 
 namespace pelmora::client {
+
+using style::kInk;
+using style::kMuted;
+using style::kGreen;
+using style::kRed;
+using style::kStandard;
+using style::kSeparator;
 
 using engine::Action;
 using engine::Phase;
 namespace act = engine::action;
 
 namespace {
-constexpr Color kInk{52, 40, 30, 255};
-constexpr Color kMuted{120, 104, 88, 255};
-constexpr Color kGreen{58, 130, 90, 255};
-constexpr Color kRed{186, 64, 52, 255};
-constexpr Color kStandard{176, 118, 62, 255};
-constexpr Color kSeparator{126, 92, 58, 255};
 
 std::uint32_t seatBit(std::uint8_t seat) { return seat < 32 ? (1u << seat) : 0u; }
 
@@ -186,11 +188,12 @@ void GameScreen::drawOpenOffers(float W) {
 
     const float by = row + 80;
     if (isLocalSeat(offer.author) && !session->isBotSeat(offer.author) && replay == nullptr && st.isSeat(offer.author)) {
-      const std::vector<Action> legal = st.legalActions(offer.author);
+      // The engine's check of each move stands for a search of the seat's legal actions, which the
+      // screen computes at most twice a frame.
       std::vector<Action> confirms;
       for (std::size_t j = 0; j < players && confirms.size() < 2; ++j) {
         const Action confirm(offer.author, act::ConfirmTrade{offer.id, static_cast<std::uint8_t>(j)});
-        if (contains(legal, confirm)) confirms.push_back(confirm);
+        if (!st.check(confirm)) confirms.push_back(confirm);
       }
       // With two partners the four buttons narrow so that the row stays inside the panel.
       const bool two = confirms.size() == 2;
@@ -238,14 +241,13 @@ void GameScreen::drawOpenOffers(float W) {
     }
     if (!responder) continue;
     const std::uint8_t j = *responder;
-    const std::vector<Action> legal = st.legalActions(j);
     const Action accept(j, act::AcceptOffer{offer.id});
     const Action decline(j, act::DeclineOffer{offer.id});
-    if (button({left + 12, by, 96, 34}, texts().translate("trade.accept"), kGreen, contains(legal, accept))) {
+    if (button({left + 12, by, 96, 34}, texts().translate("trade.accept"), kGreen, !st.check(accept))) {
       submit(accept);
       return;
     }
-    if (button({left + 114, by, 96, 34}, texts().translate("trade.reject"), kStandard, contains(legal, decline))) {
+    if (button({left + 114, by, 96, 34}, texts().translate("trade.reject"), kStandard, !st.check(decline))) {
       submit(decline);
       return;
     }

@@ -26,19 +26,22 @@ uniform float placed;
 uniform vec4 placeRow0;
 uniform vec4 placeRow1;
 uniform vec4 placeRow2;
+// Rows of the inverse of its 3 x 3 part: a board displacement back to the model's own coordinates.
+uniform vec3 unplaceRow0;
+uniform vec3 unplaceRow1;
+uniform vec3 unplaceRow2;
 out vec3 fragNormal;
 out vec4 fragColor;
 void main() {
   vec3 p = vertexPosition;
   vec3 n = vertexNormal;
   fragColor = vertexColor;
-  mat3 m = mat3(1.0);
   if (placed > 0.5) {
-    m = transpose(mat3(placeRow0.xyz, placeRow1.xyz, placeRow2.xyz));
-    p = m * vertexPosition + vec3(placeRow0.w, placeRow1.w, placeRow2.w);
-    n = m * vertexNormal;
-    float size = length(n);
-    if (size > 0.0) n /= size;
+    vec4 q = vec4(vertexPosition, 1.0);
+    p = vec3(dot(placeRow0, q), dot(placeRow1, q), dot(placeRow2, q));
+    n = vec3(dot(placeRow0.xyz, vertexNormal), dot(placeRow1.xyz, vertexNormal), dot(placeRow2.xyz, vertexNormal));
+    float size = dot(n, n);
+    if (size > 0.0) n *= inversesqrt(size);
   }
   vec3 board = p;
   // Alpha 250 marks a decoration vertex that sways, in the merged board's vertex colour or in the tint of
@@ -65,7 +68,10 @@ void main() {
     p += n * outline * pen;
   }
   // Back to the model's own coordinates for mvp: only the displacement needs the inverse.
-  if (placed > 0.5) p = vertexPosition + inverse(m) * (p - board);
+  if (placed > 0.5) {
+    vec3 d = p - board;
+    p = vertexPosition + vec3(dot(unplaceRow0, d), dot(unplaceRow1, d), dot(unplaceRow2, d));
+  }
   gl_Position = mvp * vec4(p, 1.0);
 }
 )";
@@ -132,23 +138,31 @@ void setShaderAnimation(Shader shader, float time, float sway, float waves) {
 ShaderPlacement::ShaderPlacement(Shader board) : shader(board) {
   if (shader.id == 0) return;
   placed = GetShaderLocation(shader, "placed");
-  rows[0] = GetShaderLocation(shader, "placeRow0");
-  rows[1] = GetShaderLocation(shader, "placeRow1");
-  rows[2] = GetShaderLocation(shader, "placeRow2");
+  const char* const names[6] = {"placeRow0", "placeRow1", "placeRow2", "unplaceRow0", "unplaceRow1", "unplaceRow2"};
+  for (int i = 0; i < 6; ++i) rows[i] = GetShaderLocation(shader, names[i]);
 }
 
-void ShaderPlacement::set(const Matrix& m) const {
+void ShaderPlacement::set(const Matrix& m) {
   if (shader.id == 0 || placed < 0) return;
-  const float on = 1.0f;
-  const float row[3][4] = {{m.m0, m.m4, m.m8, m.m12}, {m.m1, m.m5, m.m9, m.m13}, {m.m2, m.m6, m.m10, m.m14}};
-  SetShaderValue(shader, placed, &on, SHADER_UNIFORM_FLOAT);
-  for (int i = 0; i < 3; ++i) SetShaderValue(shader, rows[i], row[i], SHADER_UNIFORM_VEC4);
+  if (!on) {
+    const float one = 1.0f;
+    SetShaderValue(shader, placed, &one, SHADER_UNIFORM_FLOAT);
+    on = true;
+  }
+  const Matrix u = MatrixInvert(m);
+  const float place[3][4] = {{m.m0, m.m4, m.m8, m.m12}, {m.m1, m.m5, m.m9, m.m13}, {m.m2, m.m6, m.m10, m.m14}};
+  const float unplace[3][3] = {{u.m0, u.m4, u.m8}, {u.m1, u.m5, u.m9}, {u.m2, u.m6, u.m10}};
+  for (int i = 0; i < 3; ++i) {
+    SetShaderValue(shader, rows[i], place[i], SHADER_UNIFORM_VEC4);
+    SetShaderValue(shader, rows[3 + i], unplace[i], SHADER_UNIFORM_VEC3);
+  }
 }
 
-void ShaderPlacement::clear() const {
+void ShaderPlacement::clear() {
   if (shader.id == 0 || placed < 0) return;
-  const float off = 0.0f;
-  SetShaderValue(shader, placed, &off, SHADER_UNIFORM_FLOAT);
+  const float zero = 0.0f;
+  SetShaderValue(shader, placed, &zero, SHADER_UNIFORM_FLOAT);
+  on = false;
 }
 
 }  // namespace pelmora::client::render

@@ -21,13 +21,14 @@ void setShaderAnimation(Shader shader, float time, float sway, float waves);
 struct ShaderPlacement {
   explicit ShaderPlacement(Shader board);
   // Models drawn from now on stand at transform m (the one they are drawn with).
-  void set(const Matrix& m) const;
+  void set(const Matrix& m);
   // Models drawn from now on carry board coordinates or are drawn as they are (pieces, animations).
-  void clear() const;
+  void clear();
 
   Shader shader;
   int placed = -1;
-  int rows[3] = {-1, -1, -1};
+  int rows[6] = {-1, -1, -1, -1, -1, -1};  // the transform's three rows, then its inverse's
+  bool on = false;
 };
 
 }  // namespace pelmora::client::render
