@@ -27,8 +27,8 @@ add_library(pelmora_client STATIC
   ${CMAKE_CURRENT_LIST_DIR}/game/chat.cpp
   ${CMAKE_CURRENT_LIST_DIR}/game/game_screen_keldar.cpp)
 target_include_directories(pelmora_client PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(pelmora_client PUBLIC pelmora_game_text pelmora_client_base pelmora_client_assets pelmora_render pelmora_ui
-  pelmora_audio pelmora_netplay pelmora_session pelmora_net pelmora_platform pelmora_ai)
+target_link_libraries(pelmora_client PUBLIC pelmora_client_base pelmora_client_assets pelmora_render pelmora_ui
+  pelmora_audio pelmora_netplay pelmora_session pelmora_net pelmora_platform pelmora_game_text pelmora_ai)
 
 add_executable(pelmora-client ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(pelmora-client PRIVATE pelmora_client)

@@ -50,53 +50,6 @@ Frame minimalPanel(App& app, std::string_view title, float height) {
 
 }  // namespace
 
-// ---- Join screen ---------------------------------------------------------------------------------------
-
-JoinScreen::JoinScreen(App* application, std::optional<net::JoinLink> joinLink)
-    : app(application), link(std::move(joinLink)) {
-    app->networkController.ensureLanBrowser();
-}
-
-void JoinScreen::draw() {
-    backdrop();
-    const Frame f = minimalPanel(*app, app->tr("menu.join_game"), 250);
-    const float s = app->ui.scale;
-    std::string shown = link ? link->roomCode : std::string();
-    if (link && !link->lanAddress.empty()) shown += "  " + link->lanAddress;
-    app->ui.text(shown, scaled(*app, f.x + 20, f.y + 96, f.w - 40, 36), 24 * s, ui::palette::InkDark, 1, true);
-    if (link && app->ui.standardButton(scaled(*app, f.x + 40, f.y + 170, 180, 42), app->tr("menu.join_game"), true, {})) {
-        app->networkController.joinByCode(app->defaultPlayerName(), link->roomCode, link->lanAddress);
-        return;
-    }
-    if (app->ui.standardButton(scaled(*app, f.x + f.w - 220, f.y + 170, 180, 42), app->tr("menu.back"), true, {})) {
-        app->leaveToMenu();  // destroys this screen
-        return;
-    }
-}
-
-// ---- Lobby ---------------------------------------------------------------------------------------------
-
-LobbyScreen::LobbyScreen(App* application) : app(application) {}
-
-void LobbyScreen::draw() {
-    backdrop();
-    const Frame f = minimalPanel(*app, app->tr("lobby.title"), 260);
-    const float s = app->ui.scale;
-    const char* code = app->networkController.roomCode();
-    app->ui.text(code ? code : "", scaled(*app, f.x + 20, f.y + 96, f.w - 40, 40), 30 * s, ui::palette::InkDark, 1, true);
-    GameHost* host = app->networkController.gameHost();
-    if (host && app->ui.standardButton(scaled(*app, f.x + 40, f.y + 180, 180, 42), app->tr("lobby.start"),
-                                       host->canStart(), {})) {
-        const std::uint64_t seed =
-            app->options.seed != 0 ? app->options.seed : static_cast<std::uint64_t>(std::time(nullptr));
-        host->start(seed);
-    }
-    if (app->ui.standardButton(scaled(*app, f.x + f.w - 220, f.y + 180, 180, 42), app->tr("lobby.leave"), true, {})) {
-        app->leaveToMenu();  // destroys this screen
-        return;
-    }
-}
-
 // ---- Account screen ------------------------------------------------------------------------------------
 
 AccountScreen::AccountScreen(App* application) : app(application) { app->ensureServerConnection(); }

@@ -1,6 +1,7 @@
 // The screens of the client in their first, minimal form: each says that it is not built yet and offers
-// what the application needs to move between screens (the main menu is in screens/main_menu.hpp, the game
-// screen in game/game_screen.hpp). Each class stands alone so that its full form can replace it.
+// what the application needs to move between screens. Each class stands alone so that its full form can
+// replace it; the main menu, the join screen and the lobby have theirs in client/screens/, the game
+// screen in client/game/.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,8 @@
 
 #include "client/game/game_screen.hpp"
 #include "client/game_session.hpp"
+#include "client/screens/join_screen.hpp"
+#include "client/screens/lobby_screen.hpp"
 #include "client/screens/main_menu.hpp"
 #include "gfx.hpp"
 #include "net/room_code.hpp"
@@ -16,25 +19,6 @@
 namespace pelmora::client {
 
 class App;
-
-// The join screen: shows the link it was opened with and joins its room.
-class JoinScreen {
-public:
-    JoinScreen(App* app, std::optional<net::JoinLink> link);
-    void draw();
-
-    App* app;
-    std::optional<net::JoinLink> link;
-};
-
-// The lobby: the room code and seats; the host starts the game.
-class LobbyScreen {
-public:
-    explicit LobbyScreen(App* app);
-    void draw();
-
-    App* app;
-};
 
 // The account screen: the server link's state.
 class AccountScreen {
