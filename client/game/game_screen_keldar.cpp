@@ -13,6 +13,7 @@
 #include "client/app.hpp"
 #include "client/game/game_screen.hpp"
 #include "client/game/game_text_keys.hpp"
+#include "client/game/screen_style.hpp"
 #include "client/ui/ui.hpp"
 
 namespace pelmora::client {
@@ -27,12 +28,12 @@ namespace act = engine::action;
 
 namespace {
 
-constexpr Color kTitleInk = ui::palette::InkDark;
-constexpr Color kMutedInk = ui::palette::InkMuted;
-constexpr Color kConfirm{58, 130, 90, 255};
-constexpr Color kRefuse{186, 64, 52, 255};
-constexpr Color kStandardColour{176, 118, 62, 255};
-constexpr Color kCellFilled{186, 64, 52, 255};
+constexpr Color kTitleInk = style::kInk;
+constexpr Color kMutedInk = style::kMuted;
+constexpr Color kConfirm = style::kGreen;
+constexpr Color kRefuse = style::kRed;
+constexpr Color kStandardColour = style::kStandard;
+constexpr Color kCellFilled = style::kRed;
 constexpr Color kCellEmpty{230, 220, 200, 255};
 
 constexpr int kBarbarianSteps = 7;
