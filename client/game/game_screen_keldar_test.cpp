@@ -591,6 +591,22 @@ TEST_F(KeldarScreenTest, ImprovementWithOnlyMetropolisFormsArmsTheMetropolisPick
   EXPECT_EQ(screen->dialog, kDialogNone);
   EXPECT_EQ(screen->boardTool, kToolMetropolis);
   EXPECT_EQ(screen->metropolisTrack, static_cast<std::uint8_t>(Track::Science));
+
+  // A plain improvement is submitted as it is, and the dialog stays for the next one.
+  GameState t = keldarMain();
+  t.vertexOwner[city] = 0;
+  t.vertexBuilding[city] = 2;
+  t.players[0].hand[Resource::Cloth] = 3;
+  StateSession& plainSession = open(t);
+  frame();
+  screen->openDialog(kDialogImprovement);
+  frame();
+  clickButton("dialog.improve.do", 0);
+  ASSERT_EQ(plainSession.submitted.size(), 1u);
+  EXPECT_EQ(plainSession.submitted[0], Action(0, act::ImproveCity{Track::Trade, engine::kNoIndex}));
+  EXPECT_EQ(plainSession.game.players[0].improvements[static_cast<std::size_t>(Track::Trade)], 1);
+  EXPECT_EQ(screen->dialog, kDialogImprovement);
+  EXPECT_EQ(screen->boardTool, kToolNone);
 }
 
 }  // namespace
