@@ -7,6 +7,7 @@ import os
 import re
 import subprocess
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "testing"))
@@ -106,7 +107,9 @@ class KeldarScreenTest(unittest.TestCase):
         seen_positions = set()
         previous = 0
         attacked = False
-        for _ in range(600):
+        # Bounded by time, not frames: on a loaded machine the frames slow down, the bots' pace does not.
+        deadline = time.monotonic() + 400
+        while time.monotonic() < deadline:
             frame = client.frames(3)
             label = frame.find(key="hud.barbarians")
             if not label or frame.has(key="gameover.title"):
