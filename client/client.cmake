@@ -27,7 +27,8 @@ add_library(pelmora_client STATIC
   ${CMAKE_CURRENT_LIST_DIR}/game/trade_dialogs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/game/dev_cards_dialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/game/replay_controls.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/game/chat.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/game/chat.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/game/game_screen_keldar.cpp)
 target_include_directories(pelmora_client PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(pelmora_client PUBLIC pelmora_client_base pelmora_client_assets pelmora_render pelmora_ui
   pelmora_audio pelmora_netplay pelmora_session pelmora_net pelmora_platform pelmora_game_text pelmora_ai)
@@ -87,6 +88,27 @@ gtest_discover_tests(pelmora_game_screen_test
   DISCOVERY_TIMEOUT 60)
 unset(CMAKE_CROSSCOMPILING_EMULATOR)
 
+# The keldar controls of the game screen offscreen, on states built by the test.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${PELMORA_GUI_LAUNCHER})
+add_executable(pelmora_game_screen_keldar_test ${CMAKE_CURRENT_LIST_DIR}/game/game_screen_keldar_test.cpp
+  ${PROJECT_SOURCE_DIR}/client/gfx/gfx_allocation_count.cpp)
+target_link_libraries(pelmora_game_screen_keldar_test PRIVATE pelmora_client GTest::gtest GTest::gtest_main)
+target_compile_definitions(pelmora_game_screen_keldar_test PRIVATE
+  PELMORA_TEST_FONT_REGULAR="${PELMORA_NOTO_REGULAR}" PELMORA_TEST_FONT_BOLD="${PELMORA_NOTO_BOLD}")
+gtest_discover_tests(pelmora_game_screen_keldar_test
+  WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR}
+  PROPERTIES LABELS "ui" ENVIRONMENT "SDL_VIDEODRIVER=offscreen;LP_NUM_THREADS=2"
+  DISCOVERY_TIMEOUT 60)
+unset(CMAKE_CROSSCOMPILING_EMULATOR)
+
+# Situation fixtures of the keldar controls: local saves played up to a chosen decision of seat 0.
+add_executable(pelmora-keldar-fixtures ${CMAKE_CURRENT_LIST_DIR}/game/keldar_fixtures_main.cpp)
+target_link_libraries(pelmora-keldar-fixtures PRIVATE pelmora_client)
+# Every situation arises, is stored and replays to the same situation from its file.
+add_test(NAME pelmora_keldar_fixtures_all
+  COMMAND pelmora-keldar-fixtures ${CMAKE_CURRENT_BINARY_DIR}/keldar-fixtures-all)
+set_tests_properties(pelmora_keldar_fixtures_all PROPERTIES TIMEOUT 600)
+
 # Figures of the game screen's HUD against the board (time a frame, draw calls); prints, asserts nothing.
 add_executable(pelmora-game-screen-bench ${CMAKE_CURRENT_LIST_DIR}/game/game_screen_bench.cpp
   ${PROJECT_SOURCE_DIR}/client/gfx/gfx_allocation_count.cpp)
@@ -107,4 +129,23 @@ foreach(method ${pelmora_game_ui_methods})
     WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR}/game)
   set_tests_properties(ui.GameScreenTest.${method} PROPERTIES LABELS ui TIMEOUT 600
     ENVIRONMENT "PELMORA_CLIENT=$<TARGET_FILE:pelmora-client>;PELMORA_SCREENSHOTS=${CMAKE_BINARY_DIR}/test-screenshots;PYTHONDONTWRITEBYTECODE=1")
+endforeach()
+
+# The keldar controls in the real client under Xvfb, one CTest entry per test method (label ui).
+set(pelmora_keldar_ui_file ${CMAKE_CURRENT_LIST_DIR}/game/game_screen_keldar_ui_test.py)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${pelmora_keldar_ui_file})
+file(STRINGS ${pelmora_keldar_ui_file} pelmora_keldar_ui_lines REGEX "^(class [A-Za-z]+\\(|    def test_[A-Za-z0-9_]+\\()")
+foreach(line ${pelmora_keldar_ui_lines})
+  if(line MATCHES "^class ([A-Za-z]+)\\(")
+    set(pelmora_keldar_ui_class ${CMAKE_MATCH_1})
+  elseif(line MATCHES "^    def (test_[A-Za-z0-9_]+)\\(")
+    set(method ${CMAKE_MATCH_1})
+    add_test(NAME ui.${pelmora_keldar_ui_class}.${method}
+      COMMAND ${PELMORA_GAME_PYTHON3} -m unittest -v game_screen_keldar_ui_test.${pelmora_keldar_ui_class}.${method}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR}/game)
+    # A route the client cannot take yet (no saves page that resumes a file) shows as skipped, not passed.
+    set_tests_properties(ui.${pelmora_keldar_ui_class}.${method} PROPERTIES LABELS ui TIMEOUT 900
+      SKIP_REGULAR_EXPRESSION "OK \\(skipped="
+      ENVIRONMENT "PELMORA_CLIENT=$<TARGET_FILE:pelmora-client>;PELMORA_SCREENSHOTS=${CMAKE_BINARY_DIR}/test-screenshots;PYTHONDONTWRITEBYTECODE=1")
+  endif()
 endforeach()

@@ -51,6 +51,13 @@ void GameScreen::drawDialog(float W, float H) {
     case kDialogTradeResponse: drawTradeResponseDialog(x, y, 520); break;
     case kDialogPause: drawPauseDialog(x, y, 520); break;
     case kDialogGold: drawGoldDialog(x, y, 520); break;
+    case kDialogImprovement: drawImprovementDialog(x, y, 520); break;
+    case kDialogProgressHand: drawProgressHandDialog(x, y, 520); break;
+    case kDialogProgressCard: drawProgressCardDialog(x, y, 520); break;
+    case kDialogProgressDeck: drawProgressDeckDialog(x, y, 520); break;
+    case kDialogProgressPick: drawProgressPickDialog(x, y, 520); break;
+    case kDialogGiveCards: drawGiveCardsDialog(x, y, 520); break;
+    case kDialogHarbor: drawHarborDialog(x, y, 520); break;
     default: break;
   }
 }

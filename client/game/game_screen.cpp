@@ -343,6 +343,7 @@ void GameScreen::automaticDialogs() {
     for (std::int32_t n : {1, 8, 10, 14, 15, 16, 17}) closeIf(n);
     return;
   }
+  if ((st.config.keldar != 0 || st.config.eventCards != 0) && syncKeldarDialogs()) return;
   if (st.phase == Phase::Discard && st.mustDiscard(actingSeat)) {
     if (dialog != kDialogDiscard) openDialog(kDialogDiscard);
   } else {
@@ -632,6 +633,7 @@ void GameScreen::draw() {
   else
     drawGameLog(H);
   drawDice(W);
+  if (st.config.keldar != 0) drawBarbarianTrack(W);
   drawHand(H);
   drawChatButton(H);
   if (replay != nullptr)

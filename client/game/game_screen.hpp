@@ -53,6 +53,13 @@ enum : std::int32_t {
   kDialogTradeResponse = 8,
   kDialogPause = 9,
   kDialogGold = 10,
+  kDialogImprovement = 11,
+  kDialogProgressHand = 12,
+  kDialogProgressCard = 13,
+  kDialogProgressDeck = 14,
+  kDialogProgressPick = 15,
+  kDialogGiveCards = 16,
+  kDialogHarbor = 17,
   kDialogLast = 17,
 };
 
@@ -150,6 +157,24 @@ class GameScreen {
   void drawChatPanel(float H);
   void drawChatButton(float H);
   void drawChatBubble(std::uint8_t seat, float x, float y);
+
+  // The keldar controls (game_screen_keldar.cpp). syncKeldarDialogs opens the decision dialog the shown
+  // phase demands of the acting seat (true: one applies) and closes one whose phase has passed.
+  bool syncKeldarDialogs();
+  void drawBarbarianTrack(float W);
+  float barbarianTrackTop() const;
+  std::string barbarianTooltip() const;
+  void drawImprovementDialog(float x, float y, float w);
+  void drawProgressDeckDialog(float x, float y, float w);
+  void drawHarborDialog(float x, float y, float w);
+  void drawProgressHandDialog(float x, float y, float w);
+  void drawProgressCardDialog(float x, float y, float w);
+  void drawProgressPickDialog(float x, float y, float w);
+  void drawGiveCardsDialog(float x, float y, float w);
+  void playProgressCard(std::uint8_t card);
+  // The legal plays of a progress card, in list order; whether the engine accepts an action now.
+  std::vector<engine::Action> progressCandidates(std::uint8_t card) const;
+  bool accepts(const engine::Action& action) const;
 
   // Card widgets (UI units).
   void drawResourceCard(Rectangle r, std::uint8_t kind, std::int32_t count, bool dim);

@@ -1,0 +1,262 @@
+// pelmora-keldar-fixtures DIRECTORY [SITUATION...]: plays keldar games (and event-card games) with the
+// engine and bots until a chosen situation arises with seat 0 to decide, then stores that game as a local
+// save (seat 0 a human, the others bots) in DIRECTORY/SITUATION.pms, so that the client resumes it at that
+// point. Seat 0 is played by a bot of its own here. Every file is read back and replayed: the replayed
+// state must show the situation again. Without names, every situation is made; "--list" prints the names.
+// Exit status 0 when every asked situation was found and stored, 1 when one was not found, 2 on bad usage
+// or a file error.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ai/bot_factory.hpp"
+#include "client/game/game_text_keys.hpp"
+#include "client/local_session.hpp"
+#include "client/save_file.hpp"
+#include "client/save_records.hpp"
+#include "engine/state.hpp"
+
+namespace {
+
+using namespace pelmora;
+using engine::Action;
+using engine::GameState;
+using engine::Phase;
+using engine::ProgressCard;
+namespace act = engine::action;
+
+struct Situation {
+  std::string name;
+  bool keldar = true;
+  bool eventCards = false;
+  int players = 4;
+  int points = 0;  // victory points to win; 0 the rule set's usual
+  // True when the state (seat 0 to decide) is the situation.
+  std::function<bool(const GameState&, const std::vector<Action>&)> holds;
+};
+
+template <class Alternative>
+bool anyLegal(const std::vector<Action>& legal) {
+  for (const Action& a : legal)
+    if (a.is<Alternative>()) return true;
+  return false;
+}
+
+bool playable(const std::vector<Action>& legal, ProgressCard card) {
+  for (const Action& a : legal)
+    if (const auto* play = a.as<act::PlayProgressCard>(); play != nullptr && play->card == card) return true;
+  return false;
+}
+
+std::int64_t progressHeld(const engine::PlayerState& p) {
+  std::int64_t n = p.hiddenProgressCards;
+  for (std::int32_t c : p.progressCards) n += c;
+  return n;
+}
+
+std::vector<Situation> situations() {
+  std::vector<Situation> out;
+  for (std::uint8_t c = 0; c < engine::kProgressCardKinds; ++c) {
+    const auto card = static_cast<ProgressCard>(c);
+    if (card == ProgressCard::Printing || card == ProgressCard::Constitution) continue;
+    std::string key(client::progressCardKey(c));
+    Situation s;
+    s.name = "card-" + key.substr(key.find('.') + 1);
+    s.holds = [card](const GameState& st, const std::vector<Action>& legal) {
+      const Phase wanted = card == ProgressCard::Alchemist ? Phase::PreRoll : Phase::Main;
+      return st.phase == wanted && st.currentPlayer == 0 && playable(legal, card);
+    };
+    out.push_back(std::move(s));
+  }
+  auto add = [&](std::string name, std::function<bool(const GameState&, const std::vector<Action>&)> holds,
+                 bool keldar = true, bool eventCards = false, int players = 4, int points = 0) {
+    out.push_back({std::move(name), keldar, eventCards, players, points, std::move(holds)});
+  };
+  add("reward-empty-deck", [](const GameState& st, const std::vector<Action>&) {
+    if (st.phase != Phase::DefenderReward || !st.owesDecision(0)) return false;
+    for (std::size_t t = 0; t < engine::kTracks; ++t)
+      if (st.progressDecks[t].empty() && st.progressDecksHidden[t] <= 0) return true;
+    return false;
+  }, true, false, 4, 20);  // a longer game, so that a deck runs out
+  add("reward", [](const GameState& st, const std::vector<Action>&) {
+    return st.phase == Phase::DefenderReward && st.owesDecision(0);
+  });
+  add("harbor", [](const GameState& st, const std::vector<Action>&) {
+    return st.phase == Phase::Harbor && st.currentPlayer == 0;
+  });
+  add("spy-pick", [](const GameState& st, const std::vector<Action>&) {
+    return st.phase == Phase::Peek && st.currentPlayer == 0 && st.pendingCard == ProgressCard::Spy;
+  });
+  add("merchant-take", [](const GameState& st, const std::vector<Action>&) {
+    return st.phase == Phase::Peek && st.currentPlayer == 0 && st.pendingCard == ProgressCard::MasterMerchant;
+  });
+  add("wedding-give", [](const GameState& st, const std::vector<Action>&) {
+    return st.phase == Phase::GiveCards && st.owesDecision(0) && st.giveCommoditiesOnly == 0;
+  });
+  add("harbor-answer", [](const GameState& st, const std::vector<Action>&) {
+    return st.phase == Phase::GiveCards && st.owesDecision(0) && st.giveCommoditiesOnly != 0;
+  });
+  add("event-give-cards", [](const GameState& st, const std::vector<Action>&) {
+    return st.phase == Phase::GiveCards && st.owesDecision(0);
+  }, false, true);
+  add("five-progress", [](const GameState& st, const std::vector<Action>&) {
+    return st.phase == Phase::Main && st.currentPlayer == 0 && progressHeld(st.players[0]) >= 5;
+  });
+  add("metropolis-only", [](const GameState& st, const std::vector<Action>& legal) {
+    if (st.phase != Phase::Main || st.currentPlayer != 0) return false;
+    for (std::uint8_t t = 0; t < engine::kTracks; ++t) {
+      bool plain = false;
+      bool metropolis = false;
+      for (const Action& a : legal)
+        if (const auto* improve = a.as<act::ImproveCity>(); improve && static_cast<std::uint8_t>(improve->track) == t)
+          (improve->metropolisVertex == engine::kNoIndex ? plain : metropolis) = true;
+      if (metropolis && !plain) return true;
+    }
+    return false;
+  });
+  auto mainWith = [](auto probe) {
+    return [probe](const GameState& st, const std::vector<Action>& legal) {
+      return st.phase == Phase::Main && st.currentPlayer == 0 && probe(legal);
+    };
+  };
+  add("knight-build", mainWith(anyLegal<act::BuildKnight>));
+  add("knight-activate", mainWith(anyLegal<act::ActivateKnight>));
+  add("knight-promote", mainWith(anyLegal<act::PromoteKnight>));
+  add("knight-move", mainWith(anyLegal<act::MoveKnight>));
+  add("knight-chase", mainWith(anyLegal<act::ChaseRobber>));
+  add("remove-knight", [](const GameState& st, const std::vector<Action>&) {
+    return st.phase == Phase::RemoveKnight && st.owesDecision(0);
+  });
+  add("place-knight", [](const GameState& st, const std::vector<Action>&) {
+    return st.phase == Phase::PlaceKnight && st.owesDecision(0);
+  });
+  add("lose-city", [](const GameState& st, const std::vector<Action>&) {
+    return st.phase == Phase::LoseCity && st.owesDecision(0);
+  });
+  add("harbor-six", [](const GameState& st, const std::vector<Action>&) {
+    return st.phase == Phase::Harbor && st.currentPlayer == 0;
+  }, true, false, 6);
+  return out;
+}
+
+std::vector<client::SeatInfo> seatsFor(int players) {
+  std::vector<client::SeatInfo> seats;
+  for (int i = 0; i < players; ++i) {
+    client::SeatInfo seat;
+    seat.kind = i == 0 ? client::SeatInfo::kHuman : client::SeatInfo::kBot;
+    seat.name = i == 0 ? "Player" : "Bot " + std::to_string(i);
+    seat.botLevel = 1;
+    seats.push_back(seat);
+  }
+  return seats;
+}
+
+engine::GameConfig configFor(const Situation& s) {
+  engine::GameConfig config;
+  config.players = s.players;
+  config.keldar = s.keldar ? 1 : 0;
+  config.eventCards = s.eventCards ? 1 : 0;
+  config.victoryPoints = s.points != 0 ? s.points : (s.keldar ? 13 : 10);
+  return config;
+}
+
+// Plays games from successive seeds; the session at the first state that holds, or none.
+std::optional<client::LocalSession> play(const Situation& s, int games, std::size_t actionsPerGame) {
+  for (int g = 0; g < games; ++g) {
+    const std::uint64_t seed = 1000 + static_cast<std::uint64_t>(g) * 7919;
+    auto session = client::LocalSession::create(configFor(s), seed, seatsFor(s.players));
+    if (!session) return std::nullopt;
+    auto own = ai::makeBot(1, seed ^ 0x5eed);
+    for (std::size_t n = 0; n < actionsPerGame; ++n) {
+      const GameState& st = session->state();
+      if (st.phase == Phase::GameOver) break;
+      const std::uint8_t seat = st.seatToAct();
+      if (session->isBotSeat(seat)) {
+        if (!session->stepBot()) break;
+        continue;
+      }
+      const std::vector<Action> legal = st.legalActions(seat);
+      if (seat == 0 && s.holds(st, legal)) return session;
+      const GameState view = st.viewFor(seat);
+      // The discard has no legal list (any cards of the right count): the bot makes its own choice.
+      if (session->submit(own->chooseAction(view, seat, legal)) != client::kSubmitAccepted &&
+          (legal.empty() || session->submit(legal.front()) != client::kSubmitAccepted))
+        break;
+    }
+  }
+  return std::nullopt;
+}
+
+bool storeAndCheck(const Situation& s, const client::LocalSession& session, const std::filesystem::path& dir) {
+  const client::SaveRecord record = client::makeLocalSaveRecord(session);
+  const std::filesystem::path path = dir / (s.name + ".pms");
+  if (auto error = client::storeSaveFile(path, record)) {
+    std::fprintf(stderr, "%s\n", error->c_str());
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  GameState replayed;
+  auto read = client::readSaveFile(bytes, &replayed);
+  if (!read) {
+    std::fprintf(stderr, "%s: the stored file does not read back\n", path.string().c_str());
+    return false;
+  }
+  if (replayed.seatToAct() != 0 || !s.holds(replayed, replayed.legalActions(0))) {
+    std::fprintf(stderr, "%s: the replayed game is not the situation\n", path.string().c_str());
+    return false;
+  }
+  std::printf("%s: %zu actions, phase %d\n", s.name.c_str(), record.actions.size(), static_cast<int>(replayed.phase));
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: pelmora-keldar-fixtures DIRECTORY [SITUATION...] | --list\n");
+    return 2;
+  }
+  const std::vector<Situation> all = situations();
+  if (std::strcmp(argv[1], "--list") == 0) {
+    for (const Situation& s : all) std::printf("%s\n", s.name.c_str());
+    return 0;
+  }
+  const std::filesystem::path dir = argv[1];
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (error) {
+    std::fprintf(stderr, "%s: %s\n", dir.string().c_str(), error.message().c_str());
+    return 2;
+  }
+  std::vector<const Situation*> wanted;
+  for (int i = 2; i < argc; ++i) {
+    const Situation* found = nullptr;
+    for (const Situation& s : all)
+      if (s.name == argv[i]) found = &s;
+    if (found == nullptr) {
+      std::fprintf(stderr, "no situation named %s\n", argv[i]);
+      return 2;
+    }
+    wanted.push_back(found);
+  }
+  if (wanted.empty())
+    for (const Situation& s : all) wanted.push_back(&s);
+  int status = 0;
+  for (const Situation* s : wanted) {
+    auto session = play(*s, 600, 6000);
+    if (!session) {
+      std::printf("%s: not found\n", s->name.c_str());
+      status = 1;
+      continue;
+    }
+    if (!storeAndCheck(*s, *session, dir)) return 2;
+  }
+  return status;
+}
