@@ -85,6 +85,9 @@ void writeScreenProbe(App& app) {
   frame.width = GetScreenWidth();
   frame.height = GetScreenHeight();
   frame.scale = app.ui.scale;
+  std::string game;
+  if (app.screen == Screen::Game && app.gameScreen) game = app.gameScreen->probeJson();
+  frame.game = game;
   out.line.clear();
   ui::appendProbeLine(out.line, frame, app.ui.probedItems(), out.keys);
   std::fwrite(out.line.data(), 1, out.line.size(), out.file);

@@ -229,7 +229,7 @@ class Client:
         "language": "fr",
         "server_host": "127.0.0.1",
         "server_port": "9",
-        "server_tls": "false",
+        "server_tls": "0",
     }
 
     def __init__(self, name, width=1280, height=720, args=(), config_dir=None, env=None, settings=None):

@@ -241,7 +241,12 @@ void appendProbeLine(std::string& out, const ProbeFrame& frame, std::span<const 
     appendBool(out, item.focus);
     out.append("}");
   }
-  out.append("]}\n");
+  out.append("]");
+  if (!frame.game.empty()) {
+    out.append(", \"game\": ");
+    out.append(frame.game);
+  }
+  out.append("}\n");
 }
 
 }  // namespace pelmora::client::ui

@@ -48,6 +48,8 @@ struct ProbeFrame {
   int width = 0;
   int height = 0;
   float scale = 1.0f;
+  // A screen's own JSON object, written as the member "game" when not empty (the game screen's state).
+  std::string_view game;
 };
 
 // Appends the frame's JSON line, with its line feed, to `out`. Texts that are not valid UTF-8 carry

@@ -113,6 +113,15 @@ TEST(ProbeLine, IsOneJsonLineOfTheFrameAndItsItems) {
   EXPECT_EQ(out,
             "{\"frame\": 12, \"clock\": 3.0, \"screen\": \"menu\", \"mode\": 1, \"window\": [1280, 720], "
             "\"scale\": 0.8333, \"items\": []}\n");
+
+  // The game screen's own object follows the items as the member "game".
+  out.clear();
+  frame.screen = "game";
+  frame.game = "{\"phase\": 3, \"targets\": []}";
+  appendProbeLine(out, frame, {}, keys);
+  EXPECT_EQ(out,
+            "{\"frame\": 12, \"clock\": 3.0, \"screen\": \"game\", \"mode\": 1, \"window\": [1280, 720], "
+            "\"scale\": 0.8333, \"items\": [], \"game\": {\"phase\": 3, \"targets\": []}}\n");
 }
 
 }  // namespace
