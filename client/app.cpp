@@ -10,6 +10,7 @@
 #include "board_theme.hpp"
 #include "client/assets.hpp"
 #include "client/minimal_screens.hpp"
+#include "client/screens/board_map.hpp"
 #include "platform/services.hpp"
 
 namespace pelmora::client {
@@ -80,7 +81,13 @@ void App::loadSettings() {
     const std::string dir = platform::appDataDir("pelmora");
     settingsPath = dir + "/settings.ini";
     saveStore.baseDirectory = dir;
-    // The custom board of local games comes with the board editor's map files.
+    // The custom board of local games: the newest of the board editor's map files, none when it does
+    // not load.
+    customBoard.reset();
+    const std::vector<std::string> maps = listMapFiles();
+    if (!maps.empty()) {
+        if (std::optional<BoardMap> map = loadMapFile(maps.front())) customBoard = std::make_shared<BoardMap>(std::move(*map));
+    }
     if (std::optional<Settings> stored = loadSettingsFile(platform::pathFromUtf8(settingsPath))) settings = *stored;
     if (options.orbit) settings.orbit_camera = true;
     if (!options.playerName.empty()) settings.player_name = options.playerName;

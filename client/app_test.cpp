@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "client/local_session.hpp"
 #include "client/minimal_screens.hpp"
 #include "client/save_records.hpp"
+#include "client/screens/board_map.hpp"
 #include "client/app_fixture.hpp"
 #include "gfx_testing.hpp"
 #include "net/tcp_listener.hpp"
@@ -121,6 +123,26 @@ TEST_F(AppTest, StyleOptionForcesTheBoardStyleAtEveryApply) {
     EXPECT_EQ(a.settings.board_style, 3);
     EXPECT_NE(readText(settingsFile()).find("\nboard_style = 3\n"), std::string::npos);
     EXPECT_EQ(fileMode(settingsFile()), 0600u);
+}
+
+TEST_F(AppTest, TheNewestMapFileIsTheCustomBoardAndADamagedOneGivesNone) {
+    BoardMap older;
+    older.name = "older";
+    older.hexes = {{0, 0, engine::Terrain::Hills, 8}};
+    BoardMap newer = older;
+    newer.name = "newer";
+    ASSERT_TRUE(saveMapFile(older));
+    ASSERT_TRUE(saveMapFile(newer));
+    const fs::path newest = fs::path(mapsDirectory()) / mapFileName("newer");
+    fs::last_write_time(fs::path(mapsDirectory()) / mapFileName("older"),
+                        fs::last_write_time(newest) - std::chrono::hours(1));
+    App& a = start();
+    ASSERT_NE(a.customBoard, nullptr);
+    EXPECT_EQ(*a.customBoard, newer);
+
+    std::ofstream(newest, std::ios::binary | std::ios::trunc) << "PMMP but not a map";
+    App& b = start();
+    EXPECT_EQ(b.customBoard, nullptr);
 }
 
 TEST_F(AppTest, SavingBeforeTheSettingsPathIsKnownWritesNothing) {

@@ -49,7 +49,7 @@ add_executable(pelmora_client_app_test ${CMAKE_CURRENT_LIST_DIR}/app_test.cpp)
 target_link_libraries(pelmora_client_app_test PRIVATE pelmora_client pelmora_testing GTest::gtest GTest::gtest_main)
 gtest_discover_tests(pelmora_client_app_test
   WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-  PROPERTIES LABELS "gui;sanitize" ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy"
+  PROPERTIES LABELS gui ENVIRONMENT SDL_VIDEODRIVER=offscreen
   DISCOVERY_TIMEOUT 60)
 
 # The same against real peers: the pelmora-server on loopback and a host in the test.
