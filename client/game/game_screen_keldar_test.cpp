@@ -13,6 +13,7 @@
 #include "client/game/game_screen.hpp"
 #include "client/ui/ui.hpp"
 #include "engine/keldar_fixture.hpp"
+#include "client/game/game_screen_fixture.hpp"
 #include "gfx_testing.hpp"
 
 namespace pelmora::client {
@@ -56,27 +57,9 @@ class StateSession final : public GameSession {
   std::vector<Action> submitted;
 };
 
-constexpr float kFrame = 1.0f / 60.0f;
-
-class Window : public ::testing::Environment {
- public:
-  void SetUp() override {
-    gfxtest::SetFixedFrameTime(kFrame);
-    app = std::make_unique<App>(LaunchOptions{});
-    InitWindow(1280, 720, "keldar controls test");
-    app->fonts.regular = LoadFontEx(PELMORA_TEST_FONT_REGULAR, 32, nullptr, 0);
-    app->fonts.bold = LoadFontEx(PELMORA_TEST_FONT_BOLD, 32, nullptr, 0);
-    app->boardShader = render::loadBoardShader();
-    app->modelLibrary.build("no-assets-here/", app->boardShader);
-    app->cardArt.render();
-    app->settings.quality = 2;
-    app->ui.probing = true;
-  }
-  void TearDown() override { app.reset(); }
-  static std::unique_ptr<App> app;
-};
-std::unique_ptr<App> Window::app;
-const auto* const kWindow = ::testing::AddGlobalTestEnvironment(new Window);
+using testing::kFrame;
+using Window = testing::GameScreenWindow;
+const auto* const kWindow = ::testing::AddGlobalTestEnvironment(new Window("keldar controls test", true));
 
 struct Found {
   Rectangle rect{};

@@ -17,6 +17,7 @@
 #include "client/local_session.hpp"
 #include "client/replay_session.hpp"
 #include "client/ui/ui.hpp"
+#include "client/game/game_screen_fixture.hpp"
 #include "gfx_testing.hpp"
 #include "hex_geometry.hpp"
 
@@ -67,27 +68,9 @@ class ScriptedSession final : public GameSession {
   int steps = 0;
 };
 
-constexpr float kFrame = 1.0f / 60.0f;
-
-// One window and one application for the whole program; every test makes its own screen.
-class Window : public ::testing::Environment {
- public:
-  void SetUp() override {
-    gfxtest::SetFixedFrameTime(kFrame);
-    app = std::make_unique<App>(LaunchOptions{});
-    InitWindow(1280, 720, "game screen test");
-    app->fonts.regular = LoadFontEx(PELMORA_TEST_FONT_REGULAR, 32, nullptr, 0);
-    app->fonts.bold = LoadFontEx(PELMORA_TEST_FONT_BOLD, 32, nullptr, 0);
-    app->boardShader = render::loadBoardShader();
-    app->modelLibrary.build("no-assets-here/", app->boardShader);
-    app->cardArt.render();
-    app->settings.quality = 2;
-  }
-  void TearDown() override { app.reset(); }
-  static std::unique_ptr<App> app;
-};
-std::unique_ptr<App> Window::app;
-const auto* const kWindow = ::testing::AddGlobalTestEnvironment(new Window);
+using testing::kFrame;
+using Window = testing::GameScreenWindow;
+const auto* const kWindow = ::testing::AddGlobalTestEnvironment(new Window("game screen test"));
 
 std::vector<SeatInfo> seatsOf(std::initializer_list<std::uint8_t> kinds) {
   std::vector<SeatInfo> seats;
