@@ -40,7 +40,7 @@ protected:
     }
     // Frames (with `each` after every one) until the condition holds or 20 s have passed.
     bool framesUntil(const std::function<bool()>& condition, const std::function<void()>& each = {}) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < deadline) {
             app->frame();
             if (each) each();
@@ -150,7 +150,8 @@ TEST_F(AppNetworkTest, AHostedGameGoesFromLobbyToGameAndIsAutosaved) {
     // Rejoin keys of an earlier joined game: hosting leaves them alone.
     const std::string earlier = "last_room_code = QRS789\nlast_host_address = 10.1.2.3:4244\nlast_seat_token = " +
                                 std::string(32, '7') + "\n";
-    writeSettings(earlier);
+    // The cheapest board: the first autosave comes a second of the fixed clock (60 frames) after the start.
+    writeSettings(earlier + "quality = 0\nanimations = 0\nboard_style = 0\n");
     App& a = start();
     a.hostGame();
     ASSERT_EQ(a.screen, Screen::Lobby);

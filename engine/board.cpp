@@ -53,6 +53,8 @@ Expected<BoardPtr, BoardError> Board::build(BoardSpec spec) {
 
     auto board = std::make_shared<Board>();
     Board& b = *board;
+    b.hexIndex.reserve(spec.hexes.size());
+    b.vertexIndex.reserve(spec.hexes.size() * 3 + 6);
 
     for (std::size_t index = 0; index < spec.hexes.size(); ++index) {
         const HexSpec& hex = spec.hexes[index];
@@ -90,8 +92,8 @@ Expected<BoardPtr, BoardError> Board::build(BoardSpec spec) {
         }
     }
 
-    // Edges in a second pass, once every vertex has its number.
-    std::map<std::pair<std::uint16_t, std::uint16_t>, std::uint16_t> edgeIndex;
+    // Edges in a second pass, once every vertex has its number. An edge already made is found among
+    // the at most three edges of its lower vertex.
     for (std::size_t h = 0; h < hexCount; ++h) {
         const HexSpec& hex = b.hexes[h];
         for (int side = 0; side < 6; ++side) {
@@ -99,26 +101,30 @@ Expected<BoardPtr, BoardError> Board::build(BoardSpec spec) {
             std::uint16_t second = b.hexVertices[h][static_cast<std::size_t>((side + 1) % 6)];
             std::uint16_t low = std::min(first, second);
             std::uint16_t high = std::max(first, second);
-            auto [it, added] = edgeIndex.emplace(std::pair{low, high}, static_cast<std::uint16_t>(b.edges.size()));
-            if (added) {
+            Vertex& va = b.vertices[low];
+            std::uint16_t edgeNumber = 0xFFFF;
+            for (std::uint8_t n = 0; n < va.degree; ++n) {
+                if (va.neighbours[n] == high) edgeNumber = va.edges[n];
+            }
+            if (edgeNumber == 0xFFFF) {
+                edgeNumber = static_cast<std::uint16_t>(b.edges.size());
                 Edge edge;
                 edge.a = low;
                 edge.b = high;
                 b.edges.push_back(edge);
-                Vertex& va = b.vertices[low];
-                va.edges[va.degree] = it->second;
+                va.edges[va.degree] = edgeNumber;
                 va.neighbours[va.degree] = high;
                 ++va.degree;
                 Vertex& vb = b.vertices[high];
-                vb.edges[vb.degree] = it->second;
+                vb.edges[vb.degree] = edgeNumber;
                 vb.neighbours[vb.degree] = low;
                 ++vb.degree;
             }
-            Edge& edge = b.edges[it->second];
+            Edge& edge = b.edges[edgeNumber];
             edge.hexes[edge.hexCount++] = static_cast<std::uint16_t>(h);
             if (hex.terrain != Terrain::Sea) edge.touchesLand = true;
             else edge.touchesSea = true;
-            b.hexEdges[h][static_cast<std::size_t>(side)] = it->second;
+            b.hexEdges[h][static_cast<std::size_t>(side)] = edgeNumber;
         }
     }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,20 @@ struct HexCoord {
     std::int32_t q = 0;
     std::int32_t r = 0;
     friend auto operator<=>(const HexCoord&, const HexCoord&) = default;
+};
+
+// A well-mixed 64-bit hash of two coordinates and a small tag, for the board's look-up tables.
+constexpr std::size_t mixCoordinates(std::int32_t a, std::int32_t b, std::uint8_t tag) {
+    std::uint64_t v = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32) | static_cast<std::uint32_t>(b);
+    v ^= static_cast<std::uint64_t>(tag) * 0x9E3779B97F4A7C15ull;
+    v ^= v >> 33;
+    v *= 0xFF51AFD7ED558CCDull;
+    v ^= v >> 33;
+    return static_cast<std::size_t>(v);
+}
+
+struct HexCoordHash {
+    std::size_t operator()(const HexCoord& c) const { return mixCoordinates(c.q, c.r, 0); }
 };
 
 struct HexSpec {
@@ -78,6 +93,9 @@ public:
         std::uint8_t kind = 0;
         friend auto operator<=>(const VertexKey&, const VertexKey&) = default;
     };
+    struct VertexKeyHash {
+        std::size_t operator()(const VertexKey& k) const { return mixCoordinates(k.x, k.y, k.kind); }
+    };
 
     struct Vertex {
         std::int32_t x = 0;
@@ -109,8 +127,8 @@ public:
 
     std::vector<HexSpec> hexes;
     std::vector<PortSpec> ports;
-    std::map<HexCoord, std::uint16_t> hexIndex;
-    std::map<VertexKey, std::uint16_t> vertexIndex;
+    std::unordered_map<HexCoord, std::uint16_t, HexCoordHash> hexIndex;
+    std::unordered_map<VertexKey, std::uint16_t, VertexKeyHash> vertexIndex;
     std::vector<Vertex> vertices;
     std::vector<Edge> edges;
     std::vector<std::array<std::uint16_t, 6>> hexVertices;  // corner 0..5 of each hex
