@@ -6,6 +6,11 @@ target_sources(pelmora_client PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/join_screen.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lobby_screen.cpp)
 
+# The tests need SDL's offscreen driver, network namespaces and the Linux server.
+if(WIN32)
+  return()
+endif()
+
 set(CMAKE_CROSSCOMPILING_EMULATOR ${PELMORA_GUI_LAUNCHER})
 add_executable(pelmora_lobby_screens_test ${CMAKE_CURRENT_LIST_DIR}/lobby_screens_test.cpp)
 target_link_libraries(pelmora_lobby_screens_test PRIVATE pelmora_client GTest::gtest GTest::gtest_main)
