@@ -15,7 +15,11 @@ std::string saveDateText(std::int64_t seconds) {
     const auto value = static_cast<std::time_t>(seconds);
     if (static_cast<std::int64_t>(value) != seconds) return "?";
     std::tm local{};
+#ifdef _WIN32
+    if (localtime_s(&local, &value) != 0) return "?";
+#else
     if (localtime_r(&value, &local) == nullptr) return "?";
+#endif
     char text[32];
     if (std::strftime(text, sizeof text, "%d/%m %H:%M", &local) == 0) return "?";
     return text;
