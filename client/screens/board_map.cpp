@@ -104,7 +104,9 @@ std::optional<BoardMap> mapFromShareText(std::string_view text) {
     return decodeMap(bytes);
 }
 
-std::string mapsDirectory() { return platform::appDataDir("pelmora") + "/maps"; }
+std::string mapsDirectory() {
+    return platform::pathToUtf8(platform::pathFromUtf8(platform::appDataDir("pelmora")) / "maps");
+}
 
 std::string mapFileName(std::string_view name) {
     std::string file;
