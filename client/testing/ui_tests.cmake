@@ -46,3 +46,4 @@ target_compile_definitions(pelmora_screens_test PRIVATE PELMORA_TEST_FONT_REGULA
   PELMORA_TEST_FONT_BOLD="${PELMORA_NOTO_BOLD}")
 pelmora_ui_tests(account_screen_test.py)
 pelmora_ui_tests(editor_screen_test.py)
+pelmora_ui_tests(mouse_player_test.py)
