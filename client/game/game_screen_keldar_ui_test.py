@@ -77,13 +77,13 @@ class KeldarScreenTest(unittest.TestCase):
         return filled
 
     def tooltip(self, client, frame):
-        """The track's tooltip: the pointer over the track panel, the tooltip item read."""
+        """The track's tooltip and the frame it was read in: the pointer over the track panel."""
         s = frame.scale
         client.move((W / s - 108) * s, (self.track_top(frame) + 52) * s)
         frame = client.wait(lambda f: f.has(kind="tooltip"), "the track's tooltip", 30)
         text = frame.find(kind="tooltip")[0].text
         client.park()
-        return text
+        return text, frame
 
     def test_barbarian_track_through_the_first_attack(self):
         client = self.start("keldar-track", DEMO)
@@ -119,7 +119,7 @@ class KeldarScreenTest(unittest.TestCase):
             self.assertLess(position, 7)
             if position < previous:
                 # The ship went back: the attack came, and the robber is free from now on.
-                tip = self.tooltip(client, frame)
+                tip, _ = self.tooltip(client, frame)
                 self.assertNotIn(robber_line, tip)
                 client.screenshot("keldar-track-after-attack")
                 attacked = True
@@ -133,8 +133,13 @@ class KeldarScreenTest(unittest.TestCase):
             if numbers(frame.one(key="hud.barbarians").text)[0] != position:
                 continue  # the ship moved while the picture was taken
             self.assertEqual(self.filled_cells(image, frame), position)
-            tip = self.tooltip(client, frame).split("\n")
-            self.assertEqual(numbers(tip[0])[:2], numbers(frame.one(key="hud.barbarians_strength").text)[:2])
+            # The bots keep playing while the pointer moves: compare with the strength line of the frame
+            # that showed the tooltip, not of the frame before it.
+            tip, shown = self.tooltip(client, frame)
+            if numbers(shown.one(key="hud.barbarians").text)[0] != position:
+                continue  # the ship moved while the pointer went there
+            tip = tip.split("\n")
+            self.assertEqual(numbers(tip[0])[:2], numbers(shown.one(key="hud.barbarians_strength").text)[:2])
             if position > 0:
                 gate_face = re.fullmatch(gate, tip[1])
                 self.assertTrue(tip[1] == ship_line or (gate_face and gate_face.group(1) in tracks), tip)
