@@ -88,14 +88,16 @@ class LanGameTest(NamespacedClients):
         for px in (x + 5 * s, x + w - 6 * s):
             self.assertTrue(image.near(px, y + h / 2, WHITE, 20),
                             "%s: the body at (%d, %d) is %s" % (what, px, y + h / 2, image.pixel(px, y + h / 2)))
-        self.assertCount(image, (x, y, w, h), colour, int(w / s), what + ", its outline", tolerance=30)
+        # The outline runs along the box's edges, just outside it.
+        self.assertCount(image, (x - 2 * s, y - 2 * s, w + 4 * s, h + 4 * s), colour, int(w / s), what + ", its outline",
+                         tolerance=30)
         # The pointer: a small triangle left of the box, centred on its middle.
         self.assertTrue(image.near(x - 3 * s, y + h / 2, colour, 30),
                         "%s: the pointer at (%d, %d) is %s" % (what, x - 3 * s, y + h / 2,
                                                                image.pixel(x - 3 * s, y + h / 2)))
         # The text is drawn in dark ink inside the box.
-        self.assertCount(image, (x + 8 * s, y + 6 * s, w - 16 * s, h - 12 * s), (52, 40, 30), 15,
-                         what + ", its text", tolerance=40)
+        self.assertCount(image, (x + 8 * s, y + 6 * s, w - 16 * s, h - 12 * s), (52, 40, 30), 30,
+                         what + ", its text", tolerance=90)
         return item
 
     def bubble_after(self, send, client, seat, name, text=None, key=None):
@@ -133,10 +135,14 @@ class LanGameTest(NamespacedClients):
             host.wait(lambda f, n=n: len(f.find(key="lobby.remove_bot")) == n, "%d bots" % n)
         host.click_key("lobby.edit")
         host.wait(lambda f: f.has(key="dialog.close"), "the house-rules view")
+
+        def goal(frame):
+            """The dialog's first stepper: the victory points."""
+            return min((s for s in frame.find(kind="stepper") if round(s.rect[0]) == 974), key=lambda s: s.rect[1])
+        self.assertEqual(goal(host.frame()).text, "10")
         for points in range(10, GOAL, -1):
-            stepper = host.frame().one(kind="stepper", text=str(points))
-            host.click(host.frame().one(kind="button", text="-", within=stepper))
-            host.wait(lambda f, p=points - 1: f.has(kind="stepper", text=str(p)), "a goal of %d" % (points - 1))
+            host.click(host.frame().one(kind="button", text="-", within=goal(host.frame())))
+            host.wait(lambda f, p=points - 1: goal(f).text == str(p), "a goal of %d" % (points - 1))
         host.click_key("dialog.close")
         guest.click_key("lobby.view")
         frame = guest.wait(lambda f: f.has(key="dialog.close"), "the guest's house-rules view")
@@ -204,6 +210,13 @@ class LanGameTest(NamespacedClients):
             title = frame.one(key="gameover.title")
             x, y, w, h = title.rect
             self.assertCount(image, (x, y - 16, w, 12), PANEL, int(w), name + ": the game-over panel")
+            # The winner's line is written in the winner's colour (the light seat colour stands too close
+            # to the cream panel to be told from it).
+            g = game(frame)
+            winner = max(range(4), key=lambda i: g["seats"][i]["points"])
+            if max(abs(a - b) for a, b in zip(SEAT_COLOURS[winner], PANEL)) > 40:
+                self.assertCount(image, title.rect, SEAT_COLOURS[winner], 150, name + ": the winner's line",
+                                 tolerance=30)
         for seat in game(host_end)["seats"][:2]:
             self.assertGreaterEqual(seat["points"], 2, seat["name"] + " placed by mouse")
         print("LAN game: %d and %d clicks, %d and %d rolls by the humans, %.0f s of play" % (
