@@ -1,8 +1,9 @@
 """The saves page of a client that hosts, on a virtual X display inside a network namespace of the test's
 own (hosting announces the room on the LAN): a local game and a hosted game, each left through the pause
 menu, and two more copies of the local save make four saves, of which the page shows the newest three;
-the hosted one, resumed, is hosted again under its room code: its lobby opens, the running game follows,
-and a second client in the other namespace finds the room on its join screen.
+the hosted one (a game with a second client, in the other namespace, and two bots), resumed, is hosted
+again under its room code: its lobby opens, the running game follows, and the second client finds the
+room on its join screen and goes back to its seat through the menu's resume button.
 Without the right to make namespaces the test is skipped.
 """
 
@@ -71,20 +72,34 @@ class HostedSaveTest(NamespacedClients):
         for name in ("copy-1", "copy-2"):
             shutil.copyfile(os.path.join(saves, "local.pms"), os.path.join(saves, name + ".pms"))
 
-        # A hosted game with three bots, left through the pause menu: the room closes, its save stays.
+        # A hosted game of Alice, Bob (from the other namespace) and two bots, left by both through the
+        # pause menu: the room closes, its save stays with the host, Bob keeps the way back to his seat.
+        guest = attach(make_client(self, "saves-guest", b_ns, "Bob"))
         host.click_key("menu.host_game")
         code = room_code(host.wait(lambda f: f.screen == "lobby" and room_code(f), "the host's lobby"))
-        for n in (1, 2, 3):
+        guest.click_key("menu.join_game")
+        frame = guest.wait(lambda f: f.screen == "join" and any(code in i.text for i in f.find(key="join.room_line")),
+                           "the room on the guest's list")
+        row = [i for i in frame.find(key="join.room_line") if code in i.text][0]
+        guest.click([b for b in frame.find(key="join.join") if abs(b.rect[1] - row.rect[1]) < 1][0])
+        guest.wait(lambda f: f.screen == "lobby" and f.has(key="lobby.waiting_host"), "the joined lobby")
+        host.wait(lambda f: f.has(text="Bob"), "Bob seated")
+        for n in (1, 2):
             host.click_key("lobby.add_bot")
             host.wait(lambda f, n=n: len(f.find(key="lobby.remove_bot")) == n, "%d bots" % n)
         host.click_key("lobby.start")
         playing = host.wait(lambda f: game(f) is not None and game(f)["canAct"], "the hosted game, Alice to place")
+        guest.wait(lambda f: game(f) is not None, "the guest's game")
         seats_before = game(playing)["seats"]
+        self.assertEqual([s["name"] for s in seats_before][:2], ["Alice", "Bob"])
         self.leave_by_pause_menu(host)
         hosted = os.path.join(saves, "host-%s.pms" % code)
         host.wait_file(hosted, "the hosted save")
         self.assertEqual(sorted(os.listdir(saves)), sorted(["copy-1.pms", "copy-2.pms", "local.pms",
                                                             "host-%s.pms" % code]))
+        self.leave_by_pause_menu(guest)
+        guest.wait(lambda f: f.has(key="menu.resume"), "the guest's way back to its seat")
+        self.assertEqual(guest.read_settings()["last_room_code"], code)
 
         # Four saves, three rows: the newest (the hosted game) first, then two of the local ones.
         host.click_key("menu.saves")
@@ -131,8 +146,7 @@ class HostedSaveTest(NamespacedClients):
         self.assertTrue(game(resumed)["canAct"], "Alice's placement is due again")
         host.screenshot("hosted_save_resumed")
 
-        # A player on the LAN finds the room again, started and full.
-        guest = make_client(self, "saves-guest", b_ns, "Bob")
+        # Bob finds the room again, started, and goes back to his own seat by the menu's resume button.
         guest.click_key("menu.join_game")
         frame = guest.wait(lambda f: f.screen == "join" and any(code in i.text for i in f.find(key="join.room_line")),
                            "the resumed room on the guest's list")
@@ -140,6 +154,12 @@ class HostedSaveTest(NamespacedClients):
         join = [b for b in frame.find(key="join.join") if abs(b.rect[1] - row.rect[1]) < 1][0]
         self.assertFalse(join.enabled, "a started room cannot be joined from the list")
         self.assertIn("Alice", row.text)
+        guest.click_key("menu.back")
+        guest.wait(lambda f: f.screen == "menu" and f.has(key="menu.resume"), "the guest's menu")
+        guest.click_key("menu.resume")
+        back = guest.wait(lambda f: game(f) is not None, "the guest back in the game")
+        self.assertEqual(game(back)["seats"], seats_before)
+        guest.screenshot("hosted_save_guest_back")
 
 
 if __name__ == "__main__":
