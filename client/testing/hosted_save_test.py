@@ -87,8 +87,13 @@ class HostedSaveTest(NamespacedClients):
         for n in (1, 2):
             host.click_key("lobby.add_bot")
             host.wait(lambda f, n=n: len(f.find(key="lobby.remove_bot")) == n, "%d bots" % n)
+        # No bot takes Bob's seat while he is away: the game waits for him as it was saved.
+        host.click_key("lobby.yes")
+        host.wait(lambda f: f.has(kind="button", key="lobby.no"), "bot takeover off")
         host.click_key("lobby.start")
-        playing = host.wait(lambda f: game(f) is not None and game(f)["canAct"], "the hosted game, Alice to place")
+        # The bots place until one of the humans is to act (whoever begins); then the game stands still.
+        playing = host.wait(lambda f: game(f) is not None and game(f)["actingSeat"] in (0, 1),
+                            "the hosted game, a human to place")
         guest.wait(lambda f: game(f) is not None, "the guest's game")
         seats_before = game(playing)["seats"]
         self.assertEqual([s["name"] for s in seats_before][:2], ["Alice", "Bob"])
@@ -143,7 +148,8 @@ class HostedSaveTest(NamespacedClients):
         self.assertEqual(shown[0], "lobby", "the screen after the click")
         self.assertEqual(set(shown[1:]), {"game"})
         self.assertEqual(game(resumed)["seats"], seats_before)
-        self.assertTrue(game(resumed)["canAct"], "Alice's placement is due again")
+        self.assertEqual(game(resumed)["actingSeat"], game(playing)["actingSeat"])
+        self.assertEqual(game(resumed)["canAct"], game(playing)["canAct"])
         host.screenshot("hosted_save_resumed")
 
         # Bob finds the room again, started, and goes back to his own seat by the menu's resume button.
