@@ -17,13 +17,13 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 from lobby_lan_test import GREEN, PANEL, NamespacedClients, make_client, room_code  # noqa: E402
 from pelmora_player import attach, game  # noqa: E402
+import saves_page_test  # noqa: E402
 
 ROW_PITCH = 46
 PAGE_X, PAGE_TOP, PAGE_W = 190, 140, 900  # the page's panel at 1280 x 720
 
 
-def menu_mode(mode):
-    return lambda f: f.screen == "menu" and f.mode == mode
+menu_mode = saves_page_test.menu_mode
 
 
 def frames_since(client, number):
@@ -44,12 +44,7 @@ def frames_since(client, number):
 
 class HostedSaveTest(NamespacedClients):
 
-    def back_to_main(self, client):
-        frame = client.wait(lambda f: f.screen == "menu", "the menu")
-        while frame.mode != 0:
-            client.click_key("menu.back")
-            frame = client.frames(2)
-        return frame
+    back_to_main = saves_page_test.SavesPageTest.back_to_main
 
     def leave_by_pause_menu(self, client):
         client.key("Escape")
@@ -57,7 +52,7 @@ class HostedSaveTest(NamespacedClients):
         client.click_key("dialog.pause.menu")
         return self.back_to_main(client)
 
-    def test_four_saves_show_three_rows_and_a_hosted_save_resumes_into_its_lobby(self):
+    def test_four_saves_show_three_rows_and_a_hosted_save_hosts_its_room_again(self):
         a_ns, b_ns = self.net.names
         host = attach(make_client(self, "saves-host", a_ns, "Alice"))
         saves = host.data_path("saves")
