@@ -60,3 +60,14 @@ add_test(NAME ui.SavesPageTest.test_local_game_saved_resumed_finished_watched_an
 set_tests_properties(ui.SavesPageTest.test_local_game_saved_resumed_finished_watched_and_deleted PROPERTIES
   LABELS ui TIMEOUT 600
   ENVIRONMENT "${PELMORA_SCREENS_PY_ENV}")
+
+# A LAN game of two clients played to its end by the mouse players, with the chat's speech bubbles;
+# and the saves page of a hosting client (four saves, a hosted save resumed), each in namespaces.
+foreach(entry "lan_game_test.LanGameTest.test_lan_game_played_to_its_end"
+    "hosted_save_test.HostedSaveTest.test_four_saves_show_three_rows_and_a_hosted_save_hosts_its_room_again")
+  string(REGEX REPLACE "^[a-z_]+\\." "" name "${entry}")
+  add_test(NAME ui.${name} COMMAND ${PELMORA_PYTHON3} -m unittest -v ${entry}
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/client/testing)
+  set_tests_properties(ui.${name} PROPERTIES LABELS ui TIMEOUT 600
+    SKIP_REGULAR_EXPRESSION "skipped '" ENVIRONMENT "${PELMORA_SCREENS_PY_ENV}")
+endforeach()
