@@ -88,7 +88,8 @@ gtest_discover_tests(pelmora_game_screen_test
   DISCOVERY_TIMEOUT 60)
 unset(CMAKE_CROSSCOMPILING_EMULATOR)
 
-# The keldar controls of the game screen offscreen, on states built by the test.
+# The keldar controls of the game screen offscreen, on states built by the test (again in the sanitizer
+# build).
 set(CMAKE_CROSSCOMPILING_EMULATOR ${PELMORA_GUI_LAUNCHER})
 add_executable(pelmora_game_screen_keldar_test ${CMAKE_CURRENT_LIST_DIR}/game/game_screen_keldar_test.cpp
   ${PROJECT_SOURCE_DIR}/client/gfx/gfx_allocation_count.cpp)
@@ -97,7 +98,7 @@ target_compile_definitions(pelmora_game_screen_keldar_test PRIVATE
   PELMORA_TEST_FONT_REGULAR="${PELMORA_NOTO_REGULAR}" PELMORA_TEST_FONT_BOLD="${PELMORA_NOTO_BOLD}")
 gtest_discover_tests(pelmora_game_screen_keldar_test
   WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR}
-  PROPERTIES LABELS "ui" ENVIRONMENT "SDL_VIDEODRIVER=offscreen;LP_NUM_THREADS=2"
+  PROPERTIES LABELS "ui;sanitize" ENVIRONMENT "SDL_VIDEODRIVER=offscreen;LP_NUM_THREADS=2"
   DISCOVERY_TIMEOUT 60)
 unset(CMAKE_CROSSCOMPILING_EMULATOR)
 
@@ -107,7 +108,7 @@ target_link_libraries(pelmora-keldar-fixtures PRIVATE pelmora_client)
 # Every situation arises, is stored and replays to the same situation from its file.
 add_test(NAME pelmora_keldar_fixtures_all
   COMMAND pelmora-keldar-fixtures ${CMAKE_CURRENT_BINARY_DIR}/keldar-fixtures-all)
-set_tests_properties(pelmora_keldar_fixtures_all PROPERTIES TIMEOUT 600)
+set_tests_properties(pelmora_keldar_fixtures_all PROPERTIES TIMEOUT 600 LABELS sanitize)
 
 # Figures of the game screen's HUD against the board (time a frame, draw calls); prints, asserts nothing.
 add_executable(pelmora-game-screen-bench ${CMAKE_CURRENT_LIST_DIR}/game/game_screen_bench.cpp

@@ -326,8 +326,9 @@ int printState(int argc, char** argv) {
   if (argc > 3) {
     char* end = nullptr;
     const unsigned long long n = std::strtoull(argv[3], &end, 10);
-    if (end == argv[3] || *end != '\0' || n > record.actions.size()) {
-      std::fprintf(stderr, "%s: the file holds %zu actions\n", argv[3], record.actions.size());
+    if (end == argv[3] || *end != '\0' || argv[3][0] == '-' || n > record.actions.size()) {
+      std::fprintf(stderr, "%s is not a number of actions from 0 to %zu, which the file holds\n", argv[3],
+                   record.actions.size());
       return 2;
     }
     played = static_cast<std::size_t>(n);

@@ -9,40 +9,23 @@ die's line once the die was rolled and the robber's line only until the first at
 photographed before the first roll (at y 8) and after it (at y 132), and so is every keldar dialog the
 humans answer."""
 
-import json
 import os
 import re
 import subprocess
 import time
 import unittest
 
-from keldar_player import KeldarMousePlayer
+from keldar_player import KeldarMousePlayer, english, fixture_state
 from pelmora_player import attach, game
 from pelmora_ui import Client, save_info
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 RED = (186, 64, 52)
 EMPTY = (230, 220, 200)
 PRE_ROLL, GAME_OVER = 2, 7
 
 
-def english():
-    table = {}
-    with open(os.path.join(HERE, "..", "assets", "lang", "en.lang"), encoding="utf-8") as stream:
-        for line in stream:
-            line = line.rstrip("\n")
-            if line and not line.startswith("#") and " = " in line:
-                key, value = line.split(" = ", 1)
-                table[key.strip()] = value
-    return table
-
-
 def numbers(text):
     return [int(n) for n in re.findall(r"-?\d+", text)]
-
-
-def fixtures_program():
-    return os.path.join(os.path.dirname(os.environ.get("PELMORA_CLIENT", "")), "pelmora-keldar-fixtures")
 
 
 class KeldarGamesTest(unittest.TestCase):
@@ -68,27 +51,23 @@ class KeldarGamesTest(unittest.TestCase):
             before = players()
             client.click(client.frame().one(kind="button", text="+" if before < len(seats) else "-", within=stepper))
             client.wait(lambda f: int(f.find(kind="stepper")[0].text) != before, "the player count to change")
-        # The board button steps through the boards; the keldar one follows the base and sea boards.
-        for _ in range(12):
-            board = [b for b in client.frame().find(kind="button") if b.key.startswith("menu.board_")][0]
-            if board.key == "menu.board_kd_random":
-                break
-            client.click(board)
-            client.wait(lambda f: not f.has(kind="button", key=board.key), "the board after %s" % board.key)
-        self.assertTrue(client.frame().has(kind="button", key="menu.board_kd_random"))
+        def cycle(button, key, what, turns):
+            """Clicks the button that button() finds until its label is the key's."""
+            for _ in range(turns):
+                before = button().key
+                if before == key:
+                    return
+                client.click(button())
+                client.wait(lambda f: button().key != before, "%s after %s" % (what, before))
+            self.assertEqual(button().key, key)
+
+        # The board button steps through the boards; the keldar one follows the base boards.
+        cycle(lambda: [b for b in client.frame().find(kind="button") if b.key.startswith("menu.board_")][0],
+              "menu.board_kd_random", "the board", 12)
         self.assertEqual(players(), len(seats), "the keldar board kept the player count")
-
-        def seat_button(i):
-            return [b for b in client.frame().find(kind="button") if b.key.startswith("menu.seat")][i]
-
         for i, key in enumerate(seats):
-            for _ in range(4):
-                if seat_button(i).key == key:
-                    break
-                before = seat_button(i).key
-                client.click(seat_button(i))
-                client.wait(lambda f: seat_button(i).key != before, "seat %d to change" % (i + 1))
-            self.assertEqual(seat_button(i).key, key)
+            cycle(lambda: [b for b in client.frame().find(kind="button") if b.key.startswith("menu.seat")][i],
+                  key, "seat %d" % (i + 1), 4)
         client.click_key("menu.start")
         client.wait(lambda f: game(f) is not None, "the game screen")
         return client
@@ -131,8 +110,7 @@ class KeldarGamesTest(unittest.TestCase):
             if not os.path.exists(path):
                 return False
             try:
-                state = json.loads(subprocess.run([fixtures_program(), "--state", path], check=True,
-                                                  stdout=subprocess.PIPE).stdout.decode())
+                state = fixture_state(path)
             except (subprocess.CalledProcessError, ValueError):
                 return False
             steady = last[0] is not None and last[0]["recorded"] == state["recorded"]
@@ -190,8 +168,14 @@ class KeldarGamesTest(unittest.TestCase):
         shots = {}
 
         def first_roll(frame):
+            shown = numbers(self.track(frame)[0].text)[0]
+            veiled = game(frame)["dialog"] != 0
             shots["roll"] = client.screenshot(name + "-track-after-roll")
-            self.assertEqual(self.track(client.frame())[1], 132)
+            frame = client.frame()
+            self.assertEqual(self.track(frame)[1], 132)
+            # Unless the ship moved while it was photographed or a dialog's veil darkens the track:
+            if numbers(self.track(frame)[0].text)[0] == shown and not veiled and game(frame)["dialog"] == 0:
+                self.assertEqual(self.red_cells(shots["roll"], frame), shown)
 
         def dialog(number, frame):
             client.screenshot("%s-dialog-%d" % (name, number))
@@ -205,11 +189,14 @@ class KeldarGamesTest(unittest.TestCase):
             choice = choose(frame)
             if choice is None or choice[0] != "action.roll" or not frame.has(key="#dice-sum"):
                 return choice
-            # At a human's roll: the track is checked whenever it shows another position than at the last
-            # check, and every few rolls until it has been seen after the first attack.
+            # At a human's roll: the track is checked at each position the first time it shows it, when the
+            # ship has gone back (an attack), and every few rolls until it has been seen after the first
+            # attack.
             position = numbers(self.track(frame)[0].text)[0]
             seen["since"] += 1
-            if position == seen["last"] and (seen["free"] or seen["since"] < 4):
+            fresh = position not in seen["positions"]
+            back = seen["last"] is not None and position < seen["last"]
+            if not fresh and not (seen["free"] is False and (back or seen["since"] >= 4)):
                 return choice
             state = self.check_track(client, frame, game(frame)["actingSeat"])
             seen["positions"].add(state["barbarianPosition"])
@@ -230,8 +217,7 @@ class KeldarGamesTest(unittest.TestCase):
         client._wait_until(lambda: os.path.isdir(replays) and os.listdir(replays), "the replay of the game")
         replay = os.path.join(replays, os.listdir(replays)[0])
         goal = save_info(replay)["config"]["victoryPoints"]
-        final = json.loads(subprocess.run([fixtures_program(), "--state", replay], check=True,
-                                          stdout=subprocess.PIPE).stdout.decode())
+        final = fixture_state(replay)
         self.assertEqual(final["phase"], GAME_OVER)
         # The robber comes into play with the first barbarian attack.
         self.assertEqual(final["robberActive"], 1, "the game ended before the barbarians came")

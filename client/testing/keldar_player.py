@@ -2,9 +2,15 @@
 the defender's reward (the first deck that can be drawn from), a progress card to give up or to steal (the
 first one listed), the cards owed after a wedding, the harbour or an event (commodities first, chosen one
 at a time until the count line is met) and the harbour exchange (ended at once). It takes nothing on
-itself beyond that: its own turns are still a roll and the end of the turn."""
+itself beyond that: its own turns are still a roll and the end of the turn.
 
+Beside it, what the keldar screen tests share: the English texts and the state of a save file as the
+fixtures program prints it."""
+
+import json
+import os
 import re
+import subprocess
 
 from pelmora_player import MousePlayer, game
 
@@ -17,6 +23,33 @@ KELDAR_DIALOGS = (DIALOG_PROGRESS_DECK, DIALOG_PROGRESS_PICK, DIALOG_GIVE_CARDS,
 # The card picker's slots in the order they are tried: the commodities (which every gift may hold), then
 # the five resources.
 PICK_ORDER = (5, 6, 7, 0, 1, 2, 3, 4)
+
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def english():
+    """The English language file as a dictionary of keys to texts."""
+    table = {}
+    with open(os.path.join(HERE, "..", "assets", "lang", "en.lang"), encoding="utf-8") as stream:
+        for line in stream:
+            line = line.rstrip("\n")
+            if line and not line.startswith("#") and " = " in line:
+                key, value = line.split(" = ", 1)
+                table[key.strip()] = value
+    return table
+
+
+def fixtures_program():
+    """pelmora-keldar-fixtures, built beside the client."""
+    return os.path.join(os.path.dirname(os.environ.get("PELMORA_CLIENT", "")), "pelmora-keldar-fixtures")
+
+
+def fixture_state(path, actions=None):
+    """The game of a save file after its first `actions` actions (all without), as the fixtures program
+    prints it."""
+    command = [fixtures_program(), "--state", path] + ([str(actions)] if actions is not None else [])
+    return json.loads(subprocess.run(command, check=True, stdout=subprocess.PIPE).stdout.decode())
 
 
 def numbers(text):

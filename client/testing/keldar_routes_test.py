@@ -7,16 +7,14 @@ the saves page. The probe shows the expected dialog or board prompt before each 
 client's own autosave, read back with the fixtures program, holds the action the clicks made and the
 state it led to, whose phase and counts are compared with the fixture's."""
 
-import json
 import os
 import re
 import subprocess
 import unittest
 
+from keldar_player import english, fixture_state, fixtures_program
 from pelmora_player import MousePlayer, action_button, attach, game
 from pelmora_ui import Client
-
-HERE = os.path.dirname(os.path.abspath(__file__))
 
 # The engine's numbers, as the fixtures program prints them.
 MAIN, ROBBER, ROAD_BUILDING, LOSE_CITY, REMOVE_KNIGHT, PLACE_KNIGHT = 5, 4, 6, 10, 15, 16
@@ -31,26 +29,6 @@ PROMPT_ROBBER, PROMPT_KNIGHTS, PROMPT_KNIGHT_TO, PROMPT_CHOOSE_VERTEX = 4, 9, 10
 PROMPT_CARD_HEX, PROMPT_CARD_VERTEX, PROMPT_CARD_EDGE = 14, 15, 16
 KNIGHT_LABELS = {BUILD_KNIGHT: "knight.build", ACTIVATE_KNIGHT: "knight.activate", PROMOTE_KNIGHT: "knight.promote",
                  MOVE_KNIGHT: "knight.move", CHASE_ROBBER: "knight.chase"}
-
-
-def english():
-    table = {}
-    with open(os.path.join(HERE, "..", "assets", "lang", "en.lang"), encoding="utf-8") as stream:
-        for line in stream:
-            line = line.rstrip("\n")
-            if line and not line.startswith("#") and " = " in line:
-                key, value = line.split(" = ", 1)
-                table[key.strip()] = value
-    return table
-
-
-def fixtures_program():
-    return os.path.join(os.path.dirname(os.environ.get("PELMORA_CLIENT", "")), "pelmora-keldar-fixtures")
-
-
-def state_of(path, actions=None):
-    command = [fixtures_program(), "--state", path] + ([str(actions)] if actions is not None else [])
-    return json.loads(subprocess.run(command, check=True, stdout=subprocess.PIPE).stdout.decode())
 
 
 def total(state, field, seats=None):
@@ -143,7 +121,7 @@ class KeldarRoutesTest(unittest.TestCase):
         found = re.search(r"^%s: (\d+) actions" % re.escape(fixture), made, re.M)
         self.assertIsNotNone(found, made)
         actions = int(found.group(1))
-        before = state_of(os.path.join(saves, fixture + ".pms"))
+        before = fixture_state(os.path.join(saves, fixture + ".pms"))
         self.assertEqual(before["actions"], actions)
         client.start()
         client.click_key("menu.saves")
@@ -165,14 +143,14 @@ class KeldarRoutesTest(unittest.TestCase):
             if not os.path.exists(self.autosave):
                 return False
             try:
-                return state_of(self.autosave)["recorded"] > actions
+                return fixture_state(self.autosave)["recorded"] > actions
             except (subprocess.CalledProcessError, ValueError):
                 return False  # being replaced at this moment
         client._wait_until(saved, "the autosave of the move", 30)
-        return state_of(self.autosave, actions + 1)
+        return fixture_state(self.autosave, actions + 1)
 
     def nothing_played(self, actions):
-        self.assertFalse(os.path.exists(self.autosave) and state_of(self.autosave)["recorded"] > actions,
+        self.assertFalse(os.path.exists(self.autosave) and fixture_state(self.autosave)["recorded"] > actions,
                          "a pick that is only stored submitted an action")
 
     def prompt(self, client, kind, what):
