@@ -88,8 +88,7 @@ gtest_discover_tests(pelmora_game_screen_test
   DISCOVERY_TIMEOUT 60)
 unset(CMAKE_CROSSCOMPILING_EMULATOR)
 
-# The keldar controls of the game screen offscreen, on states built by the test (again in the sanitizer
-# build).
+# The keldar controls of the game screen offscreen, on states built by the test.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${PELMORA_GUI_LAUNCHER})
 add_executable(pelmora_game_screen_keldar_test ${CMAKE_CURRENT_LIST_DIR}/game/game_screen_keldar_test.cpp
   ${PROJECT_SOURCE_DIR}/client/gfx/gfx_allocation_count.cpp)
@@ -98,8 +97,16 @@ target_compile_definitions(pelmora_game_screen_keldar_test PRIVATE
   PELMORA_TEST_FONT_REGULAR="${PELMORA_NOTO_REGULAR}" PELMORA_TEST_FONT_BOLD="${PELMORA_NOTO_BOLD}")
 gtest_discover_tests(pelmora_game_screen_keldar_test
   WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR}
-  PROPERTIES LABELS "ui;sanitize" ENVIRONMENT "SDL_VIDEODRIVER=offscreen;LP_NUM_THREADS=2"
+  PROPERTIES LABELS "ui" ENVIRONMENT "SDL_VIDEODRIVER=offscreen;LP_NUM_THREADS=2"
   DISCOVERY_TIMEOUT 60)
+# The sanitizer build runs the whole program once (one case after the other in one process).
+if(PELMORA_SANITIZE)
+  add_test(NAME pelmora_game_screen_keldar_test_sanitized
+    COMMAND ${PELMORA_GUI_LAUNCHER} $<TARGET_FILE:pelmora_game_screen_keldar_test>
+    WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
+  set_tests_properties(pelmora_game_screen_keldar_test_sanitized PROPERTIES LABELS sanitize TIMEOUT 900
+    ENVIRONMENT "SDL_VIDEODRIVER=offscreen;LP_NUM_THREADS=2")
+endif()
 unset(CMAKE_CROSSCOMPILING_EMULATOR)
 
 # Situation fixtures of the keldar controls: local saves played up to a chosen decision of seat 0.
