@@ -99,6 +99,14 @@ gtest_discover_tests(pelmora_game_screen_keldar_test
   WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR}
   PROPERTIES LABELS "ui" ENVIRONMENT "SDL_VIDEODRIVER=offscreen;LP_NUM_THREADS=2"
   DISCOVERY_TIMEOUT 60)
+# The sanitizer build runs the whole program once (one case after the other in one process).
+if(PELMORA_SANITIZE)
+  add_test(NAME pelmora_game_screen_keldar_test_sanitized
+    COMMAND ${PELMORA_GUI_LAUNCHER} $<TARGET_FILE:pelmora_game_screen_keldar_test>
+    WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
+  set_tests_properties(pelmora_game_screen_keldar_test_sanitized PROPERTIES LABELS sanitize TIMEOUT 900
+    ENVIRONMENT "SDL_VIDEODRIVER=offscreen;LP_NUM_THREADS=2")
+endif()
 unset(CMAKE_CROSSCOMPILING_EMULATOR)
 
 # Situation fixtures of the keldar controls: local saves played up to a chosen decision of seat 0.
@@ -107,7 +115,7 @@ target_link_libraries(pelmora-keldar-fixtures PRIVATE pelmora_client)
 # Every situation arises, is stored and replays to the same situation from its file.
 add_test(NAME pelmora_keldar_fixtures_all
   COMMAND pelmora-keldar-fixtures ${CMAKE_CURRENT_BINARY_DIR}/keldar-fixtures-all)
-set_tests_properties(pelmora_keldar_fixtures_all PROPERTIES TIMEOUT 600)
+set_tests_properties(pelmora_keldar_fixtures_all PROPERTIES TIMEOUT 600 LABELS sanitize)
 
 # Figures of the game screen's HUD against the board (time a frame, draw calls); prints, asserts nothing.
 add_executable(pelmora-game-screen-bench ${CMAKE_CURRENT_LIST_DIR}/game/game_screen_bench.cpp

@@ -510,7 +510,9 @@ void GameScreen::updateBoardInput(float dt) {
     candidates = std::move(ordered);
   }
   if (candidates.size() == 1) {
-    if (candidates.front().is<act::MoveKnight>()) {
+    // A knight picked with the knight tool: its destinations follow. A destination picked with the
+    // move-knight tool is the move itself.
+    if (prompt.kind == 9 && candidates.front().is<act::MoveKnight>()) {
       boardTool = kToolMoveKnight;
       pendingPick = hoverTarget;
       return;

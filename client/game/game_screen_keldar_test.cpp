@@ -15,6 +15,7 @@
 #include "engine/keldar_fixture.hpp"
 #include "client/game/game_screen_fixture.hpp"
 #include "gfx_testing.hpp"
+#include "hex_geometry.hpp"
 
 namespace pelmora::client {
 namespace {
@@ -514,6 +515,44 @@ TEST_F(KeldarScreenTest, BarbarianTrackCellsPositionAndTooltip) {
   EXPECT_EQ(screen->barbarianTooltip(), "tip.barbarians\ntip.event_gate");
   static_cast<StateSession&>(*screen->session).game.eventDie = 1;
   EXPECT_EQ(screen->barbarianTooltip(), "tip.barbarians\ntip.event_ship");
+}
+
+// A knight moved by two clicks on the board: the knight tool's click on the knight offers its
+// destinations, the click on one of them moves it there.
+TEST_F(KeldarScreenTest, KnightMovesByAClickOnItThenOnItsDestination) {
+  GameState s = keldarMain();
+  const std::vector<std::uint16_t> path = engine::testing::walk(s, 3, 4);
+  engine::testing::roadAlong(s, 0, path);
+  engine::testing::putKnight(s, 0, path[0], 1, 1);  // active, not activated this turn
+  StateSession& session = open(s);
+  frame();
+  auto onScreen = [&](std::uint16_t vertex) {
+    const Vector2 plane = geom::vertexPosition(*session.state().board, vertex);
+    return GetWorldToScreen({plane.x, 0.22f, plane.y}, screen->camera.camera);
+  };
+  screen->boardTool = kToolKnight;
+  frame();
+  ASSERT_EQ(screen->prompt.kind, 9);
+  ASSERT_NE(std::find(screen->prompt.targets.begin(), screen->prompt.targets.end(), path[0]),
+            screen->prompt.targets.end());
+  clickAt(onScreen(path[0]));
+  frame();
+  frame();  // the prompt of the new tool
+  EXPECT_EQ(screen->boardTool, kToolMoveKnight);
+  EXPECT_EQ(screen->pendingPick, path[0]);
+  ASSERT_EQ(screen->prompt.kind, 10);
+  ASSERT_FALSE(screen->prompt.targets.empty());
+  const std::uint16_t destination = screen->prompt.targets.front();
+  EXPECT_TRUE(session.submitted.empty());
+  clickAt(onScreen(destination));
+  frame();
+  ASSERT_EQ(session.submitted.size(), 1u);
+  const auto* move = session.submitted.front().as<act::MoveKnight>();
+  ASSERT_NE(move, nullptr);
+  EXPECT_EQ(move->from, path[0]);
+  EXPECT_EQ(move->to, destination);
+  EXPECT_EQ(session.state().knightOwner[destination], 0);
+  EXPECT_EQ(screen->boardTool, kToolNone);
 }
 
 TEST_F(KeldarScreenTest, StrengthLineCountsEveryCityAndTheActiveKnightsOfEverySeat) {

@@ -5,13 +5,20 @@
 // state must show the situation again. Without names, every situation is made; "--list" prints the names.
 // Exit status 0 when every asked situation was found and stored, 1 when one was not found, 2 on bad usage
 // or a file error.
+//
+// pelmora-keldar-fixtures --state FILE [N]: prints, as one JSON object, the state of the game a save file
+// holds after its first N actions (all of them without N): the phase, the seat to act, the last action
+// played, the robber, the barbarians, the hex numbers and each seat's pieces and cards. The screen tests
+// read with it what a route played by mouse did to the game the client autosaved.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -216,12 +223,140 @@ bool storeAndCheck(const Situation& s, const client::LocalSession& session, cons
   return true;
 }
 
+std::string stateJson(const GameState& st, const client::SaveRecord& record, std::size_t played) {
+  std::string out = "{\"actions\": " + std::to_string(played);
+  out += ", \"recorded\": " + std::to_string(record.actions.size());
+  out += ", \"phase\": " + std::to_string(static_cast<int>(st.phase));
+  out += ", \"currentPlayer\": " + std::to_string(st.currentPlayer);
+  out += ", \"seatToAct\": " + std::to_string(st.seatToAct());
+  out += ", \"robberHex\": " + std::to_string(st.robberHex);
+  out += ", \"robberActive\": " + std::to_string(st.robberActive);
+  out += ", \"merchantHex\": " + std::to_string(st.merchantHex);
+  out += ", \"merchantOwner\": " + std::to_string(st.merchantOwner);
+  out += ", \"barbarianPosition\": " + std::to_string(st.barbarianPosition);
+  out += ", \"eventDie\": " + std::to_string(st.eventDie);
+  out += ", \"citiesOnBoard\": " + std::to_string(st.citiesOnBoard());
+  std::int32_t defence = 0;
+  for (std::size_t seat = 0; seat < st.players.size(); ++seat)
+    defence += st.activeKnightStrength(static_cast<std::uint8_t>(seat));
+  out += ", \"defence\": " + std::to_string(defence);
+  out += ", \"last\": ";
+  if (played == 0) {
+    out += "null";
+  } else {
+    const Action& last = record.actions[played - 1];
+    out += "{\"index\": " + std::to_string(last.index()) + ", \"player\": " + std::to_string(last.player);
+    if (const auto* play = last.as<act::PlayProgressCard>())
+      out += ", \"card\": " + std::to_string(static_cast<int>(play->card));
+    if (const auto* choose = last.as<act::ChooseVertex>()) out += ", \"vertex\": " + std::to_string(choose->vertex);
+    out += "}";
+  }
+  // The seat to act's legal knight moves and vertex choices, as [alternative, vertex, destination], in the
+  // order of the legal list (the order in which the board offers their corners).
+  out += ", \"legal\": [";
+  bool first = true;
+  auto entry = [&](std::size_t index, std::uint16_t vertex, std::uint16_t to) {
+    out += (first ? "[" : ", [") + std::to_string(index) + ", " + std::to_string(vertex) + ", " + std::to_string(to) + "]";
+    first = false;
+  };
+  if (st.phase != Phase::GameOver)
+    for (const Action& a : st.legalActions(st.seatToAct())) {
+      if (const auto* k = a.as<act::BuildKnight>()) entry(a.index(), k->vertex, engine::kNoIndex);
+      else if (const auto* k = a.as<act::ActivateKnight>()) entry(a.index(), k->vertex, engine::kNoIndex);
+      else if (const auto* k = a.as<act::PromoteKnight>()) entry(a.index(), k->vertex, engine::kNoIndex);
+      else if (const auto* k = a.as<act::MoveKnight>()) entry(a.index(), k->from, k->to);
+      else if (const auto* k = a.as<act::ChaseRobber>()) entry(a.index(), k->vertex, engine::kNoIndex);
+      else if (const auto* k = a.as<act::ChooseVertex>()) entry(a.index(), k->vertex, engine::kNoIndex);
+    }
+  out += "]";
+  out += ", \"numbers\": [";
+  const std::size_t hexes = st.board ? st.board->hexCount() : 0;
+  for (std::size_t h = 0; h < hexes; ++h) {
+    if (h > 0) out += ", ";
+    out += std::to_string(st.hexNumber(static_cast<std::uint16_t>(h)));
+  }
+  out += "], \"seats\": [";
+  for (std::size_t i = 0; i < st.players.size(); ++i) {
+    const auto seat = static_cast<std::uint8_t>(i);
+    int knights = 0, active = 0, levels = 0, cities = 0, settlements = 0, roads = 0, walls = 0;
+    std::vector<int> knightAt;
+    for (std::size_t v = 0; v < st.knightOwner.size(); ++v) {
+      if (st.knightOwner[v] != seat) continue;
+      ++knights;
+      knightAt.push_back(static_cast<int>(v));
+      levels += v < st.knightLevel.size() ? st.knightLevel[v] : 0;
+      active += v < st.knightFlags.size() && (st.knightFlags[v] & 1) != 0 ? 1 : 0;
+    }
+    for (std::size_t v = 0; v < st.vertexOwner.size(); ++v) {
+      if (st.vertexOwner[v] != seat) continue;
+      const std::uint8_t building = v < st.vertexBuilding.size() ? st.vertexBuilding[v] : 0;
+      cities += building == 2 ? 1 : 0;
+      settlements += building == 1 ? 1 : 0;
+      walls += v < st.cityWall.size() && st.cityWall[v] != 0 ? 1 : 0;
+    }
+    for (std::uint8_t owner : st.edgeOwner) roads += owner == seat ? 1 : 0;
+    if (i > 0) out += ", ";
+    out += "{\"knights\": " + std::to_string(knights) + ", \"active\": " + std::to_string(active) +
+           ", \"levels\": " + std::to_string(levels) + ", \"cities\": " + std::to_string(cities) +
+           ", \"settlements\": " + std::to_string(settlements) + ", \"roads\": " + std::to_string(roads) +
+           ", \"walls\": " + std::to_string(walls) + ", \"progress\": " + std::to_string(progressHeld(st.players[i])) +
+           ", \"hand\": " + std::to_string(st.cardCount(seat)) + ", \"knightAt\": [";
+    for (std::size_t k = 0; k < knightAt.size(); ++k) out += (k > 0 ? ", " : "") + std::to_string(knightAt[k]);
+    out += "]}";
+  }
+  out += "]}";
+  return out;
+}
+
+// --state FILE [N]
+int printState(int argc, char** argv) {
+  std::ifstream in(argv[2], std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "%s cannot be opened\n", argv[2]);
+    return 2;
+  }
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto read = client::readSaveFile(bytes);
+  if (!read) {
+    std::fprintf(stderr, "%s is not a readable save file\n", argv[2]);
+    return 2;
+  }
+  const client::SaveRecord& record = read.value();
+  std::size_t played = record.actions.size();
+  if (argc > 3) {
+    char* end = nullptr;
+    const unsigned long long n = std::strtoull(argv[3], &end, 10);
+    if (end == argv[3] || *end != '\0' || argv[3][0] == '-' || n > record.actions.size()) {
+      std::fprintf(stderr, "%s is not a number of actions from 0 to %zu, which the file holds\n", argv[3],
+                   record.actions.size());
+      return 2;
+    }
+    played = static_cast<std::size_t>(n);
+  }
+  client::SaveRecord prefix = record;
+  prefix.actions.resize(played);
+  GameState st;
+  if (!client::readSaveFile(client::writeSaveFile(prefix), &st)) {
+    std::fprintf(stderr, "%s: the first %zu actions do not replay\n", argv[2], played);
+    return 2;
+  }
+  std::printf("%s\n", stateJson(st, record, played).c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: pelmora-keldar-fixtures DIRECTORY [SITUATION...] | --list\n");
+    std::fprintf(stderr, "usage: pelmora-keldar-fixtures DIRECTORY [SITUATION...] | --list | --state FILE [N]\n");
     return 2;
+  }
+  if (std::strcmp(argv[1], "--state") == 0) {
+    if (argc < 3 || argc > 4) {
+      std::fprintf(stderr, "usage: pelmora-keldar-fixtures --state FILE [N]\n");
+      return 2;
+    }
+    return printState(argc, argv);
   }
   const std::vector<Situation> all = situations();
   if (std::strcmp(argv[1], "--list") == 0) {

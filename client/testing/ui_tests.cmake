@@ -47,3 +47,7 @@ target_compile_definitions(pelmora_screens_test PRIVATE PELMORA_TEST_FONT_REGULA
 pelmora_ui_tests(account_screen_test.py)
 pelmora_ui_tests(editor_screen_test.py)
 pelmora_ui_tests(mouse_player_test.py)
+# The keldar board moves and whole keldar games by mouse; both read the client's autosave back with
+# pelmora-keldar-fixtures, built beside the client.
+pelmora_ui_tests(keldar_routes_test.py)
+pelmora_ui_tests(keldar_games_test.py)
