@@ -84,7 +84,7 @@ target_compile_definitions(pelmora_game_screen_test PRIVATE PELMORA_TEST_FONT_RE
   PELMORA_TEST_FONT_BOLD="${PELMORA_NOTO_BOLD}")
 gtest_discover_tests(pelmora_game_screen_test
   WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR}
-  PROPERTIES LABELS "ui" ENVIRONMENT "SDL_VIDEODRIVER=offscreen;LP_NUM_THREADS=2"
+  PROPERTIES LABELS "ui" ENVIRONMENT SDL_VIDEODRIVER=offscreen
   DISCOVERY_TIMEOUT 60)
 unset(CMAKE_CROSSCOMPILING_EMULATOR)
 
@@ -97,7 +97,7 @@ target_compile_definitions(pelmora_game_screen_keldar_test PRIVATE
   PELMORA_TEST_FONT_REGULAR="${PELMORA_NOTO_REGULAR}" PELMORA_TEST_FONT_BOLD="${PELMORA_NOTO_BOLD}")
 gtest_discover_tests(pelmora_game_screen_keldar_test
   WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR}
-  PROPERTIES LABELS "ui" ENVIRONMENT "SDL_VIDEODRIVER=offscreen;LP_NUM_THREADS=2"
+  PROPERTIES LABELS "ui" ENVIRONMENT SDL_VIDEODRIVER=offscreen
   DISCOVERY_TIMEOUT 60)
 # The sanitizer build runs the whole program once (one case after the other in one process).
 if(PELMORA_SANITIZE)
@@ -105,7 +105,7 @@ if(PELMORA_SANITIZE)
     COMMAND ${PELMORA_GUI_LAUNCHER} $<TARGET_FILE:pelmora_game_screen_keldar_test>
     WORKING_DIRECTORY ${CMAKE_CURRENT_LIST_DIR})
   set_tests_properties(pelmora_game_screen_keldar_test_sanitized PROPERTIES LABELS sanitize TIMEOUT 900
-    ENVIRONMENT "SDL_VIDEODRIVER=offscreen;LP_NUM_THREADS=2")
+    ENVIRONMENT SDL_VIDEODRIVER=offscreen)
 endif()
 unset(CMAKE_CROSSCOMPILING_EMULATOR)
 

@@ -13,6 +13,8 @@ if [ "${1:-}" = --sanitized ]; then
   export LSAN_OPTIONS="suppressions=$3${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
   shift 3
 fi
+# Mesa's software rasteriser would start a thread per core for every test; tests run many at once.
+export LP_NUM_THREADS="${LP_NUM_THREADS:-2}"
 if [ "${SDL_VIDEODRIVER:-}" = offscreen ]; then
   exec "$@"
 fi
