@@ -130,10 +130,11 @@ TEST_F(AppNetworkTest, RejoinKeysAreSetOnceSeatedAndClearedWhenRemoved) {
     EXPECT_EQ(a.networkController.rejoinHost, address);
     EXPECT_EQ(a.networkController.rejoinToken, client->token);
     // The stored seat goes back only to the host it came from.
-    EXPECT_EQ(a.networkController.tokenFor(code, "127.0.0.1"), client->token);
-    EXPECT_EQ(a.networkController.tokenFor(code, "10.1.2.3"), SeatToken{});
+    EXPECT_EQ(a.networkController.tokenFor(code, address), client->token);
+    EXPECT_EQ(a.networkController.tokenFor(code, "127.0.0.1:" + std::to_string(host.gamePort + 1)), SeatToken{});
+    EXPECT_EQ(a.networkController.tokenFor(code, "10.1.2.3:" + std::to_string(host.gamePort)), SeatToken{});
     EXPECT_EQ(a.networkController.tokenFor(code, onlineAddressMarker), SeatToken{});
-    EXPECT_EQ(a.networkController.tokenFor("QRS789", "127.0.0.1"), SeatToken{});
+    EXPECT_EQ(a.networkController.tokenFor("QRS789", address), SeatToken{});
 
     // The host removes the player: the three keys go, in memory and in the file.
     host.gameHost()->kick(client->seat);

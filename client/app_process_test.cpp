@@ -29,6 +29,7 @@
 #include <stb_image.h>
 
 #include "client/single_instance.hpp"
+#include "testing/own_network_namespace.hpp"
 #include "testing/server_process_fixture.hpp"
 
 namespace {
@@ -224,20 +225,10 @@ TEST_F(ClientProcess, AScreenshotThatCannotBeWrittenIsReported) {
 
 // ---- Single instance, inside a network namespace of the test's own --------------------------------------
 
-bool insideNamespace() { return std::getenv("PELMORA_NETNS_INNER") != nullptr; }
-
-// Outside the namespace: runs this test once more inside a network namespace of its own with only lo
-// up, where the fixed instance port is the test's alone; false when namespaces are not available.
-bool rerunInNamespace() {
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string filter = std::string(test->test_suite_name()) + "." + test->name();
-    const std::string self = fs::read_symlink("/proc/self/exe").string();
-    const std::string command = "PELMORA_NETNS_INNER=1 unshare -rn sh -c 'ip link set lo up && exec \"$0\" "
-                                "--gtest_filter=" + filter + "' '" + self + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-    return true;
-}
-bool namespacesAvailable() { return std::system("unshare -rn true >/dev/null 2>&1") == 0; }
+// The fixed instance port is the test's alone inside a network namespace of its own with only lo up.
+bool insideNamespace() { return pelmora::testing::insideOwnNetworkNamespace(); }
+void rerunInNamespace() { pelmora::testing::rerunInOwnNetworkNamespace(); }
+bool namespacesAvailable() { return pelmora::testing::networkNamespacesAvailable(); }
 
 TEST_F(ClientProcess, ASecondClientHandsItsLinkOverWithoutADisplay) {
     if (!insideNamespace()) {

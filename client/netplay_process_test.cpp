@@ -22,6 +22,7 @@
 #include "client/save_file.hpp"
 #include "engine/game_log.hpp"
 #include "net/lan_discovery.hpp"
+#include "testing/own_network_namespace.hpp"
 #include "testing/server_process_fixture.hpp"
 
 namespace pelmora::client {
@@ -239,7 +240,15 @@ TEST(NetplayLan, UsageErrorsExitWithTwo) {
     }
 }
 
+// The host listens on the default game port when it is free, and its joiners keep trying that address
+// for a while after it is killed: another run's host that took the port in between would refuse them.
+// So the test runs in a network namespace of its own.
 TEST(NetplayLan, TheHostKilledMidGameIsReplacedByItsBackupKeeper) {
+    if (!pelmora::testing::insideOwnNetworkNamespace()) {
+        if (!pelmora::testing::networkNamespacesAvailable()) GTEST_SKIP() << "no network namespaces here";
+        pelmora::testing::rerunInOwnNetworkNamespace();
+        return;
+    }
     TempDir dir;
     const std::uint16_t lanPort = freeLoopbackPort();
     const auto common = lanArgs(lanPort) + std::vector<std::string>{"--bot-delay", "0.01"};
@@ -402,7 +411,15 @@ TEST(NetplayLan, AJoinerWhoseLinkIsCutRetriesAndTakesItsSeatBack) {
     EXPECT_EQ(seatLines, 1);
 }
 
+// The stored seat goes back only to the address and port that issued it: the resumed host must find the
+// default game port free again, as it does on a player's machine. In a network namespace of its own no
+// other run holds that port.
 TEST(NetplayLan, AHostedGameSavedAndResumedIsFinishedWithTheSameSeats) {
+    if (!pelmora::testing::insideOwnNetworkNamespace()) {
+        if (!pelmora::testing::networkNamespacesAvailable()) GTEST_SKIP() << "no network namespaces here";
+        pelmora::testing::rerunInOwnNetworkNamespace();
+        return;
+    }
     TempDir dir;
     const std::string save = (dir.path() / "room.pmsg").string();
     const std::string rejoin = (dir.path() / "rejoin").string();
@@ -434,7 +451,7 @@ TEST(NetplayLan, AHostedGameSavedAndResumedIsFinishedWithTheSameSeats) {
     Driver resumed(dir.path(), "resumed", std::vector<std::string>{"host", "--from-save", save} + second);
     ASSERT_EQ(resumed.waitFor("room", 30), code) << resumed.describe();
     const std::uint16_t resumedPort = announcedPort(std::stoi(second[1]), *code);
-    ASSERT_NE(resumedPort, 0);
+    ASSERT_EQ(resumedPort, port) << "the resumed host did not get its game port back";
     Driver back(dir.path(), "back",
                 std::vector<std::string>{"join", "127.0.0.1:" + std::to_string(resumedPort), *code, "--rejoin-file", rejoin,
                                          "--dump-log", finalLog} + second);

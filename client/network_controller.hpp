@@ -103,9 +103,10 @@ public:
 
     // The GameClient options both start operations begin from.
     static GameClient::Options defaultClientOptions(const std::string& name, const std::string& code);
-    // The token to present when joining `code` along `path` (a host IP address, or onlineAddressMarker):
-    // rejoinToken only when the code is rejoinCode and the path is the one that issued it (the host IP
-    // of rejoinHost, or the server for a room stored as "@online"), or when resumeSeat is set.
+    // The token to present when joining `code` along `path` (a host's "IP:port", or onlineAddressMarker):
+    // rejoinToken only when the code is rejoinCode and the path is the one that issued it (the host IP and
+    // port of rejoinHost, 4244 where either names no port, or the server for a room stored as "@online"),
+    // or when resumeSeat is set.
     SeatToken tokenFor(const std::string& code, const std::string& path) const;
 
     // --- Members read and written by the application, the screens and the driver ---

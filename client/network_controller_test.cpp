@@ -260,14 +260,19 @@ TEST_F(ControllerTest, SeatTokensGoBackOnlyAlongThePathThatIssuedThem) {
         bool offered;
     };
     const std::vector<Case> cases = {
-        {"192.168.1.20:4244", "ABC234", "192.168.1.20", false, true},
-        {"192.168.1.20:4244", "ABC234", "192.168.1.21", false, false},  // another host, a beacon or typed
-        {"192.168.1.20:4244", "XYZ789", "192.168.1.20", false, false},  // another room
-        {"192.168.1.20:4244", "ABC234", "@online", false, false},       // a LAN seat through the server
+        {"192.168.1.20:4244", "ABC234", "192.168.1.20:4244", false, true},
+        {"192.168.1.20:4244", "ABC234", "192.168.1.20:4245", false, false},  // a second host on that machine
+        {"192.168.1.20:4245", "ABC234", "192.168.1.20:4244", false, false},
+        {"192.168.1.20", "ABC234", "192.168.1.20:4244", false, true},        // no port stored: the default
+        {"192.168.1.20", "ABC234", "192.168.1.20:4245", false, false},
+        {"192.168.1.20:4244", "ABC234", "192.168.1.21:4244", false, false},  // another host, a beacon or typed
+        {"192.168.1.20:4244", "XYZ789", "192.168.1.20:4244", false, false},  // another room
+        {"192.168.1.20:4244", "ABC234", "@online", false, false},            // a LAN seat through the server
         {"@online", "ABC234", "@online", false, true},
-        {"@online", "ABC234", "192.168.1.20", false, false},
-        {"192.168.1.20:4244", "ABC234", "10.0.0.1", true, true},        // resumed explicitly
-        {"", "ABC234", "10.0.0.1", false, false},
+        {"@online", "ABC234", "192.168.1.20:4244", false, false},
+        {"192.168.1.20:4244", "ABC234", "10.0.0.1:4244", true, true},        // resumed explicitly
+        {"", "ABC234", "10.0.0.1:4244", false, false},
+        {"192.168.1.20:x", "ABC234", "192.168.1.20:4244", false, false},     // a damaged stored address
     };
     for (const Case& c : cases) {
         controller.rejoinHost = c.issuer;
@@ -279,12 +284,23 @@ TEST_F(ControllerTest, SeatTokensGoBackOnlyAlongThePathThatIssuedThem) {
     std::unique_ptr<net::TcpListenerTransport> listener = net::TcpListenerTransport::open(0, true);
     ASSERT_TRUE(listener);
     const std::string port = std::to_string(listener->port());
-    controller.rejoinHost = "127.0.0.1:4244";
-    ASSERT_TRUE(controller.join("Ann", "127.0.0.1:" + port, "ABC234"));
-    EXPECT_EQ(controller.gameClient()->token, stored) << "same host address, another port";
-    controller.rejoinHost = "127.0.0.2:" + port;
-    ASSERT_TRUE(controller.join("Ann", "127.0.0.1:" + port, "ABC234"));
-    EXPECT_EQ(controller.gameClient()->token, SeatToken{});
+    // What a join hands its game client: the listener's own address and port, resolved from a name too.
+    const struct {
+        std::string issuer;
+        std::string joined;
+        bool offered;
+    } joins[] = {
+        {"127.0.0.1:" + port, "127.0.0.1:" + port, true},
+        {"127.0.0.1:" + port, "localhost:" + port, true},
+        {"127.0.0.1:" + std::to_string(listener->port() == 65535 ? 65534 : listener->port() + 1),
+         "127.0.0.1:" + port, false},  // a second host on this machine
+        {"127.0.0.2:" + port, "127.0.0.1:" + port, false},
+    };
+    for (const auto& j : joins) {
+        controller.rejoinHost = j.issuer;
+        ASSERT_TRUE(controller.join("Ann", j.joined, "ABC234"));
+        EXPECT_EQ(controller.gameClient()->token, j.offered ? stored : SeatToken{}) << j.issuer << " " << j.joined;
+    }
 }
 
 TEST_F(ControllerTest, ALanJoinNeverWelcomedSwitchesOnceToTheServerWithoutTheStoredToken) {

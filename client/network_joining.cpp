@@ -28,9 +28,13 @@ GameClient::Options NetworkController::defaultClientOptions(const std::string& n
 SeatToken NetworkController::tokenFor(const std::string& code, const std::string& path) const {
     if (code != rejoinCode) return SeatToken{};
     if (resumeSeat) return rejoinToken;
-    if (path == onlineAddressMarker) return rejoinHost == onlineAddressMarker ? rejoinToken : SeatToken{};
-    std::optional<platform::Address> issuer = platform::parseHostPort(rejoinHost, 4244);
-    if (issuer && issuer->host == path) return rejoinToken;
+    if (path == onlineAddressMarker || rejoinHost == onlineAddressMarker) {
+        return path == rejoinHost ? rejoinToken : SeatToken{};
+    }
+    // Two hosts on one machine differ only by their ports: the address and the port must both match.
+    const std::optional<platform::Address> issuer = platform::parseHostPort(rejoinHost, 4244);
+    const std::optional<platform::Address> target = platform::parseHostPort(path, 4244);
+    if (issuer && target && *issuer == *target) return rejoinToken;
     return SeatToken{};
 }
 
@@ -82,7 +86,7 @@ void NetworkController::startClient(const std::string& name, const platform::Add
     options.hostOptions.botDelay = botDelay;
     options.connector = [address]() -> std::unique_ptr<net::Connection> { return net::openTcpConnection(address, 5.0f); };
     options.backupConnector = tcpEndpointConnector;
-    options.token = tokenFor(code, address.host);
+    options.token = tokenFor(code, address.toString());
     hostAddress = address.host + ":" + std::to_string(address.port);
     joinCode = code;
     std::unique_ptr<net::TcpListenerTransport> standby = net::TcpListenerTransport::open(0, false);

@@ -434,6 +434,11 @@ TEST_F(Tls, OwnClientAndServerTalkOverLoopback) {
 // server side.
 namespace {
 
+// How long a wait on the openssl process may take: it can be slow to start and to answer on a loaded
+// machine, and a test that waits on it is only ever that slow when something is wrong.
+constexpr int kPeerSeconds = 60;
+constexpr float kPeerConnectSeconds = 30.0f;
+
 struct Child {
     pid_t pid = -1;
     int stdinWrite = -1;
@@ -448,6 +453,14 @@ struct Child {
         }
     }
     std::string printed() const { return readFile(output); }
+    // True once the process has ended (it is reaped then).
+    bool ended() {
+        int status = 0;
+        if (pid <= 0) return true;
+        if (::waitpid(pid, &status, WNOHANG) != pid) return false;
+        pid = -1;
+        return true;
+    }
 };
 
 // Starts a command with its standard input on a pipe that the test holds and its output in a file.
@@ -472,9 +485,24 @@ std::unique_ptr<Child> spawn(std::vector<std::string> arguments, const std::stri
     return child;
 }
 
-std::uint16_t freeTcpPort() {
-    auto listener = pp::listenTcp(0, true);
-    return listener ? listener->port : 0;
+// The port of the "ACCEPT 127.0.0.1:PORT" line that openssl s_server prints once it listens, 0 when the
+// server ends or prints none in time. The server picks a free port itself, so no other program can take
+// it between a choice of the test's and the server's start.
+std::uint16_t acceptedPort(Child& server) {
+    std::uint16_t port = 0;
+    pumpUntil(
+        [&] {
+            const std::string printed = server.printed();
+            const std::size_t at = printed.find("ACCEPT 127.0.0.1:");
+            const std::size_t end = at == std::string::npos ? at : printed.find('\n', at);
+            if (end != std::string::npos) {
+                port = static_cast<std::uint16_t>(std::atoi(printed.c_str() + at + 17));
+                return true;
+            }
+            return server.ended();
+        },
+        kPeerSeconds);
+    return port;
 }
 
 Bytes frame(const std::string& text) {
@@ -487,33 +515,35 @@ Bytes frame(const std::string& text) {
 }  // namespace
 
 TEST_F(Tls, ClientCompletesAHandshakeWithOpensslServer) {
-    const std::uint16_t port = freeTcpPort();
-    auto peer = spawn({"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port), "-cert",
-                       certs.path("localhost.pem"), "-key", certs.path("localhost.key"), "-quiet"},
+    // Without -quiet the server says where it listens; what it receives is printed as it comes.
+    auto peer = spawn({"openssl", "s_server", "-accept", "127.0.0.1:0", "-cert", certs.path("localhost.pem"), "-key",
+                       certs.path("localhost.key")},
                       certs.path("s_server.out"));
     ASSERT_GT(peer->pid, 0);
-    std::unique_ptr<pn::Connection> connection;
-    // The server may still be starting: refused attempts are made again.
-    ASSERT_TRUE(pumpUntil([&] {
-        if (!connection || connection->state() == pn::ConnectionState::Closed) {
-            if (connection) {
-                EXPECT_EQ(connection->closeReason(), pn::CloseReason::Connect);
-            }
-            connection = pn::connectServer("localhost", port, client("ca.pem"), pn::ConnectTimeout(5.0f),
-                                           pn::kServerMaxFrame);
-        }
-        connection->update();
-        return connection->state() == pn::ConnectionState::Open;
-    }));
+    const std::uint16_t port = acceptedPort(*peer);
+    ASSERT_NE(port, 0) << "openssl s_server did not listen:\n" << peer->printed();
+    std::unique_ptr<pn::Connection> connection = pn::connectServer(
+        "localhost", port, client("ca.pem"), pn::ConnectTimeout(kPeerConnectSeconds), pn::kServerMaxFrame);
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            connection->update();
+            return connection->state() != pn::ConnectionState::Connecting;
+        },
+        kPeerSeconds));
+    ASSERT_EQ(connection->state(), pn::ConnectionState::Open)
+        << "close reason " << static_cast<int>(connection->closeReason());
     ASSERT_TRUE(connection->send(Bytes{'h', 'e', 'l', 'l', 'o', ' ', 't', 'l', 's'}));
     const Bytes reply = frame("from openssl\n");
     ASSERT_EQ(::write(peer->stdinWrite, reply.data(), reply.size()), static_cast<ssize_t>(reply.size()));
     std::optional<Bytes> received;
-    ASSERT_TRUE(pumpUntil([&] {
-        connection->update();
-        if (!received) received = connection->receive();
-        return received && peer->printed().find("hello tls") != std::string::npos;
-    }));
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            connection->update();
+            if (!received) received = connection->receive();
+            return received && peer->printed().find("hello tls") != std::string::npos;
+        },
+        kPeerSeconds))
+        << "received " << received.has_value() << ", the server printed:\n" << peer->printed();
     EXPECT_EQ(*received, Bytes(reply.begin() + 4, reply.end()));
 }
 
@@ -526,24 +556,30 @@ TEST_F(Tls, ServerCompletesAHandshakeWithOpensslClient) {
                       certs.path("s_client.out"));
     ASSERT_GT(peer->pid, 0);
     std::optional<pp::TcpSocket> socket;
-    ASSERT_TRUE(pumpUntil([&] { return (socket = pp::acceptTcp(*listener)).has_value(); }));
+    ASSERT_TRUE(pumpUntil([&] { return (socket = pp::acceptTcp(*listener)).has_value() || peer->ended(); }, kPeerSeconds));
+    ASSERT_TRUE(socket) << "openssl s_client did not connect";
     pn::TcpConnection connection(pn::makeTlsStream(context, pn::plainStreamFromSocket(std::move(*socket)), ""),
-                                 "openssl", pn::ConnectTimeout(5.0f), pn::kServerMaxFrame);
+                                 "openssl", pn::ConnectTimeout(kPeerConnectSeconds), pn::kServerMaxFrame);
     const Bytes request = frame("from s_client");
     ASSERT_EQ(::write(peer->stdinWrite, request.data(), request.size()), static_cast<ssize_t>(request.size()));
     std::optional<Bytes> received;
-    ASSERT_TRUE(pumpUntil([&] {
-        connection.update();
-        if (!received) received = connection.receive();
-        return received.has_value() || connection.state() == pn::ConnectionState::Closed;
-    }));
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            connection.update();
+            if (!received) received = connection.receive();
+            return received.has_value() || connection.state() == pn::ConnectionState::Closed;
+        },
+        kPeerSeconds));
     ASSERT_TRUE(received) << "close reason " << static_cast<int>(connection.closeReason());
     EXPECT_EQ(*received, Bytes(request.begin() + 4, request.end()));
     ASSERT_TRUE(connection.send(Bytes{'w', 'e', 'l', 'c', 'o', 'm', 'e'}));
-    EXPECT_TRUE(pumpUntil([&] {
-        connection.update();
-        return peer->printed().find("welcome") != std::string::npos;
-    }));
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            connection.update();
+            return peer->printed().find("welcome") != std::string::npos;
+        },
+        kPeerSeconds))
+        << "the client printed:\n" << peer->printed();
 }
 
 TEST_F(Tls, OlderProtocolVersionsAreRefused) {
@@ -553,10 +589,10 @@ TEST_F(Tls, OlderProtocolVersionsAreRefused) {
                        "-cipher", "DEFAULT@SECLEVEL=0", "-quiet"},
                       certs.path("s_client_old.out"));
     std::optional<pp::TcpSocket> socket;
-    if (!pumpUntil([&] { return (socket = pp::acceptTcp(*listener)).has_value(); }))
-        GTEST_SKIP() << "this openssl does not offer TLS 1.1";
+    pumpUntil([&] { return (socket = pp::acceptTcp(*listener)).has_value() || peer->ended(); }, kPeerSeconds);
+    if (!socket) GTEST_SKIP() << "this openssl does not offer TLS 1.1";
     auto stream = pn::makeTlsStream(context, pn::plainStreamFromSocket(std::move(*socket)), "");
-    ASSERT_TRUE(pumpUntil([&] { return stream->pollConnect() != ConnectStatus::Pending; }));
+    ASSERT_TRUE(pumpUntil([&] { return stream->pollConnect() != ConnectStatus::Pending; }, kPeerSeconds));
     EXPECT_EQ(stream->pollConnect(), ConnectStatus::Failed);
     EXPECT_EQ(stream->lastError(), 4);
 }

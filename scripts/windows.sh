@@ -59,4 +59,6 @@ cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmak
 cmake --build "$build" -j "$jobs"
 # A test process that wine fails to start under a full ctest -j ends at once with nothing run (seen once
 # in a few hundred starts); a test that failed is run again once, so only a failure that repeats counts.
-ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600 --repeat until-pass:2
+# The client's screenshot comparison is not among them: it runs once, after the others.
+ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 600 --repeat until-pass:2 -E '^ClientWindowsScreenshot$'
+ctest --test-dir "$build" --output-on-failure --timeout 600 -R '^ClientWindowsScreenshot$' --no-tests=error

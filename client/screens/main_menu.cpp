@@ -51,6 +51,27 @@ void dialogColumn(float windowWidth, float width, float& x, float& w) {
   }
 }
 
+// The widths (UI units) of the four small buttons that share a row of `rowWidth` with gaps of 6: each
+// its label's width at the button's font and an equal part of what is left.
+void smallRowWidths(ui::Ui& ui, const std::string_view (&labels)[4], float rowWidth, float (&widths)[4]) {
+  const float s = ui.scale;
+  // The toolkit's label size for a button 40 units high, in window pixels.
+  const float font = std::min(0.55f * 40 * s, 19.0f * s);
+  const float room = rowWidth - 3 * 6;
+  float needed = 0;
+  for (int k = 0; k < 4; ++k) {
+    // A little more than the label itself, so that rounding at the toolkit's own measure never cuts it.
+    widths[k] = ui.measureText(labels[k], font, true).x / s + 1;
+    needed += widths[k];
+  }
+  if (needed <= room) {
+    const float share = (room - needed) / 4;
+    for (float& width : widths) width += share;
+  } else {
+    for (float& width : widths) width *= room / needed;
+  }
+}
+
 }  // namespace
 
 MainMenu::MainMenu(App* application) : app(application) {}
@@ -156,14 +177,27 @@ void MainMenu::drawMainPanel(float x, float y, float w) {
     app->resumeLastNetworkGame();
   }
 
+  // The small row: four buttons 40 high with gaps of 6 across the column. Their labels are of very
+  // different lengths ("Éditeur de plateaux" beside "Règles"), so the row is shared by what each label
+  // needs: every button gets its label's width and an equal part of the rest. Only a row too narrow for
+  // all four labels shares by need alone, and then every label is shortened alike.
   const float row = y + firstOffset + smallOffset;
-  const float c = (w - 66) / 4;
-  if (ui.standardButton(box(*app, x + 24, row, c, 40), app->tr("menu.rules"), true, {})) mode = Mode::Rules;
-  if (ui.standardButton(box(*app, x + 30 + c, row, c, 40), app->tr("menu.settings"), true, {})) mode = Mode::Settings;
-  if (ui.standardButton(box(*app, x + 36 + 2 * c, row, c, 40), app->tr("menu.editor"), true, app->tr("menu.editor.tip"))) {
+  const std::string_view labels[4] = {app->tr("menu.rules"), app->tr("menu.settings"), app->tr("menu.editor"),
+                                      app->tr("menu.quit")};
+  float widths[4];
+  smallRowWidths(ui, labels, w - 48, widths);
+  float left = x + 24;
+  float lefts[4];
+  for (int k = 0; k < 4; ++k) {
+    lefts[k] = left;
+    left += widths[k] + 6;
+  }
+  if (ui.standardButton(box(*app, lefts[0], row, widths[0], 40), labels[0], true, {})) mode = Mode::Rules;
+  if (ui.standardButton(box(*app, lefts[1], row, widths[1], 40), labels[1], true, {})) mode = Mode::Settings;
+  if (ui.standardButton(box(*app, lefts[2], row, widths[2], 40), labels[2], true, app->tr("menu.editor.tip"))) {
     app->openEditorScreen();
   }
-  if (ui.button(box(*app, x + 42 + 3 * c, row, c, 40), app->tr("menu.quit"), kRed, true, {})) app->quitRequested = true;
+  if (ui.button(box(*app, lefts[3], row, widths[3], 40), labels[3], kRed, true, {})) app->quitRequested = true;
 }
 
 void MainMenu::drawLocalSetup(float x, float y, float w) {

@@ -1,6 +1,7 @@
 """The main menu under Xvfb, as a new user meets it: its panels and layouts, its colours on screen, the
 keyboard, the buttons that lead to other screens, and a local game set up by mouse and started."""
 
+import os
 import unittest
 
 from pelmora_ui import Client, DriverError, save_info
@@ -15,6 +16,20 @@ PANEL = (250, 244, 228)
 MAIN_BUTTONS = ["menu.local_game", "menu.saves", "menu.host_game", "menu.join_game", "menu.account"]
 SMALL_BUTTONS = ["menu.rules", "menu.settings", "menu.editor", "menu.quit"]
 SEAT_KEYS = ["menu.seat_human", "menu.seat_bot_simple", "menu.seat_bot_medium", "menu.seat_bot_hard"]
+LABEL_INK = (252, 248, 240)
+ELLIPSIS = "\u2026"
+
+
+def language_texts(language):
+    """Every key = text line of the client's language file."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "lang", language + ".lang")
+    texts = {}
+    with open(path, encoding="utf-8") as stream:
+        for line in stream:
+            key, equals, text = line.partition("=")
+            if equals and not line.lstrip().startswith("#"):
+                texts[key.strip()] = text.strip()
+    return texts
 
 
 def rect(item):
@@ -69,6 +84,46 @@ class MainMenuTest(unittest.TestCase):
         for a, e in zip(actual, expected):
             self.assertAlmostEqual(a, e, delta=0.2, msg="%r: %s is not %s" % (item, actual, expected))
 
+    def assertSmallRow(self, frame, top):
+        """The rules, settings, editor and quit buttons, in that order, share the column's row (UI units
+        404..876 of the centred column at x) 40 high with gaps of 6; wider labels get wider buttons."""
+        s = frame.scale
+        column = (frame.window[0] / s - 520) / 2 + 24
+        buttons = [frame.one(key=key, kind="button") for key in SMALL_BUTTONS]
+        left = column
+        for button in buttons:
+            x, y, w, h = (v / s for v in button.rect)
+            self.assertAlmostEqual(x, left, delta=0.2, msg="%r starts at %s, not %s" % (button, x, left))
+            self.assertAlmostEqual(y, top, delta=0.2, msg=repr(button))
+            self.assertAlmostEqual(h, 40, delta=0.2, msg=repr(button))
+            left = x + w + 6
+        self.assertAlmostEqual(left - 6, column + 472, delta=0.2, msg="the row ends at the column's edge")
+        return buttons
+
+    def assertNothingCut(self, frame, texts, what):
+        """Every text the frame shows is whole: a keyed text equals its translation (a text with
+        placeholders at least has no ellipsis the translation lacks)."""
+        self.assertTrue(frame.items, what)
+        for item in frame.items:
+            translation = texts.get(item.key)
+            if translation is not None and "{" not in translation:
+                self.assertEqual(item.text, translation, "%s: %r is cut" % (what, item))
+            elif item.text.endswith(ELLIPSIS):
+                self.assertTrue(translation is not None and translation.endswith(ELLIPSIS),
+                                "%s: %r is cut" % (what, item))
+
+    def assertLabelInside(self, image, button):
+        """The label's ink lies inside the button, clear of both ends, and about centred: the text's
+        width on screen fits the button's."""
+        x, y, w, h = (int(round(v)) for v in button.rect)
+        columns = [cx for cx in range(x, x + w)
+                   if any(image.near(cx, cy, LABEL_INK, tolerance=60) for cy in range(y + h // 4, y + h - h // 4))]
+        self.assertTrue(columns, "no label ink in %r (%s)" % (button, image.path))
+        left, right = columns[0] - x, x + w - 1 - columns[-1]
+        self.assertGreaterEqual(min(left, right), 4, "%r: label ink %d and %d px from the ends (%s)"
+                                % (button, left, right, image.path))
+        self.assertLessEqual(abs(left - right), 3, "%r: label not centred (%s)" % (button, image.path))
+
     def assertButtonColour(self, image, item, colour):
         x, y, w, h = item.rect
         # Left of the centred label, clear of the rounded corners.
@@ -95,8 +150,7 @@ class MainMenuTest(unittest.TestCase):
         self.assertEqual([b.key for b in buttons], MAIN_BUTTONS + SMALL_BUTTONS)
         for k, button in enumerate(buttons[:5]):
             self.assertEqual(rect(button), (404, 256 + 58 * k, 472, 48))
-        for k, button in enumerate(buttons[5:]):
-            self.assertEqual(rect(button), (404 + 119.5 * k, 550, 113.5, 40))
+        self.assertSmallRow(frame, 550)
         self.assertTrue(all(b.enabled for b in buttons))
 
         client.park()
@@ -129,7 +183,7 @@ class MainMenuTest(unittest.TestCase):
         self.assertLogicalRect(frame, resume, (532, 546, 472, 48))
         # One more big button: the panel is 58 higher and the small row one pitch lower.
         self.assertLogicalRect(frame, frame.find(kind="panel")[0], (508, 150, 520, 514))
-        self.assertLogicalRect(frame, frame.one(key="menu.quit"), (532 + 3 * 119.5, 608, 113.5, 40))
+        self.assertSmallRow(frame, 608)
         self.assertTrue(frame.has(key="menu.subtitle"))
 
         # A user who sets the interface to 120 % in a 1280 × 600 window gets the compact column.
@@ -173,6 +227,36 @@ class MainMenuTest(unittest.TestCase):
         # Resuming joins the stored room at the stored address (a closed port here) and opens the lobby.
         client.click_key("menu.resume")
         client.wait(lambda f: f.screen == "lobby", "the lobby")
+
+    def test_every_label_is_whole_in_both_languages_and_layouts(self):
+        # The longest texts of the menu: the resume button shown, both languages, 1280 x 720, the same
+        # window 600 high (the UI scaled down) and 600 high at 120 % (the compact column).
+        stored = {"last_room_code": "ABCDEF", "last_seat_token": "0123456789abcdef0123456789abcdef",
+                  "last_host_address": "127.0.0.1:9"}
+        for language in ("fr", "en"):
+            texts = language_texts(language)
+            for height, ui_scale, row in ((720, "100", 608), (600, "100", 608), (600, "120", 452)):
+                what = "%s at 1280x%d, %s %%" % (language, height, ui_scale)
+                with self.subTest(what):
+                    settings = dict(stored, language=language, ui_scale=ui_scale)
+                    client = self.start("labels-%s-%d-%s" % (language, height, ui_scale), height=height,
+                                        settings=settings)
+                    client.wait(is_menu(0), "the main panel")
+                    if height != 720:
+                        client.resize(1280, height)
+                    client.park()
+                    frame = client.frames(2)
+                    self.assertEqual(frame.window, (1280, height))
+                    buttons = self.assertSmallRow(frame, row)
+                    self.assertNothingCut(frame, texts, what + ", main panel")
+                    image = client.screenshot("menu_labels_%s_1280x%d_%s" % (language, height, ui_scale))
+                    for button in buttons:
+                        self.assertLabelInside(image, button)
+                    client.click_key("menu.local_game")
+                    client.wait(is_menu(1), "the set-up")
+                    client.park()
+                    self.assertNothingCut(client.frames(2), texts, what + ", set-up")
+                    client.cleanup()
 
     def test_keyboard_name_field_and_the_other_screens(self):
         client = self.start("keys")
