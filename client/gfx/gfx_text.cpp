@@ -93,11 +93,12 @@ Font buildFont(std::vector<PackedGlyph>& glyphs, int baseSize, int ascent, int p
   int height = nextPowerOfTwo(y + shelf + padding);
   if (height > maxSize) return font;
 
-  std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4, 0);
+  // White everywhere, coverage in alpha only: the mipmaps average texels with the empty space around
+  // a glyph, and a black there would darken thin strokes at small sizes until they vanish.
+  std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4, 255);
+  for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 0;
   auto setPixel = [&](int px, int py, unsigned char a) {
-    unsigned char* p = &rgba[(static_cast<size_t>(py) * width + px) * 4];
-    p[0] = p[1] = p[2] = 255;
-    p[3] = a;
+    rgba[(static_cast<size_t>(py) * width + px) * 4 + 3] = a;
   };
   for (int j = 0; j < kWhiteBlock; ++j)
     for (int i = 0; i < kWhiteBlock; ++i) setPixel(padding + i, padding + j, 255);
