@@ -2,6 +2,7 @@
 // perimeter walk. Index order is binding: every state table and format refers to these numbers.
 #include "engine/board.hpp"
 
+#include <algorithm>
 #include <set>
 
 namespace pelmora::engine {
@@ -29,6 +30,46 @@ HexCoord neighbourOf(HexCoord hex, int direction) {
             wrapAdd(hex.r, kHexDirections[static_cast<std::size_t>(direction)][1])};
 }
 
+// Fills the neighbours of every hex of a board whose hexes are entered in its hexIndex. A board that
+// fits a small rectangle is looked up in a dense grid of it (with an empty border, so every neighbour of
+// a hex lies inside); one spread far apart, through the index.
+void neighbourTable(const Board& b, std::vector<std::array<std::uint16_t, 6>>& around) {
+    const std::size_t hexCount = b.hexes.size();
+    std::int64_t minQ = b.hexes[0].q, maxQ = minQ, minR = b.hexes[0].r, maxR = minR;
+    for (const HexSpec& hex : b.hexes) {
+        minQ = std::min<std::int64_t>(minQ, hex.q);
+        maxQ = std::max<std::int64_t>(maxQ, hex.q);
+        minR = std::min<std::int64_t>(minR, hex.r);
+        maxR = std::max<std::int64_t>(maxR, hex.r);
+    }
+    const std::int64_t width = maxQ - minQ + 3;
+    const std::int64_t height = maxR - minR + 3;
+    const std::int64_t gridLimit = std::max<std::int64_t>(4096, 8 * static_cast<std::int64_t>(hexCount));
+    if (width > gridLimit || height > gridLimit || width * height > gridLimit) {
+        for (std::size_t h = 0; h < hexCount; ++h) {
+            const HexCoord at{b.hexes[h].q, b.hexes[h].r};
+            for (int direction = 0; direction < 6; ++direction) {
+                const HexCoord next = neighbourOf(at, direction);
+                around[h][static_cast<std::size_t>(direction)] = b.hexIndex.find(next.q, next.r).value_or(kNoIndex);
+            }
+        }
+        return;
+    }
+    // Within the rectangle no coordinate wraps: the border cells stand for the neighbours beyond it.
+    std::vector<std::uint16_t> grid(static_cast<std::size_t>(width * height), kNoIndex);
+    auto cell = [&](const HexSpec& hex) {
+        return static_cast<std::ptrdiff_t>((hex.q - minQ + 1) * height + (hex.r - minR + 1));
+    };
+    for (std::size_t h = 0; h < hexCount; ++h) grid[static_cast<std::size_t>(cell(b.hexes[h]))] = static_cast<std::uint16_t>(h);
+    std::ptrdiff_t step[6];
+    for (std::size_t direction = 0; direction < 6; ++direction)
+        step[direction] = static_cast<std::ptrdiff_t>(kHexDirections[direction][0] * height + kHexDirections[direction][1]);
+    for (std::size_t h = 0; h < hexCount; ++h) {
+        const std::uint16_t* at = grid.data() + cell(b.hexes[h]);
+        for (std::size_t direction = 0; direction < 6; ++direction) around[h][direction] = at[step[direction]];
+    }
+}
+
 }  // namespace
 
 std::string_view boardErrorName(BoardError code) {
@@ -37,13 +78,51 @@ std::string_view boardErrorName(BoardError code) {
 }
 
 Board::VertexKey cornerKey(std::int32_t q, std::int32_t r, int corner) {
-    switch (corner) {
-        case 0: return {q, r, 1};
-        case 1: return {wrapAdd(q, 1), wrapAdd(r, -1), 0};
-        case 2: return {q, wrapAdd(r, 1), 1};
-        case 3: return {q, r, 0};
-        case 4: return {wrapAdd(q, -1), wrapAdd(r, 1), 1};
-        default: return {q, wrapAdd(r, -1), 0};
+    // The offset of the hex whose top (kind 1) or bottom (kind 0) corner this is; any other number is
+    // taken as corner 5.
+    struct Offset {
+        std::int32_t dq, dr;
+        std::uint8_t kind;
+    };
+    static constexpr Offset kCorners[6] = {{0, 0, 1}, {1, -1, 0}, {0, 1, 1}, {0, 0, 0}, {-1, 1, 1}, {0, -1, 0}};
+    const Offset& at = kCorners[corner >= 0 && corner < 6 ? corner : 5];
+    return {wrapAdd(q, at.dq), wrapAdd(r, at.dr), at.kind};
+}
+
+void CoordIndex::reset(std::size_t expected) {
+    std::size_t capacity = 16;
+    while (capacity < expected * 2) capacity *= 2;
+    slots_.assign(capacity, Slot{});
+    mask_ = capacity - 1;
+    size_ = 0;
+}
+
+void CoordIndex::grow() {
+    std::vector<Slot> old = std::move(slots_);
+    reset(old.empty() ? 8 : old.size());
+    for (const Slot& slot : old)
+        if (slot.value != kNoIndex) insert(slot.q, slot.r, slot.value);
+}
+
+std::pair<std::uint16_t, bool> CoordIndex::insert(std::int32_t q, std::int32_t r, std::uint16_t value) {
+    if ((size_ + 1) * 2 > slots_.size()) grow();
+    for (std::size_t at = mixCoordinates(q, r, 0) & mask_;; at = (at + 1) & mask_) {
+        Slot& slot = slots_[at];
+        if (slot.value == kNoIndex) {
+            slot = Slot{q, r, value};
+            ++size_;
+            return {value, true};
+        }
+        if (slot.q == q && slot.r == r) return {slot.value, false};
+    }
+}
+
+std::optional<std::uint16_t> CoordIndex::find(std::int32_t q, std::int32_t r) const {
+    if (slots_.empty()) return std::nullopt;
+    for (std::size_t at = mixCoordinates(q, r, 0) & mask_;; at = (at + 1) & mask_) {
+        const Slot& slot = slots_[at];
+        if (slot.value == kNoIndex) return std::nullopt;
+        if (slot.q == q && slot.r == r) return slot.value;
     }
 }
 
@@ -53,65 +132,82 @@ Expected<BoardPtr, BoardError> Board::build(BoardSpec spec) {
 
     auto board = std::make_shared<Board>();
     Board& b = *board;
-    b.hexIndex.reserve(spec.hexes.size());
-    b.vertexIndex.reserve(spec.hexes.size() * 3 + 6);
-
-    for (std::size_t index = 0; index < spec.hexes.size(); ++index) {
+    const std::size_t hexCount = spec.hexes.size();
+    b.hexIndex.reset(hexCount);
+    bool anyNumber = false;
+    for (std::size_t index = 0; index < hexCount; ++index) {
         const HexSpec& hex = spec.hexes[index];
-        if (!b.hexIndex.emplace(HexCoord{hex.q, hex.r}, static_cast<std::uint16_t>(index)).second)
+        if (!b.hexIndex.insert(hex.q, hex.r, static_cast<std::uint16_t>(index)).second)
             return BoardError::DuplicateHex;
         if (!numberAllowed(hex.terrain, hex.number)) return BoardError::InvalidNumber;
+        anyNumber = anyNumber || hex.number != 0;
     }
-    bool anyNumber = false;
-    for (const HexSpec& hex : spec.hexes) anyNumber = anyNumber || hex.number != 0;
     if (!anyNumber) return BoardError::NoLand;
-
     b.hexes = std::move(spec.hexes);
-    const std::size_t hexCount = b.hexes.size();
-    b.hexVertices.assign(hexCount, {});
-    b.hexEdges.assign(hexCount, {});
 
-    // Vertices in order of first appearance: hex order, then corner order.
+    // The neighbour of every hex in each direction (kNoIndex for none), looked up once; vertices, edges,
+    // islands and harbours all follow it. Hexes meet at a corner or a side only as neighbours, so a corner
+    // or side already numbered is found on an earlier neighbour instead of by its key.
+    std::vector<std::array<std::uint16_t, 6>> around(hexCount);
+    neighbourTable(b, around);
+    std::size_t sharedSides = 0;
+    for (std::size_t h = 0; h < hexCount; ++h)
+        for (std::uint16_t next : around[h]) sharedSides += next < h ? 1 : 0;
+
+    // Vertices in order of first appearance: hex order, then corner order. Corner k lies on sides k - 1
+    // and k: the neighbour across side k - 1 has it as its corner k + 2, the one across side k as its
+    // corner k + 4.
+    b.hexVertices.resize(hexCount);
+    std::uint16_t vertexCount = 0;
+    for (std::size_t h = 0; h < hexCount; ++h) {
+        for (std::size_t corner = 0; corner < 6; ++corner) {
+            const std::uint16_t before = around[h][(corner + 5) % 6];
+            const std::uint16_t after = around[h][corner];
+            std::uint16_t& vertex = b.hexVertices[h][corner];
+            if (before < h) vertex = b.hexVertices[before][(corner + 2) % 6];
+            else if (after < h) vertex = b.hexVertices[after][(corner + 4) % 6];
+            else vertex = vertexCount++;
+        }
+    }
+    b.vertices.resize(vertexCount);
     for (std::size_t h = 0; h < hexCount; ++h) {
         const HexSpec& hex = b.hexes[h];
         for (int corner = 0; corner < 6; ++corner) {
-            VertexKey key = cornerKey(hex.q, hex.r, corner);
-            auto [it, added] = b.vertexIndex.emplace(key, static_cast<std::uint16_t>(b.vertices.size()));
-            if (added) {
-                Vertex vertex;
+            Vertex& vertex = b.vertices[b.hexVertices[h][static_cast<std::size_t>(corner)]];
+            if (vertex.hexCount == 0) {
+                const VertexKey key = cornerKey(hex.q, hex.r, corner);
                 vertex.x = key.x;
                 vertex.y = key.y;
                 vertex.kind = key.kind;
-                b.vertices.push_back(vertex);
             }
-            Vertex& vertex = b.vertices[it->second];
-            // A corner key is met by at most three distinct hexes, and each hex meets it once.
+            // A corner is met by at most three distinct hexes, and each hex meets it once.
             vertex.hexes[vertex.hexCount++] = static_cast<std::uint16_t>(h);
             if (hex.terrain != Terrain::Sea) vertex.touchesLand = true;
-            b.hexVertices[h][static_cast<std::size_t>(corner)] = it->second;
         }
     }
 
-    // Edges in a second pass, once every vertex has its number. An edge already made is found among
-    // the at most three edges of its lower vertex.
+    // Edges, numbered in hex order and side order once every vertex has its number; side k of a hex is
+    // side k + 3 of its neighbour in direction k.
+    b.hexEdges.resize(hexCount);
+    b.edges.reserve(hexCount * 6 - sharedSides);
     for (std::size_t h = 0; h < hexCount; ++h) {
         const HexSpec& hex = b.hexes[h];
-        for (int side = 0; side < 6; ++side) {
-            std::uint16_t first = b.hexVertices[h][static_cast<std::size_t>(side)];
-            std::uint16_t second = b.hexVertices[h][static_cast<std::size_t>((side + 1) % 6)];
-            std::uint16_t low = std::min(first, second);
-            std::uint16_t high = std::max(first, second);
-            Vertex& va = b.vertices[low];
-            std::uint16_t edgeNumber = 0xFFFF;
-            for (std::uint8_t n = 0; n < va.degree; ++n) {
-                if (va.neighbours[n] == high) edgeNumber = va.edges[n];
-            }
-            if (edgeNumber == 0xFFFF) {
+        for (std::size_t side = 0; side < 6; ++side) {
+            const std::uint16_t facing = around[h][side];
+            std::uint16_t edgeNumber = 0;
+            if (facing < h) {
+                edgeNumber = b.hexEdges[facing][(side + 3) % 6];
+            } else {
+                const std::uint16_t first = b.hexVertices[h][side];
+                const std::uint16_t second = b.hexVertices[h][(side + 1) % 6];
+                const std::uint16_t low = std::min(first, second);
+                const std::uint16_t high = std::max(first, second);
                 edgeNumber = static_cast<std::uint16_t>(b.edges.size());
                 Edge edge;
                 edge.a = low;
                 edge.b = high;
                 b.edges.push_back(edge);
+                Vertex& va = b.vertices[low];
                 va.edges[va.degree] = edgeNumber;
                 va.neighbours[va.degree] = high;
                 ++va.degree;
@@ -124,7 +220,7 @@ Expected<BoardPtr, BoardError> Board::build(BoardSpec spec) {
             edge.hexes[edge.hexCount++] = static_cast<std::uint16_t>(h);
             if (hex.terrain != Terrain::Sea) edge.touchesLand = true;
             else edge.touchesSea = true;
-            b.hexEdges[h][static_cast<std::size_t>(side)] = edgeNumber;
+            b.hexEdges[h][side] = edgeNumber;
         }
     }
 
@@ -132,6 +228,7 @@ Expected<BoardPtr, BoardError> Board::build(BoardSpec spec) {
     b.hexIsland.assign(hexCount, 255);
     std::vector<std::int32_t> islandSizes;
     std::vector<std::uint16_t> stack;
+    stack.reserve(hexCount);
     for (std::size_t h = 0; h < hexCount; ++h) {
         if (b.hexes[h].terrain == Terrain::Sea || b.hexIsland[h] != 255) continue;
         if (b.islandCount >= 255) break;
@@ -143,12 +240,8 @@ Expected<BoardPtr, BoardError> Board::build(BoardSpec spec) {
             std::uint16_t current = stack.back();
             stack.pop_back();
             ++size;
-            HexCoord at{b.hexes[current].q, b.hexes[current].r};
-            for (int direction = 0; direction < 6; ++direction) {
-                auto found = b.hexIndex.find(neighbourOf(at, direction));
-                if (found == b.hexIndex.end()) continue;
-                std::uint16_t next = found->second;
-                if (b.hexes[next].terrain == Terrain::Sea || b.hexIsland[next] != 255) continue;
+            for (std::uint16_t next : around[current]) {
+                if (next == kNoIndex || b.hexes[next].terrain == Terrain::Sea || b.hexIsland[next] != 255) continue;
                 b.hexIsland[next] = island;
                 stack.push_back(next);
             }
@@ -160,33 +253,33 @@ Expected<BoardPtr, BoardError> Board::build(BoardSpec spec) {
             b.largestIsland = static_cast<std::uint8_t>(island);
     }
 
-    // Harbours, in port order; no two may share a vertex.
-    std::set<std::uint16_t> portVertices;
+    // Harbours, in port order; no two may share a vertex. Only this loop sets hasPort, so the flag tells
+    // which vertices an earlier harbour took.
+    b.harbours.reserve(spec.ports.size());
+    b.portVertices.reserve(spec.ports.size() * 2);
     for (const PortSpec& port : spec.ports) {
         auto hex = b.hexAt(port.q, port.r);
         if (!hex || port.side < 0 || port.side > 5) return BoardError::UnknownPortHex;
         if (b.hexes[*hex].terrain == Terrain::Sea) return BoardError::PortNotCoastal;
-        auto facing = b.hexIndex.find(neighbourOf({port.q, port.r}, port.side));
-        if (facing != b.hexIndex.end() && b.hexes[facing->second].terrain != Terrain::Sea)
-            return BoardError::PortNotCoastal;
+        const std::uint16_t facing = around[*hex][static_cast<std::size_t>(port.side)];
+        if (facing != kNoIndex && b.hexes[facing].terrain != Terrain::Sea) return BoardError::PortNotCoastal;
         std::uint16_t edgeIndexOfPort = b.hexEdges[*hex][static_cast<std::size_t>(port.side)];
         const Edge& edge = b.edges[edgeIndexOfPort];
         for (std::uint16_t vertex : {edge.a, edge.b}) {
-            if (!portVertices.insert(vertex).second) return BoardError::PortsTooClose;
+            if (b.vertices[vertex].hasPort) return BoardError::PortsTooClose;
             b.vertices[vertex].portType = port.type;
             b.vertices[vertex].hasPort = true;
+            b.portVertices.push_back(vertex);
         }
         b.harbours.push_back({edgeIndexOfPort, port.type});
     }
-    b.portVertices.assign(portVertices.begin(), portVertices.end());
+    std::sort(b.portVertices.begin(), b.portVertices.end());
     b.ports = std::move(spec.ports);
     return BoardPtr(std::move(board));
 }
 
 std::optional<std::uint16_t> Board::hexAt(std::int32_t q, std::int32_t r) const {
-    auto it = hexIndex.find({q, r});
-    if (it == hexIndex.end()) return std::nullopt;
-    return it->second;
+    return hexIndex.find(q, r);
 }
 
 std::optional<std::uint16_t> Board::hexEdge(std::int32_t q, std::int32_t r, std::int32_t side) const {
@@ -197,9 +290,19 @@ std::optional<std::uint16_t> Board::hexEdge(std::int32_t q, std::int32_t r, std:
 }
 
 std::optional<std::uint16_t> Board::vertexAt(std::int32_t x, std::int32_t y, std::uint8_t kind) const {
-    auto it = vertexIndex.find({x, y, kind});
-    if (it == vertexIndex.end()) return std::nullopt;
-    return it->second;
+    // The three hexes that can have this corner, with the corner each would see it as.
+    struct Seen {
+        std::int32_t dq, dr;
+        int corner;
+    };
+    static constexpr Seen kTop[3] = {{0, 0, 0}, {0, -1, 2}, {1, -1, 4}};
+    static constexpr Seen kBottom[3] = {{0, 0, 3}, {-1, 1, 1}, {0, 1, 5}};
+    if (kind > 1) return std::nullopt;
+    for (const Seen& seen : kind == 1 ? kTop : kBottom) {
+        if (auto hex = hexAt(wrapAdd(x, seen.dq), wrapAdd(y, seen.dr)))
+            return hexVertices[*hex][static_cast<std::size_t>(seen.corner)];
+    }
+    return std::nullopt;
 }
 
 std::optional<std::uint16_t> Board::edgeBetween(std::uint16_t a, std::uint16_t b) const {

@@ -39,8 +39,29 @@ constexpr std::size_t mixCoordinates(std::int32_t a, std::int32_t b, std::uint8_
     return static_cast<std::size_t>(v);
 }
 
-struct HexCoordHash {
-    std::size_t operator()(const HexCoord& c) const { return mixCoordinates(c.q, c.r, 0); }
+// A flat open-addressing table from hex coordinates to a 16-bit index: one block of slots, filled while
+// a board is built and only read afterwards.
+class CoordIndex {
+public:
+    // Empties the table and sizes it for `expected` entries at most half full.
+    void reset(std::size_t expected);
+    // Enters the key with `value` unless it is there; returns the value stored under the key and whether
+    // it was entered now.
+    std::pair<std::uint16_t, bool> insert(std::int32_t q, std::int32_t r, std::uint16_t value);
+    std::optional<std::uint16_t> find(std::int32_t q, std::int32_t r) const;
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+
+private:
+    struct Slot {
+        std::int32_t q = 0;
+        std::int32_t r = 0;
+        std::uint16_t value = kNoIndex;  // kNoIndex: a free slot
+    };
+    void grow();
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+    std::size_t size_ = 0;
 };
 
 struct HexSpec {
@@ -93,9 +114,6 @@ public:
         std::uint8_t kind = 0;
         friend auto operator<=>(const VertexKey&, const VertexKey&) = default;
     };
-    struct VertexKeyHash {
-        std::size_t operator()(const VertexKey& k) const { return mixCoordinates(k.x, k.y, k.kind); }
-    };
 
     struct Vertex {
         std::int32_t x = 0;
@@ -109,6 +127,7 @@ public:
         PortType portType = PortType::Generic;  // meaningful when hasPort
         bool hasPort = false;
         bool touchesLand = false;
+        friend bool operator==(const Vertex&, const Vertex&) = default;
     };
 
     struct Edge {
@@ -118,17 +137,18 @@ public:
         std::uint8_t hexCount = 0;
         bool touchesLand = false;
         bool touchesSea = false;  // a Sea hex on one side: where ships may go
+        friend bool operator==(const Edge&, const Edge&) = default;
     };
 
     struct Harbour {
         std::uint16_t edge = 0;
         PortType type = PortType::Generic;
+        friend bool operator==(const Harbour&, const Harbour&) = default;
     };
 
     std::vector<HexSpec> hexes;
     std::vector<PortSpec> ports;
-    std::unordered_map<HexCoord, std::uint16_t, HexCoordHash> hexIndex;
-    std::unordered_map<VertexKey, std::uint16_t, VertexKeyHash> vertexIndex;
+    CoordIndex hexIndex;  // (q, r) to the hex index; vertex keys are found through the hexes around them
     std::vector<Vertex> vertices;
     std::vector<Edge> edges;
     std::vector<std::array<std::uint16_t, 6>> hexVertices;  // corner 0..5 of each hex

@@ -34,6 +34,15 @@ constexpr engine::Terrain kPaletteTerrains[8] = {engine::Terrain::Forest, engine
 
 constexpr std::int32_t kNumberCycle[10] = {2, 3, 4, 5, 6, 8, 9, 10, 11, 12};
 
+// The token texts of the numbers a valid map can hold, so that the frame formats none of them.
+constexpr std::string_view kNumberTexts[13] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"};
+
+// The toolbar's keys with their tooltip keys, so that no key is put together in the frame.
+constexpr std::pair<std::string_view, std::string_view> kToolbarTips[5] = {
+    {"editor.new", "editor.new.tip"},   {"editor.load", "editor.load.tip"},   {"editor.save", "editor.save.tip"},
+    {"editor.copy", "editor.copy.tip"}, {"editor.paste", "editor.paste.tip"},
+};
+
 constexpr Color kPortColours[6] = {{250, 248, 240, 255}, {178, 76, 48, 255},  {46, 112, 54, 255},
                                    {150, 202, 92, 255},  {232, 192, 64, 255}, {122, 128, 144, 255}};
 
@@ -66,8 +75,6 @@ const std::vector<EditorCell>& editorCells() {
 Vector2 EditorGeometry::centre(std::int64_t q, std::int64_t r) const {
     // hexToPlane is linear: the plane position of (q, r) is q times that of (1, 0) plus r times that of
     // (0, 1), taken here in double instead of through 32-bit sums.
-    const Vector2 unitQ = geom::hexToPlane(1, 0);
-    const Vector2 unitR = geom::hexToPlane(0, 1);
     const double px = static_cast<double>(q) * unitQ.x + static_cast<double>(r) * unitR.x;
     const double py = static_cast<double>(q) * unitQ.y + static_cast<double>(r) * unitR.y;
     return Vector2{static_cast<float>(cx + size * px), static_cast<float>(cy + size * py)};
@@ -78,6 +85,8 @@ EditorGeometry editorGeometry(float x, float y, float w, float h, float s) {
     g.size = std::min(h * s / 20.0f, w * s / 22.51666f);
     g.cx = (x + w / 2.0) * s;
     g.cy = (y + h / 2.0) * s;
+    g.unitQ = geom::hexToPlane(1, 0);
+    g.unitR = geom::hexToPlane(0, 1);
     return g;
 }
 
@@ -136,7 +145,11 @@ void EditorScreen::drawToolPalette(float x, float y, float height) {
 
 bool EditorScreen::toolbarButton(std::string_view key, bool enabled) {
     const float s = app->ui.scale;
-    const std::string tip = std::string(key) + ".tip";
+    std::string joined;
+    std::string_view tip;
+    for (const auto& [label, tipKey] : kToolbarTips)
+        if (label == key) tip = tipKey;
+    if (tip.empty()) tip = joined = std::string(key) + ".tip";
     const bool clicked =
         app->ui.button(scaled(toolbarX_, toolbarY_, 112, 40, s), app->tr(key), ui::palette::ButtonStandard, enabled, app->tr(tip));
     toolbarX_ += 118;
@@ -307,7 +320,12 @@ void EditorScreen::drawBoardPanel(float x, float y, float w, float h) {
             DrawCircleV(c, 0.32f * J, kTokenFill);
             const bool unknown = hex->number == 0;
             const Color ink = unknown ? kRed : (hex->number == 6 || hex->number == 8) ? kHotNumber : ui::palette::InkDark;
-            ui.text(unknown ? std::string("?") : std::to_string(hex->number),
+            // A number out of the token range (a pasted map the check refuses) is formatted.
+            std::string formatted;
+            std::string_view label = "?";
+            if (!unknown && hex->number > 0 && hex->number <= 12) label = kNumberTexts[hex->number];
+            else if (!unknown) label = formatted = std::to_string(hex->number);
+            ui.text(label,
                     Rectangle{c.x - 0.4f * J, c.y - 0.3f * J, 0.8f * J, 0.6f * J}, 0.42f * J, ink, 1, true);
         }
     }

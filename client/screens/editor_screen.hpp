@@ -33,6 +33,9 @@ struct EditorGeometry {
     float size = 0;
     double cx = 0;
     double cy = 0;
+    // The plane positions of (1, 0) and (0, 1), from which every centre is combined.
+    Vector2 unitQ{0, 0};
+    Vector2 unitR{0, 0};
     // The pixel centre of cell (q, r), computed in double so that any 32-bit coordinates place without
     // overflow.
     Vector2 centre(std::int64_t q, std::int64_t r) const;
