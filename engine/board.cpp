@@ -101,28 +101,29 @@ void CoordIndex::grow() {
     std::vector<Slot> old = std::move(slots_);
     reset(old.empty() ? 8 : old.size());
     for (const Slot& slot : old)
-        if (slot.value != kNoIndex) insert(slot.q, slot.r, slot.value);
+        if (slot.value != kNoIndex) insert(slot.q, slot.r, slot.value, slot.tag);
 }
 
-std::pair<std::uint16_t, bool> CoordIndex::insert(std::int32_t q, std::int32_t r, std::uint16_t value) {
+std::pair<std::uint16_t, bool> CoordIndex::insert(std::int32_t q, std::int32_t r, std::uint16_t value,
+                                                  std::uint8_t tag) {
     if ((size_ + 1) * 2 > slots_.size()) grow();
-    for (std::size_t at = mixCoordinates(q, r, 0) & mask_;; at = (at + 1) & mask_) {
+    for (std::size_t at = mixCoordinates(q, r, tag) & mask_;; at = (at + 1) & mask_) {
         Slot& slot = slots_[at];
         if (slot.value == kNoIndex) {
-            slot = Slot{q, r, value};
+            slot = Slot{q, r, value, tag};
             ++size_;
             return {value, true};
         }
-        if (slot.q == q && slot.r == r) return {slot.value, false};
+        if (slot.q == q && slot.r == r && slot.tag == tag) return {slot.value, false};
     }
 }
 
-std::optional<std::uint16_t> CoordIndex::find(std::int32_t q, std::int32_t r) const {
+std::optional<std::uint16_t> CoordIndex::find(std::int32_t q, std::int32_t r, std::uint8_t tag) const {
     if (slots_.empty()) return std::nullopt;
-    for (std::size_t at = mixCoordinates(q, r, 0) & mask_;; at = (at + 1) & mask_) {
+    for (std::size_t at = mixCoordinates(q, r, tag) & mask_;; at = (at + 1) & mask_) {
         const Slot& slot = slots_[at];
         if (slot.value == kNoIndex) return std::nullopt;
-        if (slot.q == q && slot.r == r) return slot.value;
+        if (slot.q == q && slot.r == r && slot.tag == tag) return slot.value;
     }
 }
 
@@ -274,6 +275,9 @@ Expected<BoardPtr, BoardError> Board::build(BoardSpec spec) {
         b.harbours.push_back({edgeIndexOfPort, port.type});
     }
     std::sort(b.portVertices.begin(), b.portVertices.end());
+    b.vertexIndex.reset(b.vertices.size());
+    for (std::size_t i = 0; i < b.vertices.size(); ++i)
+        b.vertexIndex.insert(b.vertices[i].x, b.vertices[i].y, static_cast<std::uint16_t>(i), b.vertices[i].kind);
     b.ports = std::move(spec.ports);
     return BoardPtr(std::move(board));
 }
@@ -290,19 +294,7 @@ std::optional<std::uint16_t> Board::hexEdge(std::int32_t q, std::int32_t r, std:
 }
 
 std::optional<std::uint16_t> Board::vertexAt(std::int32_t x, std::int32_t y, std::uint8_t kind) const {
-    // The three hexes that can have this corner, with the corner each would see it as.
-    struct Seen {
-        std::int32_t dq, dr;
-        int corner;
-    };
-    static constexpr Seen kTop[3] = {{0, 0, 0}, {0, -1, 2}, {1, -1, 4}};
-    static constexpr Seen kBottom[3] = {{0, 0, 3}, {-1, 1, 1}, {0, 1, 5}};
-    if (kind > 1) return std::nullopt;
-    for (const Seen& seen : kind == 1 ? kTop : kBottom) {
-        if (auto hex = hexAt(wrapAdd(x, seen.dq), wrapAdd(y, seen.dr)))
-            return hexVertices[*hex][static_cast<std::size_t>(seen.corner)];
-    }
-    return std::nullopt;
+    return vertexIndex.find(x, y, kind);
 }
 
 std::optional<std::uint16_t> Board::edgeBetween(std::uint16_t a, std::uint16_t b) const {

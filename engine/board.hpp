@@ -39,16 +39,17 @@ constexpr std::size_t mixCoordinates(std::int32_t a, std::int32_t b, std::uint8_
     return static_cast<std::size_t>(v);
 }
 
-// A flat open-addressing table from hex coordinates to a 16-bit index: one block of slots, filled while
-// a board is built and only read afterwards.
+// A flat open-addressing table from two coordinates and a small tag (a hex's (q, r), or a vertex key's
+// (x, y, kind)) to a 16-bit index: one block of slots, filled while a board is built and only read
+// afterwards.
 class CoordIndex {
 public:
     // Empties the table and sizes it for `expected` entries at most half full.
     void reset(std::size_t expected);
     // Enters the key with `value` unless it is there; returns the value stored under the key and whether
     // it was entered now.
-    std::pair<std::uint16_t, bool> insert(std::int32_t q, std::int32_t r, std::uint16_t value);
-    std::optional<std::uint16_t> find(std::int32_t q, std::int32_t r) const;
+    std::pair<std::uint16_t, bool> insert(std::int32_t q, std::int32_t r, std::uint16_t value, std::uint8_t tag = 0);
+    std::optional<std::uint16_t> find(std::int32_t q, std::int32_t r, std::uint8_t tag = 0) const;
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
 
@@ -57,6 +58,7 @@ private:
         std::int32_t q = 0;
         std::int32_t r = 0;
         std::uint16_t value = kNoIndex;  // kNoIndex: a free slot
+        std::uint8_t tag = 0;
     };
     void grow();
     std::vector<Slot> slots_;
@@ -148,7 +150,8 @@ public:
 
     std::vector<HexSpec> hexes;
     std::vector<PortSpec> ports;
-    CoordIndex hexIndex;  // (q, r) to the hex index; vertex keys are found through the hexes around them
+    CoordIndex hexIndex;  // (q, r) to the hex index
+    CoordIndex vertexIndex;  // vertex key (x, y, kind) to the vertex index
     std::vector<Vertex> vertices;
     std::vector<Edge> edges;
     std::vector<std::array<std::uint16_t, 6>> hexVertices;  // corner 0..5 of each hex
