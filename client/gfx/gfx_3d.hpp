@@ -51,7 +51,8 @@ void SetShaderValue(Shader shader, int locIndex, const void* value, int uniformT
 
 // CPU arrays come from MemAlloc; vaoId/vboId are set by UploadMesh. Without colours the shader reads
 // vertexColor (1, 1, 1, 1); without normals, vertexNormal (0, 1, 0). indices, when present, hold
-// triangleCount * 3 entries.
+// triangleCount * 3 entries. wideIndices are the same with 32 bits, for meshes of more than 65536
+// vertices; a mesh has at most one of the two (indices win when both are set).
 struct Mesh {
   int vertexCount;
   int triangleCount;
@@ -61,6 +62,7 @@ struct Mesh {
   unsigned short* indices;
   unsigned int vaoId;
   unsigned int* vboId;  // positions, normals, colours, indices; 0 where a buffer is absent
+  unsigned int* wideIndices;
 };
 
 enum MaterialMapIndex { MATERIAL_MAP_DIFFUSE = 0, MATERIAL_MAP_COUNT };

@@ -151,10 +151,10 @@ void DrawMesh(Mesh mesh, Material material, Matrix transform) {
   // Absent arrays read constants: white colour, an up normal.
   if (!mesh.colors) glVertexAttrib4f(kAttribColor, 1.0f, 1.0f, 1.0f, 1.0f);
   if (!mesh.normals) glVertexAttrib3f(kAttribNormal, 0.0f, 1.0f, 0.0f);
-  bool indexed = mesh.indices && mesh.vboId && mesh.vboId[kBufferIndices] != 0;
+  bool indexed = (mesh.indices || mesh.wideIndices) && mesh.vboId && mesh.vboId[kBufferIndices] != 0;
   int vertices = indexed ? mesh.triangleCount * 3 : mesh.vertexCount - mesh.vertexCount % 3;
   if (indexed)
-    glDrawElements(GL_TRIANGLES, vertices, GL_UNSIGNED_SHORT, nullptr);
+    glDrawElements(GL_TRIANGLES, vertices, mesh.indices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, nullptr);
   else
     glDrawArrays(GL_TRIANGLES, 0, vertices);
   glBindVertexArray(0);

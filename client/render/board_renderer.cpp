@@ -45,7 +45,70 @@ struct VertexCounter {
   }
 };
 
+// Hashes a vertex's bytes (position, normal, colour) for the weld.
+std::uint64_t vertexHash(const Vector3& p, const Vector3& n, Color c) {
+  std::uint32_t words[7];
+  std::memcpy(words, &p, 12);
+  std::memcpy(words + 3, &n, 12);
+  std::memcpy(words + 6, &c, 4);
+  std::uint64_t h = 0x9E3779B97F4A7C15ull;
+  for (std::uint32_t w : words) {
+    h ^= w;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 29;
+  }
+  return h;
+}
+
+bool sameVertex(const StaticBatch& b, std::size_t i, std::size_t j) {
+  return std::memcmp(&b.positions[i], &b.positions[j], sizeof(Vector3)) == 0 &&
+         std::memcmp(&b.normals[i], &b.normals[j], sizeof(Vector3)) == 0 &&
+         std::memcmp(&b.colors[i], &b.colors[j], sizeof(Color)) == 0;
+}
+
 }  // namespace
+
+// The triangles of the batch, in their order, over its distinct vertices: vertices equal byte for byte in
+// position, normal and colour are stored once. Every triangle keeps the exact vertices it had, so the
+// picture is the same, while the drawing shades each distinct vertex about once instead of once per
+// triangle corner.
+Mesh weldedMesh(const StaticBatch& batch) {
+  const std::size_t count = batch.positions.size() - batch.positions.size() % 3;
+  std::size_t capacity = 16;
+  while (capacity < count * 2) capacity <<= 1;
+  // Open addressing; a slot holds a distinct vertex's number plus one (0 is free), and first[] the
+  // batch entry it was taken from.
+  std::vector<std::uint32_t> slots(capacity, 0);
+  std::vector<std::uint32_t> first;
+  first.reserve(count);
+  auto* indices = static_cast<unsigned int*>(MemAlloc(static_cast<unsigned>(count * sizeof(unsigned int))));
+  for (std::size_t i = 0; i < count; ++i) {
+    std::size_t slot = vertexHash(batch.positions[i], batch.normals[i], batch.colors[i]) & (capacity - 1);
+    while (slots[slot] != 0 && !sameVertex(batch, i, first[slots[slot] - 1])) slot = (slot + 1) & (capacity - 1);
+    if (slots[slot] == 0) {
+      first.push_back(static_cast<std::uint32_t>(i));
+      slots[slot] = static_cast<std::uint32_t>(first.size());
+    }
+    indices[i] = slots[slot] - 1;
+  }
+  const std::size_t distinct = first.size();
+  auto* positions = static_cast<Vector3*>(MemAlloc(static_cast<unsigned>(distinct * sizeof(Vector3))));
+  auto* normals = static_cast<Vector3*>(MemAlloc(static_cast<unsigned>(distinct * sizeof(Vector3))));
+  auto* colors = static_cast<Color*>(MemAlloc(static_cast<unsigned>(distinct * sizeof(Color))));
+  for (std::size_t d = 0; d < distinct; ++d) {
+    positions[d] = batch.positions[first[d]];
+    normals[d] = batch.normals[first[d]];
+    colors[d] = batch.colors[first[d]];
+  }
+  Mesh mesh{};
+  mesh.vertexCount = static_cast<int>(distinct);
+  mesh.triangleCount = static_cast<int>(count / 3);
+  mesh.vertices = reinterpret_cast<float*>(positions);
+  mesh.normals = reinterpret_cast<float*>(normals);
+  mesh.colors = reinterpret_cast<unsigned char*>(colors);
+  mesh.wideIndices = indices;
+  return mesh;
+}
 
 Color scaleColor(Color c, float factor) {
   auto ch = [factor](unsigned char v) {
@@ -184,16 +247,8 @@ void BoardRenderer::buildStatic(const GameState& state) const {
   batch.colors.reserve(counter.vertices);
   emitBoard(state, batch.emitter());
   emitDecorations_ = true;
-  if (batch.positions.empty()) return;
-  Mesh mesh{};
-  mesh.vertexCount = static_cast<int>(batch.positions.size());
-  mesh.triangleCount = mesh.vertexCount / 3;
-  mesh.vertices = static_cast<float*>(MemAlloc(static_cast<unsigned>(batch.positions.size() * sizeof(Vector3))));
-  mesh.normals = static_cast<float*>(MemAlloc(static_cast<unsigned>(batch.normals.size() * sizeof(Vector3))));
-  mesh.colors = static_cast<unsigned char*>(MemAlloc(static_cast<unsigned>(batch.colors.size() * sizeof(Color))));
-  std::memcpy(mesh.vertices, batch.positions.data(), batch.positions.size() * sizeof(Vector3));
-  std::memcpy(mesh.normals, batch.normals.data(), batch.normals.size() * sizeof(Vector3));
-  std::memcpy(mesh.colors, batch.colors.data(), batch.colors.size() * sizeof(Color));
+  if (batch.positions.size() < 3) return;
+  Mesh mesh = weldedMesh(batch);
   UploadMesh(&mesh, false);
   staticModel = LoadModelFromMesh(mesh);
   if (staticModel.materialCount > 0) staticModel.materials[0].shader = shader;

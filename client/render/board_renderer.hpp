@@ -63,6 +63,10 @@ struct StaticBatch {
   }
 };
 
+// The batch as one indexed mesh (32-bit indices) over its distinct vertices, for UploadMesh; its arrays
+// come from MemAlloc. The batch must hold at least one triangle.
+Mesh weldedMesh(const StaticBatch& batch);
+
 // Vertices a static batch may hold with its tile decorations; a board that would go beyond keeps its
 // tiles, tokens, frame and docks only. A standard board stays far below it.
 inline constexpr std::size_t kStaticVertexBudget = 8'000'000;

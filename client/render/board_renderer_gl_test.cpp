@@ -254,8 +254,9 @@ TEST_F(RendererGl, HugeBoardKeepsTilesAndDropsDecorations) {
   frame(renderer, state);
   ASSERT_GT(renderer.staticModel.meshCount, 0);
   const long tile = library.hex_tile.meshes[0].indices ? library.hex_tile.meshes[0].triangleCount * 3 : library.hex_tile.meshes[0].vertexCount;
-  EXPECT_LE(renderer.staticModel.meshes[0].vertexCount, static_cast<int>(kStaticVertexBudget));
-  EXPECT_GE(renderer.staticModel.meshes[0].vertexCount, tile * 2000);
+  const long corners = 3L * renderer.staticModel.meshes[0].triangleCount;
+  EXPECT_LE(corners, static_cast<long>(kStaticVertexBudget));
+  EXPECT_GE(corners, tile * 2000);
   EXPECT_TRUE(renderer.decorations.empty());
 }
 
