@@ -142,3 +142,8 @@ Ray GetScreenToWorldRay(Vector2 position, Camera3D camera);
 #define RL_CULL_FACE_BACK 1
 // Which faces are culled from now on (the pending 2D batch is drawn first).
 void rlSetCullFace(int mode);
+// Blending of mesh draws from now on (on by default; the pending 2D batch is drawn first). Turning it
+// off changes nothing for fragments of alpha 1 and spares the read of the target for them: for draws
+// known to be opaque. 2D drawing always blends.
+void rlEnableColorBlend();
+void rlDisableColorBlend();

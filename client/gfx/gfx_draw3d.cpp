@@ -97,6 +97,18 @@ void rlSetCullFace(int mode) {
   state().cullFace = mode == RL_CULL_FACE_FRONT ? 1 : 0;
 }
 
+void rlEnableColorBlend() {
+  using namespace pelmora::gfx;
+  flushBatch();
+  state().meshBlend = true;
+}
+
+void rlDisableColorBlend() {
+  using namespace pelmora::gfx;
+  flushBatch();
+  state().meshBlend = false;
+}
+
 void DrawMesh(Mesh mesh, Material material, Matrix transform) {
   using namespace pelmora::gfx;
   State& s = state();
@@ -128,9 +140,13 @@ void DrawMesh(Mesh mesh, Material material, Matrix transform) {
   glEnable(GL_CULL_FACE);
   glFrontFace(GL_CCW);
   glCullFace(s.cullFace == 1 ? GL_FRONT : GL_BACK);
-  glEnable(GL_BLEND);
-  glBlendEquation(GL_FUNC_ADD);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  if (s.meshBlend) {
+    glEnable(GL_BLEND);
+    glBlendEquation(GL_FUNC_ADD);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  } else {
+    glDisable(GL_BLEND);
+  }
   if (s.scissor) {
     glEnable(GL_SCISSOR_TEST);
     glScissor(s.scissorRect[0], s.scissorRect[1], s.scissorRect[2], s.scissorRect[3]);
@@ -160,7 +176,7 @@ void DrawMesh(Mesh mesh, Material material, Matrix transform) {
   glBindVertexArray(0);
   glUseProgram(0);
   countDrawCall(vertices);
-  if (s.drawLog) s.drawLog->draws.push_back({mesh.vaoId, mesh.vertexCount, transform, colDiffuse, program.id});
+  if (s.drawLog) s.drawLog->draws.push_back({mesh.vaoId, mesh.vertexCount, transform, colDiffuse, program.id, s.meshBlend});
 }
 
 void DrawModelEx(Model model, Vector3 position, Vector3 rotationAxis, float rotationAngle, Vector3 scale,

@@ -108,6 +108,8 @@ struct State {
 
   // Face culling of 3D drawing (0 back faces, 1 front faces); 2D always culls back faces.
   int cullFace = 0;
+  // Whether mesh draws blend (rlDisableColorBlend turns it off for opaque draws).
+  bool meshBlend = true;
 
   FrameCounters counters;      // frame being drawn
   FrameCounters lastCounters;  // frame last shown

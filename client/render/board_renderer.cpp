@@ -66,6 +66,13 @@ bool sameVertex(const StaticBatch& b, std::size_t i, std::size_t j) {
          std::memcmp(&b.colors[i], &b.colors[j], sizeof(Color)) == 0;
 }
 
+// Whether every material's diffuse colour is opaque (the draw's alpha is the tint's times it).
+bool opaqueMaterials(const Model& model) {
+  for (int i = 0; i < model.materialCount && model.materials; ++i)
+    if (model.materials[i].maps && model.materials[i].maps[MATERIAL_MAP_DIFFUSE].color.a != 255) return false;
+  return true;
+}
+
 }  // namespace
 
 // The triangles of the batch, in their order, over its distinct vertices: vertices equal byte for byte in
@@ -248,6 +255,11 @@ void BoardRenderer::buildStatic(const GameState& state) const {
   emitBoard(state, batch.emitter());
   emitDecorations_ = true;
   if (batch.positions.size() < 3) return;
+  staticOpaque_ = staticMarksOnly_ = true;
+  for (const Color& c : batch.colors) {
+    if (c.a != 255) staticOpaque_ = false;
+    if (c.a != 255 && (c.a < 249 || c.a > 251)) staticMarksOnly_ = false;
+  }
   Mesh mesh = weldedMesh(batch);
   UploadMesh(&mesh, false);
   staticModel = LoadModelFromMesh(mesh);
@@ -411,17 +423,35 @@ void BoardRenderer::draw(const GameState& state, const BoardPrompt& prompt, std:
   if (!models || !state.board) return;
   if (batching && needsRebuild(state)) buildStatic(state);
   setShaderToon(shader, style == kStyleCartoon, 0.0f);
+  // The sea and the merged board cover most of the picture; where every fragment they give has alpha
+  // 1 they are drawn without blending, which leaves the same pixels and spares reading the target.
   if (style == kStyleRealistic) {
     setShaderAnimation(shader, time, 0.0f, animation);
+    if (seaPlaneOpaque_ < 0) {
+      seaPlaneOpaque_ = 1;
+      for (int m = 0; m < models->sea_plane.meshCount; ++m) {
+        const Mesh& mesh = models->sea_plane.meshes[m];
+        for (int v = 0; mesh.colors && v < mesh.vertexCount; ++v)
+          if (mesh.colors[4 * v + 3] != 255) seaPlaneOpaque_ = 0;
+      }
+    }
+    const bool opaque = seaPlaneOpaque_ == 1 && palette.terrain[6].a == 255 && opaqueMaterials(models->sea_plane);
+    if (opaque) rlDisableColorBlend();
     DrawModel(models->sea_plane, {0, -0.05f, 0}, 1.0f, palette.terrain[6]);
+    if (opaque) rlEnableColorBlend();
     rlDrawRenderBatchActive();
     setShaderAnimation(shader, time, 0.15f * animation, 0.0f);
   }
+  // The sway (realistic, animation on) makes its marked corners opaque.
+  const bool staticOpaque = staticOpaque_ || (staticMarksOnly_ && style == kStyleRealistic && animation > 0.0f);
   auto staticBoard = [&] {
-    if (batching && staticModel.meshCount > 0)
+    if (batching && staticModel.meshCount > 0) {
+      if (staticOpaque) rlDisableColorBlend();
       DrawModel(staticModel, {0, 0, 0}, 1.0f, WHITE);
-    else
+      if (staticOpaque) rlEnableColorBlend();
+    } else {
       drawStaticDirect(state);
+    }
   };
   staticBoard();
   drawGamePieces(state);

@@ -131,6 +131,11 @@ class BoardRenderer {
   mutable bool budgetValid_ = false;
   mutable bool budgetFits_ = true;
   mutable bool emitDecorations_ = true;
+  // Alphas in the last build: all 255 (opaque), or 255 and the sway mark only (opaque while it sways).
+  mutable bool staticOpaque_ = false;
+  mutable bool staticMarksOnly_ = false;
+  // Whether the wave plane's vertex colours are all opaque (-1 not yet known).
+  mutable int seaPlaneOpaque_ = -1;
 };
 
 }  // namespace pelmora::client::render

@@ -125,6 +125,43 @@ TEST_F(RendererGl, BatchHoldsOneCallAndCartoonAddsItsOutlinePass) {
   EXPECT_EQ(of(log, library.hex_tile).size(), 2 * state.board->hexes.size());
 }
 
+// The sea and the merged board skip blending only where all their fragments are opaque: in the
+// realistic style the marked decorations are opaque only while they sway.
+TEST_F(RendererGl, OpaqueSeaAndBoardDrawWithoutBlending) {
+  BoardRenderer renderer(&library, shader);
+  engine::GameState state = game(7);
+  struct Case {
+    std::int32_t style;
+    float animation;
+    bool boardBlends;
+  };
+  for (const Case c : {Case{kStyleClassic, 0.0f, false}, Case{kStyleCartoon, 0.5f, false},
+                       Case{kStyleRealistic, 0.5f, false}, Case{kStyleRealistic, 0.0f, true}}) {
+    SCOPED_TRACE(c.style * 10 + static_cast<int>(c.animation * 2));
+    renderer.setAppearance(0, c.style, 2);
+    renderer.animation = c.animation;
+    auto log = frame(renderer, state);
+    auto board = of(log, renderer.staticModel);
+    ASSERT_FALSE(board.empty());
+    for (const gfxtest::MeshDraw& d : board) EXPECT_EQ(d.blend, c.boardBlends);
+    if (c.style == kStyleRealistic) {
+      auto sea = of(log, library.sea_plane);
+      ASSERT_EQ(sea.size(), 1u);
+      EXPECT_FALSE(sea[0].blend);
+    }
+    // Pieces (the robber stands on every board) blend as before.
+    auto robber = of(log, library.robber);
+    ASSERT_FALSE(robber.empty());
+    for (const gfxtest::MeshDraw& d : robber) EXPECT_TRUE(d.blend);
+  }
+  // A board colour with its own alpha keeps the blending whatever the style.
+  renderer.setAppearance(0, kStyleClassic, 2);
+  renderer.palette.terrain[6].a = 200;
+  renderer.buildStatic(state);
+  auto log = frame(renderer, state);
+  for (const gfxtest::MeshDraw& d : of(log, renderer.staticModel)) EXPECT_TRUE(d.blend);
+}
+
 TEST_F(RendererGl, PiecesDamagedRoadsKnightsAndPulses) {
   BoardRenderer renderer(&library, shader);
   engine::GameState state = game(7);
