@@ -130,6 +130,8 @@ Vertex2D* reserveVertices(int count);
 // that texel, so shapes and text of one font share draw calls.
 void registerWhiteTexel(GLuint texture, float u, float v);
 void forgetWhiteTexel(GLuint texture);
+// The white texel of a registered texture; false for any other.
+bool whiteTexelOf(GLuint texture, float* u, float* v);
 // Sets the batch up for shapes: keeps a texture with a white texel, else takes the white texture.
 void beginShapes();
 // Points the drawing at the window's frame or a render texture and sets viewport and projection.
