@@ -436,8 +436,16 @@ void BoardRenderer::draw(const GameState& state, const BoardPrompt& prompt, std:
       }
     }
     const bool opaque = seaPlaneOpaque_ == 1 && palette.terrain[6].a == 255 && opaqueMaterials(models->sea_plane);
+    // The realistic style has no cartoon shading: the companion program draws the sea.
+    Model sea = models->sea_plane;
+    Material seaMaterial{};
+    if (sea.materialCount == 1 && sea.materials) {
+      seaMaterial = sea.materials[0];
+      seaMaterial.shader = boardShaderWithoutCartoon(shader);
+      sea.materials = &seaMaterial;
+    }
     if (opaque) rlDisableColorBlend();
-    DrawModel(models->sea_plane, {0, -0.05f, 0}, 1.0f, palette.terrain[6]);
+    DrawModel(sea, {0, -0.05f, 0}, 1.0f, palette.terrain[6]);
     if (opaque) rlEnableColorBlend();
     rlDrawRenderBatchActive();
     setShaderAnimation(shader, time, 0.15f * animation, 0.0f);
@@ -446,6 +454,9 @@ void BoardRenderer::draw(const GameState& state, const BoardPrompt& prompt, std:
   const bool staticOpaque = staticOpaque_ || (staticMarksOnly_ && style == kStyleRealistic && animation > 0.0f);
   auto staticBoard = [&] {
     if (batching && staticModel.meshCount > 0) {
+      // Outside the cartoon style the merged board needs no cartoon shading.
+      if (staticModel.materialCount > 0)
+        staticModel.materials[0].shader = style == kStyleCartoon ? shader : boardShaderWithoutCartoon(shader);
       if (staticOpaque) rlDisableColorBlend();
       DrawModel(staticModel, {0, 0, 0}, 1.0f, WHITE);
       if (staticOpaque) rlEnableColorBlend();

@@ -3,6 +3,8 @@
 #include "board_shader.hpp"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace pelmora::client::render {
 
@@ -76,7 +78,9 @@ void main() {
 }
 )";
 
-const char* const kFragment = R"(#version 330
+// The fragment stage in three parts: the lit colour, the cartoon shading, the output. The board shader
+// has all three; its companion (below) leaves the cartoon part out.
+const char* const kFragmentLit = R"(#version 330
 in vec3 fragNormal;
 in vec4 fragColor;
 uniform vec4 colDiffuse;
@@ -89,7 +93,9 @@ void main() {
   float d = max(dot(normalize(fragNormal), -lightDir), 0.0);
   vec4 base = colDiffuse * fragColor;
   vec3 col = base.rgb * (ambient + (1.0 - ambient) * d);
-  if (toon > 0.5) {
+)";
+
+const char* const kFragmentCartoon = R"(  if (toon > 0.5) {
     float band = d > 0.6 ? 1.0 : (d > 0.25 ? 0.75 : 0.5);
     col = mix(base.rgb * (ambient + (1.0 - ambient) * band), vec3(0.97, 0.94, 0.86), 0.1);
     vec2 f = gl_FragCoord.xy;
@@ -100,9 +106,32 @@ void main() {
     float ink = d < 0.25 ? max(h1, h2) : (d < 0.6 ? h1 : 0.0);
     col = mix(col, vec3(0.12, 0.09, 0.08), ink * 0.5);
   }
-  finalColor = outline > 0.0 ? vec4(0.08, 0.06, 0.06, base.a) : vec4(col, base.a);
+)";
+
+const char* const kFragmentOutput = R"(  finalColor = outline > 0.0 ? vec4(0.08, 0.06, 0.06, base.a) : vec4(col, base.a);
 }
 )";
+
+// Each board shader's companion program: the same stages without the cartoon shading, which gives the
+// same pixels wherever `toon` is 0 and spares its work there (a software rasteriser runs both sides of
+// a uniform branch). The setters write both; the companion lives until another board shader takes its
+// program name, or until the GL context goes.
+struct Companion {
+  unsigned int board;
+  Shader plain;
+};
+
+std::vector<Companion>& companions() {
+  static std::vector<Companion> list;
+  return list;
+}
+
+const Shader* companionOf(Shader board) {
+  if (board.id == 0) return nullptr;
+  for (const Companion& c : companions())
+    if (c.board == board.id) return &c.plain;
+  return nullptr;
+}
 
 void setFloat(Shader shader, const char* name, float value) {
   SetShaderValue(shader, GetShaderLocation(shader, name), &value, SHADER_UNIFORM_FLOAT);
@@ -110,7 +139,31 @@ void setFloat(Shader shader, const char* name, float value) {
 
 }  // namespace
 
-Shader loadBoardShader() { return LoadShaderFromMemory(kVertex, kFragment); }
+Shader loadBoardShader() {
+  const std::string full = std::string(kFragmentLit) + kFragmentCartoon + kFragmentOutput;
+  Shader board = LoadShaderFromMemory(kVertex, full.c_str());
+  if (board.id == 0) return board;
+  std::vector<Companion>& list = companions();
+  for (std::size_t i = 0; i < list.size();) {
+    if (list[i].board == board.id) {
+      // A program name taken again belongs to an unloaded shader or a closed context: only the CPU side
+      // of its record is freed.
+      MemFree(list[i].plain.locs);
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
+  }
+  const std::string plainText = std::string(kFragmentLit) + kFragmentOutput;
+  Shader plain = LoadShaderFromMemory(kVertex, plainText.c_str());
+  if (plain.id != 0) list.push_back({board.id, plain});
+  return board;
+}
+
+Shader boardShaderWithoutCartoon(Shader board) {
+  const Shader* plain = companionOf(board);
+  return plain ? *plain : board;
+}
 
 // A shader that failed to compile (id 0) is skipped outright: there is no program to write to.
 void setShaderLight(Shader shader, Vector3 direction, float ambient) {
@@ -118,21 +171,27 @@ void setShaderLight(Shader shader, Vector3 direction, float ambient) {
   float length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
   Vector3 light = direction;
   if (length > 0.0f) light = {direction.x / length, direction.y / length, direction.z / length};
-  SetShaderValue(shader, GetShaderLocation(shader, "lightDir"), &light, SHADER_UNIFORM_VEC3);
-  setFloat(shader, "ambient", ambient);
+  for (Shader target : {shader, boardShaderWithoutCartoon(shader)}) {
+    SetShaderValue(target, GetShaderLocation(target, "lightDir"), &light, SHADER_UNIFORM_VEC3);
+    setFloat(target, "ambient", ambient);
+  }
 }
 
 void setShaderToon(Shader shader, bool toon, float outline) {
   if (shader.id == 0) return;
-  setFloat(shader, "toon", toon ? 1.0f : 0.0f);
-  setFloat(shader, "outline", outline);
+  for (Shader target : {shader, boardShaderWithoutCartoon(shader)}) {
+    setFloat(target, "toon", toon ? 1.0f : 0.0f);
+    setFloat(target, "outline", outline);
+  }
 }
 
 void setShaderAnimation(Shader shader, float time, float sway, float waves) {
   if (shader.id == 0) return;
-  setFloat(shader, "time", time);
-  setFloat(shader, "sway", sway);
-  setFloat(shader, "waves", waves);
+  for (Shader target : {shader, boardShaderWithoutCartoon(shader)}) {
+    setFloat(target, "time", time);
+    setFloat(target, "sway", sway);
+    setFloat(target, "waves", waves);
+  }
 }
 
 ShaderPlacement::ShaderPlacement(Shader board) : shader(board) {

@@ -9,6 +9,9 @@ namespace pelmora::client::render {
 
 // Compiles the program; id 0 when it does not compile (the layer logs the GLSL log once to stderr).
 Shader loadBoardShader();
+// The program beside a board shader that shades as it does with `toon` 0, without the cartoon
+// shading's work; the board shader itself when it has none. The setters below write both.
+Shader boardShaderWithoutCartoon(Shader board);
 
 // lightDir = direction normalised (a zero vector stays zero), ambient as given.
 void setShaderLight(Shader shader, Vector3 direction, float ambient);

@@ -113,6 +113,50 @@ TEST_F(BoardShader, LightsTheTintOfAMeshWithoutColours) {
   UnloadModel(model);
 }
 
+// The companion program shades as the board shader does with toon 0, pixel for pixel, and follows
+// every setter (light, sway, outline) that the board shader is given.
+TEST_F(BoardShader, CompanionWithoutCartoonMatchesTheShaderWithToonOff) {
+  const Shader plain = boardShaderWithoutCartoon(shader);
+  ASSERT_NE(plain.id, 0u);
+  ASSERT_NE(plain.id, shader.id);
+  MeshBuilder builder;
+  builder.addBox({0, 0.5f, 0}, {0.8f, 1.0f, 0.6f});
+  builder.addRock({0.6f, 0.0f, 0.2f}, 0.35f, 0.5f, 4, 7, 0.3f, 5);
+  Model model = toModel(builder, shader, 0.3f);
+  auto drawWith = [&](Shader program, Color tint) {
+    Model copy = model;
+    Material material = model.materials[0];
+    material.shader = program;
+    copy.materials = &material;
+    Camera3D camera{{1.5f, 1.8f, 3.5f}, {0, 0.4f, 0}, {0, 1, 0}, 45.0f, CAMERA_PERSPECTIVE};
+    BeginDrawing();
+    ClearBackground(BLACK);
+    BeginMode3D(camera);
+    DrawModelEx(copy, {0, 0, 0}, {0, 1, 0}, 25.0f, {1, 1, 1}, tint);
+    EndMode3D();
+    EndDrawing();
+    return gfxtest::ReadScreenPixels();
+  };
+  auto same = [](const gfxtest::Pixels& a, const gfxtest::Pixels& b) { return a.rgba == b.rgba; };
+  setShaderLight(shader, {-0.4f, -1.0f, -0.3f}, 0.35f);
+  const gfxtest::Pixels lit = drawWith(shader, Color{200, 160, 120, 255});
+  EXPECT_TRUE(same(lit, drawWith(plain, Color{200, 160, 120, 255})));
+  // Settings reach the companion through the board shader's setters.
+  setShaderLight(shader, {0.7f, -0.5f, 0.2f}, 0.6f);
+  setShaderAnimation(shader, 1.25f, 0.2f, 0.0f);
+  const gfxtest::Pixels relit = drawWith(shader, Color{120, 200, 90, 250});
+  EXPECT_FALSE(same(lit, relit));
+  EXPECT_TRUE(same(relit, drawWith(plain, Color{120, 200, 90, 250})));
+  setShaderToon(shader, false, 0.03f);  // the ink outline
+  EXPECT_TRUE(same(drawWith(shader, WHITE), drawWith(plain, WHITE)));
+  // The cartoon shading is what the companion leaves out.
+  setShaderToon(shader, true, 0.0f);
+  EXPECT_FALSE(same(drawWith(shader, WHITE), drawWith(plain, WHITE)));
+  setShaderToon(shader, false, 0.0f);
+  setShaderAnimation(shader, 0.0f, 0.0f, 0.0f);
+  UnloadModel(model);
+}
+
 TEST_F(BoardShader, ZeroLightLeavesTheAmbientTerm) {
   Model model = square(nullptr);
   setShaderLight(shader, {0, 0, 0}, 0.4f);
