@@ -452,11 +452,14 @@ void BoardRenderer::draw(const GameState& state, const BoardPrompt& prompt, std:
   }
   // The sway (realistic, animation on) makes its marked corners opaque.
   const bool staticOpaque = staticOpaque_ || (staticMarksOnly_ && style == kStyleRealistic && animation > 0.0f);
+  bool outlinePass = false;
   auto staticBoard = [&] {
     if (batching && staticModel.meshCount > 0) {
-      // Outside the cartoon style the merged board needs no cartoon shading.
+      // Outside the cartoon style the merged board needs no cartoon shading, nor does the outline pass,
+      // whose fragments are all ink.
       if (staticModel.materialCount > 0)
-        staticModel.materials[0].shader = style == kStyleCartoon ? shader : boardShaderWithoutCartoon(shader);
+        staticModel.materials[0].shader =
+            style == kStyleCartoon && !outlinePass ? shader : boardShaderWithoutCartoon(shader);
       if (staticOpaque) rlDisableColorBlend();
       DrawModel(staticModel, {0, 0, 0}, 1.0f, WHITE);
       if (staticOpaque) rlEnableColorBlend();
@@ -470,7 +473,9 @@ void BoardRenderer::draw(const GameState& state, const BoardPrompt& prompt, std:
     rlDrawRenderBatchActive();
     rlSetCullFace(RL_CULL_FACE_FRONT);
     setShaderToon(shader, true, 0.04f);
+    outlinePass = true;
     staticBoard();
+    outlinePass = false;
     drawGamePieces(state);
     rlDrawRenderBatchActive();
     rlSetCullFace(RL_CULL_FACE_BACK);

@@ -125,9 +125,10 @@ TEST_F(RendererGl, BatchHoldsOneCallAndCartoonAddsItsOutlinePass) {
   EXPECT_EQ(of(log, library.hex_tile).size(), 2 * state.board->hexes.size());
 }
 
-// The sea and the merged board skip blending only where all their fragments are opaque: in the
-// realistic style the marked decorations are opaque only while they sway.
-TEST_F(RendererGl, OpaqueSeaAndBoardDrawWithoutBlending) {
+// The sea and the merged board skip blending only where all their fragments are opaque (in the
+// realistic style the marked decorations are opaque only while they sway), and the cartoon shading
+// wherever it is off.
+TEST_F(RendererGl, SeaAndBoardSkipBlendingAndCartoonShadingWhereTheyChangeNothing) {
   BoardRenderer renderer(&library, shader);
   engine::GameState state = game(7);
   struct Case {
@@ -144,10 +145,20 @@ TEST_F(RendererGl, OpaqueSeaAndBoardDrawWithoutBlending) {
     auto board = of(log, renderer.staticModel);
     ASSERT_FALSE(board.empty());
     for (const gfxtest::MeshDraw& d : board) EXPECT_EQ(d.blend, c.boardBlends);
+    // Only the cartoon style's shaded pass needs the cartoon shading; its outline pass and the other
+    // styles take the companion program, which gives the same pixels there.
+    const unsigned int plain = boardShaderWithoutCartoon(shader).id;
+    ASSERT_NE(plain, shader.id);
+    EXPECT_EQ(board[0].program, c.style == kStyleCartoon ? shader.id : plain);
+    if (c.style == kStyleCartoon) {
+      ASSERT_EQ(board.size(), 2u);
+      EXPECT_EQ(board[1].program, plain);
+    }
     if (c.style == kStyleRealistic) {
       auto sea = of(log, library.sea_plane);
       ASSERT_EQ(sea.size(), 1u);
       EXPECT_FALSE(sea[0].blend);
+      EXPECT_EQ(sea[0].program, plain);
     }
     // Pieces (the robber stands on every board) blend as before.
     auto robber = of(log, library.robber);
