@@ -147,3 +147,7 @@ void rlSetCullFace(int mode);
 // known to be opaque. 2D drawing always blends.
 void rlEnableColorBlend();
 void rlDisableColorBlend();
+// Mesh draws pass the depth test on nearer or equal depths (the default), or with strict on, on nearer
+// depths only: an opaque draw made after another with strict on leaves what a draw before it with
+// the default would have, ties included.
+void rlSetDepthStrict(bool strict);

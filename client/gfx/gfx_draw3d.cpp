@@ -109,6 +109,12 @@ void rlDisableColorBlend() {
   state().meshBlend = false;
 }
 
+void rlSetDepthStrict(bool strict) {
+  using namespace pelmora::gfx;
+  flushBatch();
+  state().depthStrict = strict;
+}
+
 void DrawMesh(Mesh mesh, Material material, Matrix transform) {
   using namespace pelmora::gfx;
   State& s = state();
@@ -132,7 +138,7 @@ void DrawMesh(Mesh mesh, Material material, Matrix transform) {
 
   if (gMode.active) {
     glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
+    glDepthFunc(s.depthStrict ? GL_LESS : GL_LEQUAL);
   } else {
     glDisable(GL_DEPTH_TEST);
   }

@@ -110,6 +110,8 @@ struct State {
   int cullFace = 0;
   // Whether mesh draws blend (rlDisableColorBlend turns it off for opaque draws).
   bool meshBlend = true;
+  // Whether the depth test of mesh draws is strict (less) rather than less or equal.
+  bool depthStrict = false;
 
   FrameCounters counters;      // frame being drawn
   FrameCounters lastCounters;  // frame last shown

@@ -425,8 +425,8 @@ void BoardRenderer::draw(const GameState& state, const BoardPrompt& prompt, std:
   setShaderToon(shader, style == kStyleCartoon, 0.0f);
   // The sea and the merged board cover most of the picture; where every fragment they give has alpha
   // 1 they are drawn without blending, which leaves the same pixels and spares reading the target.
+  bool seaOpaque = false;
   if (style == kStyleRealistic) {
-    setShaderAnimation(shader, time, 0.0f, animation);
     if (seaPlaneOpaque_ < 0) {
       seaPlaneOpaque_ = 1;
       for (int m = 0; m < models->sea_plane.meshCount; ++m) {
@@ -435,7 +435,10 @@ void BoardRenderer::draw(const GameState& state, const BoardPrompt& prompt, std:
           if (mesh.colors[4 * v + 3] != 255) seaPlaneOpaque_ = 0;
       }
     }
-    const bool opaque = seaPlaneOpaque_ == 1 && palette.terrain[6].a == 255 && opaqueMaterials(models->sea_plane);
+    seaOpaque = seaPlaneOpaque_ == 1 && palette.terrain[6].a == 255 && opaqueMaterials(models->sea_plane);
+  }
+  auto seaPlane = [&] {
+    setShaderAnimation(shader, time, 0.0f, animation);
     // The realistic style has no cartoon shading: the companion program draws the sea.
     Model sea = models->sea_plane;
     Material seaMaterial{};
@@ -444,17 +447,18 @@ void BoardRenderer::draw(const GameState& state, const BoardPrompt& prompt, std:
       seaMaterial.shader = boardShaderWithoutCartoon(shader);
       sea.materials = &seaMaterial;
     }
-    if (opaque) rlDisableColorBlend();
+    if (seaOpaque) rlDisableColorBlend();
     DrawModel(sea, {0, -0.05f, 0}, 1.0f, palette.terrain[6]);
-    if (opaque) rlEnableColorBlend();
+    if (seaOpaque) rlEnableColorBlend();
     rlDrawRenderBatchActive();
     setShaderAnimation(shader, time, 0.15f * animation, 0.0f);
-  }
+  };
   // The sway (realistic, animation on) makes its marked corners opaque.
   const bool staticOpaque = staticOpaque_ || (staticMarksOnly_ && style == kStyleRealistic && animation > 0.0f);
+  const bool batched = batching && staticModel.meshCount > 0;
   bool outlinePass = false;
   auto staticBoard = [&] {
-    if (batching && staticModel.meshCount > 0) {
+    if (batched) {
       // Outside the cartoon style the merged board needs no cartoon shading, nor does the outline pass,
       // whose fragments are all ink.
       if (staticModel.materialCount > 0)
@@ -467,7 +471,22 @@ void BoardRenderer::draw(const GameState& state, const BoardPrompt& prompt, std:
       drawStaticDirect(state);
     }
   };
+  // Both opaque, the sea drawn after the board with a strict depth test leaves the pixels that the sea
+  // drawn first would (ties go to the board either way), and shades only the sea that shows.
+  const bool seaAfterBoard = style == kStyleRealistic && batched && staticOpaque && seaOpaque;
+  if (style == kStyleRealistic) {
+    if (seaAfterBoard)
+      setShaderAnimation(shader, time, 0.15f * animation, 0.0f);
+    else
+      seaPlane();
+  }
   staticBoard();
+  if (seaAfterBoard) {
+    rlDrawRenderBatchActive();
+    rlSetDepthStrict(true);
+    seaPlane();
+    rlSetDepthStrict(false);
+  }
   drawGamePieces(state);
   if (style == kStyleCartoon) {
     rlDrawRenderBatchActive();

@@ -159,6 +159,13 @@ TEST_F(RendererGl, SeaAndBoardSkipBlendingAndCartoonShadingWhereTheyChangeNothin
       ASSERT_EQ(sea.size(), 1u);
       EXPECT_FALSE(sea[0].blend);
       EXPECT_EQ(sea[0].program, plain);
+      // Behind an opaque board the sea goes last (with a strict depth test), shading only what shows.
+      auto at = [&](const Model& m) {
+        for (std::size_t i = 0; i < log.size(); ++i)
+          if (log[i].vaoId == m.meshes[0].vaoId) return i;
+        return log.size();
+      };
+      EXPECT_EQ(at(library.sea_plane) > at(renderer.staticModel), !c.boardBlends);
     }
     // Pieces (the robber stands on every board) blend as before.
     auto robber = of(log, library.robber);
