@@ -121,9 +121,10 @@ struct Companion {
   Shader plain;
 };
 
+// Never destroyed: a board shader may be used until the very end of the process.
 std::vector<Companion>& companions() {
-  static std::vector<Companion> list;
-  return list;
+  static auto* list = new std::vector<Companion>;
+  return *list;
 }
 
 const Shader* companionOf(Shader board) {
