@@ -439,12 +439,12 @@ void BoardRenderer::draw(const GameState& state, const BoardPrompt& prompt, std:
   }
   auto seaPlane = [&] {
     setShaderAnimation(shader, time, 0.0f, animation);
-    // The realistic style has no cartoon shading: the companion program draws the sea.
+    // The sea needs only the swell of the board shader: its companion for these uniforms draws it.
     Model sea = models->sea_plane;
     Material seaMaterial{};
     if (sea.materialCount == 1 && sea.materials) {
       seaMaterial = sea.materials[0];
-      seaMaterial.shader = boardShaderWithoutCartoon(shader);
+      seaMaterial.shader = boardShaderFor(shader);
       sea.materials = &seaMaterial;
     }
     if (seaOpaque) rlDisableColorBlend();
@@ -456,14 +456,11 @@ void BoardRenderer::draw(const GameState& state, const BoardPrompt& prompt, std:
   // The sway (realistic, animation on) makes its marked corners opaque.
   const bool staticOpaque = staticOpaque_ || (staticMarksOnly_ && style == kStyleRealistic && animation > 0.0f);
   const bool batched = batching && staticModel.meshCount > 0;
-  bool outlinePass = false;
   auto staticBoard = [&] {
     if (batched) {
-      // Outside the cartoon style the merged board needs no cartoon shading, nor does the outline pass,
-      // whose fragments are all ink.
-      if (staticModel.materialCount > 0)
-        staticModel.materials[0].shader =
-            style == kStyleCartoon && !outlinePass ? shader : boardShaderWithoutCartoon(shader);
+      // The board shader's companion for the uniforms set now: outside the cartoon style's shaded pass
+      // no cartoon shading (the outline pass is all ink), and only the sway that the style uses.
+      if (staticModel.materialCount > 0) staticModel.materials[0].shader = boardShaderFor(shader);
       if (staticOpaque) rlDisableColorBlend();
       DrawModel(staticModel, {0, 0, 0}, 1.0f, WHITE);
       if (staticOpaque) rlEnableColorBlend();
@@ -492,9 +489,7 @@ void BoardRenderer::draw(const GameState& state, const BoardPrompt& prompt, std:
     rlDrawRenderBatchActive();
     rlSetCullFace(RL_CULL_FACE_FRONT);
     setShaderToon(shader, true, 0.04f);
-    outlinePass = true;
     staticBoard();
-    outlinePass = false;
     drawGamePieces(state);
     rlDrawRenderBatchActive();
     rlSetCullFace(RL_CULL_FACE_BACK);

@@ -145,20 +145,20 @@ TEST_F(RendererGl, SeaAndBoardSkipBlendingAndCartoonShadingWhereTheyChangeNothin
     auto board = of(log, renderer.staticModel);
     ASSERT_FALSE(board.empty());
     for (const gfxtest::MeshDraw& d : board) EXPECT_EQ(d.blend, c.boardBlends);
-    // Only the cartoon style's shaded pass needs the cartoon shading; its outline pass and the other
-    // styles take the companion program, which gives the same pixels there.
-    const unsigned int plain = boardShaderWithoutCartoon(shader).id;
-    ASSERT_NE(plain, shader.id);
-    EXPECT_EQ(board[0].program, c.style == kStyleCartoon ? shader.id : plain);
+    // Only the cartoon style's shaded pass needs the whole board shader; its outline pass and the
+    // other styles take a companion program, which gives the same pixels there.
+    EXPECT_EQ(board[0].program == shader.id, c.style == kStyleCartoon);
     if (c.style == kStyleCartoon) {
       ASSERT_EQ(board.size(), 2u);
-      EXPECT_EQ(board[1].program, plain);
+      EXPECT_NE(board[1].program, shader.id);
     }
     if (c.style == kStyleRealistic) {
       auto sea = of(log, library.sea_plane);
       ASSERT_EQ(sea.size(), 1u);
       EXPECT_FALSE(sea[0].blend);
-      EXPECT_EQ(sea[0].program, plain);
+      EXPECT_NE(sea[0].program, shader.id);
+      // With animations on, the swell's companion, not the sway's; off, both need neither.
+      EXPECT_EQ(sea[0].program != board[0].program, c.animation > 0.0f);
       // Behind an opaque board the sea goes last (with a strict depth test), shading only what shows.
       auto at = [&](const Model& m) {
         for (std::size_t i = 0; i < log.size(); ++i)

@@ -3,6 +3,7 @@
 // decoration vertices and the sea swell; toModel's upload and colours.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -113,12 +114,10 @@ TEST_F(BoardShader, LightsTheTintOfAMeshWithoutColours) {
   UnloadModel(model);
 }
 
-// The companion program shades as the board shader does with toon 0, pixel for pixel, and follows
-// every setter (light, sway, outline) that the board shader is given.
-TEST_F(BoardShader, CompanionWithoutCartoonMatchesTheShaderWithToonOff) {
-  const Shader plain = boardShaderWithoutCartoon(shader);
-  ASSERT_NE(plain.id, 0u);
-  ASSERT_NE(plain.id, shader.id);
+// For the uniforms last set, the companion that boardShaderFor gives draws exactly what the board
+// shader draws, pixel for pixel, whatever is on (light, sway, swell, the ink outline), and follows the
+// setters; only the cartoon shading's own pass stays with the board shader.
+TEST_F(BoardShader, CompanionsDrawWhatTheBoardShaderDrawsForTheirUniforms) {
   MeshBuilder builder;
   builder.addBox({0, 0.5f, 0}, {0.8f, 1.0f, 0.6f});
   builder.addRock({0.6f, 0.0f, 0.2f}, 0.35f, 0.5f, 4, 7, 0.3f, 5);
@@ -137,23 +136,33 @@ TEST_F(BoardShader, CompanionWithoutCartoonMatchesTheShaderWithToonOff) {
     EndDrawing();
     return gfxtest::ReadScreenPixels();
   };
-  auto same = [](const gfxtest::Pixels& a, const gfxtest::Pixels& b) { return a.rgba == b.rgba; };
+  std::vector<unsigned int> programs;
+  auto matches = [&](Color tint) {
+    const Shader companion = boardShaderFor(shader);
+    EXPECT_NE(companion.id, shader.id);
+    programs.push_back(companion.id);
+    return drawWith(shader, tint).rgba == drawWith(companion, tint).rgba;
+  };
   setShaderLight(shader, {-0.4f, -1.0f, -0.3f}, 0.35f);
   const gfxtest::Pixels lit = drawWith(shader, Color{200, 160, 120, 255});
-  EXPECT_TRUE(same(lit, drawWith(plain, Color{200, 160, 120, 255})));
-  // Settings reach the companion through the board shader's setters.
+  EXPECT_TRUE(matches(Color{200, 160, 120, 255}));
+  // A later light reaches the companions too; a tint of alpha 250 marks every vertex for the sway.
   setShaderLight(shader, {0.7f, -0.5f, 0.2f}, 0.6f);
+  EXPECT_FALSE(lit.rgba == drawWith(shader, Color{200, 160, 120, 255}).rgba);
   setShaderAnimation(shader, 1.25f, 0.2f, 0.0f);
-  const gfxtest::Pixels relit = drawWith(shader, Color{120, 200, 90, 250});
-  EXPECT_FALSE(same(lit, relit));
-  EXPECT_TRUE(same(relit, drawWith(plain, Color{120, 200, 90, 250})));
-  setShaderToon(shader, false, 0.03f);  // the ink outline
-  EXPECT_TRUE(same(drawWith(shader, WHITE), drawWith(plain, WHITE)));
-  // The cartoon shading is what the companion leaves out.
-  setShaderToon(shader, true, 0.0f);
-  EXPECT_FALSE(same(drawWith(shader, WHITE), drawWith(plain, WHITE)));
-  setShaderToon(shader, false, 0.0f);
+  EXPECT_TRUE(matches(Color{120, 200, 90, 250}));
+  setShaderAnimation(shader, 1.25f, 0.0f, 0.8f);
+  EXPECT_TRUE(matches(WHITE));
   setShaderAnimation(shader, 0.0f, 0.0f, 0.0f);
+  setShaderToon(shader, true, 0.03f);  // the cartoon style's ink outline
+  EXPECT_TRUE(matches(WHITE));
+  // Each set of steps has its own program.
+  std::sort(programs.begin(), programs.end());
+  EXPECT_EQ(std::unique(programs.begin(), programs.end()) - programs.begin(), 4);
+  // The cartoon shading itself has no companion.
+  setShaderToon(shader, true, 0.0f);
+  EXPECT_EQ(boardShaderFor(shader).id, shader.id);
+  setShaderToon(shader, false, 0.0f);
   UnloadModel(model);
 }
 
