@@ -98,9 +98,8 @@ const char* const kVertexTail = R"(  gl_Position = mvp * vec4(p, 1.0);
 }
 )";
 
-
 // The fragment stage in three parts: the lit colour, the cartoon shading, the output. The board shader
-// has all three; its companion (below) leaves the cartoon part out.
+// has all three; its companions (below) leave the cartoon part out.
 const char* const kFragmentLit = R"(#version 330
 in vec3 fragNormal;
 in vec4 fragColor;
