@@ -51,7 +51,8 @@ void SetShaderValue(Shader shader, int locIndex, const void* value, int uniformT
 
 // CPU arrays come from MemAlloc; vaoId/vboId are set by UploadMesh. Without colours the shader reads
 // vertexColor (1, 1, 1, 1); without normals, vertexNormal (0, 1, 0). indices, when present, hold
-// triangleCount * 3 entries.
+// triangleCount * 3 entries. wideIndices are the same with 32 bits, for meshes of more than 65536
+// vertices; a mesh has at most one of the two (indices win when both are set).
 struct Mesh {
   int vertexCount;
   int triangleCount;
@@ -61,6 +62,7 @@ struct Mesh {
   unsigned short* indices;
   unsigned int vaoId;
   unsigned int* vboId;  // positions, normals, colours, indices; 0 where a buffer is absent
+  unsigned int* wideIndices;
 };
 
 enum MaterialMapIndex { MATERIAL_MAP_DIFFUSE = 0, MATERIAL_MAP_COUNT };
@@ -140,3 +142,12 @@ Ray GetScreenToWorldRay(Vector2 position, Camera3D camera);
 #define RL_CULL_FACE_BACK 1
 // Which faces are culled from now on (the pending 2D batch is drawn first).
 void rlSetCullFace(int mode);
+// Blending of mesh draws from now on (on by default; the pending 2D batch is drawn first). Turning it
+// off changes nothing for fragments of alpha 1 and spares the read of the target for them: for draws
+// known to be opaque. 2D drawing always blends.
+void rlEnableColorBlend();
+void rlDisableColorBlend();
+// Mesh draws pass the depth test on nearer or equal depths (the default), or with strict on, on nearer
+// depths only: an opaque draw made after another with strict on leaves what a draw before it with
+// the default would have, ties included.
+void rlSetDepthStrict(bool strict);

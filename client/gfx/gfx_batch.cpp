@@ -1,11 +1,13 @@
 // The 2D batch (one vertex array drawn in as few calls as the texture, shader, blend, scissor and mode
 // changes allow), the default shader and the binding of render targets. Shapes, text and textures fill
 // the batch elsewhere.
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
 #include "gfx_internal.hpp"
+#include "gfx_testing.hpp"
 
 namespace pelmora::gfx {
 
@@ -46,6 +48,30 @@ void main() {
   finalColor = texture(texture0, fragTexCoord) * colDiffuse * fragColor;
 }
 )";
+
+// Shapes sample the white texel of the bound texture, which gives exactly 1: large runs of them go to
+// this program instead, which leaves the same pixels without the texture fetch.
+const char* kShapeFragmentShader = R"(#version 330 core
+in vec2 fragTexCoord;
+in vec4 fragColor;
+uniform vec4 colDiffuse;
+out vec4 finalColor;
+void main() {
+  finalColor = colDiffuse * fragColor;
+}
+)";
+
+// Pixels a run of untextured triangles must cover to be drawn on its own: below it the extra draw
+// costs more than the texture fetches it spares.
+constexpr float kShapeRunArea = 24000.0f;
+
+struct ShapeProgram {
+  GLuint program = 0;
+  GLint mvp = -1;
+  GLint colDiffuse = -1;
+};
+ShapeProgram gShapes;
+bool gShapeRuns = true;
 
 void vlog(const char* level, const char* format, va_list args) {
   std::fprintf(stderr, "%s: ", level);
@@ -134,6 +160,10 @@ bool initBatch() {
   s.shader.colDiffuse = glGetUniformLocation(s.shader.program, "colDiffuse");
   s.shader.texture0 = glGetUniformLocation(s.shader.program, "texture0");
 
+  gShapes.program = buildProgram(kVertexShader, kShapeFragmentShader);
+  gShapes.mvp = gShapes.program ? glGetUniformLocation(gShapes.program, "mvp") : -1;
+  gShapes.colDiffuse = gShapes.program ? glGetUniformLocation(gShapes.program, "colDiffuse") : -1;
+
   s.vertices = static_cast<Vertex2D*>(std::calloc(kBatchVertices, sizeof(Vertex2D)));
   if (s.vertices == nullptr) return false;
   glGenVertexArrays(1, &s.vao);
@@ -171,6 +201,8 @@ void shutdownBatch() {
   if (s.vao) glDeleteVertexArrays(1, &s.vao);
   if (s.whiteTexture) glDeleteTextures(1, &s.whiteTexture);
   if (s.shader.program) glDeleteProgram(s.shader.program);
+  if (gShapes.program) glDeleteProgram(gShapes.program);
+  gShapes = ShapeProgram{};
   std::free(s.vertices);
   s.vertices = nullptr;
   s.vbo = s.vao = s.whiteTexture = 0;
@@ -204,19 +236,69 @@ void flushBatch() {
   }
 
   GLuint program = s.batchShader ? s.batchShader : s.shader.program;
-  glUseProgram(program);
-  if (program == s.shader.program) {
-    glUniformMatrix4fv(s.shader.mvp, 1, GL_FALSE, s.projection);
-    glUniform4f(s.shader.colDiffuse, 1.0f, 1.0f, 1.0f, 1.0f);
-    glUniform1i(s.shader.texture0, 0);
-  }
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, s.batchTexture);
   glBindVertexArray(s.vao);
-  glDrawArrays(GL_TRIANGLES, 0, s.vertexCount);
+  auto useBatchProgram = [&] {
+    glUseProgram(program);
+    if (program == s.shader.program) {
+      glUniformMatrix4fv(s.shader.mvp, 1, GL_FALSE, s.projection);
+      glUniform4f(s.shader.colDiffuse, 1.0f, 1.0f, 1.0f, 1.0f);
+      glUniform1i(s.shader.texture0, 0);
+    }
+  };
+  // With the default program, large runs of shapes (panels, backgrounds) are drawn by the shape
+  // program; the runs keep their order, so what overlaps blends as in one draw.
+  int drawn = 0;
+  int draws = 0;
+  bool batchProgramBound = false;
+  float whiteU = 0.0f, whiteV = 0.0f;
+  const bool split = gShapeRuns && program == s.shader.program && gShapes.program != 0 &&
+                     whiteTexelOf(s.batchTexture, &whiteU, &whiteV);
+  if (split) {
+    const auto untextured = [&](int t) {
+      const Vertex2D* v = s.vertices + 3 * t;
+      return v[0].u == whiteU && v[0].v == whiteV && v[1].u == whiteU && v[1].v == whiteV && v[2].u == whiteU &&
+             v[2].v == whiteV;
+    };
+    const int triangles = s.vertexCount / 3;
+    for (int t = 0; t < triangles;) {
+      if (!untextured(t)) {
+        ++t;
+        continue;
+      }
+      int end = t;
+      float area = 0.0f;
+      for (; end < triangles && untextured(end); ++end) {
+        const Vertex2D* v = s.vertices + 3 * end;
+        area += 0.5f * std::fabs((v[1].x - v[0].x) * (v[2].y - v[0].y) - (v[2].x - v[0].x) * (v[1].y - v[0].y));
+      }
+      if (area >= kShapeRunArea) {
+        if (3 * t > drawn) {
+          if (!batchProgramBound) useBatchProgram();
+          batchProgramBound = true;
+          glDrawArrays(GL_TRIANGLES, drawn, 3 * t - drawn);
+          ++draws;
+        }
+        glUseProgram(gShapes.program);
+        batchProgramBound = false;
+        glUniformMatrix4fv(gShapes.mvp, 1, GL_FALSE, s.projection);
+        glUniform4f(gShapes.colDiffuse, 1.0f, 1.0f, 1.0f, 1.0f);
+        glDrawArrays(GL_TRIANGLES, 3 * t, 3 * (end - t));
+        ++draws;
+        drawn = 3 * end;
+      }
+      t = end;
+    }
+  }
+  if (drawn < s.vertexCount) {
+    if (!batchProgramBound) useBatchProgram();
+    glDrawArrays(GL_TRIANGLES, drawn, s.vertexCount - drawn);
+    ++draws;
+  }
   glBindVertexArray(0);
 
-  s.counters.drawCalls += 1;
+  s.counters.drawCalls += draws;
   s.counters.vertices += s.vertexCount;
   s.counters.flushes += 1;
   s.vertexCount = 0;
@@ -236,6 +318,17 @@ void registerWhiteTexel(GLuint texture, float u, float v) {
     }
   }
   if (gWhiteTexelCount < kMaxWhiteTexels) gWhiteTexels[gWhiteTexelCount++] = {texture, u, v};
+}
+
+bool whiteTexelOf(GLuint texture, float* u, float* v) {
+  for (int i = 0; i < gWhiteTexelCount; ++i) {
+    if (gWhiteTexels[i].texture == texture) {
+      *u = gWhiteTexels[i].u;
+      *v = gWhiteTexels[i].v;
+      return true;
+    }
+  }
+  return false;
 }
 
 void forgetWhiteTexel(GLuint texture) {
@@ -294,3 +387,5 @@ void bindTarget(const Target& target) {
 using namespace pelmora::gfx;
 
 void rlDrawRenderBatchActive() { flushBatch(); }
+
+void gfxtest::SetShapeRuns(bool enabled) { gShapeRuns = enabled; }

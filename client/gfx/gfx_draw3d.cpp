@@ -97,6 +97,24 @@ void rlSetCullFace(int mode) {
   state().cullFace = mode == RL_CULL_FACE_FRONT ? 1 : 0;
 }
 
+void rlEnableColorBlend() {
+  using namespace pelmora::gfx;
+  flushBatch();
+  state().meshBlend = true;
+}
+
+void rlDisableColorBlend() {
+  using namespace pelmora::gfx;
+  flushBatch();
+  state().meshBlend = false;
+}
+
+void rlSetDepthStrict(bool strict) {
+  using namespace pelmora::gfx;
+  flushBatch();
+  state().depthStrict = strict;
+}
+
 void DrawMesh(Mesh mesh, Material material, Matrix transform) {
   using namespace pelmora::gfx;
   State& s = state();
@@ -120,7 +138,7 @@ void DrawMesh(Mesh mesh, Material material, Matrix transform) {
 
   if (gMode.active) {
     glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
+    glDepthFunc(s.depthStrict ? GL_LESS : GL_LEQUAL);
   } else {
     glDisable(GL_DEPTH_TEST);
   }
@@ -128,9 +146,13 @@ void DrawMesh(Mesh mesh, Material material, Matrix transform) {
   glEnable(GL_CULL_FACE);
   glFrontFace(GL_CCW);
   glCullFace(s.cullFace == 1 ? GL_FRONT : GL_BACK);
-  glEnable(GL_BLEND);
-  glBlendEquation(GL_FUNC_ADD);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  if (s.meshBlend) {
+    glEnable(GL_BLEND);
+    glBlendEquation(GL_FUNC_ADD);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  } else {
+    glDisable(GL_BLEND);
+  }
   if (s.scissor) {
     glEnable(GL_SCISSOR_TEST);
     glScissor(s.scissorRect[0], s.scissorRect[1], s.scissorRect[2], s.scissorRect[3]);
@@ -151,16 +173,16 @@ void DrawMesh(Mesh mesh, Material material, Matrix transform) {
   // Absent arrays read constants: white colour, an up normal.
   if (!mesh.colors) glVertexAttrib4f(kAttribColor, 1.0f, 1.0f, 1.0f, 1.0f);
   if (!mesh.normals) glVertexAttrib3f(kAttribNormal, 0.0f, 1.0f, 0.0f);
-  bool indexed = mesh.indices && mesh.vboId && mesh.vboId[kBufferIndices] != 0;
+  bool indexed = (mesh.indices || mesh.wideIndices) && mesh.vboId && mesh.vboId[kBufferIndices] != 0;
   int vertices = indexed ? mesh.triangleCount * 3 : mesh.vertexCount - mesh.vertexCount % 3;
   if (indexed)
-    glDrawElements(GL_TRIANGLES, vertices, GL_UNSIGNED_SHORT, nullptr);
+    glDrawElements(GL_TRIANGLES, vertices, mesh.indices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, nullptr);
   else
     glDrawArrays(GL_TRIANGLES, 0, vertices);
   glBindVertexArray(0);
   glUseProgram(0);
   countDrawCall(vertices);
-  if (s.drawLog) s.drawLog->draws.push_back({mesh.vaoId, mesh.vertexCount, transform, colDiffuse, program.id});
+  if (s.drawLog) s.drawLog->draws.push_back({mesh.vaoId, mesh.vertexCount, transform, colDiffuse, program.id, s.meshBlend});
 }
 
 void DrawModelEx(Model model, Vector3 position, Vector3 rotationAxis, float rotationAngle, Vector3 scale,

@@ -108,6 +108,10 @@ struct State {
 
   // Face culling of 3D drawing (0 back faces, 1 front faces); 2D always culls back faces.
   int cullFace = 0;
+  // Whether mesh draws blend (rlDisableColorBlend turns it off for opaque draws).
+  bool meshBlend = true;
+  // Whether the depth test of mesh draws is strict (less) rather than less or equal.
+  bool depthStrict = false;
 
   FrameCounters counters;      // frame being drawn
   FrameCounters lastCounters;  // frame last shown
@@ -128,6 +132,8 @@ Vertex2D* reserveVertices(int count);
 // that texel, so shapes and text of one font share draw calls.
 void registerWhiteTexel(GLuint texture, float u, float v);
 void forgetWhiteTexel(GLuint texture);
+// The white texel of a registered texture; false for any other.
+bool whiteTexelOf(GLuint texture, float* u, float* v);
 // Sets the batch up for shapes: keeps a texture with a white texel, else takes the white texture.
 void beginShapes();
 // Points the drawing at the window's frame or a render texture and sets viewport and projection.

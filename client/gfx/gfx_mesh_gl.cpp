@@ -57,6 +57,10 @@ void UploadMesh(Mesh* mesh, bool dynamic) {
     mesh->vboId[kBufferIndices] =
         makeBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh->indices,
                    static_cast<std::size_t>(mesh->triangleCount) * 3 * sizeof(unsigned short), dynamic);
+  else if (mesh->wideIndices && mesh->triangleCount > 0)
+    mesh->vboId[kBufferIndices] =
+        makeBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh->wideIndices,
+                   static_cast<std::size_t>(mesh->triangleCount) * 3 * sizeof(unsigned int), dynamic);
   glBindVertexArray(0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
@@ -84,4 +88,5 @@ void UnloadMesh(Mesh mesh) {
   MemFree(mesh.normals);
   MemFree(mesh.colors);
   MemFree(mesh.indices);
+  MemFree(mesh.wideIndices);
 }

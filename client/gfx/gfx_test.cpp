@@ -250,6 +250,45 @@ class GfxText : public GfxWindow {
   Font font{};
 };
 
+// Large panels go to the untextured program, small shapes and text stay with the atlas: the frame is
+// the same pixel for pixel, and only the large runs add draws.
+TEST_F(GfxText, LargeShapeRunsDrawTheSamePixels) {
+  auto scene = [&] {
+    BeginDrawing();
+    ClearBackground({30, 40, 50, 255});
+    DrawRectangleGradientV(0, 0, 640, 200, {146, 179, 197, 255}, {40, 60, 80, 255});
+    for (int i = 0; i < 4; ++i) {
+      Rectangle panel{20.0f + 150 * i, 60, 140, 260};
+      DrawRectangleRounded(panel, 0.08f, 8, {250, 244, 228, 238});
+      DrawRectangleRoundedLinesEx(panel, 0.08f, 8, 2, {126, 92, 58, 255});
+      DrawTextEx(font, "Panneau \xC3\xA9t\xC3\xA9", {panel.x + 6, panel.y + 8}, 18, 0.45f, {52, 40, 30, 255});
+      DrawRectangleRounded({panel.x + 10, panel.y + 40, 120, 36}, 0.3f, 8, {176, 118, 62, 255});
+      DrawTextEx(font, "Construire", {panel.x + 18, panel.y + 48}, 19, 0.45f, {252, 248, 240, 255});
+      DrawCircleV({panel.x + 70, panel.y + 150}, 40, {204, 52, 44, 200});
+    }
+    DrawRectangle(0, 300, 640, 180, {0, 0, 0, 90});  // a veil over everything
+    DrawTextEx(font, "Fin", {300, 380}, 40, 1.0f, {255, 255, 255, 255});
+    EndDrawing();
+    return gfxtest::ReadScreenPixels();
+  };
+  gfxtest::SetShapeRuns(false);
+  const gfxtest::Pixels atlasOnly = scene();
+  const int atlasCalls = gfxtest::GetLastFrameStats().drawCalls;
+  gfxtest::SetShapeRuns(true);
+  const gfxtest::Pixels runs = scene();
+  const int runCalls = gfxtest::GetLastFrameStats().drawCalls;
+  ASSERT_EQ(atlasOnly.rgba.size(), runs.rgba.size());
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < runs.rgba.size(); ++i) differing += atlasOnly.rgba[i] != runs.rgba[i];
+  EXPECT_EQ(differing, 0u);
+  EXPECT_GT(runCalls, atlasCalls);  // the gradient, the panels and the veil are runs of their own
+  EXPECT_LE(runCalls, atlasCalls + 12);
+  // The panel's fill is there (not dropped with its run), and the veil darkens it.
+  const Color fill = runs.at(40, 280);
+  EXPECT_GT(fill.r, 200);
+  EXPECT_LT(runs.at(40, 310).r, fill.r);
+}
+
 TEST_F(GfxText, MeasureFollowsAdvancesSpacingAndLineFeeds) {
   const float size = 32, spacing = size / 40;
   Vector2 ab = MeasureTextEx(font, "Ab", size, spacing);

@@ -30,6 +30,10 @@ struct FrameStats {
 // 0: the real clock. The environment variable PELMORA_GFX_FIXED_FRAME_TIME sets it at InitWindow.
 void SetFixedFrameTime(double seconds);
 
+// Whether large runs of shapes in the 2D batch take the untextured program (on by default); off, every
+// run samples the white texel as before. The two must give the same pixels.
+void SetShapeRuns(bool enabled);
+
 // Counters of the frame the last EndDrawing showed, and of the frame being drawn.
 FrameStats GetLastFrameStats();
 FrameStats GetCurrentFrameStats();

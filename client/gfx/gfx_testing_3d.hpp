@@ -16,6 +16,7 @@ struct MeshDraw {
   Matrix transform;
   Vector4 colDiffuse;
   unsigned int program;
+  bool blend;  // drawn blending with the target (rlDisableColorBlend turns it off)
 };
 
 // Recording is off until enabled; enabling clears the log.

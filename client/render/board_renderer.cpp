@@ -45,7 +45,77 @@ struct VertexCounter {
   }
 };
 
+// Hashes a vertex's bytes (position, normal, colour) for the weld.
+std::uint64_t vertexHash(const Vector3& p, const Vector3& n, Color c) {
+  std::uint32_t words[7];
+  std::memcpy(words, &p, 12);
+  std::memcpy(words + 3, &n, 12);
+  std::memcpy(words + 6, &c, 4);
+  std::uint64_t h = 0x9E3779B97F4A7C15ull;
+  for (std::uint32_t w : words) {
+    h ^= w;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 29;
+  }
+  return h;
+}
+
+bool sameVertex(const StaticBatch& b, std::size_t i, std::size_t j) {
+  return std::memcmp(&b.positions[i], &b.positions[j], sizeof(Vector3)) == 0 &&
+         std::memcmp(&b.normals[i], &b.normals[j], sizeof(Vector3)) == 0 &&
+         std::memcmp(&b.colors[i], &b.colors[j], sizeof(Color)) == 0;
+}
+
+// Whether every material's diffuse colour is opaque (the draw's alpha is the tint's times it).
+bool opaqueMaterials(const Model& model) {
+  for (int i = 0; i < model.materialCount && model.materials; ++i)
+    if (model.materials[i].maps && model.materials[i].maps[MATERIAL_MAP_DIFFUSE].color.a != 255) return false;
+  return true;
+}
+
 }  // namespace
+
+// The triangles of the batch, in their order, over its distinct vertices: vertices equal byte for byte in
+// position, normal and colour are stored once. Every triangle keeps the exact vertices it had, so the
+// picture is the same, while the drawing shades each distinct vertex about once instead of once per
+// triangle corner.
+Mesh weldedMesh(const StaticBatch& batch) {
+  const std::size_t count = batch.positions.size() - batch.positions.size() % 3;
+  std::size_t capacity = 16;
+  while (capacity < count * 2) capacity <<= 1;
+  // Open addressing; a slot holds a distinct vertex's number plus one (0 is free), and first[] the
+  // batch entry it was taken from.
+  std::vector<std::uint32_t> slots(capacity, 0);
+  std::vector<std::uint32_t> first;
+  first.reserve(count);
+  auto* indices = static_cast<unsigned int*>(MemAlloc(static_cast<unsigned>(count * sizeof(unsigned int))));
+  for (std::size_t i = 0; i < count; ++i) {
+    std::size_t slot = vertexHash(batch.positions[i], batch.normals[i], batch.colors[i]) & (capacity - 1);
+    while (slots[slot] != 0 && !sameVertex(batch, i, first[slots[slot] - 1])) slot = (slot + 1) & (capacity - 1);
+    if (slots[slot] == 0) {
+      first.push_back(static_cast<std::uint32_t>(i));
+      slots[slot] = static_cast<std::uint32_t>(first.size());
+    }
+    indices[i] = slots[slot] - 1;
+  }
+  const std::size_t distinct = first.size();
+  auto* positions = static_cast<Vector3*>(MemAlloc(static_cast<unsigned>(distinct * sizeof(Vector3))));
+  auto* normals = static_cast<Vector3*>(MemAlloc(static_cast<unsigned>(distinct * sizeof(Vector3))));
+  auto* colors = static_cast<Color*>(MemAlloc(static_cast<unsigned>(distinct * sizeof(Color))));
+  for (std::size_t d = 0; d < distinct; ++d) {
+    positions[d] = batch.positions[first[d]];
+    normals[d] = batch.normals[first[d]];
+    colors[d] = batch.colors[first[d]];
+  }
+  Mesh mesh{};
+  mesh.vertexCount = static_cast<int>(distinct);
+  mesh.triangleCount = static_cast<int>(count / 3);
+  mesh.vertices = reinterpret_cast<float*>(positions);
+  mesh.normals = reinterpret_cast<float*>(normals);
+  mesh.colors = reinterpret_cast<unsigned char*>(colors);
+  mesh.wideIndices = indices;
+  return mesh;
+}
 
 Color scaleColor(Color c, float factor) {
   auto ch = [factor](unsigned char v) {
@@ -184,16 +254,13 @@ void BoardRenderer::buildStatic(const GameState& state) const {
   batch.colors.reserve(counter.vertices);
   emitBoard(state, batch.emitter());
   emitDecorations_ = true;
-  if (batch.positions.empty()) return;
-  Mesh mesh{};
-  mesh.vertexCount = static_cast<int>(batch.positions.size());
-  mesh.triangleCount = mesh.vertexCount / 3;
-  mesh.vertices = static_cast<float*>(MemAlloc(static_cast<unsigned>(batch.positions.size() * sizeof(Vector3))));
-  mesh.normals = static_cast<float*>(MemAlloc(static_cast<unsigned>(batch.normals.size() * sizeof(Vector3))));
-  mesh.colors = static_cast<unsigned char*>(MemAlloc(static_cast<unsigned>(batch.colors.size() * sizeof(Color))));
-  std::memcpy(mesh.vertices, batch.positions.data(), batch.positions.size() * sizeof(Vector3));
-  std::memcpy(mesh.normals, batch.normals.data(), batch.normals.size() * sizeof(Vector3));
-  std::memcpy(mesh.colors, batch.colors.data(), batch.colors.size() * sizeof(Color));
+  if (batch.positions.size() < 3) return;
+  staticOpaque_ = staticMarksOnly_ = true;
+  for (const Color& c : batch.colors) {
+    if (c.a != 255) staticOpaque_ = false;
+    if (c.a != 255 && (c.a < 249 || c.a > 251)) staticMarksOnly_ = false;
+  }
+  Mesh mesh = weldedMesh(batch);
   UploadMesh(&mesh, false);
   staticModel = LoadModelFromMesh(mesh);
   if (staticModel.materialCount > 0) staticModel.materials[0].shader = shader;
@@ -356,19 +423,67 @@ void BoardRenderer::draw(const GameState& state, const BoardPrompt& prompt, std:
   if (!models || !state.board) return;
   if (batching && needsRebuild(state)) buildStatic(state);
   setShaderToon(shader, style == kStyleCartoon, 0.0f);
+  // The sea and the merged board cover most of the picture; where every fragment they give has alpha
+  // 1 they are drawn without blending, which leaves the same pixels and spares reading the target.
+  bool seaOpaque = false;
   if (style == kStyleRealistic) {
+    if (seaPlaneOpaque_ < 0) {
+      seaPlaneOpaque_ = 1;
+      for (int m = 0; m < models->sea_plane.meshCount; ++m) {
+        const Mesh& mesh = models->sea_plane.meshes[m];
+        for (int v = 0; mesh.colors && v < mesh.vertexCount; ++v)
+          if (mesh.colors[4 * v + 3] != 255) seaPlaneOpaque_ = 0;
+      }
+    }
+    seaOpaque = seaPlaneOpaque_ == 1 && palette.terrain[6].a == 255 && opaqueMaterials(models->sea_plane);
+  }
+  auto seaPlane = [&] {
     setShaderAnimation(shader, time, 0.0f, animation);
-    DrawModel(models->sea_plane, {0, -0.05f, 0}, 1.0f, palette.terrain[6]);
+    // The sea needs only the swell of the board shader: its companion for these uniforms draws it.
+    Model sea = models->sea_plane;
+    Material seaMaterial{};
+    if (sea.materialCount == 1 && sea.materials) {
+      seaMaterial = sea.materials[0];
+      seaMaterial.shader = boardShaderFor(shader);
+      sea.materials = &seaMaterial;
+    }
+    if (seaOpaque) rlDisableColorBlend();
+    DrawModel(sea, {0, -0.05f, 0}, 1.0f, palette.terrain[6]);
+    if (seaOpaque) rlEnableColorBlend();
     rlDrawRenderBatchActive();
     setShaderAnimation(shader, time, 0.15f * animation, 0.0f);
-  }
-  auto staticBoard = [&] {
-    if (batching && staticModel.meshCount > 0)
-      DrawModel(staticModel, {0, 0, 0}, 1.0f, WHITE);
-    else
-      drawStaticDirect(state);
   };
+  // The sway (realistic, animation on) makes its marked corners opaque.
+  const bool staticOpaque = staticOpaque_ || (staticMarksOnly_ && style == kStyleRealistic && animation > 0.0f);
+  const bool batched = batching && staticModel.meshCount > 0;
+  auto staticBoard = [&] {
+    if (batched) {
+      // The board shader's companion for the uniforms set now: outside the cartoon style's shaded pass
+      // no cartoon shading (the outline pass is all ink), and only the sway that the style uses.
+      if (staticModel.materialCount > 0) staticModel.materials[0].shader = boardShaderFor(shader);
+      if (staticOpaque) rlDisableColorBlend();
+      DrawModel(staticModel, {0, 0, 0}, 1.0f, WHITE);
+      if (staticOpaque) rlEnableColorBlend();
+    } else {
+      drawStaticDirect(state);
+    }
+  };
+  // Both opaque, the sea drawn after the board with a strict depth test leaves the pixels that the sea
+  // drawn first would (ties go to the board either way), and shades only the sea that shows.
+  const bool seaAfterBoard = style == kStyleRealistic && batched && staticOpaque && seaOpaque;
+  if (style == kStyleRealistic) {
+    if (seaAfterBoard)
+      setShaderAnimation(shader, time, 0.15f * animation, 0.0f);
+    else
+      seaPlane();
+  }
   staticBoard();
+  if (seaAfterBoard) {
+    rlDrawRenderBatchActive();
+    rlSetDepthStrict(true);
+    seaPlane();
+    rlSetDepthStrict(false);
+  }
   drawGamePieces(state);
   if (style == kStyleCartoon) {
     rlDrawRenderBatchActive();

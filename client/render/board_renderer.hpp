@@ -63,6 +63,10 @@ struct StaticBatch {
   }
 };
 
+// The batch as one indexed mesh (32-bit indices) over its distinct vertices, for UploadMesh; its arrays
+// come from MemAlloc. The batch must hold at least one triangle.
+Mesh weldedMesh(const StaticBatch& batch);
+
 // Vertices a static batch may hold with its tile decorations; a board that would go beyond keeps its
 // tiles, tokens, frame and docks only. A standard board stays far below it.
 inline constexpr std::size_t kStaticVertexBudget = 8'000'000;
@@ -127,6 +131,11 @@ class BoardRenderer {
   mutable bool budgetValid_ = false;
   mutable bool budgetFits_ = true;
   mutable bool emitDecorations_ = true;
+  // Alphas in the last build: all 255 (opaque), or 255 and the sway mark only (opaque while it sways).
+  mutable bool staticOpaque_ = false;
+  mutable bool staticMarksOnly_ = false;
+  // Whether the wave plane's vertex colours are all opaque (-1 not yet known).
+  mutable int seaPlaneOpaque_ = -1;
 };
 
 }  // namespace pelmora::client::render

@@ -125,6 +125,61 @@ TEST_F(RendererGl, BatchHoldsOneCallAndCartoonAddsItsOutlinePass) {
   EXPECT_EQ(of(log, library.hex_tile).size(), 2 * state.board->hexes.size());
 }
 
+// The sea and the merged board skip blending only where all their fragments are opaque (in the
+// realistic style the marked decorations are opaque only while they sway), and the cartoon shading
+// wherever it is off.
+TEST_F(RendererGl, SeaAndBoardSkipBlendingAndCartoonShadingWhereTheyChangeNothing) {
+  BoardRenderer renderer(&library, shader);
+  engine::GameState state = game(7);
+  struct Case {
+    std::int32_t style;
+    float animation;
+    bool boardBlends;
+  };
+  for (const Case c : {Case{kStyleClassic, 0.0f, false}, Case{kStyleCartoon, 0.5f, false},
+                       Case{kStyleRealistic, 0.5f, false}, Case{kStyleRealistic, 0.0f, true}}) {
+    SCOPED_TRACE(c.style * 10 + static_cast<int>(c.animation * 2));
+    renderer.setAppearance(0, c.style, 2);
+    renderer.animation = c.animation;
+    auto log = frame(renderer, state);
+    auto board = of(log, renderer.staticModel);
+    ASSERT_FALSE(board.empty());
+    for (const gfxtest::MeshDraw& d : board) EXPECT_EQ(d.blend, c.boardBlends);
+    // Only the cartoon style's shaded pass needs the whole board shader; its outline pass and the
+    // other styles take a companion program, which gives the same pixels there.
+    EXPECT_EQ(board[0].program == shader.id, c.style == kStyleCartoon);
+    if (c.style == kStyleCartoon) {
+      ASSERT_EQ(board.size(), 2u);
+      EXPECT_NE(board[1].program, shader.id);
+    }
+    if (c.style == kStyleRealistic) {
+      auto sea = of(log, library.sea_plane);
+      ASSERT_EQ(sea.size(), 1u);
+      EXPECT_FALSE(sea[0].blend);
+      EXPECT_NE(sea[0].program, shader.id);
+      // With animations on, the swell's companion, not the sway's; off, both need neither.
+      EXPECT_EQ(sea[0].program != board[0].program, c.animation > 0.0f);
+      // Behind an opaque board the sea goes last (with a strict depth test), shading only what shows.
+      auto at = [&](const Model& m) {
+        for (std::size_t i = 0; i < log.size(); ++i)
+          if (log[i].vaoId == m.meshes[0].vaoId) return i;
+        return log.size();
+      };
+      EXPECT_EQ(at(library.sea_plane) > at(renderer.staticModel), !c.boardBlends);
+    }
+    // Pieces (the robber stands on every board) blend as before.
+    auto robber = of(log, library.robber);
+    ASSERT_FALSE(robber.empty());
+    for (const gfxtest::MeshDraw& d : robber) EXPECT_TRUE(d.blend);
+  }
+  // A board colour with its own alpha keeps the blending whatever the style.
+  renderer.setAppearance(0, kStyleClassic, 2);
+  renderer.palette.terrain[6].a = 200;
+  renderer.buildStatic(state);
+  auto log = frame(renderer, state);
+  for (const gfxtest::MeshDraw& d : of(log, renderer.staticModel)) EXPECT_TRUE(d.blend);
+}
+
 TEST_F(RendererGl, PiecesDamagedRoadsKnightsAndPulses) {
   BoardRenderer renderer(&library, shader);
   engine::GameState state = game(7);
@@ -254,8 +309,9 @@ TEST_F(RendererGl, HugeBoardKeepsTilesAndDropsDecorations) {
   frame(renderer, state);
   ASSERT_GT(renderer.staticModel.meshCount, 0);
   const long tile = library.hex_tile.meshes[0].indices ? library.hex_tile.meshes[0].triangleCount * 3 : library.hex_tile.meshes[0].vertexCount;
-  EXPECT_LE(renderer.staticModel.meshes[0].vertexCount, static_cast<int>(kStaticVertexBudget));
-  EXPECT_GE(renderer.staticModel.meshes[0].vertexCount, tile * 2000);
+  const long corners = 3L * renderer.staticModel.meshes[0].triangleCount;
+  EXPECT_LE(corners, static_cast<long>(kStaticVertexBudget));
+  EXPECT_GE(corners, tile * 2000);
   EXPECT_TRUE(renderer.decorations.empty());
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <vector>
 
@@ -320,6 +321,45 @@ TEST(StaticBatch, TintAlphaAndDiffuseReachTheVertices) {
   // Rotated 90 degrees about +y and scaled by 2: (1, 0, 0) goes to (0, 0, -2), then moved by (2, 0, 0).
   EXPECT_NEAR(batch.positions[1].x, 2.0f, 1e-5f);
   EXPECT_NEAR(batch.positions[1].z, -2.0f, 1e-5f);
+}
+
+// The welded batch draws the very triangles of the soup: corners equal in every byte share an entry,
+// corners that differ in position, normal or colour alone (or only in the sign of a zero) do not.
+TEST(StaticBatch, WeldKeepsEveryCornerAndSharesOnlyEqualOnes) {
+  StaticBatch batch;
+  const Vector3 up{0, 1, 0};
+  const Color grass{90, 160, 70, 255};
+  auto corner = [&](Vector3 p, Vector3 n, Color c) {
+    batch.positions.push_back(p);
+    batch.normals.push_back(n);
+    batch.colors.push_back(c);
+  };
+  // A quad as two triangles sharing an edge.
+  corner({0, 0, 0}, up, grass), corner({0, 0, 1}, up, grass), corner({1, 0, 1}, up, grass);
+  corner({0, 0, 0}, up, grass), corner({1, 0, 1}, up, grass), corner({1, 0, 0}, up, grass);
+  // The same corners again, each differing in one thing: colour, alpha (the sway mark), normal, -0.
+  corner({0, 0, 0}, up, Color{90, 160, 71, 255}), corner({0, 0, 1}, up, Color{90, 160, 70, 250}),
+      corner({1, 0, 1}, {0, 0, 1}, grass);
+  corner({-0.0f, 0, 0}, up, grass), corner({0, 0, 1}, up, grass), corner({1, 0, 1}, up, grass);
+  Mesh mesh = weldedMesh(batch);
+  EXPECT_EQ(mesh.triangleCount, 4);
+  EXPECT_EQ(mesh.vertexCount, 4 + 3 + 1);
+  ASSERT_NE(mesh.wideIndices, nullptr);
+  EXPECT_EQ(mesh.indices, nullptr);
+  for (std::size_t k = 0; k < batch.positions.size(); ++k) {
+    const unsigned int v = mesh.wideIndices[k];
+    ASSERT_LT(v, static_cast<unsigned int>(mesh.vertexCount));
+    EXPECT_EQ(std::memcmp(mesh.vertices + 3 * v, &batch.positions[k], sizeof(Vector3)), 0) << k;
+    EXPECT_EQ(std::memcmp(mesh.normals + 3 * v, &batch.normals[k], sizeof(Vector3)), 0) << k;
+    EXPECT_EQ(std::memcmp(mesh.colors + 4 * v, &batch.colors[k], sizeof(Color)), 0) << k;
+  }
+  // Distinct corners keep the order of their first use.
+  EXPECT_EQ(mesh.wideIndices[0], 0u);
+  EXPECT_EQ(mesh.wideIndices[5], 3u);
+  MemFree(mesh.vertices);
+  MemFree(mesh.normals);
+  MemFree(mesh.colors);
+  MemFree(mesh.wideIndices);
 }
 
 TEST(BoardCamera, ResetLimitsFitAndMode) {

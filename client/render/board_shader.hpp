@@ -9,6 +9,11 @@ namespace pelmora::client::render {
 
 // Compiles the program; id 0 when it does not compile (the layer logs the GLSL log once to stderr).
 Shader loadBoardShader();
+// A program that draws, for the uniforms last given through the setters below, exactly what the board
+// shader draws, without the steps those uniforms turn off (the cartoon shading, sway, swell, outline);
+// for meshes in board coordinates (the placement of models drawn on their own stays with the board
+// shader). The board shader itself where no step is off, or when it has no companions.
+Shader boardShaderFor(Shader board);
 
 // lightDir = direction normalised (a zero vector stays zero), ambient as given.
 void setShaderLight(Shader shader, Vector3 direction, float ambient);

@@ -3,6 +3,7 @@
 // decoration vertices and the sea swell; toModel's upload and colours.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -110,6 +111,58 @@ TEST_F(BoardShader, LightsTheTintOfAMeshWithoutColours) {
   EXPECT_TRUE(near(draw(model, Color{200, 100, 50, 255}).at(kSize / 2, kSize / 2), 200, 100, 50));
   setShaderLight(shader, {0, 0, 5}, 0.3f);
   EXPECT_TRUE(near(draw(model, Color{200, 100, 50, 255}).at(kSize / 2, kSize / 2), 60, 30, 15));
+  UnloadModel(model);
+}
+
+// For the uniforms last set, the companion that boardShaderFor gives draws exactly what the board
+// shader draws, pixel for pixel, whatever is on (light, sway, swell, the ink outline), and follows the
+// setters; only the cartoon shading's own pass stays with the board shader.
+TEST_F(BoardShader, CompanionsDrawWhatTheBoardShaderDrawsForTheirUniforms) {
+  MeshBuilder builder;
+  builder.addBox({0, 0.5f, 0}, {0.8f, 1.0f, 0.6f});
+  builder.addRock({0.6f, 0.0f, 0.2f}, 0.35f, 0.5f, 4, 7, 0.3f, 5);
+  Model model = toModel(builder, shader, 0.3f);
+  auto drawWith = [&](Shader program, Color tint) {
+    Model copy = model;
+    Material material = model.materials[0];
+    material.shader = program;
+    copy.materials = &material;
+    Camera3D camera{{1.5f, 1.8f, 3.5f}, {0, 0.4f, 0}, {0, 1, 0}, 45.0f, CAMERA_PERSPECTIVE};
+    BeginDrawing();
+    ClearBackground(BLACK);
+    BeginMode3D(camera);
+    DrawModelEx(copy, {0, 0, 0}, {0, 1, 0}, 25.0f, {1, 1, 1}, tint);
+    EndMode3D();
+    EndDrawing();
+    return gfxtest::ReadScreenPixels();
+  };
+  std::vector<unsigned int> programs;
+  auto matches = [&](Color tint) {
+    const Shader companion = boardShaderFor(shader);
+    EXPECT_NE(companion.id, shader.id);
+    programs.push_back(companion.id);
+    return drawWith(shader, tint).rgba == drawWith(companion, tint).rgba;
+  };
+  setShaderLight(shader, {-0.4f, -1.0f, -0.3f}, 0.35f);
+  const gfxtest::Pixels lit = drawWith(shader, Color{200, 160, 120, 255});
+  EXPECT_TRUE(matches(Color{200, 160, 120, 255}));
+  // A later light reaches the companions too; a tint of alpha 250 marks every vertex for the sway.
+  setShaderLight(shader, {0.7f, -0.5f, 0.2f}, 0.6f);
+  EXPECT_FALSE(lit.rgba == drawWith(shader, Color{200, 160, 120, 255}).rgba);
+  setShaderAnimation(shader, 1.25f, 0.2f, 0.0f);
+  EXPECT_TRUE(matches(Color{120, 200, 90, 250}));
+  setShaderAnimation(shader, 1.25f, 0.0f, 0.8f);
+  EXPECT_TRUE(matches(WHITE));
+  setShaderAnimation(shader, 0.0f, 0.0f, 0.0f);
+  setShaderToon(shader, true, 0.03f);  // the cartoon style's ink outline
+  EXPECT_TRUE(matches(WHITE));
+  // Each set of steps has its own program.
+  std::sort(programs.begin(), programs.end());
+  EXPECT_EQ(std::unique(programs.begin(), programs.end()) - programs.begin(), 4);
+  // The cartoon shading itself has no companion.
+  setShaderToon(shader, true, 0.0f);
+  EXPECT_EQ(boardShaderFor(shader).id, shader.id);
+  setShaderToon(shader, false, 0.0f);
   UnloadModel(model);
 }
 

@@ -358,8 +358,13 @@ int boardPicture(const Options& o) {
       auto start = std::chrono::steady_clock::now();
       for (int i = 0; i < builds; ++i) renderer.buildStatic(state);
       double buildMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / builds;
-      long vertices = renderer.staticModel.meshCount > 0 ? renderer.staticModel.meshes[0].vertexCount : 0;
-      std::printf("batch at quality %d: %ld vertices, built in %.2f ms\n", quality, vertices, buildMs);
+      long vertices = 0, distinct = 0;
+      for (int m = 0; m < renderer.staticModel.meshCount; ++m) {
+        vertices += 3L * renderer.staticModel.meshes[m].triangleCount;
+        distinct += renderer.staticModel.meshes[m].vertexCount;
+      }
+      std::printf("batch at quality %d: %ld vertices (%ld distinct), built in %.2f ms\n", quality, vertices, distinct,
+                  buildMs);
     }
     renderer.setAppearance(o.theme, o.style, static_cast<std::uint8_t>(o.quality));
     renderer.batching = o.batch;

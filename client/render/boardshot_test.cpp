@@ -166,15 +166,21 @@ TEST(Boardshot, BenchPrintsItsFigures) {
     EXPECT_GT(calls, 0);
     EXPECT_EQ(allocations, 0.0) << path;
   }
-  long low = 0, high = 0;
+  long low = 0, high = 0, lowDistinct = 0, highDistinct = 0;
   double ms = 0;
   const std::size_t q0 = output.find("batch at quality 0: "), q2 = output.find("batch at quality 2: ");
   ASSERT_NE(q0, std::string::npos) << output;
   ASSERT_NE(q2, std::string::npos) << output;
-  ASSERT_EQ(std::sscanf(output.c_str() + q0, "batch at quality 0: %ld vertices, built in %lf", &low, &ms), 2);
-  ASSERT_EQ(std::sscanf(output.c_str() + q2, "batch at quality 2: %ld vertices, built in %lf", &high, &ms), 2);
+  ASSERT_EQ(std::sscanf(output.c_str() + q0, "batch at quality 0: %ld vertices (%ld distinct), built in %lf", &low,
+                        &lowDistinct, &ms), 3) << output;
+  ASSERT_EQ(std::sscanf(output.c_str() + q2, "batch at quality 2: %ld vertices (%ld distinct), built in %lf", &high,
+                        &highDistinct, &ms), 3) << output;
   EXPECT_GT(low, 0);
   EXPECT_GT(high, 10 * low);  // the realistic scenes
+  // Shared corners are stored once: a tile's flat top alone shares most of its corners.
+  EXPECT_GT(lowDistinct, 0);
+  EXPECT_LT(lowDistinct, low);
+  EXPECT_LT(highDistinct, high);
 }
 
 // Dark (or red) blobs, such as pips, in a box of a picture, by flood fill.
