@@ -161,7 +161,7 @@ class MousePlayerTest(unittest.TestCase):
         self.assertGreater(log.frames, 0)
         self.assertEqual(log.faults, [], "\n".join(log.faults))
 
-    def play(self, client, log, name, players, humans, seed):
+    def play(self, client, log, name, players, humans, seed, setup_rightmost=0.0):
         shots = {}
 
         def on_dialog(dialog, frame):
@@ -182,7 +182,7 @@ class MousePlayerTest(unittest.TestCase):
             if what in ("offers:accept", "offers:reject", "offers:with") and "offers" not in shots:
                 shots["offers"] = (player.offers_panel(frame), client.screenshot(name + "-open-offers"))
 
-        player = MousePlayer(client, seed=seed)
+        player = MousePlayer(client, seed=seed, setup_rightmost=setup_rightmost)
         player.on_dialog = on_dialog
         player.on_choice = on_choice
         started = time.monotonic()
@@ -297,7 +297,7 @@ class MousePlayerTest(unittest.TestCase):
     def test_sea_game_two_humans_one_medium_bot(self):
         seats = ["menu.seat_human", "menu.seat_human", "menu.seat_bot_medium"]
         client, log = self.set_up_game("mouse-sea", seats, board="menu.board_sea_tol_vane", seed=GAME_SEED["sea"])
-        frame, player, shots = self.play(client, log, "mouse-sea", 3, 2, PLAYER_SEED["sea"])
+        frame, player, shots = self.play(client, log, "mouse-sea", 3, 2, PLAYER_SEED["sea"], setup_rightmost=0.6)
         self.check_shots(shots)
         self.record("sea", log, player)
         self.watch_replay(client, frame)

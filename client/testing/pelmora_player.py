@@ -39,6 +39,7 @@ DIALOG_TRADE = 7
 DIALOG_TRADE_RESPONSE = 8
 DIALOG_PAUSE = 9
 DIALOG_GOLD = 10
+PHASE_SETUP_SETTLEMENT = 0
 PHASE_MAIN = 5
 PHASE_GAME_OVER = 7
 
@@ -116,8 +117,11 @@ class MousePlayer:
     """Plays every seat the client lets its user act for, until the game is over. Without a seed it only
     does what the game demands (set-up, rolls, dialogs, robber); with one it plays the fuller policy."""
 
-    def __init__(self, client, retries=4, step_timeout=20.0, seed=None):
+    def __init__(self, client, retries=4, step_timeout=20.0, seed=None, setup_rightmost=0.0):
         self.client = client
+        # With a seed: the chance that a set-up settlement goes to the free target farthest right in the
+        # window (on the sea boards, the outer islands with their gold fields lie to the east).
+        self.setup_rightmost = setup_rightmost
         self.retries = retries
         self.step_timeout = step_timeout
         self.seed = seed
@@ -138,7 +142,7 @@ class MousePlayer:
         self._paused = False
         self._until = None
         # How often a game the optional moves are made at most, and how often they were.
-        self.limits = {"cards": 10, "bank": 3, "trade": 4}
+        self.limits = {"cards": 10, "bank": 3, "trade": 4, "counter": 3}
         self.used = {}
 
     # Seeded choices: a function of the seed, the clicks so far and a tag, never of timing.
@@ -205,8 +209,13 @@ class MousePlayer:
             if panel is None:
                 return None
             accept = [b for b in frame.find(key="trade.accept", kind="button", within=panel) if b.enabled]
-            if self.seed is not None and accept and self._chance("accept") < 0.6:
-                return ("accept", accept[-1])
+            if self.seed is not None:
+                roll = self._chance("accept")
+                if accept and roll < 0.5:
+                    return ("accept", accept[-1])
+                counter = [b for b in frame.find(key="trade.counter", kind="button", within=panel) if b.enabled]
+                if counter and roll > 0.7 and self.used.get("counter", 0) < self.limits["counter"]:
+                    return ("open:counter", counter[-1])
             decline = [b for b in frame.find(key="trade.reject", kind="button", within=panel) if b.enabled]
             return ("decline", decline[-1]) if decline else None
         if dialog != DIALOG_NONE and self.seed is not None:
@@ -228,6 +237,8 @@ class MousePlayer:
             if not self._covered(frame, x, y):
                 if self.seed is not None:
                     free = [t for t in targets if not self._covered(frame, *t)]
+                    if g["phase"] == PHASE_SETUP_SETTLEMENT and self._chance("east") < self.setup_rightmost:
+                        return ("target", tuple(max(free)))
                     return ("target", tuple(self._pick("target", free)))
                 return ("target", (x, y))
         if targets and self.seed is not None and g["phase"] == PHASE_MAIN:
@@ -366,6 +377,11 @@ class MousePlayer:
 
     def _trade_choice(self, frame, panel, buttons):
         """Picks one card to give that the hand holds and one other to ask for, then offers."""
+        if frame.has(key="dialog.trade.counter_title"):
+            # A counter-offer comes filled in with the offer's sides swapped: offered when the engine
+            # takes it, else cancelled by the general rule.
+            propose = [b for b in buttons if b.key == "dialog.trade.propose"]
+            return ("counter", propose[0]) if propose else None
         if "offered" in self._done:
             return None
         cards = frame.find(kind="selectable", within=panel)
