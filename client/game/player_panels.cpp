@@ -98,7 +98,8 @@ void GameScreen::drawPlayerPanels() {
         addAward("hud.disconnected");
     }
 
-    if (info != nullptr) {
+    // The row's tooltip is composed only while the pointer is over the row.
+    if (info != nullptr && ui().inputEnabled && CheckCollisionPointRec(GetMousePosition(), px(row))) {
       std::string tip = playerTooltip(texts(), st, seat, local && !session->isBotSeat(seat));
       if (info->kind == SeatInfo::kBot) {
         tip += "\n";

@@ -160,9 +160,10 @@ void GameScreen::drawOpenOffers(float W) {
     drawCardRow(left + 14, row + 22, offer.give, 136, 24);
     text(">", {left + 156, row + 22, 28, 34}, 18, kMuted, 1, true);
     drawCardRow(left + 188, row + 22, offer.get, 136, 24);
-    ui().tooltip(px(left + 14, row + 22, 312, 34),
-                 texts().translateArgs("trade.gives", {resourceListText(texts(), offer.give)}) + "\n" +
-                     texts().translateArgs("trade.wants", {resourceListText(texts(), offer.get)}));
+    const Rectangle cardsArea = px(left + 14, row + 22, 312, 34);
+    if (ui().inputEnabled && CheckCollisionPointRec(GetMousePosition(), cardsArea))
+      ui().tooltip(cardsArea, texts().translateArgs("trade.gives", {resourceListText(texts(), offer.give)}) + "\n" +
+                                  texts().translateArgs("trade.wants", {resourceListText(texts(), offer.get)}));
     std::string statusText;
     for (std::size_t j = 0; j < players && j < 32; ++j) {
       const auto seat = static_cast<std::uint8_t>(j);

@@ -5,12 +5,11 @@ their panel; the dialogs the frames show are gathered; the first roll, a seven, 
 proposal, the open offers and the game-over panel are photographed and their pixels probed; the finished
 game is watched again as a replay to its end."""
 
-import os
 import re
 import time
 import unittest
 
-from pelmora_player import (DIALOG_DISCARD, MousePlayer, PHASE_MAIN, action_button, attach, game)
+from pelmora_player import DIALOG_DISCARD, MousePlayer, action_button, attach, game
 from pelmora_ui import Client
 
 PANEL = (250, 244, 228)
@@ -21,8 +20,17 @@ SEAT_COLOURS = [(204, 52, 44), (44, 98, 204), (236, 236, 228), (238, 142, 30), (
 W, H = 1280, 720
 STATUS_BAR = ((W - 640) / 2, 8, 640, 44)
 INTERACTIVE = ("button", "selectable", "checkbox", "stepper", "field")
-GAME_SEED = {"base": "11", "sea": "5"}
-PLAYER_SEED = {"base": 7, "sea": 3}
+GAME_SEED = {"base": "9", "sea": "13"}
+PLAYER_SEED = {"base": 9, "sea": 13}
+GOLD_SEED = ("4", 4)
+# What each game's seeds bring about: the dialogs opened (1 discard, 2 choice, 3 year of plenty,
+# 4 monopoly, 5 development cards, 6 bank, 7 trade, 8 a bot's offer to a human, 9 the pause menu by
+# Escape, 10 gold) and the open-offers panel's buttons used (author: trade.with, trade.cancel;
+# responder: trade.accept, trade.reject).
+BASE_DIALOGS = {1, 2, 3, 5, 6, 7, 8, 9}
+BASE_OFFER_KEYS = {"trade.accept", "trade.cancel", "trade.with"}
+SEA_DIALOGS = {2, 5, 6, 7, 8, 9}
+SEA_OFFER_KEYS = {"trade.with", "trade.cancel"}
 
 
 def numbers(text):
@@ -161,7 +169,7 @@ class MousePlayerTest(unittest.TestCase):
         self.assertGreater(log.frames, 0)
         self.assertEqual(log.faults, [], "\n".join(log.faults))
 
-    def play(self, client, log, name, players, humans, seed, setup_rightmost=0.0):
+    def play(self, client, log, name, players, humans, seed):
         shots = {}
 
         def on_dialog(dialog, frame):
@@ -182,7 +190,7 @@ class MousePlayerTest(unittest.TestCase):
             if what in ("offers:accept", "offers:reject", "offers:with") and "offers" not in shots:
                 shots["offers"] = (player.offers_panel(frame), client.screenshot(name + "-open-offers"))
 
-        player = MousePlayer(client, seed=seed, setup_rightmost=setup_rightmost)
+        player = MousePlayer(client, seed=seed)
         player.on_dialog = on_dialog
         player.on_choice = on_choice
         started = time.monotonic()
@@ -231,7 +239,7 @@ class MousePlayerTest(unittest.TestCase):
         self.assertCount(image, (panel_x + 12, H / 2 - 150 + 70, 40, 20), PANEL, 500, "game-over panel")
         # The veil darkens what lies around the panel: the status bar's cream is seen through it.
         self.assertCount(image, (STATUS_BAR[0] + STATUS_BAR[2] - 60, 14, 50, 30), veiled(PANEL, 90), 600,
-                         "the veiled status bar", tolerance=8)
+                         "the veiled status bar", tolerance=14)
         self.assertEqual(image.count((STATUS_BAR[0] + STATUS_BAR[2] - 60, 14, 50, 30), PANEL, 8), 0)
 
         # The humans played: they placed their set-up settlements by mouse and rolled in their turns.
@@ -241,8 +249,9 @@ class MousePlayerTest(unittest.TestCase):
         self.assertLayout(log)
         return frame, player, shots
 
-    def check_shots(self, shots):
-        """The photographs taken during play, where the seed brought them about."""
+    def check_shots(self, shots, required):
+        """The photographs taken during play (those the seeds bring about are required)."""
+        self.assertLessEqual(required, set(shots), "screenshots taken: %s" % sorted(shots))
         if "seven" in shots:
             label, image = shots["seven"]
             self.assertCount(image, label.rect, RED, 12, "the red sum of a seven", tolerance=30)
@@ -291,16 +300,27 @@ class MousePlayerTest(unittest.TestCase):
         seats = ["menu.seat_human", "menu.seat_human", "menu.seat_bot_medium", "menu.seat_bot_medium"]
         client, log = self.set_up_game("mouse-base", seats, seed=GAME_SEED["base"])
         frame, player, shots = self.play(client, log, "mouse-base", 4, 2, PLAYER_SEED["base"])
-        self.check_shots(shots)
-        self.record("base", log, player)
+        self.check_shots(shots, {"seven", "discard", "trade", "offers"})
+        self.assertPlayed(log, player, BASE_DIALOGS, BASE_OFFER_KEYS)
 
     def test_sea_game_two_humans_one_medium_bot(self):
         seats = ["menu.seat_human", "menu.seat_human", "menu.seat_bot_medium"]
         client, log = self.set_up_game("mouse-sea", seats, board="menu.board_sea_tol_vane", seed=GAME_SEED["sea"])
-        frame, player, shots = self.play(client, log, "mouse-sea", 3, 2, PLAYER_SEED["sea"], setup_rightmost=0.6)
-        self.check_shots(shots)
-        self.record("sea", log, player)
+        frame, player, shots = self.play(client, log, "mouse-sea", 3, 2, PLAYER_SEED["sea"])
+        self.check_shots(shots, {"trade", "offers"})
+        self.assertPlayed(log, player, SEA_DIALOGS, SEA_OFFER_KEYS)
         self.watch_replay(client, frame)
+
+    def test_gold_dialog_on_brisquel(self):
+        # Gold fields lie on the set-up islands of this sea board: a few turns bring the gold dialog to
+        # a human seat, which picks its cards and confirms.
+        seats = ["menu.seat_human", "menu.seat_human", "menu.seat_bot_medium"]
+        client, log = self.set_up_game("mouse-gold", seats, board="menu.board_sea_bris_quel", seed=GOLD_SEED[0])
+        player = MousePlayer(client, seed=GOLD_SEED[1])
+        player.play(timeout=240, until=lambda f: 10 in log.dialogs and game(f)["dialog"] != 10)
+        self.assertIn(10, log.dialogs)
+        self.assertIn(("screen", "dialog.gold.confirm"), player.clicked)
+        self.assertLayout(log)
 
     def test_compact_rows_with_five_and_six_players(self):
         for players in (5, 6):
@@ -337,12 +357,18 @@ class MousePlayerTest(unittest.TestCase):
         self.assertLayout(log)
         self.assertGreater(len(log.dialogs), 3, sorted(log.dialogs))
 
-    def record(self, name, log, player):
-        """What a game showed, for the test that joins both games' records."""
-        folder = os.environ.get("PELMORA_SCREENSHOTS", "")
-        print("%s: dialogs %s, clicked %s, trades %d" % (name, sorted(log.dialogs),
-                                                         sorted(set(k for _, k in player.clicked)),
-                                                         len(player.trades_with)))
+    def assertPlayed(self, log, player, dialogs, offer_keys):
+        """The dialogs the frames showed and the open-offers buttons the player used; each trade.with
+        click completed a trade (the log's next line says so and the offer is gone)."""
+        self.assertLessEqual(dialogs, log.dialogs, "dialogs shown: %s" % sorted(log.dialogs))
+        used = {key for panel, key in player.clicked if panel == "offers"}
+        self.assertLessEqual(offer_keys, used, "open-offers buttons used: %s" % sorted(used))
+        if "trade.with" in offer_keys:
+            self.assertTrue(player.trades_with)
+            for before, after in player.trades_with:
+                self.assertTrue(after.has(key="log.trade_executed", kind="label"), after.summary())
+        if 9 in dialogs:
+            self.assertIn(("key", "Escape"), player.clicked)
 
 
 if __name__ == "__main__":

@@ -39,7 +39,6 @@ DIALOG_TRADE = 7
 DIALOG_TRADE_RESPONSE = 8
 DIALOG_PAUSE = 9
 DIALOG_GOLD = 10
-PHASE_SETUP_SETTLEMENT = 0
 PHASE_MAIN = 5
 PHASE_GAME_OVER = 7
 
@@ -117,11 +116,8 @@ class MousePlayer:
     """Plays every seat the client lets its user act for, until the game is over. Without a seed it only
     does what the game demands (set-up, rolls, dialogs, robber); with one it plays the fuller policy."""
 
-    def __init__(self, client, retries=4, step_timeout=20.0, seed=None, setup_rightmost=0.0):
+    def __init__(self, client, retries=4, step_timeout=20.0, seed=None):
         self.client = client
-        # With a seed: the chance that a set-up settlement goes to the free target farthest right in the
-        # window (on the sea boards, the outer islands with their gold fields lie to the east).
-        self.setup_rightmost = setup_rightmost
         self.retries = retries
         self.step_timeout = step_timeout
         self.seed = seed
@@ -139,16 +135,29 @@ class MousePlayer:
         self.on_choice = None  # called with (what, frame) before each action
         self._turn = None
         self._done = set()
+        self._counts = {}  # picks and builds of this turn, by tag
+        self._card_picks = 0
+        self._fingerprint = None
         self._paused = False
         self._until = None
         # How often a game the optional moves are made at most, and how often they were.
-        self.limits = {"cards": 10, "bank": 3, "trade": 4, "counter": 3}
+        self.limits = {"cards": 10, "bank": 8, "trade": 4, "counter": 6, "buy": 1000}
         self.used = {}
 
-    # Seeded choices: a function of the seed, the clicks so far and a tag, never of timing.
+    # Seeded choices: a function of the seed, of what the frame shows (the player's own record of the
+    # turn included) and of a tag, never of timing: a click tried again draws the same.
+
+    def _remember(self, frame, g):
+        points = tuple(seat["points"] for seat in g.get("seats") or [])
+        self._fingerprint = "%s|%d|%s|%s|%s|%s|%s|%s|%s|%d" % (
+            self.seed, self.rolls, g["phase"], g["actingSeat"], g["dialog"], points, self.hand(frame),
+            sorted(self._done), sorted(self._counts.items()), self._card_picks)
 
     def _chance(self, tag):
-        return random.Random("%s:%d:%s" % (self.seed, self.clicks, tag)).random()
+        return random.Random("%s:%s" % (self._fingerprint, tag)).random()
+
+    def _count(self, tag):
+        return self._counts.get(tag, 0)
 
     def _pick(self, tag, items):
         return items[int(self._chance(tag) * len(items)) % len(items)] if items else None
@@ -191,6 +200,8 @@ class MousePlayer:
             return None
         dialog = g["dialog"]
         panel = self._dialog_panel(frame)
+        if self.seed is not None:
+            self._remember(frame, g)
         if dialog in CONFIRM_KEYS:
             confirm = frame.find(key=CONFIRM_KEYS[dialog], kind="button")
             if confirm and confirm[0].enabled:
@@ -198,7 +209,8 @@ class MousePlayer:
             cards = frame.find(kind="selectable", within=panel) if panel else []
             if not cards:
                 return None
-            return ("card", cards[self.clicks % len(cards)])
+            picks = self._card_picks if self.seed is not None else self.clicks
+            return ("card", cards[picks % len(cards)])
         if dialog == DIALOG_CHOICE:
             options = [b for b in frame.find(kind="button", within=panel) if b.enabled and b.key != "dialog.cancel"]
             if self.seed is not None and options:
@@ -211,10 +223,11 @@ class MousePlayer:
             accept = [b for b in frame.find(key="trade.accept", kind="button", within=panel) if b.enabled]
             if self.seed is not None:
                 roll = self._chance("accept")
-                if accept and roll < 0.5:
+                if accept and roll < 0.45:
                     return ("accept", accept[-1])
+                # A counter-offer gives what the offer asks, so it stands only when accept would.
                 counter = [b for b in frame.find(key="trade.counter", kind="button", within=panel) if b.enabled]
-                if counter and roll > 0.7 and self.used.get("counter", 0) < self.limits["counter"]:
+                if accept and counter and roll < 0.9 and self.used.get("counter", 0) < self.limits["counter"]:
                     return ("open:counter", counter[-1])
             decline = [b for b in frame.find(key="trade.reject", kind="button", within=panel) if b.enabled]
             return ("decline", decline[-1]) if decline else None
@@ -230,6 +243,8 @@ class MousePlayer:
             raise DriverError("the player cannot answer dialog %d: %s" % (dialog, frame.summary()))
         if self.seed is not None:
             offers = self._offers_choice(frame)
+            if offers == "wait":
+                return None  # nothing is done while other seats still answer an offer
             if offers is not None:
                 return offers
         targets = g.get("targets") or []
@@ -237,8 +252,6 @@ class MousePlayer:
             if not self._covered(frame, x, y):
                 if self.seed is not None:
                     free = [t for t in targets if not self._covered(frame, *t)]
-                    if g["phase"] == PHASE_SETUP_SETTLEMENT and self._chance("east") < self.setup_rightmost:
-                        return ("target", tuple(max(free)))
                     return ("target", tuple(self._pick("target", free)))
                 return ("target", (x, y))
         if targets and self.seed is not None and g["phase"] == PHASE_MAIN:
@@ -259,13 +272,6 @@ class MousePlayer:
 
     def _turn_key(self, frame, g):
         return (self.rolls, g["actingSeat"])
-
-    def _once(self, tag):
-        """Whether the tag may still be done in this turn (and marks it done)."""
-        if tag in self._done:
-            return False
-        self._done.add(tag)
-        return True
 
     def hand(self, frame):
         """The shown seat's five resource counts, read from the hand panel's count badges."""
@@ -298,6 +304,7 @@ class MousePlayer:
         if key != self._turn:
             self._turn = key
             self._done = set()
+            self._counts = {}
         if not self._paused and self.rolls >= 3:
             return ("pause", None)
         hand = self.hand(frame) or [0] * 5
@@ -305,11 +312,11 @@ class MousePlayer:
         tools = [action_button(frame, k) for k in TOOL_KEYS]
         tools = [b for b in tools if b is not None and b.enabled]
         # A few builds a turn at most: the tool's targets are clicked at once after it.
-        if tools and len([t for t in self._done if t.startswith("tool")]) < 3:
+        if tools and self._count("tool") < 3:
             steps.append(("tool", tools[0] if self._chance("tool") < 0.7 else self._pick("which", tools)))
         # The optional moves, each at most once a turn and a few times a game (clicks are slow).
         for tag, button_key, chance in (("buy", "action.buy_card", 0.9), ("cards", "action.dev_cards", 0.6),
-                                        ("bank", "action.bank", 0.6), ("trade", "action.trade", 0.5)):
+                                        ("bank", "action.bank", 0.8), ("trade", "action.trade", 0.5)):
             button = action_button(frame, button_key)
             if button is None or not button.enabled or tag in self._done:
                 continue
@@ -357,7 +364,7 @@ class MousePlayer:
         if "exchanged" in self._done:
             return None  # closed by the general rule
         exchange = [b for b in buttons if b.key == "dialog.bank.exchange"]
-        picks = len([t for t in self._done if t.startswith("bankpick")])
+        picks = self._count("bankpick")
         if exchange and picks >= 2:
             return ("exchange", exchange[0])
         cards = frame.find(kind="selectable", within=panel)
@@ -400,7 +407,8 @@ class MousePlayer:
         return ("propose", propose[0]) if propose else None
 
     def _offers_choice(self, frame):
-        """Answers an open offer as a local seat, or closes one of the player's own."""
+        """Answers an open offer as a local seat, or closes one of the player's own; "wait" while an
+        addressed seat has not answered yet."""
         panel = self.offers_panel(frame)
         if panel is None:
             return None
@@ -413,7 +421,7 @@ class MousePlayer:
             return ("offers:reject", [b for b in respond if b.key == "trade.reject"][0])
         waiting = [t for t in frame.find(kind="label", within=panel) if WAITING_TEXT in t.text]
         if waiting:
-            return None  # the bots are still answering
+            return "wait"
         partners = [b for b in buttons if b.key == "trade.with"]
         if partners:
             return ("offers:with", self._pick("partner", partners))
@@ -460,12 +468,11 @@ class MousePlayer:
             self._done.add(tags[what])
         if what.startswith("open:"):
             self.used[what[5:]] = self.used.get(what[5:], 0) + 1
-        if what == "open:tool":
-            self._done.add("tool%d" % self.clicks)
-        if what.startswith("bank-"):
-            self._done.add("bankpick%d" % self.clicks)
-        if what.startswith("trade-"):
-            self._done.add("tradepick%d" % self.clicks)
+        for prefix, tag in (("open:tool", "tool"), ("bank-", "bankpick"), ("trade-", "tradepick")):
+            if what.startswith(prefix):
+                self._counts[tag] = self._count(tag) + 1
+        if what == "card":
+            self._card_picks += 1
 
     def play(self, timeout=900.0, until=None):
         """Plays until the game is over (or until(frame) holds); the frame that shows it."""
