@@ -29,7 +29,7 @@ GOLD_SEED = ("4", 4)
 # responder: trade.accept, trade.reject).
 BASE_DIALOGS = {1, 2, 3, 5, 6, 7, 8, 9}
 BASE_OFFER_KEYS = {"trade.accept", "trade.cancel", "trade.with"}
-SEA_DIALOGS = {2, 5, 6, 7, 8, 9}
+SEA_DIALOGS = {5, 6, 7, 8, 9}
 SEA_OFFER_KEYS = {"trade.with", "trade.cancel"}
 
 
