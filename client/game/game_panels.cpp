@@ -106,8 +106,16 @@ void GameScreen::drawResourceCard(Rectangle r, std::uint8_t kind, std::int32_t c
   app.cardArt.drawFace(kind, px(r), dim ? Color{255, 255, 255, 90} : WHITE);
   const float w = r.width;
   const float h = r.height;
-  text(texts().translate(resourceKey(kind)), {r.x + 0.07f * w, r.y + 0.75f * h, 0.86f * w, 0.17f * h}, 0.105f * h,
-       dim ? Color{255, 255, 255, 140} : kLight, 1, true);
+  // The caption fills the art's band: as large as the band allows, narrowed to its width, in dark ink on
+  // the light bands (wool, grain) and light ink on the others.
+  const std::string_view caption = texts().translate(resourceKey(kind));
+  const Rectangle band{r.x + 0.06f * w, r.y + 0.75f * h, 0.88f * w, 0.17f * h};
+  float size = 0.15f * h;
+  const float natural = ui().measureText(caption, size * scale(), true).x / scale();
+  if (natural > band.width) size *= band.width / natural;
+  Color ink = kind == 2 || kind == 3 ? kInk : kLight;
+  if (dim) ink.a = 150;
+  text(caption, band, size, ink, 1, true);
   if (count != 0) {
     const Vector2 centre = pt(r.x + 0.84f * w, r.y + 0.16f * w);
     const float radius = 0.2f * w * scale();
@@ -242,9 +250,13 @@ void GameScreen::drawGameOver(float W, float H) {
   const float x = (W - 560) / 2;
   const float y = H / 2 - 150;
   panel({x, y, 560, 300});
+  // The title is written in the panel's ink, whatever the winner's colour (some seat colours are too light
+  // to read on the cream panel); the winner's marker before it carries the colour.
+  const std::string title = texts().translateArgs("gameover.title", {seatName(st.winner)});
+  const float titleWidth = ui().measureText(title, 28 * scale(), true).x / scale();
+  ui().playerMarker(pt(x + std::max(24.0f, (560 - titleWidth) / 2 - 18), y + 40), 11 * scale(), st.winner);
   ui().probeKey("gameover.title");
-  text(texts().translateArgs("gameover.title", {seatName(st.winner)}), {x, y + 20, 560, 40}, 28,
-       ui::playerColor(st.winner), 1, true);
+  text(title, {x, y + 20, 560, 40}, 28, kInk, 1, true);
   for (std::size_t i = 0; i < st.players.size(); ++i) {
     const auto seat = static_cast<std::uint8_t>(i);
     ui().probeKey("gameover.score");

@@ -743,6 +743,39 @@ TEST_F(GameScreenDialogs, ABotsOfferOpensTheResponseDialog) {
   EXPECT_TRUE(s.state().offers.empty() || (s.state().offers[0].accepted & 0b10u) != 0);
 }
 
+TEST_F(GameScreenDialogs, HotSeatCounterOfferIsAnsweredByTheCurrentPlayerFromTheOffers) {
+  // Three human seats at one screen: seat 0 offers to seat 1, which counters through its response
+  // dialog. The current player gets no response dialog; the counter-offer's row carries its accept,
+  // reject and counter buttons (the author, seat 1, is local too but is not the seat at the screen).
+  ScriptedSession& s = mainPhase(seatsOf({0, 0, 0}), 3);
+  ASSERT_EQ(s.state().phase, Phase::Main);
+  ASSERT_EQ(s.inner.submit(Action(0, act::ProposeTrade{engine::makeCounts(1, 0, 0, 0, 0),
+                                                       engine::makeCounts(0, 0, 0, 0, 1), 0b10u})),
+            kSubmitAccepted);
+  s.inner.takeEvents();
+  frame();
+  ASSERT_EQ(screen->actingSeat, 1);
+  ASSERT_EQ(screen->dialog, kDialogTradeResponse);
+  clickAt(kDialogX + 185 + 75, kDialogY + 223);  // counter
+  ASSERT_EQ(screen->dialog, kDialogTrade);
+  clickAt(kDialogX + 140, kDialogY + 456);  // offer the swapped sides back
+  ASSERT_EQ(s.state().offers.size(), 2u);
+  frame();
+  EXPECT_EQ(screen->actingSeat, 0);
+  EXPECT_EQ(screen->dialog, kDialogNone);
+  // The panel's second row (the counter-offer, by seat 1 to seat 0): accept at (12, row + 80).
+  const float row = 132 + 32 + 124;
+  const engine::ResourceCounts hand = s.state().players[0].hand;
+  clickAt(932 + 12 + 48, row + 80 + 17);
+  ASSERT_FALSE(s.submitted.empty());
+  const auto* accept = s.submitted.back().as<act::AcceptOffer>();
+  ASSERT_NE(accept, nullptr);
+  EXPECT_EQ(s.submitted.back().player, 0);
+  // A counter-offer addresses one seat: accepting it completes the trade (ore for brick).
+  EXPECT_EQ(s.state().players[0].hand[engine::Resource::Ore], hand[engine::Resource::Ore] + 1);
+  EXPECT_EQ(s.state().players[0].hand[engine::Resource::Brick], hand[engine::Resource::Brick] - 1);
+}
+
 TEST_F(GameScreenDialogs, DevelopmentCardsDialogPlaysAKnight) {
   ScriptedSession& s = mainPhase(seatsOf({0, 0}), 2);
   ASSERT_EQ(s.state().phase, Phase::Main);
@@ -874,7 +907,9 @@ TEST_F(GameScreenTradeLayout, TargetBoxesOfSixPlayersFitTheDialog) {
     for (std::size_t i = 0; i < boxes.size(); ++i) {
       EXPECT_GE(boxes[i].rect.x, kDialogX + 20) << players;
       EXPECT_LE(boxes[i].rect.x + boxes[i].rect.width, kDialogX + 500) << players;
-      if (i > 0) EXPECT_FALSE(overlap(boxes[i - 1].rect, boxes[i].rect)) << players;
+      if (i > 0) {
+        EXPECT_FALSE(overlap(boxes[i - 1].rect, boxes[i].rect)) << players;
+      }
     }
     screen->dialog = kDialogNone;
   }

@@ -50,7 +50,9 @@ void GameScreen::drawPlayerPanels() {
     text(info ? std::string_view(info->name) : std::string_view("?"), {46, y + L.nameDy, 190, 28}, L.nameFont, kInk, 0,
          true);
     const bool local = isLocalSeat(seat);
-    const std::int32_t points = local ? st.totalVictoryPoints(seat) : st.publicVictoryPoints(seat);
+    // At the game's end every hidden victory-point card is revealed, as on the game-over panel.
+    const bool revealed = local || st.phase == engine::Phase::GameOver;
+    const std::int32_t points = revealed ? st.totalVictoryPoints(seat) : st.publicVictoryPoints(seat);
     ui().probeKey("hud.points");
     text(texts().translateArgs("hud.points", {std::to_string(points)}), {224, y + L.nameDy, 74, 28}, L.nameFont, kGreen,
          2, true);
@@ -96,7 +98,8 @@ void GameScreen::drawPlayerPanels() {
         addAward("hud.disconnected");
     }
 
-    if (info != nullptr) {
+    // The row's tooltip is composed only while the pointer is over the row.
+    if (info != nullptr && ui().inputEnabled && CheckCollisionPointRec(GetMousePosition(), px(row))) {
       std::string tip = playerTooltip(texts(), st, seat, local && !session->isBotSeat(seat));
       if (info->kind == SeatInfo::kBot) {
         tip += "\n";

@@ -160,9 +160,10 @@ void GameScreen::drawOpenOffers(float W) {
     drawCardRow(left + 14, row + 22, offer.give, 136, 24);
     text(">", {left + 156, row + 22, 28, 34}, 18, kMuted, 1, true);
     drawCardRow(left + 188, row + 22, offer.get, 136, 24);
-    ui().tooltip(px(left + 14, row + 22, 312, 34),
-                 texts().translateArgs("trade.gives", {resourceListText(texts(), offer.give)}) + "\n" +
-                     texts().translateArgs("trade.wants", {resourceListText(texts(), offer.get)}));
+    const Rectangle cardsArea = px(left + 14, row + 22, 312, 34);
+    if (ui().inputEnabled && CheckCollisionPointRec(GetMousePosition(), cardsArea))
+      ui().tooltip(cardsArea, texts().translateArgs("trade.gives", {resourceListText(texts(), offer.give)}) + "\n" +
+                                  texts().translateArgs("trade.wants", {resourceListText(texts(), offer.get)}));
     std::string statusText;
     for (std::size_t j = 0; j < players && j < 32; ++j) {
       const auto seat = static_cast<std::uint8_t>(j);
@@ -187,7 +188,15 @@ void GameScreen::drawOpenOffers(float W) {
     if (!buttons) continue;
 
     const float by = row + 80;
-    if (isLocalSeat(offer.author) && !session->isBotSeat(offer.author) && replay == nullptr && st.isSeat(offer.author)) {
+    // In a hot-seat game the author and the addressed seats can all be local. The seat at the screen
+    // answers an offer addressed to it through the responder's buttons (as the current player, who gets
+    // no response dialog, must for a counter-offer); the author's buttons are for the author's own moves.
+    const std::uint32_t actingBit = seatBit(actingSeat);
+    const bool actingAnswers = actingSeat != offer.author && isLocalSeat(actingSeat) &&
+                               !session->isBotSeat(actingSeat) && (offer.targets & actingBit) != 0 &&
+                               (offer.accepted & actingBit) == 0 && (offer.declined & actingBit) == 0;
+    if (!actingAnswers && isLocalSeat(offer.author) && !session->isBotSeat(offer.author) && replay == nullptr &&
+        st.isSeat(offer.author)) {
       // The engine's check of each move stands for a search of the seat's legal actions, which the
       // screen computes at most twice a frame.
       std::vector<Action> confirms;
@@ -231,7 +240,8 @@ void GameScreen::drawOpenOffers(float W) {
     }
     if (replay != nullptr) continue;
     std::optional<std::uint8_t> responder;
-    for (std::size_t j = 0; j < players && j < 32; ++j) {
+    if (actingAnswers) responder = actingSeat;
+    for (std::size_t j = 0; j < players && j < 32 && !responder; ++j) {
       const auto seat = static_cast<std::uint8_t>(j);
       const std::uint32_t bit = seatBit(seat);
       if ((offer.targets & bit) == 0 || (offer.accepted & bit) != 0 || (offer.declined & bit) != 0) continue;
