@@ -247,9 +247,12 @@ void GameScreen::drawGameOver(float W, float H) {
   const engine::GameState& st = state();
   DrawRectangle(0, 0, GetScreenWidth(), GetScreenHeight(), Color{0, 0, 0, 90});
   ui().addBlockingRect({0, 0, static_cast<float>(GetScreenWidth()), static_cast<float>(GetScreenHeight())});
+  // Five and six players need one and two more score lines: the panel grows by them, centred as before,
+  // so the last lines stay clear of the result line and the buttons.
+  const float extra = 30.0f * static_cast<float>(st.players.size() > 4 ? st.players.size() - 4 : 0);
   const float x = (W - 560) / 2;
-  const float y = H / 2 - 150;
-  panel({x, y, 560, 300});
+  const float y = H / 2 - 150 - extra / 2;
+  panel({x, y, 560, 300 + extra});
   // The title is written in the panel's ink, whatever the winner's colour (some seat colours are too light
   // to read on the cream panel); the winner's marker before it carries the colour.
   const std::string title = texts().translateArgs("gameover.title", {seatName(st.winner)});
@@ -267,19 +270,20 @@ void GameScreen::drawGameOver(float W, float H) {
     const auto& server = app.networkController.serverClient();
     if (server && server->state == net::ServerClient::kSignedIn) {
       text(texts().translate(app.networkController.resultRecorded ? "gameover.recorded" : "gameover.sending"),
-           {x, y + 204, 560, 26}, 15, kMuted, 1, false);
+           {x, y + 204 + extra, 560, 26}, 15, kMuted, 1, false);
     }
   }
   if (replay != nullptr) {
-    if (standardButton({x + 30, y + 236, 240, 46}, texts().translate("gameover.replay_again"), true)) {
+    if (standardButton({x + 30, y + 236 + extra, 240, 46}, texts().translate("gameover.replay_again"), true)) {
       replay->seek(0);
       replay->playing = replay->position() < replay->actionCount();
     }
-  } else if (standardButton({x + 30, y + 236, 240, 46}, texts().translate("gameover.replay"),
+  } else if (standardButton({x + 30, y + 236 + extra, 240, 46}, texts().translate("gameover.replay"),
                             app.canReplayFinishedGame(), texts().translate("gameover.replay.tip"))) {
     replayRequested = true;
   }
-  if (button({x + 290, y + 236, 240, 46}, texts().translate("dialog.pause.menu"), kGreen, true)) leaveRequested = true;
+  if (button({x + 290, y + 236 + extra, 240, 46}, texts().translate("dialog.pause.menu"), kGreen, true))
+    leaveRequested = true;
 }
 
 }  // namespace pelmora::client

@@ -915,6 +915,37 @@ TEST_F(GameScreenTradeLayout, TargetBoxesOfSixPlayersFitTheDialog) {
   }
 }
 
+TEST_F(GameScreenTradeLayout, GameOverScoresOfSixPlayersStayAboveTheButtons) {
+  for (int players : {4, 5, 6}) {
+    std::vector<SeatInfo> seats = seatsOf({0, 0, 0, 0});
+    while (static_cast<int>(seats.size()) < players) seats.push_back(seats.front());
+    ScriptedSession& s = mainPhase(std::move(seats), 2);
+    auto& st = const_cast<engine::GameState&>(s.state());
+    st.phase = Phase::GameOver;
+    st.winner = static_cast<std::uint8_t>(players - 1);
+    frame();
+    float lastScore = 0, firstScore = 1e9f, buttonsTop = 1e9f;
+    int scores = 0;
+    for (const ui::ProbeItem& item : app().ui.probedItems()) {
+      if (item.key == "gameover.score") {
+        ++scores;
+        firstScore = std::min(firstScore, item.rect.y);
+        lastScore = std::max(lastScore, item.rect.y + item.rect.height);
+      } else if (item.kind == "button" && (item.text == "gameover.replay" || item.text == "dialog.pause.menu")) {
+        buttonsTop = std::min(buttonsTop, item.rect.y);
+      }
+    }
+    ASSERT_EQ(scores, players);
+    EXPECT_LE(lastScore, buttonsTop) << players;
+    // Four players keep the panel where it always was, centred on the window.
+    if (players == 4) {
+      EXPECT_FLOAT_EQ(firstScore, 720 / 2 - 150 + 80);
+    }
+    EXPECT_GE(firstScore, 0) << players;
+    EXPECT_LE(buttonsTop + 46, 720) << players;
+  }
+}
+
 TEST_F(GameScreenTradeLayout, TwoPartnersButtonsStayInsideTheOffersPanel) {
   ScriptedSession& s = mainPhase(seatsOf({0, 0, 0}), 3);
   ASSERT_EQ(s.state().phase, Phase::Main);
