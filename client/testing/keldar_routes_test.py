@@ -113,7 +113,10 @@ class KeldarRoutesTest(unittest.TestCase):
     def resume(self, fixture):
         """A client on the fixture's save, resumed from the saves page by mouse; the fixture's action count
         and its state."""
-        client = attach(Client("route-" + fixture, settings={"language": "en"}))
+        # One client at a time: the previous route's client and its display go before the next starts.
+        if getattr(self, "client", None) is not None:
+            self.client.cleanup()
+        client = self.client = attach(Client("route-" + fixture, settings={"language": "en"}))
         self.addCleanup(client.cleanup)
         saves = client.data_path("saves")
         os.makedirs(saves, exist_ok=True)

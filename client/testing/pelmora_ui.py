@@ -280,7 +280,8 @@ class Client:
                    "sh", "-c", announce, self.display_info,
                    self.program, "--new-instance", "--no-register"] + self.args
         # xvfb-run -a takes the first display number without a lock file; tests starting at the same
-        # moment can pick the same one, and the later server then gives up at once. It is started again.
+        # moment can pick the same one, and the later server then gives up at once, or the client is
+        # handed a display that another test's server holds (and refuses us). Either way it starts again.
         for attempt in range(5):
             self.log = open(self.log_path, "wb")
             self.process = subprocess.Popen(command, env=env, stdout=self.log, stderr=subprocess.STDOUT,
@@ -288,16 +289,22 @@ class Client:
             self._wait_until(lambda: os.path.exists(self.display_info) or self.process.poll() is not None,
                              "the virtual display to start", may_end=True)
             if os.path.exists(self.display_info):
-                break
-            self.log.close()
+                with open(self.display_info) as stream:
+                    display, authority = stream.read().split("\n")[:2]
+                self.xenv = dict(os.environ, DISPLAY=display, XAUTHORITY=authority)
+                # The window first: pointer moves before the client has connected would be lost.
+                try:
+                    self.window = self._xdotool_output(["search", "--sync", "--name", "^Pelmora"]).split()[0]
+                    break
+                except subprocess.CalledProcessError:
+                    pass  # the display is not ours to open
+                self.stop()
+                os.remove(self.display_info)
+            else:
+                self.log.close()
+                self.process = None
             if attempt == 4:
                 raise DriverError("the virtual display did not start; xvfb-run said:\n%s" % self.log_text())
-            self.process = None
-        with open(self.display_info) as stream:
-            display, authority = stream.read().split("\n")[:2]
-        self.xenv = dict(os.environ, DISPLAY=display, XAUTHORITY=authority)
-        # The window first: pointer moves before the client has connected would be lost.
-        self.window = self._xdotool_output(["search", "--sync", "--name", "^Pelmora"]).split()[0]
         self.wait(lambda f: True, "the first probe frame")
         self.frames(2)
         return self
