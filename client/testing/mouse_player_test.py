@@ -23,6 +23,7 @@ INTERACTIVE = ("button", "selectable", "checkbox", "stepper", "field")
 GAME_SEED = {"base": "9", "sea": "13"}
 PLAYER_SEED = {"base": 9, "sea": 13}
 GOLD_SEED = ("4", 4)
+MONOPOLY_SEED = ("11", 7)
 # What each game's seeds bring about: the dialogs opened (1 discard, 2 choice, 3 year of plenty,
 # 4 monopoly, 5 development cards, 6 bank, 7 trade, 8 a bot's offer to a human, 9 the pause menu by
 # Escape, 10 gold) and the open-offers panel's buttons used (author: trade.with, trade.cancel;
@@ -320,6 +321,16 @@ class MousePlayerTest(unittest.TestCase):
         player.play(timeout=240, until=lambda f: 10 in log.dialogs and game(f)["dialog"] != 10)
         self.assertIn(10, log.dialogs)
         self.assertIn(("screen", "dialog.gold.confirm"), player.clicked)
+        self.assertLayout(log)
+
+    def test_monopoly_dialog_in_a_base_game(self):
+        # These seeds bring a monopoly card to a human seat, which plays it from the cards dialog and
+        # names a kind in the monopoly dialog.
+        seats = ["menu.seat_human", "menu.seat_human", "menu.seat_bot_medium", "menu.seat_bot_medium"]
+        client, log = self.set_up_game("mouse-monopoly", seats, seed=MONOPOLY_SEED[0])
+        player = MousePlayer(client, seed=MONOPOLY_SEED[1])
+        player.play(timeout=600, until=lambda f: 4 in log.dialogs and game(f)["dialog"] != 4)
+        self.assertIn(4, log.dialogs)
         self.assertLayout(log)
 
     def test_compact_rows_with_five_and_six_players(self):
