@@ -83,7 +83,9 @@ TEST(PlainStream, FailuresKeepTheirLastError) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.host) + " " + std::to_string(c.port));
         auto stream = pn::openPlainStream(c.host, c.port);
-        ASSERT_TRUE(pumpUntil([&] { return stream->pollConnect() != pn::ConnectStatus::Pending; }));
+        // The answer comes from the resolver's worker; on a loaded machine (or under wine) it may take
+        // longer than the usual wait.
+        ASSERT_TRUE(pumpUntil([&] { return stream->pollConnect() != pn::ConnectStatus::Pending; }, 30));
         for (int i = 0; i < 3; ++i) EXPECT_EQ(stream->pollConnect(), pn::ConnectStatus::Failed);
         EXPECT_EQ(stream->lastError(), c.lastError);
         std::uint8_t buffer[4];
