@@ -21,7 +21,6 @@ After each click the player waits, on probe conditions with time-outs, for the g
 that changes nothing is tried again a few times before the player gives up with the frames it saw.
 """
 
-import json
 import random
 import time
 
@@ -65,22 +64,12 @@ class GameProbeReader(ProbeReader):
         super().__init__(path)
         self.on_frame = []
 
-    def poll(self):
-        try:
-            with open(self.path, "rb") as stream:
-                stream.seek(self.offset)
-                chunk = stream.read()
-        except FileNotFoundError:
-            return self.latest
-        self.offset += len(chunk)
-        lines = (self.pending + chunk).split(b"\n")
-        self.pending = lines.pop()
-        for line in lines:
-            if line.strip():
-                self.latest = GameFrame(json.loads(line.decode("utf-8")))
-                for listener in self.on_frame:
-                    listener(self.latest)
-        return self.latest
+    def make_frame(self, data):
+        return GameFrame(data)
+
+    def frame_read(self, frame):
+        for listener in self.on_frame:
+            listener(frame)
 
 
 def attach(client):

@@ -124,8 +124,15 @@ class ProbeReader:
         self.pending = lines.pop()  # a line still being written
         for line in lines:
             if line.strip():
-                self.latest = Frame(json.loads(line.decode("utf-8")))
+                self.latest = self.make_frame(json.loads(line.decode("utf-8")))
+                self.frame_read(self.latest)
         return self.latest
+
+    def make_frame(self, data):
+        return Frame(data)
+
+    def frame_read(self, frame):
+        """Called with every frame read, in order."""
 
 
 # ---- Images ---------------------------------------------------------------------------------------------
