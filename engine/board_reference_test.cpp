@@ -1,4 +1,4 @@
-// Board::build against a plain reference build over many random specifications up to the 2,000-hex limit:
+// Board::build against a plain reference build over many random board layouts up to the 2,000-hex limit:
 // the same verdict, and on success the same hexes, vertices, edges, harbours and islands, in the same
 // order and numbering. The reference finds every corner and side by its key in ordered maps, the slow way
 // the numbering is defined; the real build must agree with it on every board.
@@ -154,7 +154,7 @@ std::variant<BoardError, ReferenceBoard> referenceBuild(BoardSpec spec) {
     return b;
 }
 
-// A random specification: a patch of the plane (a disc with holes, scattered islands or a long strip, at
+// A random board layout: a patch of the plane (a disc with holes, scattered islands or a long strip, at
 // an offset that may sit at the edge of the 32-bit range), its hexes in shuffled order, random terrains
 // with allowed numbers, and harbours mostly on coastal sides; now and then one fault of each kind.
 BoardSpec randomSpec(std::mt19937_64& rng, std::size_t target) {
@@ -259,7 +259,7 @@ void expectSameBoard(const ReferenceBoard& want, const Board& got) {
     }
 }
 
-TEST(BoardBuildReference, RandomSpecificationsUpToTheLimit) {
+TEST(BoardBuildReference, RandomLayoutsUpToTheLimit) {
     std::mt19937_64 rng(20270101);
     const std::size_t sizes[] = {1, 2, 3, 7, 19, 30, 60, 127, 400, 1000, 1999, 2000};
     int built = 0;
@@ -285,7 +285,7 @@ TEST(BoardBuildReference, RandomSpecificationsUpToTheLimit) {
             }
         }
     }
-    // Most specifications are valid, so the comparison of built boards is not vacuous, and every refusal
+    // Most layouts are valid, so the comparison of built boards is not vacuous, and every refusal
     // past the size checks was met.
     EXPECT_GT(built, 60);
     verdicts.erase("TooLarge");  // a duplicate added to 2,000 hexes
