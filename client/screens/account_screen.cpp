@@ -1,6 +1,7 @@
 // The account screen's frame, its status block, the avatar disc and the sign-in page. Everything is laid
 // out in UI units and scaled to window pixels at the toolkit call.
 #include "client/screens/account_screen.hpp"
+#include "client/screens/menu_backdrop.hpp"
 
 #ifndef _WIN32
 #include <string.h>
@@ -20,8 +21,6 @@ namespace pelmora::client {
 
 namespace {
 
-constexpr Color kBackground{150, 196, 222, 255};
-constexpr Color kGradientBottom{64, 132, 194, 255};
 constexpr Color kRed{186, 64, 52, 255};
 
 std::string_view failureKey(int reason) {
@@ -160,8 +159,7 @@ void AccountScreen::draw() {
     const float W = static_cast<float>(pixelWidth) / s;
     const float H = static_cast<float>(pixelHeight) / s;
 
-    ClearBackground(kBackground);
-    DrawRectangleGradientV(0, pixelHeight / 2, pixelWidth, pixelHeight / 2, kBackground, kGradientBottom);
+    paintMenuBackdrop();
     ui.text(app->tr("account.title"), box(0, 12, W, 44), 32 * s, ui::palette::InkLight, 1, true);
 
     wipeWhenDone();

@@ -1,6 +1,7 @@
 // The main menu's frame, its main panel and the local-game set-up. Everything is laid out in UI units
 // and scaled to window pixels once, at the toolkit call.
 #include "client/screens/main_menu.hpp"
+#include "client/screens/menu_backdrop.hpp"
 
 #include <algorithm>
 #include <ctime>
@@ -18,8 +19,6 @@ namespace pelmora::client {
 
 namespace {
 
-constexpr Color kBackground{150, 196, 222, 255};
-constexpr Color kGradientBottom{64, 132, 194, 255};
 constexpr Color kLight{252, 248, 240, 255};
 constexpr Color kLabelInk{120, 104, 88, 255};
 constexpr Color kDarkInk{52, 40, 30, 255};
@@ -84,8 +83,7 @@ void MainMenu::draw() {
   const float W = static_cast<float>(pixelWidth) / s;
   const float H = static_cast<float>(pixelHeight) / s;
 
-  ClearBackground(kBackground);
-  DrawRectangleGradientV(0, pixelHeight / 2, pixelWidth, pixelHeight - pixelHeight / 2, kBackground, kGradientBottom);
+  paintMenuBackdrop();
 
   compact = H < 680;
   if (compact) {
