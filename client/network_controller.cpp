@@ -36,7 +36,7 @@ std::uint8_t occupiedSeats(const std::vector<net::LobbySeat>& seats) {
 }  // namespace
 
 std::unique_ptr<net::Connection> tcpEndpointConnector(const std::string& address) {
-    std::optional<platform::Address> parsed = platform::parseHostPort(address, 4244);
+    std::optional<platform::Address> parsed = platform::parseHostPort(address, kDefaultGamePort);
     if (!parsed || !isDottedIpv4(parsed->host)) return nullptr;
     return net::openTcpConnection(*parsed, 5.0f);
 }

@@ -36,6 +36,9 @@ struct ServerSettings {
     std::vector<std::string> iceServers;
 };
 
+// The TCP port a host listens on for its players, and the one assumed where an address names none.
+inline constexpr std::uint16_t kDefaultGamePort = 4244;
+
 // The connector that reaches an announced backup host: a dotted IPv4 address with an optional port
 // (4244 when none); anything else (a host name, an online peer id) gives no connection, so no name
 // look-up ever runs on the frame loop.
@@ -149,7 +152,7 @@ public:
     // game port tried first when hosting, and the beacon's destinations (the interfaces' broadcast
     // addresses unless pointed elsewhere).
     std::uint16_t lanPort = net::kLanDiscoveryPort;
-    std::uint16_t gamePort = 4244;
+    std::uint16_t gamePort = kDefaultGamePort;
     std::function<std::vector<std::string>()> beaconDestinations = platform::broadcastAddresses;
     // The host's bot pace, 0.5 s unless the driver asks for another.
     float botDelay = 0.5f;

@@ -32,8 +32,8 @@ SeatToken NetworkController::tokenFor(const std::string& code, const std::string
         return path == rejoinHost ? rejoinToken : SeatToken{};
     }
     // Two hosts on one machine differ only by their ports: the address and the port must both match.
-    const std::optional<platform::Address> issuer = platform::parseHostPort(rejoinHost, 4244);
-    const std::optional<platform::Address> target = platform::parseHostPort(path, 4244);
+    const std::optional<platform::Address> issuer = platform::parseHostPort(rejoinHost, kDefaultGamePort);
+    const std::optional<platform::Address> target = platform::parseHostPort(path, kDefaultGamePort);
     if (issuer && target && *issuer == *target) return rejoinToken;
     return SeatToken{};
 }
@@ -41,7 +41,7 @@ SeatToken NetworkController::tokenFor(const std::string& code, const std::string
 bool NetworkController::join(const std::string& name, const std::string& address, const std::string& code) {
     std::optional<std::string> normal = net::normalizeRoomCode(code);
     if (address == onlineAddressMarker && normal) return joinOnline(name, *normal);
-    std::optional<platform::Address> resolved = platform::resolveHostPort(address, 4244);
+    std::optional<platform::Address> resolved = platform::resolveHostPort(address, kDefaultGamePort);
     if (!resolved) {
         status = Status::Failed;
         return false;
