@@ -281,12 +281,19 @@ class MousePlayerTest(unittest.TestCase):
                             "the replay")
         n = numbers(frame.one(key="replay.position").text)[-1]
         self.assertGreater(n, 100)
+        # A replay opens playing: paused first, so that the seek is the only thing that moves it.
+        if frame.has(key="replay.pause"):
+            client.click_key("replay.pause")
+            frame = client.wait(lambda f: f.has(key="replay.play"), "the pause")
+        before = game(client.frame())["replay"]
+        self.assertLess(before, n // 4)
         # The bar's middle is action N/2 rounded half away from zero.
         bar = [p for p in frame.find(kind="panel") if p.rect[1] >= H - 110][0]
         x0, x1 = bar.rect[0] + 14, bar.rect[0] + bar.rect[2] - 14
         client.click_at((x0 + x1) / 2.0, bar.rect[1] + 38)
-        frame = client.wait(lambda f: game(f)["replay"] != 0, "the seek")
+        frame = client.wait(lambda f: game(f)["replay"] != before, "the seek")
         self.assertLessEqual(abs(game(frame)["replay"] - (n + 1) // 2), 1)
+        self.assertTrue(client.frame().has(key="replay.play"), "a seek leaves a paused replay paused")
         for shown in ("2", "4", "8"):
             client.click_key("replay.speed")
             client.wait(lambda f: numbers(f.one(key="replay.speed").text) == [int(shown)], "speed %s" % shown)
