@@ -135,9 +135,9 @@ const char* const kFragmentOutput = R"(  finalColor = outline > 0.0 ? vec4(0.08,
 // Companion programs of each board shader: the same stages less the ones that the current uniforms
 // make no-ops (the cartoon shading while `toon` is 0 or the outline is drawn, the placement, the sway,
 // the swell, the outline), which give the same pixels then and spare their work (a software
-// rasteriser runs both sides of a uniform branch). The setters write every companion and record the
-// values, so `boardShaderFor` knows which one is exact; a companion is compiled the first time it is
-// asked for. They live until another board shader takes their board's program name, or until the GL
+// rasteriser runs both sides of a uniform branch). The setters write the board shader and record the
+// values, so `boardShaderFor` knows which companion is exact and writes the values into the one it hands
+// out; a companion is compiled the first time it is asked for. They live until another board shader takes their board's program name, or until the GL
 // context goes.
 enum : int { kSway = 1, kWaves = 2, kOutline = 4, kVariants = 8 };
 
@@ -221,9 +221,10 @@ Shader boardShaderFor(Shader board) {
   if (!c->tried[steps]) {
     c->tried[steps] = true;
     c->variants[steps] = compileVariant(steps);
-    writeAll(c->variants[steps], *c);
   }
-  return c->variants[steps].id != 0 ? c->variants[steps] : board;
+  if (c->variants[steps].id == 0) return board;
+  writeAll(c->variants[steps], *c);
+  return c->variants[steps];
 }
 
 // A shader that failed to compile (id 0) is skipped outright: there is no program to write to.
@@ -237,7 +238,6 @@ void setShaderLight(Shader shader, Vector3 direction, float ambient) {
   if (Companions* c = companionsOf(shader)) {
     c->lightDir = light;
     c->ambient = ambient;
-    for (const Shader& v : c->variants) writeAll(v, *c);
   }
 }
 
@@ -248,7 +248,6 @@ void setShaderToon(Shader shader, bool toon, float outline) {
   if (Companions* c = companionsOf(shader)) {
     c->toon = toon ? 1.0f : 0.0f;
     c->outline = outline;
-    for (const Shader& v : c->variants) writeAll(v, *c);
   }
 }
 
@@ -261,7 +260,6 @@ void setShaderAnimation(Shader shader, float time, float sway, float waves) {
     c->time = time;
     c->sway = sway;
     c->waves = waves;
-    for (const Shader& v : c->variants) writeAll(v, *c);
   }
 }
 

@@ -12,7 +12,8 @@ Shader loadBoardShader();
 // A program that draws, for the uniforms last given through the setters below, exactly what the board
 // shader draws, without the steps those uniforms turn off (the cartoon shading, sway, swell, outline);
 // for meshes in board coordinates (the placement of models drawn on their own stays with the board
-// shader). The board shader itself where no step is off, or when it has no companions.
+// shader). The board shader itself where no step is off, or when it has no companions. The companion
+// gets the values of this call: ask again after a setter before drawing with it.
 Shader boardShaderFor(Shader board);
 
 // lightDir = direction normalised (a zero vector stays zero), ambient as given.

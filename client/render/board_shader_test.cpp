@@ -156,6 +156,9 @@ TEST_F(BoardShader, CompanionsDrawWhatTheBoardShaderDrawsForTheirUniforms) {
   setShaderAnimation(shader, 0.0f, 0.0f, 0.0f);
   setShaderToon(shader, true, 0.03f);  // the cartoon style's ink outline
   EXPECT_TRUE(matches(WHITE));
+  // The first companion handed out again carries the light set after it was made.
+  setShaderToon(shader, false, 0.0f);
+  EXPECT_TRUE(matches(Color{200, 160, 120, 255}));
   // Each set of steps has its own program.
   std::sort(programs.begin(), programs.end());
   EXPECT_EQ(std::unique(programs.begin(), programs.end()) - programs.begin(), 4);
