@@ -1,5 +1,6 @@
 """Whole games in the real client, set up from the main menu and played by mouse only: hot-seat human
-seats beside medium bots, the humans played by pelmora_player.MousePlayer with a fixed seed. Every probe
+seats beside medium bots, the humans played by pelmora_player.MousePlayer with a fixed seed (leaning
+east in the sea game, so that its ships reach the gold fields of the far islands). Every probe
 frame the client writes is checked for widgets that leave the window or overlap another enabled widget of
 their panel; the dialogs the frames show are gathered; the first roll, a seven, the discard dialog, a trade
 proposal, the open offers and the game-over panel are photographed and their pixels probed; the finished
@@ -20,18 +21,23 @@ SEAT_COLOURS = [(204, 52, 44), (44, 98, 204), (236, 236, 228), (238, 142, 30), (
 W, H = 1280, 720
 STATUS_BAR = ((W - 640) / 2, 8, 640, 44)
 INTERACTIVE = ("button", "selectable", "checkbox", "stepper", "field")
-GAME_SEED = {"base": "9", "sea": "13"}
-PLAYER_SEED = {"base": 9, "sea": 13}
-GOLD_SEED = ("4", 4)
-MONOPOLY_SEED = ("11", 7)
+GAME_SEED = {"base": "89", "sea": "21"}
+PLAYER_SEED = {"base": 89, "sea": 21}
+# The sea game's players lean east (to the right of the fixed camera), where the gold fields lie on
+# the islands across the sea from the set-up island.
+SEA_LEAN = (1.0, 0.0)
 # What each game's seeds bring about: the dialogs opened (1 discard, 2 choice, 3 year of plenty,
 # 4 monopoly, 5 development cards, 6 bank, 7 trade, 8 a bot's offer to a human, 9 the pause menu by
 # Escape, 10 gold) and the open-offers panel's buttons used (author: trade.with, trade.cancel;
-# responder: trade.accept, trade.reject).
-BASE_DIALOGS = {1, 2, 3, 5, 6, 7, 8, 9}
-BASE_OFFER_KEYS = {"trade.accept", "trade.cancel", "trade.with"}
-SEA_DIALOGS = {5, 6, 7, 8, 9}
-SEA_OFFER_KEYS = {"trade.with", "trade.cancel"}
+# responder: trade.accept, trade.reject). Together the two games open every dialog and use both sides
+# of the panel.
+BASE_DIALOGS = {1, 3, 4, 5, 6, 7, 8, 9}
+BASE_OFFER_KEYS = {"trade.cancel", "trade.with"}
+SEA_DIALOGS = {1, 2, 6, 7, 8, 9, 10}
+SEA_OFFER_KEYS = {"trade.with", "trade.cancel", "trade.reject"}
+EVERY_DIALOG = set(range(1, 11))
+AUTHOR_KEYS = {"trade.with", "trade.cancel"}
+RESPONDER_KEYS = {"trade.accept", "trade.reject"}
 
 
 def numbers(text):
@@ -170,7 +176,7 @@ class MousePlayerTest(unittest.TestCase):
         self.assertGreater(log.frames, 0)
         self.assertEqual(log.faults, [], "\n".join(log.faults))
 
-    def play(self, client, log, name, players, humans, seed):
+    def play(self, client, log, name, players, humans, seed, lean=None):
         shots = {}
 
         def on_dialog(dialog, frame):
@@ -191,7 +197,7 @@ class MousePlayerTest(unittest.TestCase):
             if what in ("offers:accept", "offers:reject", "offers:with") and "offers" not in shots:
                 shots["offers"] = (player.offers_panel(frame), client.screenshot(name + "-open-offers"))
 
-        player = MousePlayer(client, seed=seed)
+        player = MousePlayer(client, seed=seed, lean=lean)
         player.on_dialog = on_dialog
         player.on_choice = on_choice
         started = time.monotonic()
@@ -314,31 +320,12 @@ class MousePlayerTest(unittest.TestCase):
     def test_sea_game_two_humans_one_medium_bot(self):
         seats = ["menu.seat_human", "menu.seat_human", "menu.seat_bot_medium"]
         client, log = self.set_up_game("mouse-sea", seats, board="menu.board_sea_tol_vane", seed=GAME_SEED["sea"])
-        frame, player, shots = self.play(client, log, "mouse-sea", 3, 2, PLAYER_SEED["sea"])
-        self.check_shots(shots, {"trade", "offers"})
+        frame, player, shots = self.play(client, log, "mouse-sea", 3, 2, PLAYER_SEED["sea"], lean=SEA_LEAN)
+        self.check_shots(shots, {"seven", "discard", "trade", "offers"})
         self.assertPlayed(log, player, SEA_DIALOGS, SEA_OFFER_KEYS)
-        self.watch_replay(client, frame)
-
-    def test_gold_dialog_on_brisquel(self):
-        # Gold fields lie on the set-up islands of this sea board: a few turns bring the gold dialog to
-        # a human seat, which picks its cards and confirms.
-        seats = ["menu.seat_human", "menu.seat_human", "menu.seat_bot_medium"]
-        client, log = self.set_up_game("mouse-gold", seats, board="menu.board_sea_bris_quel", seed=GOLD_SEED[0])
-        player = MousePlayer(client, seed=GOLD_SEED[1])
-        player.play(timeout=240, until=lambda f: 10 in log.dialogs and game(f)["dialog"] != 10)
-        self.assertIn(10, log.dialogs)
+        # A human seat settled by a gold field across the sea, picked its cards and confirmed them.
         self.assertIn(("screen", "dialog.gold.confirm"), player.clicked)
-        self.assertLayout(log)
-
-    def test_monopoly_dialog_in_a_base_game(self):
-        # These seeds bring a monopoly card to a human seat, which plays it from the cards dialog and
-        # names a kind in the monopoly dialog.
-        seats = ["menu.seat_human", "menu.seat_human", "menu.seat_bot_medium", "menu.seat_bot_medium"]
-        client, log = self.set_up_game("mouse-monopoly", seats, seed=MONOPOLY_SEED[0])
-        player = MousePlayer(client, seed=MONOPOLY_SEED[1])
-        player.play(timeout=600, until=lambda f: 4 in log.dialogs and game(f)["dialog"] != 4)
-        self.assertIn(4, log.dialogs)
-        self.assertLayout(log)
+        self.watch_replay(client, frame)
 
     def test_compact_rows_with_five_and_six_players(self):
         for players in (5, 6):
@@ -378,6 +365,10 @@ class MousePlayerTest(unittest.TestCase):
     def assertPlayed(self, log, player, dialogs, offer_keys):
         """The dialogs the frames showed and the open-offers buttons the player used; each trade.with
         click completed a trade (the log's next line says so and the offer is gone)."""
+        # What the two whole games must bring about between them.
+        self.assertEqual(BASE_DIALOGS | SEA_DIALOGS, EVERY_DIALOG)
+        self.assertLessEqual(AUTHOR_KEYS, BASE_OFFER_KEYS | SEA_OFFER_KEYS)
+        self.assertTrue(RESPONDER_KEYS & (BASE_OFFER_KEYS | SEA_OFFER_KEYS))
         self.assertLessEqual(dialogs, log.dialogs, "dialogs shown: %s" % sorted(log.dialogs))
         used = {key for panel, key in player.clicked if panel == "offers"}
         self.assertLessEqual(offer_keys, used, "open-offers buttons used: %s" % sorted(used))

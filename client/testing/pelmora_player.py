@@ -17,6 +17,14 @@ answers bots' offers by accepting or declining, and opens the pause menu once wi
 are drawn from the seed and the count of its clicks, so that a game with a fixed --seed is played the
 same way each time. It records the dialogs it saw and the keys it clicked.
 
+A seeded player may be given a lean, a direction in window pixels, to cross the sea towards the far
+islands of a sea board. Where the board asks for a settlement, a ship or a set-up road (which may be a
+ship), it then clicks, more often than not, the free target farthest along that direction instead of
+one drawn at random; only a seat's first set-up settlement goes instead to the free spot nearest the
+middle of the free ones, inland where it touches the most fields. In its main turns it builds a
+settlement when it can, else a ship (six a seat at most; then it saves for settlements), else a city,
+and no roads; it trades with the bank as often as it can, asking for a kind it holds fewest of.
+
 After each click the player waits, on probe conditions with time-outs, for the game to move on; a click
 that changes nothing is tried again a few times before the player gives up with the frames it saw.
 """
@@ -38,11 +46,19 @@ DIALOG_TRADE = 7
 DIALOG_TRADE_RESPONSE = 8
 DIALOG_PAUSE = 9
 DIALOG_GOLD = 10
+PHASE_SETUP_SETTLEMENT = 0
 PHASE_MAIN = 5
 PHASE_GAME_OVER = 7
+# The board prompts (as the probe numbers them) whose targets a lean steers: a settlement, a ship, a
+# set-up or free road that may be a ship.
+LEANING_PROMPTS = (1, 5, 6)
+PROMPT_SHIP = 5
+LEAN_CHANCE = 0.75
 
 # The tools of the action bar, in the order the seeded player prefers them.
 TOOL_KEYS = ["action.city", "action.settlement", "action.ship", "action.road"]
+LEANING_TOOL_KEYS = ["action.settlement", "action.ship", "action.city"]
+LEANING_SHIPS = 6  # the ships a leaning seat builds before it saves for settlements only
 # An open offer's seat still owes its answer (the English status text of the open-offers panel).
 WAITING_TEXT = " is thinking"
 
@@ -105,11 +121,13 @@ class MousePlayer:
     """Plays every seat the client lets its user act for, until the game is over. Without a seed it only
     does what the game demands (set-up, rolls, dialogs, robber); with one it plays the fuller policy."""
 
-    def __init__(self, client, retries=4, step_timeout=20.0, seed=None):
+    def __init__(self, client, retries=4, step_timeout=20.0, seed=None, lean=None):
         self.client = client
         self.retries = retries
         self.step_timeout = step_timeout
         self.seed = seed
+        self.lean = lean  # a direction (dx, dy) in window pixels, or None
+        self.ships = {}  # the ships each seat built with the ship tool, by seat
         self.clicks = 0
         self.rolls = 0
         self.on_first_roll = None  # called with the frame that first shows a dice sum
@@ -131,6 +149,8 @@ class MousePlayer:
         self._until = None
         # How often a game the optional moves are made at most, and how often they were.
         self.limits = {"cards": 10, "bank": 8, "trade": 4, "counter": 6, "buy": 1000}
+        if lean is not None:
+            self.limits["bank"] = 1000  # a leaning player saves up through the bank
         self.used = {}
 
     # Seeded choices: a function of the seed, of what the frame shows (the player's own record of the
@@ -241,7 +261,7 @@ class MousePlayer:
             if not self._covered(frame, x, y):
                 if self.seed is not None:
                     free = [t for t in targets if not self._covered(frame, *t)]
-                    return ("target", tuple(self._pick("target", free)))
+                    return ("target", tuple(self._target_choice(g, free)))
                 return ("target", (x, y))
         if targets and self.seed is not None and g["phase"] == PHASE_MAIN:
             return ("escape", None)  # a tool whose targets all lie under widgets is put down
@@ -282,6 +302,19 @@ class MousePlayer:
                 counts[kind] = int(label.text)
         return counts
 
+    def _target_choice(self, g, free):
+        """One of the free targets: with a lean and a prompt it steers, mostly the one farthest along it."""
+        if self.lean is not None and g["prompt"] in LEANING_PROMPTS and self._chance("lean") < LEAN_CHANCE:
+            if g["phase"] == PHASE_SETUP_SETTLEMENT and g["seats"][g["actingSeat"]]["points"] == 0:
+                # The first one inland, where a settlement touches the most fields: nearest the middle of
+                # the free spots; the second on the lean's coast.
+                mx = sum(t[0] for t in free) / float(len(free))
+                my = sum(t[1] for t in free) / float(len(free))
+                return min(free, key=lambda t: (t[0] - mx) ** 2 + (t[1] - my) ** 2)
+            dx, dy = self.lean
+            return max(free, key=lambda t: t[0] * dx + t[1] * dy)
+        return self._pick("target", free)
+
     def _main_turn_choice(self, frame, g):
         """In the player's own main turn: a tool, the cards, the bank, a trade or the pause menu."""
         if g["phase"] != PHASE_MAIN:
@@ -298,11 +331,17 @@ class MousePlayer:
             return ("pause", None)
         hand = self.hand(frame) or [0] * 5
         steps = []
-        tools = [action_button(frame, k) for k in TOOL_KEYS]
+        keys = TOOL_KEYS
+        if self.lean is not None:
+            keys = [k for k in LEANING_TOOL_KEYS
+                    if k != "action.ship" or self.ships.get(g["actingSeat"], 0) < LEANING_SHIPS]
+        tools = [action_button(frame, k) for k in keys]
         tools = [b for b in tools if b is not None and b.enabled]
-        # A few builds a turn at most: the tool's targets are clicked at once after it.
+        # A few builds a turn at most: the tool's targets are clicked at once after it. A leaning player
+        # always takes its first tool: it settles where it can and else sails on.
         if tools and self._count("tool") < 3:
-            steps.append(("tool", tools[0] if self._chance("tool") < 0.7 else self._pick("which", tools)))
+            first = self.lean is not None or self._chance("tool") < 0.7
+            steps.append(("tool", tools[0] if first else self._pick("which", tools)))
         # The optional moves, each at most once a turn and a few times a game (clicks are slow).
         for tag, button_key, chance in (("buy", "action.buy_card", 0.9), ("cards", "action.dev_cards", 0.6),
                                         ("bank", "action.bank", 0.8), ("trade", "action.trade", 0.5)):
@@ -369,6 +408,9 @@ class MousePlayer:
         if picks == 0:
             return ("bank-give", cards[give])
         want = [i for i in range(5) if i != give]
+        if self.lean is not None:
+            # A leaning player saves for a settlement: it asks for a kind it holds fewest of.
+            want = [i for i in want if hand[i] == min(hand[j] for j in want)]
         return ("bank-get", cards[5 + self._pick("get", want)])
 
     def _trade_choice(self, frame, panel, buttons):
@@ -489,6 +531,8 @@ class MousePlayer:
             if self.on_choice is not None:
                 self.on_choice(what, frame)
             before = _signature(frame)
+            if what == "target" and g["prompt"] == PROMPT_SHIP:
+                self.ships[g["actingSeat"]] = self.ships.get(g["actingSeat"], 0) + 1
             self._act(what, target)
             if what == "offers:with":
                 self.trades_with.append((before, client.frames(3)))
