@@ -370,6 +370,50 @@ TEST_F(GfxText, MissingCodePointsDrawAsQuestionMark) {
   EXPECT_EQ(font.glyphs[index].value, '?');
 }
 
+TEST_F(GfxText, GlyphsAreFoundWhateverTheOrderOfTheGlyphSet) {
+  // The fixture's set rises; this one falls, with a gap, and ends on a code point far above the rest.
+  std::vector<int> falling;
+  for (int c = 0x17F; c >= 0xC0; --c) falling.push_back(c);
+  for (int c = 126; c >= 32; --c) falling.push_back(c);
+  falling.push_back(0x2026);
+  Font shuffled = LoadFontEx(fontPath.c_str(), 32, falling.data(), static_cast<int>(falling.size()));
+  ASSERT_NE(shuffled.texture.id, 0u);
+  for (const Font* f : {&font, &shuffled}) {
+    for (int i = 0; i < f->glyphCount; ++i) {
+      const int codepoint = f->glyphs[i].value;
+      EXPECT_EQ(f->glyphs[GetGlyphIndex(*f, codepoint)].value, codepoint) << "U+" << std::hex << codepoint;
+    }
+    for (int missing : {31, 0x180, 0x3B1, 0x1F600})
+      EXPECT_EQ(f->glyphs[GetGlyphIndex(*f, missing)].value, '?') << "U+" << std::hex << missing;
+  }
+  EXPECT_EQ(shuffled.glyphs[GetGlyphIndex(shuffled, 0xA5)].value, '?');  // in the gap
+  UnloadFont(shuffled);
+}
+
+// A line measured in pieces cut between code points gives the bits of measuring it whole; a NUL ends it.
+TEST_F(GfxText, MeasuringALineInPiecesGivesTheWholeLinesWidth) {
+  const std::string texts[] = {"Ab cd", "\xc3\xa9t\xc3\xa9 \xe2\x80\xa6 \xce\xb1\xce\xb2", "bad \xc3 \xe2\x82 \xff end", "x"};
+  for (const std::string& text : texts) {
+    for (float size : {13.0f, 32.0f, 47.5f}) {
+      const float whole = MeasureTextEx(font, text.c_str(), size, size / 40).x;
+      for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+        if (cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) continue;
+        TextRun run;
+        MeasureTextRun(font, text.data(), static_cast<int>(cut), size, &run);
+        MeasureTextRun(font, text.data() + cut, static_cast<int>(text.size() - cut), size, &run);
+        EXPECT_EQ(TextRunWidth(run, size / 40), whole) << text << " cut at " << cut << ", size " << size;
+      }
+    }
+  }
+  const std::string withNul("ab\0cd", 5);
+  TextRun run;
+  MeasureTextRun(font, withNul.data(), 5, 20, &run);
+  MeasureTextRun(font, "ef", 2, 20, &run);
+  EXPECT_TRUE(run.ended);
+  EXPECT_EQ(TextRunWidth(run, 0.5f), MeasureTextEx(font, "ab", 20, 0.5f).x);
+  EXPECT_EQ(TextRunWidth(TextRun{}, 0.5f), 0.0f);
+}
+
 TEST_F(GfxText, FontsThatCannotBeReadGiveNoTexture) {
   std::filesystem::path dir = scratchDirectory();
   std::filesystem::path noise = dir / "noise.ttf";
