@@ -289,6 +289,60 @@ TEST_F(GfxText, LargeShapeRunsDrawTheSamePixels) {
   EXPECT_LT(runs.at(40, 310).r, fill.r);
 }
 
+// Rows of text and card icons, as the game's seat panel draws them: every icon is a change of texture.
+// Reordered, the icons and the texts each go in a few calls and the frame is the same pixel for pixel;
+// where an icon and a text overlap (the badges at the bottom, the translucent veil) their order holds.
+TEST_F(GfxText, ReorderedTextureChangesDrawTheSamePixels) {
+  RenderTexture2D card = LoadRenderTexture(40, 56);
+  BeginTextureMode(card);
+  ClearBackground({120, 80, 40, 255});
+  DrawRectangleRounded({4, 4, 32, 48}, 0.2f, 6, {230, 200, 150, 200});
+  DrawCircleV({20, 28}, 9, {40, 90, 160, 255});
+  EndTextureMode();
+  const Texture2D& art = card.texture;
+  const Rectangle source{0, 0, static_cast<float>(art.width), -static_cast<float>(art.height)};
+  auto scene = [&] {
+    BeginDrawing();
+    ClearBackground({30, 40, 50, 255});
+    DrawRectangleRounded({8, 8, 300, 260}, 0.08f, 8, {250, 244, 228, 238});
+    for (int row = 0; row < 4; ++row) {
+      const float y = 14 + 62.0f * row;
+      if (row == 2) DrawRectangleRounded({12, y, 292, 58}, 0.2f, 6, {230, 214, 180, 255});
+      DrawCircleV({30, y + 20}, 10, {204, 52, 44, 255});
+      DrawTextEx(font, "Joueur \xC3\xA9", {46, y + 6}, 18, 0.45f, {52, 40, 30, 255});
+      for (int k = 0; k < 3; ++k) {
+        const float x = 46 + 42.0f * k;
+        DrawTexturePro(art, source, {x, y + 33, 13, 18}, {0, 0}, 0, k == 1 ? Color{196, 168, 236, 255} : WHITE);
+        DrawTextEx(font, "12", {x + 16, y + 32}, 14, 0.35f, {52, 40, 30, 255});
+      }
+    }
+    // Overlaps: a text over an icon over a text, and a translucent icon across both rows of badges.
+    DrawTextEx(font, "under", {400, 300}, 30, 0.75f, {255, 255, 255, 255});
+    DrawTexturePro(art, source, {410, 296, 40, 56}, {0, 0}, 0, {255, 255, 255, 160});
+    DrawTextEx(font, "over", {420, 320}, 30, 0.75f, {255, 220, 0, 255});
+    DrawTexturePro(art, source, {380, 290, 160, 40}, {0, 0}, 0, {255, 255, 255, 90});
+    DrawTextEx(font, "last", {500, 420}, 24, 0.6f, {200, 255, 200, 255});
+    EndDrawing();
+    return gfxtest::ReadScreenPixels();
+  };
+  gfxtest::SetBatchReordering(false);
+  const gfxtest::Pixels inOrder = scene();
+  const int inOrderCalls = gfxtest::GetLastFrameStats().drawCalls;
+  gfxtest::SetBatchReordering(true);
+  const gfxtest::Pixels reordered = scene();
+  const int reorderedCalls = gfxtest::GetLastFrameStats().drawCalls;
+  ASSERT_EQ(inOrder.rgba.size(), reordered.rgba.size());
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < reordered.rgba.size(); ++i) differing += inOrder.rgba[i] != reordered.rgba[i];
+  EXPECT_EQ(differing, 0u);
+  EXPECT_GE(inOrderCalls, 2 * 12 + 5);  // every icon and the text after it
+  EXPECT_LE(reorderedCalls, 10);
+  // The overlaps kept their order: the yellow text is on top of the veil, the white one under the icon.
+  const Color overIcon = reordered.at(404, 312);
+  EXPECT_TRUE(overIcon.r != 255 || overIcon.g != 255) << "the icon covers part of the first text";
+  UnloadRenderTexture(card);
+}
+
 TEST_F(GfxText, MeasureFollowsAdvancesSpacingAndLineFeeds) {
   const float size = 32, spacing = size / 40;
   Vector2 ab = MeasureTextEx(font, "Ab", size, spacing);
