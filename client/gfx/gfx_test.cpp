@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -250,6 +251,32 @@ class GfxText : public GfxWindow {
   Font font{};
 };
 
+// A scene drawn with a batch option off, then on: both frames, their draw calls and the bytes in which
+// the frames differ.
+struct BothWays {
+  gfxtest::Pixels off;
+  gfxtest::Pixels on;
+  int offCalls = 0;
+  int onCalls = 0;
+  std::size_t differing = 0;
+};
+
+BothWays drawBothWays(void (*option)(bool), const std::function<gfxtest::Pixels()>& scene) {
+  BothWays frames;
+  option(false);
+  frames.off = scene();
+  frames.offCalls = gfxtest::GetLastFrameStats().drawCalls;
+  option(true);
+  frames.on = scene();
+  frames.onCalls = gfxtest::GetLastFrameStats().drawCalls;
+  if (frames.off.rgba.size() != frames.on.rgba.size()) {
+    frames.differing = std::max(frames.off.rgba.size(), frames.on.rgba.size());
+    return frames;
+  }
+  for (std::size_t i = 0; i < frames.on.rgba.size(); ++i) frames.differing += frames.off.rgba[i] != frames.on.rgba[i];
+  return frames;
+}
+
 // Large panels go to the untextured program, small shapes and text stay with the atlas: the frame is
 // the same pixel for pixel, and only the large runs add draws.
 TEST_F(GfxText, LargeShapeRunsDrawTheSamePixels) {
@@ -271,16 +298,11 @@ TEST_F(GfxText, LargeShapeRunsDrawTheSamePixels) {
     EndDrawing();
     return gfxtest::ReadScreenPixels();
   };
-  gfxtest::SetShapeRuns(false);
-  const gfxtest::Pixels atlasOnly = scene();
-  const int atlasCalls = gfxtest::GetLastFrameStats().drawCalls;
-  gfxtest::SetShapeRuns(true);
-  const gfxtest::Pixels runs = scene();
-  const int runCalls = gfxtest::GetLastFrameStats().drawCalls;
-  ASSERT_EQ(atlasOnly.rgba.size(), runs.rgba.size());
-  std::size_t differing = 0;
-  for (std::size_t i = 0; i < runs.rgba.size(); ++i) differing += atlasOnly.rgba[i] != runs.rgba[i];
-  EXPECT_EQ(differing, 0u);
+  const BothWays frames = drawBothWays(gfxtest::SetShapeRuns, scene);
+  const int atlasCalls = frames.offCalls;
+  const int runCalls = frames.onCalls;
+  const gfxtest::Pixels& runs = frames.on;
+  EXPECT_EQ(frames.differing, 0u);
   EXPECT_GT(runCalls, atlasCalls);  // the gradient, the panels and the veil are runs of their own
   EXPECT_LE(runCalls, atlasCalls + 12);
   // The panel's fill is there (not dropped with its run), and the veil darkens it.
@@ -325,21 +347,13 @@ TEST_F(GfxText, ReorderedTextureChangesDrawTheSamePixels) {
     EndDrawing();
     return gfxtest::ReadScreenPixels();
   };
-  gfxtest::SetBatchReordering(false);
-  const gfxtest::Pixels inOrder = scene();
-  const int inOrderCalls = gfxtest::GetLastFrameStats().drawCalls;
-  gfxtest::SetBatchReordering(true);
-  const gfxtest::Pixels reordered = scene();
-  const int reorderedCalls = gfxtest::GetLastFrameStats().drawCalls;
-  ASSERT_EQ(inOrder.rgba.size(), reordered.rgba.size());
-  std::size_t differing = 0;
-  for (std::size_t i = 0; i < reordered.rgba.size(); ++i) differing += inOrder.rgba[i] != reordered.rgba[i];
-  EXPECT_EQ(differing, 0u);
-  EXPECT_GE(inOrderCalls, 2 * 12 + 5);  // every icon and the text after it
-  EXPECT_LE(reorderedCalls, 10);
-  // The overlaps kept their order: the yellow text is on top of the veil, the white one under the icon.
-  const Color overIcon = reordered.at(404, 312);
-  EXPECT_TRUE(overIcon.r != 255 || overIcon.g != 255) << "the icon covers part of the first text";
+  const BothWays frames = drawBothWays(gfxtest::SetBatchReordering, scene);
+  EXPECT_EQ(frames.differing, 0u);
+  EXPECT_GE(frames.offCalls, 2 * 12 + 5);  // every icon and the text after it
+  EXPECT_LE(frames.onCalls, 10);
+  // The scene is what it seems: the icon lies over part of the first text.
+  const Color overIcon = frames.on.at(404, 312);
+  EXPECT_TRUE(overIcon.r != 255 || overIcon.g != 255);
   UnloadRenderTexture(card);
 }
 
