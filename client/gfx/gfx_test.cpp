@@ -357,6 +357,34 @@ TEST_F(GfxText, ReorderedTextureChangesDrawTheSamePixels) {
   UnloadRenderTexture(card);
 }
 
+// A texture unloaded while an earlier run of the batch still uses it: that run is drawn first, with
+// the texture as it was.
+TEST_F(GfxText, UnloadingATextureDrawsTheQueuedRunsThatUseIt) {
+  RenderTexture2D red = LoadRenderTexture(4, 4);
+  RenderTexture2D blue = LoadRenderTexture(4, 4);
+  BeginTextureMode(red);
+  ClearBackground({220, 30, 30, 255});
+  EndTextureMode();
+  BeginTextureMode(blue);
+  ClearBackground({30, 30, 220, 255});
+  EndTextureMode();
+  BeginDrawing();
+  ClearBackground(BLACK);
+  DrawTexturePro(red.texture, {0, 0, 4, 4}, {10, 10, 40, 40}, {0, 0}, 0, WHITE);
+  DrawTextEx(font, "A", {200, 10}, 20, 0.5f, WHITE);
+  DrawTexturePro(blue.texture, {0, 0, 4, 4}, {300, 10, 40, 40}, {0, 0}, 0, WHITE);
+  UnloadTexture(red.texture);
+  EndDrawing();
+  const gfxtest::Pixels frame = gfxtest::ReadScreenPixels();
+  const Color c = frame.at(30, 30);
+  EXPECT_GT(c.r, 180) << int(c.r) << " " << int(c.g) << " " << int(c.b);
+  EXPECT_LT(c.b, 80);
+  EXPECT_GT(frame.at(320, 30).b, 180);
+  red.texture.id = 0;
+  UnloadRenderTexture(red);
+  UnloadRenderTexture(blue);
+}
+
 TEST_F(GfxText, MeasureFollowsAdvancesSpacingAndLineFeeds) {
   const float size = 32, spacing = size / 40;
   Vector2 ab = MeasureTextEx(font, "Ab", size, spacing);
