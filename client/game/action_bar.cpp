@@ -71,14 +71,17 @@ void GameScreen::drawActionBar(float W, float H) {
   const BarLayout layout{W - static_cast<float>(t) * (w + 8) - 4, H - 104, w, scale()};
   const bool building = mainTurn || specialTurn;
 
-  auto costTip = [&](std::string_view tipKey, const engine::ResourceCounts& cost) {
+  // A tip with the cost is composed only for the button under the pointer, the one that shows it.
+  auto costTip = [&](Rectangle cell, std::string_view tipKey, const engine::ResourceCounts& cost) {
+    if (!ui().hovered(cell)) return std::string();
     return std::string(texts().translate(tipKey)) + "\n" + resourceListText(texts(), cost);
   };
   auto toolButton = [&](int col, std::uint8_t tool, std::uint8_t icon, std::string_view labelKey,
                         std::string_view tipKey, const engine::ResourceCounts& cost, bool available) {
     const bool active = boardTool == tool;
-    if (iconButton(ui(), barCell(layout, col, 0), icon, texts().translate(labelKey), active ? kGreen : kStandard,
-                   building && available, costTip(tipKey, cost), scale()))
+    const Rectangle cell = barCell(layout, col, 0);
+    if (iconButton(ui(), cell, icon, texts().translate(labelKey), active ? kGreen : kStandard, building && available,
+                   costTip(cell, tipKey, cost), scale()))
       boardTool = active ? static_cast<std::uint8_t>(kToolNone) : tool;
   };
   auto legal = [&](std::size_t alternative) { return hasLegal(alternative); };
@@ -109,7 +112,8 @@ void GameScreen::drawActionBar(float W, float H) {
                legal(alternativeIndex<act::BuildCityWall>()));
   } else if (iconButton(ui(), barCell(layout, col, 0), 5, texts().translate("action.buy_card"), kStandard,
                         building && legal(alternativeIndex<act::BuyDevelopmentCard>()),
-                        costTip("action.buy_card.tip", engine::makeCounts(0, 0, 1, 1, 1)), scale())) {
+                        costTip(barCell(layout, col, 0), "action.buy_card.tip", engine::makeCounts(0, 0, 1, 1, 1)),
+                        scale())) {
     submit(Action(actingSeat, act::BuyDevelopmentCard{}));
     return;
   }

@@ -90,15 +90,16 @@ void GameScreen::drawGameLog(float H) {
     logExpanded = !logExpanded;
   const int capacity = static_cast<int>(std::floor((height - 12) / 20));
   if (capacity <= 0) return;
-  std::vector<std::string> lines;  // newest first
-  for (auto entry = gameLog.rbegin(); entry != gameLog.rend() && static_cast<int>(lines.size()) < capacity; ++entry) {
-    const std::vector<std::string> wrapped = ui().wrapText(*entry, 312 * scale(), 14 * scale());
-    for (auto line = wrapped.rbegin(); line != wrapped.rend() && static_cast<int>(lines.size()) < capacity; ++line)
-      lines.push_back(*line);
+  logLines.clear();  // newest first, views of the log's entries
+  for (auto entry = gameLog.rbegin(); entry != gameLog.rend() && static_cast<int>(logLines.size()) < capacity;
+       ++entry) {
+    const std::string_view whole(*entry);
+    const std::span<const ui::Ui::LineSpan> wrapped = ui().wrapLines(whole, 312 * scale(), 14 * scale());
+    for (auto line = wrapped.rbegin(); line != wrapped.rend() && static_cast<int>(logLines.size()) < capacity; ++line)
+      logLines.push_back(whole.substr(line->start, line->length));
   }
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string& line = lines[lines.size() - 1 - i];
-    text(line, {16, y + 6 + 20 * static_cast<float>(i), 314, 20}, 14, kInk, 0, false);
+  for (std::size_t i = 0; i < logLines.size(); ++i) {
+    text(logLines[logLines.size() - 1 - i], {16, y + 6 + 20 * static_cast<float>(i), 314, 20}, 14, kInk, 0, false);
   }
 }
 

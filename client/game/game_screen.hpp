@@ -209,6 +209,7 @@ class GameScreen {
   std::uint8_t metropolisTrack = 0;
   std::int32_t alchemistDice[2] = {1, 1};
   std::deque<std::string> gameLog;
+  std::vector<std::string_view> logLines;  // the log panel's shown lines, reused from frame to frame
   bool logExpanded = false;
   std::string toastText;
   float toastTimer = 0.0f;

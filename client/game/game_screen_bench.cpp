@@ -1,8 +1,11 @@
 // Figures of the game screen's HUD: a four-player sea game of bots on SDL's offscreen driver, drawn for
 // N frames in full and N frames with the board alone; prints the time per frame of each, the HUD's share
-// (panels, dialogs, bars: the difference of the two) and its draw calls. Asserts nothing.
+// (panels, dialogs, bars: the difference of the two) and its draw calls, and the same in CPU time of the
+// main thread, which the machine's other work disturbs less than the wall clock. Asserts nothing.
 //
 //   pelmora-game-screen-bench [FRAMES] [WIDTH HEIGHT]
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +19,14 @@
 
 using namespace pelmora;
 using namespace pelmora::client;
+
+namespace {
+double threadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+}  // namespace
 
 int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 600;
@@ -52,11 +63,14 @@ int main(int argc, char** argv) {
   double fullTotal = 0;
   double boardTotal = 0;
   double hud = 0;
+  double fullCpu = 0;
+  double boardCpu = 0;
   long fullCalls = 0;
   long boardCalls = 0;
   for (int i = 0; i < 2 * frames; ++i) {
     const bool full = i % 2 == 0;
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = threadSeconds();
     screen->update(1.0f / 60.0f);
     BeginDrawing();
     app->ui.beginFrame(app->fonts, app->uiScale());
@@ -71,6 +85,7 @@ int main(int argc, char** argv) {
     EndDrawing();
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     (full ? fullTotal : boardTotal) += took;
+    (full ? fullCpu : boardCpu) += threadSeconds() - cpuStart;
     (full ? fullCalls : boardCalls) += gfxtest::GetLastFrameStats().drawCalls;
   }
   const double full = fullTotal * 1000.0 / frames;
@@ -85,6 +100,10 @@ int main(int argc, char** argv) {
   std::printf("HUD: %.2f ms a frame (%.1f %% of the frame; %.2f ms inside its calls), %d draw calls (frame %d, board %d)\n",
               full - boardOnly, 100.0 * (full - boardOnly) / full, hudMs, static_cast<int>(fullCalls - boardCalls),
               static_cast<int>(fullCalls), static_cast<int>(boardCalls));
+  const double fullCpuMs = fullCpu * 1000.0 / frames;
+  const double boardCpuMs = boardCpu * 1000.0 / frames;
+  std::printf("main thread: %.2f ms of CPU a frame in full, %.2f ms board alone: the HUD's %.2f ms\n", fullCpuMs,
+              boardCpuMs, fullCpuMs - boardCpuMs);
   screen.reset();
   app.reset();
   return 0;

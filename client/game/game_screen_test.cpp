@@ -866,6 +866,34 @@ TEST_F(GameScreenDrawn, ReconnectingDisablesEveryBarButtonButTheCamera) {
   EXPECT_EQ(drawn("hud.reconnecting", "label").size(), 1u);
 }
 
+TEST_F(GameScreenDrawn, BarButtonsShowTheirTipsUnderThePointerOnly) {
+  ScriptedSession& s = open(seatsOf({0, 0}));
+  playSetupHumans(s);
+  frame();
+  std::vector<ui::ProbeItem> firstRow;
+  for (const ui::ProbeItem& item : app().ui.probedItems())
+    if (item.kind == "button" && item.rect.y >= 600 && item.rect.y < 660) firstRow.push_back(item);
+  ASSERT_GE(firstRow.size(), 5u);
+  std::sort(firstRow.begin(), firstRow.end(), [](const auto& a, const auto& b) { return a.rect.x < b.rect.x; });
+  const auto centre = [](const ui::ProbeItem& item) {
+    return Vector2{item.rect.x + item.rect.width / 2, item.rect.y + item.rect.height / 2};
+  };
+  // Over the road button: its tip and, on the next line, what a road costs.
+  const Vector2 road = centre(firstRow[1]);
+  gfxtest::InjectMouseMove(road.x, road.y);
+  frame();
+  frame();
+  const std::string roadTip = app().ui.tooltipText;
+  EXPECT_EQ(roadTip.rfind(std::string(app().tr("action.road.tip")) + "\n", 0), 0u) << roadTip;
+  EXPECT_GT(roadTip.size(), app().tr("action.road.tip").size() + 1);
+  // Over the roll button: its own tip, nothing of the road's.
+  const Vector2 roll = centre(firstRow[0]);
+  gfxtest::InjectMouseMove(roll.x, roll.y);
+  frame();
+  frame();
+  EXPECT_EQ(app().ui.tooltipText, app().tr("action.roll.tip"));
+}
+
 }  // namespace
 }  // namespace pelmora::client
 

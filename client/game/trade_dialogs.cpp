@@ -176,7 +176,7 @@ void GameScreen::drawOpenOffers(float W) {
       if (!statusText.empty()) statusText += " \xC2\xB7 ";
       statusText += texts().translateArgs(key, {seatName(seat)});
     }
-    if (ui().wrapText(statusText, 312 * scale(), 12 * scale()).size() <= 1) {
+    if (ui().wrapLines(statusText, 312 * scale(), 12 * scale()).size() <= 1) {
       text(statusText, {left + 14, row + 58, 312, 20}, 12, kMuted, 0, false);
     } else {
       const std::vector<std::string> lines = ui().wrapText(statusText, 312 * scale(), 11 * scale());

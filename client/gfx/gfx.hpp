@@ -190,6 +190,17 @@ Vector2 MeasureTextEx(Font font, const char* text, float fontSize, float spacing
 void DrawTextEx(Font font, const char* text, Vector2 position, float fontSize, float spacing, Color tint);
 void DrawText(const char* text, int posX, int posY, int fontSize, Color color);
 int GetGlyphIndex(Font font, int codepoint);  // the '?' glyph (or 0) for code points the font lacks
+// A line measured piece by piece: MeasureTextRun adds the advances of `length` bytes of UTF-8 text (with
+// no line feed) to the run, in the order and arithmetic of MeasureTextEx, and stops for good at a NUL
+// byte; TextRunWidth gives what MeasureTextEx reports for the run's whole text as one line. Pieces must
+// be cut between code points (a sequence cut at a piece's end reads as its NUL-terminated copy would).
+struct TextRun {
+  float advance = 0.0f;
+  int codepoints = 0;
+  bool ended = false;  // a NUL was met
+};
+void MeasureTextRun(Font font, const char* text, int length, float fontSize, TextRun* run);
+float TextRunWidth(const TextRun& run, float spacing);
 
 // ---- Textures and render textures ----------------------------------------------------------------------
 

@@ -1,7 +1,9 @@
 // The 2D batch (one vertex array drawn in as few calls as the texture, shader, blend, scissor and mode
 // changes allow), the default shader and the binding of render targets. Shapes, text and textures fill
 // the batch elsewhere.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -105,6 +107,205 @@ void ortho(float* m, float width, float height) {
 
 }  // namespace
 
+namespace {
+
+// Reordering. A texture change need not end the batch: the vertices since the last change (a segment)
+// may join the latest earlier run of the same texture when they come near no segment of the runs in
+// between, for then they cover other pixels than everything they move ahead of, and blending gives the
+// same result in either order. A flush draws the runs in order, each in one call (or a few, with the
+// shape runs). A segment's area is a few boxes in target units that hold its triangles (one for each
+// stretch of triangles drawn side by side), and boxes closer than a unit count as overlapping, so that
+// no pixel or sample is ever shared by a moved segment and what it passes.
+constexpr int kMaxRuns = 64;
+constexpr int kMaxSegments = 256;
+constexpr int kBoxesPerSegment = 8;
+
+struct Box {
+  float x0, y0, x1, y1;
+};
+
+bool near(const Box& a, const Box& b) {
+  return a.x0 <= b.x1 + 1.0f && b.x0 <= a.x1 + 1.0f && a.y0 <= b.y1 + 1.0f && b.y0 <= a.y1 + 1.0f;
+}
+
+void grow(Box& a, const Box& b) {
+  a = {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+struct Area {
+  Box boxes[kBoxesPerSegment];
+  int count = 0;
+};
+
+bool near(const Area& a, const Area& b) {
+  for (int i = 0; i < a.count; ++i)
+    for (int j = 0; j < b.count; ++j)
+      if (near(a.boxes[i], b.boxes[j])) return true;
+  return false;
+}
+
+struct Segment {
+  int begin;
+  int end;
+  Area area;
+  int next;  // the run's next segment, -1 after its last
+};
+
+struct Run {
+  GLuint texture;
+  int first;  // segments, in drawing order
+  int last;
+};
+
+struct Reorder {
+  bool enabled = true;
+  int openBegin = 0;  // where the segment being filled begins
+  Run runs[kMaxRuns];
+  int runCount = 0;
+  Segment segments[kMaxSegments];
+  int segmentCount = 0;
+  bool moved = false;  // some segment joined an earlier run: the runs are drawn from `ordered`
+  Vertex2D* ordered = nullptr;  // kBatchVertices, the runs' vertices in drawing order
+};
+Reorder gReorder;
+
+// The boxes of triangles [begin, end): a triangle near the last box grows it, another starts a box, and
+// once the boxes are all taken the last one grows to hold the rest. False for a position that is not a
+// number, or vertices that are not whole triangles.
+bool areaOf(const Vertex2D* v, int begin, int end, Area& area) {
+  area.count = 0;
+  if ((end - begin) % 3 != 0) return false;
+  for (int i = begin; i + 2 < end; i += 3) {
+    Box t{v[i].x, v[i].y, v[i].x, v[i].y};
+    for (int k = 1; k < 3; ++k) grow(t, {v[i + k].x, v[i + k].y, v[i + k].x, v[i + k].y});
+    if (!(t.x0 <= t.x1 && t.y0 <= t.y1)) return false;
+    if (area.count > 0 && (area.count == kBoxesPerSegment || near(area.boxes[area.count - 1], t)))
+      grow(area.boxes[area.count - 1], t);
+    else
+      area.boxes[area.count++] = t;
+  }
+  return area.count > 0;
+}
+
+bool runComesNear(const Reorder& r, const Run& run, const Area& area) {
+  for (int k = run.first; k >= 0; k = r.segments[k].next)
+    if (near(r.segments[k].area, area)) return true;
+  return false;
+}
+
+// Ends the segment being filled: it joins a run, or starts one. False when the tables are full (or its
+// area cannot be told): the segment stays open, and the batch must be drawn before anything else goes in.
+bool closeSegment() {
+  State& s = gState;
+  Reorder& r = gReorder;
+  const int begin = r.openBegin;
+  const int end = s.vertexCount;
+  if (end == begin) return true;
+  if (r.segmentCount == kMaxSegments) return false;
+  Segment& segment = r.segments[r.segmentCount];
+  if (!areaOf(s.vertices, begin, end, segment.area)) return false;
+  int target = -1;
+  for (int j = r.runCount - 1; j >= 0; --j) {
+    if (r.runs[j].texture == s.batchTexture) {
+      target = j;
+      break;
+    }
+    if (runComesNear(r, r.runs[j], segment.area)) break;
+  }
+  const int k = r.segmentCount;
+  if (target < 0) {
+    if (r.runCount == kMaxRuns) return false;
+    target = r.runCount++;
+    r.runs[target] = {s.batchTexture, k, k};
+  } else {
+    r.segments[r.runs[target].last].next = k;
+    r.runs[target].last = k;
+    if (target != r.runCount - 1) r.moved = true;
+  }
+  segment.begin = begin;
+  segment.end = end;
+  segment.next = -1;
+  ++r.segmentCount;
+  r.openBegin = end;
+  return true;
+}
+
+void resetReorder() {
+  Reorder& r = gReorder;
+  r.openBegin = 0;
+  r.runCount = 0;
+  r.segmentCount = 0;
+  r.moved = false;
+}
+
+// Draws vertices [begin, end) of the uploaded array, all with one texture, with the batch's program;
+// large runs of shapes go to the shape program. Returns the draw calls made.
+int drawRange(const Vertex2D* vertices, int begin, int end, GLuint texture, GLuint program, bool& programBound) {
+  State& s = gState;
+  glBindTexture(GL_TEXTURE_2D, texture);
+  auto useBatchProgram = [&] {
+    if (programBound) return;
+    programBound = true;
+    glUseProgram(program);
+    if (program == s.shader.program) {
+      glUniformMatrix4fv(s.shader.mvp, 1, GL_FALSE, s.projection);
+      glUniform4f(s.shader.colDiffuse, 1.0f, 1.0f, 1.0f, 1.0f);
+      glUniform1i(s.shader.texture0, 0);
+    }
+  };
+  // With the default program, large runs of shapes (panels, backgrounds) are drawn by the shape
+  // program; the runs keep their order, so what overlaps blends as in one draw.
+  int drawn = begin;
+  int draws = 0;
+  float whiteU = 0.0f, whiteV = 0.0f;
+  const bool split = gShapeRuns && program == s.shader.program && gShapes.program != 0 &&
+                     whiteTexelOf(texture, &whiteU, &whiteV);
+  if (split) {
+    const auto untextured = [&](int t) {
+      const Vertex2D* v = vertices + 3 * t;
+      return v[0].u == whiteU && v[0].v == whiteV && v[1].u == whiteU && v[1].v == whiteV && v[2].u == whiteU &&
+             v[2].v == whiteV;
+    };
+    const int first = begin / 3;
+    const int triangles = end / 3;
+    for (int t = first; t < triangles;) {
+      if (!untextured(t)) {
+        ++t;
+        continue;
+      }
+      int stop = t;
+      float area = 0.0f;
+      for (; stop < triangles && untextured(stop); ++stop) {
+        const Vertex2D* v = vertices + 3 * stop;
+        area += 0.5f * std::fabs((v[1].x - v[0].x) * (v[2].y - v[0].y) - (v[2].x - v[0].x) * (v[1].y - v[0].y));
+      }
+      if (area >= kShapeRunArea) {
+        if (3 * t > drawn) {
+          useBatchProgram();
+          glDrawArrays(GL_TRIANGLES, drawn, 3 * t - drawn);
+          ++draws;
+        }
+        glUseProgram(gShapes.program);
+        programBound = false;
+        glUniformMatrix4fv(gShapes.mvp, 1, GL_FALSE, s.projection);
+        glUniform4f(gShapes.colDiffuse, 1.0f, 1.0f, 1.0f, 1.0f);
+        glDrawArrays(GL_TRIANGLES, 3 * t, 3 * (stop - t));
+        ++draws;
+        drawn = 3 * stop;
+      }
+      t = stop;
+    }
+  }
+  if (drawn < end) {
+    useBatchProgram();
+    glDrawArrays(GL_TRIANGLES, drawn, end - drawn);
+    ++draws;
+  }
+  return draws;
+}
+
+}  // namespace
+
 State& state() { return gState; }
 
 void logInfo(const char* format, ...) {
@@ -166,6 +367,8 @@ bool initBatch() {
 
   s.vertices = static_cast<Vertex2D*>(std::calloc(kBatchVertices, sizeof(Vertex2D)));
   if (s.vertices == nullptr) return false;
+  // Without room for the reordered copy the batch draws in submission order.
+  gReorder.ordered = static_cast<Vertex2D*>(std::calloc(kBatchVertices, sizeof(Vertex2D)));
   glGenVertexArrays(1, &s.vao);
   glGenBuffers(1, &s.vbo);
   glBindVertexArray(s.vao);
@@ -205,6 +408,9 @@ void shutdownBatch() {
   gShapes = ShapeProgram{};
   std::free(s.vertices);
   s.vertices = nullptr;
+  std::free(gReorder.ordered);
+  gReorder.ordered = nullptr;
+  resetReorder();
   s.vbo = s.vao = s.whiteTexture = 0;
   s.shader = DefaultShader{};
   s.vertexCount = 0;
@@ -213,11 +419,33 @@ void shutdownBatch() {
 
 void flushBatch() {
   State& s = gState;
-  if (s.vertexCount == 0 || !s.ready) return;
+  Reorder& r = gReorder;
+  if (s.vertexCount == 0 || !s.ready) {
+    resetReorder();
+    return;
+  }
+  // The open segment closes like any other. What the tables could not take (the tail) was drawn after
+  // every segment they hold, all with the batch's texture, and is drawn last.
+  if (r.runCount > 0) closeSegment();
+  const int covered = r.segmentCount > 0 ? r.segments[r.segmentCount - 1].end : 0;
+  const Vertex2D* uploaded = s.vertices;
+  if (r.moved) {
+    // Each run's segments, run after run, then the tail.
+    Vertex2D* out = r.ordered;
+    for (int j = 0; j < r.runCount; ++j) {
+      for (int k = r.runs[j].first; k >= 0; k = r.segments[k].next) {
+        const Segment& g = r.segments[k];
+        std::memcpy(out, s.vertices + g.begin, static_cast<std::size_t>(g.end - g.begin) * sizeof(Vertex2D));
+        out += g.end - g.begin;
+      }
+    }
+    std::memcpy(out, s.vertices + covered, static_cast<std::size_t>(s.vertexCount - covered) * sizeof(Vertex2D));
+    uploaded = r.ordered;
+  }
   glBindBuffer(GL_ARRAY_BUFFER, s.vbo);
   // A fresh store of just the used size: the driver need not wait for the previous draw to finish
   // reading the old one, and a small flush does not pay for the whole batch's capacity.
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.vertexCount * sizeof(Vertex2D)), s.vertices, GL_STREAM_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.vertexCount * sizeof(Vertex2D)), uploaded, GL_STREAM_DRAW);
 
   glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
@@ -237,71 +465,32 @@ void flushBatch() {
 
   GLuint program = s.batchShader ? s.batchShader : s.shader.program;
   glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, s.batchTexture);
   glBindVertexArray(s.vao);
-  auto useBatchProgram = [&] {
-    glUseProgram(program);
-    if (program == s.shader.program) {
-      glUniformMatrix4fv(s.shader.mvp, 1, GL_FALSE, s.projection);
-      glUniform4f(s.shader.colDiffuse, 1.0f, 1.0f, 1.0f, 1.0f);
-      glUniform1i(s.shader.texture0, 0);
-    }
-  };
-  // With the default program, large runs of shapes (panels, backgrounds) are drawn by the shape
-  // program; the runs keep their order, so what overlaps blends as in one draw.
-  int drawn = 0;
   int draws = 0;
-  bool batchProgramBound = false;
-  float whiteU = 0.0f, whiteV = 0.0f;
-  const bool split = gShapeRuns && program == s.shader.program && gShapes.program != 0 &&
-                     whiteTexelOf(s.batchTexture, &whiteU, &whiteV);
-  if (split) {
-    const auto untextured = [&](int t) {
-      const Vertex2D* v = s.vertices + 3 * t;
-      return v[0].u == whiteU && v[0].v == whiteV && v[1].u == whiteU && v[1].v == whiteV && v[2].u == whiteU &&
-             v[2].v == whiteV;
-    };
-    const int triangles = s.vertexCount / 3;
-    for (int t = 0; t < triangles;) {
-      if (!untextured(t)) {
-        ++t;
-        continue;
-      }
-      int end = t;
-      float area = 0.0f;
-      for (; end < triangles && untextured(end); ++end) {
-        const Vertex2D* v = s.vertices + 3 * end;
-        area += 0.5f * std::fabs((v[1].x - v[0].x) * (v[2].y - v[0].y) - (v[2].x - v[0].x) * (v[1].y - v[0].y));
-      }
-      if (area >= kShapeRunArea) {
-        if (3 * t > drawn) {
-          if (!batchProgramBound) useBatchProgram();
-          batchProgramBound = true;
-          glDrawArrays(GL_TRIANGLES, drawn, 3 * t - drawn);
-          ++draws;
-        }
-        glUseProgram(gShapes.program);
-        batchProgramBound = false;
-        glUniformMatrix4fv(gShapes.mvp, 1, GL_FALSE, s.projection);
-        glUniform4f(gShapes.colDiffuse, 1.0f, 1.0f, 1.0f, 1.0f);
-        glDrawArrays(GL_TRIANGLES, 3 * t, 3 * (end - t));
-        ++draws;
-        drawn = 3 * end;
-      }
-      t = end;
+  bool programBound = false;
+  // Unmoved, each run is one stretch of the array; moved, the runs lie one after another in the copy.
+  int begin = 0;
+  for (int j = 0; j < r.runCount; ++j) {
+    const Run& run = r.runs[j];
+    int end = 0;
+    if (r.moved) {
+      end = begin;
+      for (int k = run.first; k >= 0; k = r.segments[k].next) end += r.segments[k].end - r.segments[k].begin;
+    } else {
+      begin = r.segments[run.first].begin;
+      end = r.segments[run.last].end;
     }
+    draws += drawRange(uploaded, begin, end, run.texture, program, programBound);
+    begin = end;
   }
-  if (drawn < s.vertexCount) {
-    if (!batchProgramBound) useBatchProgram();
-    glDrawArrays(GL_TRIANGLES, drawn, s.vertexCount - drawn);
-    ++draws;
-  }
+  if (covered < s.vertexCount) draws += drawRange(uploaded, covered, s.vertexCount, s.batchTexture, program, programBound);
   glBindVertexArray(0);
 
   s.counters.drawCalls += draws;
   s.counters.vertices += s.vertexCount;
   s.counters.flushes += 1;
   s.vertexCount = 0;
+  resetReorder();
 }
 
 void countDrawCall(int vertexCount) {
@@ -344,7 +533,11 @@ void useTexture(GLuint texture) {
   State& s = gState;
   if (texture == 0) texture = s.whiteTexture;
   if (s.batchTexture != texture || s.batchShader != s.shader.program) {
-    flushBatch();
+    // Only the default program's 2D draws are reordered: another program may read uniforms set between
+    // its draws.
+    const bool keep = gReorder.enabled && gReorder.ordered != nullptr && s.batchShader == s.shader.program &&
+                      s.mode == BatchMode::Shapes2D && s.vertexCount > 0 && closeSegment();
+    if (!keep) flushBatch();
     s.batchTexture = texture;
     s.batchShader = s.shader.program;
   }
@@ -389,3 +582,8 @@ using namespace pelmora::gfx;
 void rlDrawRenderBatchActive() { flushBatch(); }
 
 void gfxtest::SetShapeRuns(bool enabled) { gShapeRuns = enabled; }
+
+void gfxtest::SetBatchReordering(bool enabled) {
+  flushBatch();
+  gReorder.enabled = enabled;
+}

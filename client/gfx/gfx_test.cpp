@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -250,6 +251,32 @@ class GfxText : public GfxWindow {
   Font font{};
 };
 
+// A scene drawn with a batch option off, then on: both frames, their draw calls and the bytes in which
+// the frames differ.
+struct BothWays {
+  gfxtest::Pixels off;
+  gfxtest::Pixels on;
+  int offCalls = 0;
+  int onCalls = 0;
+  std::size_t differing = 0;
+};
+
+BothWays drawBothWays(void (*option)(bool), const std::function<gfxtest::Pixels()>& scene) {
+  BothWays frames;
+  option(false);
+  frames.off = scene();
+  frames.offCalls = gfxtest::GetLastFrameStats().drawCalls;
+  option(true);
+  frames.on = scene();
+  frames.onCalls = gfxtest::GetLastFrameStats().drawCalls;
+  if (frames.off.rgba.size() != frames.on.rgba.size()) {
+    frames.differing = std::max(frames.off.rgba.size(), frames.on.rgba.size());
+    return frames;
+  }
+  for (std::size_t i = 0; i < frames.on.rgba.size(); ++i) frames.differing += frames.off.rgba[i] != frames.on.rgba[i];
+  return frames;
+}
+
 // Large panels go to the untextured program, small shapes and text stay with the atlas: the frame is
 // the same pixel for pixel, and only the large runs add draws.
 TEST_F(GfxText, LargeShapeRunsDrawTheSamePixels) {
@@ -271,22 +298,91 @@ TEST_F(GfxText, LargeShapeRunsDrawTheSamePixels) {
     EndDrawing();
     return gfxtest::ReadScreenPixels();
   };
-  gfxtest::SetShapeRuns(false);
-  const gfxtest::Pixels atlasOnly = scene();
-  const int atlasCalls = gfxtest::GetLastFrameStats().drawCalls;
-  gfxtest::SetShapeRuns(true);
-  const gfxtest::Pixels runs = scene();
-  const int runCalls = gfxtest::GetLastFrameStats().drawCalls;
-  ASSERT_EQ(atlasOnly.rgba.size(), runs.rgba.size());
-  std::size_t differing = 0;
-  for (std::size_t i = 0; i < runs.rgba.size(); ++i) differing += atlasOnly.rgba[i] != runs.rgba[i];
-  EXPECT_EQ(differing, 0u);
+  const BothWays frames = drawBothWays(gfxtest::SetShapeRuns, scene);
+  const int atlasCalls = frames.offCalls;
+  const int runCalls = frames.onCalls;
+  const gfxtest::Pixels& runs = frames.on;
+  EXPECT_EQ(frames.differing, 0u);
   EXPECT_GT(runCalls, atlasCalls);  // the gradient, the panels and the veil are runs of their own
   EXPECT_LE(runCalls, atlasCalls + 12);
   // The panel's fill is there (not dropped with its run), and the veil darkens it.
   const Color fill = runs.at(40, 280);
   EXPECT_GT(fill.r, 200);
   EXPECT_LT(runs.at(40, 310).r, fill.r);
+}
+
+// Rows of text and card icons, as the game's seat panel draws them: every icon is a change of texture.
+// Reordered, the icons and the texts each go in a few calls and the frame is the same pixel for pixel;
+// where an icon and a text overlap (the badges at the bottom, the translucent veil) their order holds.
+TEST_F(GfxText, ReorderedTextureChangesDrawTheSamePixels) {
+  RenderTexture2D card = LoadRenderTexture(40, 56);
+  BeginTextureMode(card);
+  ClearBackground({120, 80, 40, 255});
+  DrawRectangleRounded({4, 4, 32, 48}, 0.2f, 6, {230, 200, 150, 200});
+  DrawCircleV({20, 28}, 9, {40, 90, 160, 255});
+  EndTextureMode();
+  const Texture2D& art = card.texture;
+  const Rectangle source{0, 0, static_cast<float>(art.width), -static_cast<float>(art.height)};
+  auto scene = [&] {
+    BeginDrawing();
+    ClearBackground({30, 40, 50, 255});
+    DrawRectangleRounded({8, 8, 300, 260}, 0.08f, 8, {250, 244, 228, 238});
+    for (int row = 0; row < 4; ++row) {
+      const float y = 14 + 62.0f * row;
+      if (row == 2) DrawRectangleRounded({12, y, 292, 58}, 0.2f, 6, {230, 214, 180, 255});
+      DrawCircleV({30, y + 20}, 10, {204, 52, 44, 255});
+      DrawTextEx(font, "Joueur \xC3\xA9", {46, y + 6}, 18, 0.45f, {52, 40, 30, 255});
+      for (int k = 0; k < 3; ++k) {
+        const float x = 46 + 42.0f * k;
+        DrawTexturePro(art, source, {x, y + 33, 13, 18}, {0, 0}, 0, k == 1 ? Color{196, 168, 236, 255} : WHITE);
+        DrawTextEx(font, "12", {x + 16, y + 32}, 14, 0.35f, {52, 40, 30, 255});
+      }
+    }
+    // Overlaps: a text over an icon over a text, and a translucent icon across both rows of badges.
+    DrawTextEx(font, "under", {400, 300}, 30, 0.75f, {255, 255, 255, 255});
+    DrawTexturePro(art, source, {410, 296, 40, 56}, {0, 0}, 0, {255, 255, 255, 160});
+    DrawTextEx(font, "over", {420, 320}, 30, 0.75f, {255, 220, 0, 255});
+    DrawTexturePro(art, source, {380, 290, 160, 40}, {0, 0}, 0, {255, 255, 255, 90});
+    DrawTextEx(font, "last", {500, 420}, 24, 0.6f, {200, 255, 200, 255});
+    EndDrawing();
+    return gfxtest::ReadScreenPixels();
+  };
+  const BothWays frames = drawBothWays(gfxtest::SetBatchReordering, scene);
+  EXPECT_EQ(frames.differing, 0u);
+  EXPECT_GE(frames.offCalls, 2 * 12 + 5);  // every icon and the text after it
+  EXPECT_LE(frames.onCalls, 10);
+  // The scene is what it seems: the icon lies over part of the first text.
+  const Color overIcon = frames.on.at(404, 312);
+  EXPECT_TRUE(overIcon.r != 255 || overIcon.g != 255);
+  UnloadRenderTexture(card);
+}
+
+// A texture unloaded while an earlier run of the batch still uses it: that run is drawn first, with
+// the texture as it was.
+TEST_F(GfxText, UnloadingATextureDrawsTheQueuedRunsThatUseIt) {
+  RenderTexture2D red = LoadRenderTexture(4, 4);
+  RenderTexture2D blue = LoadRenderTexture(4, 4);
+  BeginTextureMode(red);
+  ClearBackground({220, 30, 30, 255});
+  EndTextureMode();
+  BeginTextureMode(blue);
+  ClearBackground({30, 30, 220, 255});
+  EndTextureMode();
+  BeginDrawing();
+  ClearBackground(BLACK);
+  DrawTexturePro(red.texture, {0, 0, 4, 4}, {10, 10, 40, 40}, {0, 0}, 0, WHITE);
+  DrawTextEx(font, "A", {200, 10}, 20, 0.5f, WHITE);
+  DrawTexturePro(blue.texture, {0, 0, 4, 4}, {300, 10, 40, 40}, {0, 0}, 0, WHITE);
+  UnloadTexture(red.texture);
+  EndDrawing();
+  const gfxtest::Pixels frame = gfxtest::ReadScreenPixels();
+  const Color c = frame.at(30, 30);
+  EXPECT_GT(c.r, 180) << int(c.r) << " " << int(c.g) << " " << int(c.b);
+  EXPECT_LT(c.b, 80);
+  EXPECT_GT(frame.at(320, 30).b, 180);
+  red.texture.id = 0;
+  UnloadRenderTexture(red);
+  UnloadRenderTexture(blue);
 }
 
 TEST_F(GfxText, MeasureFollowsAdvancesSpacingAndLineFeeds) {
@@ -368,6 +464,50 @@ TEST_F(GfxText, MissingCodePointsDrawAsQuestionMark) {
   ASSERT_GE(index, 0);
   ASSERT_LT(index, font.glyphCount);
   EXPECT_EQ(font.glyphs[index].value, '?');
+}
+
+TEST_F(GfxText, GlyphsAreFoundWhateverTheOrderOfTheGlyphSet) {
+  // The fixture's set rises; this one falls, with a gap, and ends on a code point far above the rest.
+  std::vector<int> falling;
+  for (int c = 0x17F; c >= 0xC0; --c) falling.push_back(c);
+  for (int c = 126; c >= 32; --c) falling.push_back(c);
+  falling.push_back(0x2026);
+  Font shuffled = LoadFontEx(fontPath.c_str(), 32, falling.data(), static_cast<int>(falling.size()));
+  ASSERT_NE(shuffled.texture.id, 0u);
+  for (const Font* f : {&font, &shuffled}) {
+    for (int i = 0; i < f->glyphCount; ++i) {
+      const int codepoint = f->glyphs[i].value;
+      EXPECT_EQ(f->glyphs[GetGlyphIndex(*f, codepoint)].value, codepoint) << "U+" << std::hex << codepoint;
+    }
+    for (int missing : {31, 0x180, 0x3B1, 0x1F600})
+      EXPECT_EQ(f->glyphs[GetGlyphIndex(*f, missing)].value, '?') << "U+" << std::hex << missing;
+  }
+  EXPECT_EQ(shuffled.glyphs[GetGlyphIndex(shuffled, 0xA5)].value, '?');  // in the gap
+  UnloadFont(shuffled);
+}
+
+// A line measured in pieces cut between code points gives the bits of measuring it whole; a NUL ends it.
+TEST_F(GfxText, MeasuringALineInPiecesGivesTheWholeLinesWidth) {
+  const std::string texts[] = {"Ab cd", "\xc3\xa9t\xc3\xa9 \xe2\x80\xa6 \xce\xb1\xce\xb2", "bad \xc3 \xe2\x82 \xff end", "x"};
+  for (const std::string& text : texts) {
+    for (float size : {13.0f, 32.0f, 47.5f}) {
+      const float whole = MeasureTextEx(font, text.c_str(), size, size / 40).x;
+      for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+        if (cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) continue;
+        TextRun run;
+        MeasureTextRun(font, text.data(), static_cast<int>(cut), size, &run);
+        MeasureTextRun(font, text.data() + cut, static_cast<int>(text.size() - cut), size, &run);
+        EXPECT_EQ(TextRunWidth(run, size / 40), whole) << text << " cut at " << cut << ", size " << size;
+      }
+    }
+  }
+  const std::string withNul("ab\0cd", 5);
+  TextRun run;
+  MeasureTextRun(font, withNul.data(), 5, 20, &run);
+  MeasureTextRun(font, "ef", 2, 20, &run);
+  EXPECT_TRUE(run.ended);
+  EXPECT_EQ(TextRunWidth(run, 0.5f), MeasureTextEx(font, "ab", 20, 0.5f).x);
+  EXPECT_EQ(TextRunWidth(TextRun{}, 0.5f), 0.0f);
 }
 
 TEST_F(GfxText, FontsThatCannotBeReadGiveNoTexture) {

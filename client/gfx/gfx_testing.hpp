@@ -34,6 +34,11 @@ void SetFixedFrameTime(double seconds);
 // run samples the white texel as before. The two must give the same pixels.
 void SetShapeRuns(bool enabled);
 
+// Whether a texture change lets the 2D batch move the draws since the last change ahead, to an earlier
+// run of their texture, when they come near nothing drawn in between (on by default); off, every
+// change of texture ends a draw call. The two must give the same pixels.
+void SetBatchReordering(bool enabled);
+
 // Counters of the frame the last EndDrawing showed, and of the frame being drawn.
 FrameStats GetLastFrameStats();
 FrameStats GetCurrentFrameStats();

@@ -23,8 +23,9 @@ constexpr int kDefaultBaseSize = 10;
 
 Font gDefaultFont{};
 
-// Decodes one code point and advances; a malformed sequence gives '?' and skips one byte.
-int nextCodepoint(const unsigned char*& p) {
+// Decodes one code point and advances; a malformed sequence gives '?' and skips one byte. With `end`,
+// the bytes from there on read as the NUL after them would.
+int nextCodepoint(const unsigned char*& p, const unsigned char* end = nullptr) {
   unsigned char b = *p;
   int length = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
   if (length == 0) {
@@ -33,7 +34,7 @@ int nextCodepoint(const unsigned char*& p) {
   }
   int codepoint = length == 1 ? b : b & (0x7F >> length);
   for (int i = 1; i < length; ++i) {
-    if ((p[i] & 0xC0) != 0x80) {
+    if ((end != nullptr && p + i >= end) || (p[i] & 0xC0) != 0x80) {
       ++p;
       return '?';
     }
@@ -187,6 +188,18 @@ int glyphIndex(const Font& font, int codepoint) {
   if (font.glyphs == nullptr || font.glyphCount <= 0) return -1;
   int guess = codepoint - font.glyphs[0].value;
   if (guess >= 0 && guess < font.glyphCount && font.glyphs[guess].value == codepoint) return guess;
+  // Glyph sets are usually listed in rising order (a run of ASCII, then blocks above it): a bisection
+  // finds the code point there; in any other order, or when it is missing, the scan below decides.
+  int low = 0, high = font.glyphCount - 1;
+  while (low <= high) {
+    int middle = low + (high - low) / 2;
+    int value = font.glyphs[middle].value;
+    if (value == codepoint) return middle;
+    if (value < codepoint)
+      low = middle + 1;
+    else
+      high = middle - 1;
+  }
   int fallback = 0;
   for (int i = 0; i < font.glyphCount; ++i) {
     if (font.glyphs[i].value == codepoint) return i;
@@ -330,6 +343,16 @@ int GetGlyphIndex(Font font, int codepoint) {
   return index < 0 ? 0 : index;
 }
 
+namespace {
+// One code point's advance added to a line's sum, and the width of the line: shared by MeasureTextEx
+// and the piecewise measuring so that both give the same bits.
+inline void addAdvance(const Font& f, float scale, int codepoint, float& width, int& count) {
+  width += static_cast<float>(f.glyphs[glyphIndex(f, codepoint)].advanceX) * scale;
+  ++count;
+}
+inline float lineWidth(float width, int count, float spacing) { return width + (count - 1) * spacing; }
+}  // namespace
+
 Vector2 MeasureTextEx(Font font, const char* text, float fontSize, float spacing) {
   if (text == nullptr || text[0] == '\0') return {0.0f, 0.0f};
   const Font& f = usable(font);
@@ -341,17 +364,36 @@ Vector2 MeasureTextEx(Font font, const char* text, float fontSize, float spacing
   while (*p) {
     int codepoint = nextCodepoint(p);
     if (codepoint == '\n') {
-      if (count > 0) widest = std::max(widest, width + (count - 1) * spacing);
+      if (count > 0) widest = std::max(widest, lineWidth(width, count, spacing));
       width = 0.0f;
       count = 0;
       ++lines;
       continue;
     }
-    width += static_cast<float>(f.glyphs[glyphIndex(f, codepoint)].advanceX) * scale;
-    ++count;
+    addAdvance(f, scale, codepoint, width, count);
   }
-  if (count > 0) widest = std::max(widest, width + (count - 1) * spacing);
+  if (count > 0) widest = std::max(widest, lineWidth(width, count, spacing));
   return {widest, fontSize + (lines - 1) * (fontSize + kLineGap)};
+}
+
+void MeasureTextRun(Font font, const char* text, int length, float fontSize, TextRun* run) {
+  if (run == nullptr || run->ended || text == nullptr || length <= 0) return;
+  const Font& f = usable(font);
+  if (f.glyphs == nullptr) return;
+  float scale = fontSize / static_cast<float>(f.baseSize);
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  const unsigned char* end = p + length;
+  while (p < end) {
+    if (*p == 0) {
+      run->ended = true;
+      return;
+    }
+    addAdvance(f, scale, nextCodepoint(p, end), run->advance, run->codepoints);
+  }
+}
+
+float TextRunWidth(const TextRun& run, float spacing) {
+  return run.codepoints > 0 ? std::max(0.0f, lineWidth(run.advance, run.codepoints, spacing)) : 0.0f;
 }
 
 void DrawTextEx(Font font, const char* text, Vector2 position, float fontSize, float spacing, Color tint) {

@@ -60,10 +60,9 @@ void UnloadRenderTexture(RenderTexture2D target) {
 void UnloadTexture(Texture2D texture) {
   if (texture.id == 0 || !state().ready) return;
   State& s = state();
-  if (s.batchTexture == texture.id) {
-    flushBatch();
-    s.batchTexture = s.whiteTexture;
-  }
+  // Queued draws may use it in any run of the batch, not only the current one: they go first.
+  flushBatch();
+  if (s.batchTexture == texture.id) s.batchTexture = s.whiteTexture;
   forgetWhiteTexel(texture.id);
   GLuint id = texture.id;
   glDeleteTextures(1, &id);

@@ -80,6 +80,11 @@ Vector2 Ui::measureTerminated(const char* text, float size, bool bold) const {
 }
 
 void Ui::beginFrame(UiFonts frameFonts, float frameScale) {
+  const auto sameFont = [](const Font& a, const Font& b) {
+    return a.glyphs == b.glyphs && a.texture.id == b.texture.id && a.baseSize == b.baseSize;
+  };
+  if (!sameFont(fonts.regular, frameFonts.regular) || !sameFont(fonts.bold, frameFonts.bold) || scale != frameScale)
+    clearTextCache();
   fonts = frameFonts;
   scale = frameScale;
   std::swap(areas, previousAreas);
@@ -205,35 +210,84 @@ void Ui::text(std::string_view s, Rectangle r, float size, Color colour, std::in
   DrawTextEx(fontOf(bold), drawn, {x, y}, size, size / 40.0f, colour);
 }
 
-std::vector<std::string> Ui::wrapText(std::string_view s, float maxWidth, float size) {
-  std::vector<std::string> lines;
+void Ui::layOut(std::string_view s, float maxWidth, float size, std::vector<LineSpan>& lines) const {
+  // A line grows by words (a word ends before the next space or line feed) while the line up to the
+  // end of the next word fits; the first word of a line always stays, however wide. The line's width is
+  // summed as it grows, word by word, which gives the bits of measuring the whole line each time.
+  lines.clear();
+  const Font& font = fonts.regular;
+  const float spacing = size / 40.0f;
   const std::size_t length = s.size();
   std::size_t start = 0;
   while (start < length) {
     std::size_t end = start;
+    TextRun run;
+    std::size_t measured = start;  // the run holds s[start, measured)
     while (s[end] != '\n') {
       std::size_t next = s.find_first_of(" \n", end + 1);
       if (next == std::string_view::npos) next = length;
-      if (end > start && measureText(s.substr(start, next - start), size, false).x > maxWidth) break;
+      if (end > start) {
+        MeasureTextRun(font, s.data() + measured, static_cast<int>(next - measured), size, &run);
+        measured = next;
+        if (TextRunWidth(run, spacing) > maxWidth) break;
+      }
       end = next;
       if (end >= length) break;
     }
-    lines.emplace_back(s.substr(start, end - start));
+    lines.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end - start)});
     start = end;
     while (start < length && (s[start] == ' ' || s[start] == '\n')) ++start;
   }
+}
+
+std::span<const Ui::LineSpan> Ui::wrapLines(std::string_view s, float maxWidth, float size) {
+  if (s.size() > kWrapCacheTextBytes) {
+    layOut(s, maxWidth, size, uncachedLines_);
+    return uncachedLines_;
+  }
+  ++wrapClock_;
+  // Room for every entry at once: the spans handed out stay where they are until evicted.
+  if (wrapCache_.capacity() < kWrapCacheSize) wrapCache_.reserve(kWrapCacheSize);
+  const Font& font = fonts.regular;
+  WrapLayout* oldest = nullptr;
+  for (WrapLayout& layout : wrapCache_) {
+    if (layout.maxWidth == maxWidth && layout.size == size && layout.glyphs == font.glyphs &&
+        layout.texture == font.texture.id && std::string_view(layout.text) == s) {
+      layout.used = wrapClock_;
+      return layout.lines;
+    }
+    if (oldest == nullptr || layout.used < oldest->used) oldest = &layout;
+  }
+  WrapLayout* slot = oldest;
+  if (wrapCache_.size() < kWrapCacheSize) slot = &wrapCache_.emplace_back();
+  slot->text.assign(s);
+  slot->glyphs = font.glyphs;
+  slot->texture = font.texture.id;
+  slot->maxWidth = maxWidth;
+  slot->size = size;
+  slot->used = wrapClock_;
+  layOut(s, maxWidth, size, slot->lines);
+  return slot->lines;
+}
+
+void Ui::clearTextCache() { wrapCache_.clear(); }
+
+std::vector<std::string> Ui::wrapText(std::string_view s, float maxWidth, float size) {
+  std::vector<std::string> lines;
+  for (const LineSpan& line : wrapLines(s, maxWidth, size)) lines.emplace_back(s.substr(line.start, line.length));
   return lines;
 }
 
 float Ui::wrappedText(std::string_view s, Rectangle r, float size, Color colour) {
-  const std::vector<std::string> lines = wrapText(s, r.width, size);
-  record("text", s, {r.x, r.y, r.width, static_cast<float>(lines.size()) * 1.25f * size});
+  const std::span<const LineSpan> lines = wrapLines(s, r.width, size);
+  const float height = static_cast<float>(lines.size()) * 1.25f * size;
+  record("text", s, {r.x, r.y, r.width, height});
   float y = r.y;
-  for (const std::string& line : lines) {
-    DrawTextEx(fonts.regular, line.c_str(), {r.x, y}, size, size / 40.0f, colour);
+  for (const LineSpan& line : lines) {
+    DrawTextEx(fonts.regular, terminated(s.substr(line.start, line.length)), {r.x, y}, size, size / 40.0f, colour);
     y += 1.25f * size;
   }
-  return static_cast<float>(lines.size()) * 1.25f * size;
+  return height;
 }
 
 void Ui::tooltip(Rectangle r, std::string_view text) {

@@ -83,6 +83,16 @@ class Ui {
   void drawTextAt(std::string_view text, Vector2 position, float size, Color colour, bool bold);
   void text(std::string_view text, Rectangle r, float size, Color colour, std::int32_t align, bool bold);
   std::vector<std::string> wrapText(std::string_view text, float maxWidth, float size);
+  // The lines of wrapText as byte ranges of `text`, from a small cache of recent layouts: valid until
+  // the next call of the toolkit.
+  struct LineSpan {
+    std::uint32_t start;
+    std::uint32_t length;
+  };
+  std::span<const LineSpan> wrapLines(std::string_view text, float maxWidth, float size);
+  // Forgets every cached layout (the fonts were replaced in place); beginFrame does so itself when the
+  // fonts or the scale change.
+  void clearTextCache();
   float wrappedText(std::string_view text, Rectangle r, float size, Color colour);
   void tooltip(Rectangle r, std::string_view text);
   // Makes the text the frame's tooltip (what `tooltip` does once its rectangle is hovered).
@@ -130,6 +140,24 @@ class Ui {
   // The shown text of a widget whose label goes through `text`: the label as drawn replaces the item's.
   void drawLabel(int item, std::string_view label, Rectangle r, float size, Color colour, std::int32_t align,
                  bool bold);
+
+  // A wrapped text: the text, the measuring that laid it out and its lines; `used` orders the evictions.
+  struct WrapLayout {
+    std::string text;
+    const GlyphInfo* glyphs = nullptr;  // the font, by its tables and atlas
+    unsigned int texture = 0;
+    float maxWidth = 0.0f;
+    float size = 0.0f;
+    std::vector<LineSpan> lines;
+    std::uint64_t used = 0;
+  };
+  static constexpr std::size_t kWrapCacheSize = 48;
+  static constexpr std::size_t kWrapCacheTextBytes = 16 * 1024;
+  void layOut(std::string_view text, float maxWidth, float size, std::vector<LineSpan>& lines) const;
+
+  std::vector<WrapLayout> wrapCache_;
+  std::uint64_t wrapClock_ = 0;
+  std::vector<LineSpan> uncachedLines_;  // the layout of a text too long to keep
 
   std::string buffer_;
   std::string shown_;  // a text field's content as drawn (stars, caret)

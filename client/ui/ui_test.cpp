@@ -6,10 +6,12 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "gfx_allocation_count.hpp"
 #include "gfx_testing.hpp"
@@ -234,6 +236,120 @@ TEST_F(UiTest, WrapTextBreaksAtSpacesAndLineFeeds) {
   EXPECT_EQ(used, 0.0f);
   frame([&] { used = ui.wrappedText("a\nb", {0, 0, 100, 100}, size, WHITE); });
   EXPECT_FLOAT_EQ(used, 2 * 1.25f * size);
+}
+
+// Wrapping as it was first written: every candidate line measured whole. The toolkit's layout must break
+// every text at the same bytes for every width, the widths where a line just fits included.
+std::vector<std::string> wrapByMeasuringWholeLines(const Font& font, std::string_view s, float maxWidth, float size) {
+  const auto measure = [&](std::string_view piece) {
+    const std::string copy(piece);
+    return MeasureTextEx(font, copy.c_str(), size, size / 40.0f).x;
+  };
+  std::vector<std::string> lines;
+  const std::size_t length = s.size();
+  std::size_t start = 0;
+  while (start < length) {
+    std::size_t end = start;
+    while (s[end] != '\n') {
+      std::size_t next = s.find_first_of(" \n", end + 1);
+      if (next == std::string_view::npos) next = length;
+      if (end > start && measure(s.substr(start, next - start)) > maxWidth) break;
+      end = next;
+      if (end >= length) break;
+    }
+    lines.emplace_back(s.substr(start, end - start));
+    start = end;
+    while (start < length && (s[start] == ' ' || s[start] == '\n')) ++start;
+  }
+  return lines;
+}
+
+TEST_F(UiTest, WrappedLinesBreakWhereMeasuringWholeLinesBreaks) {
+  using namespace std::string_literals;
+  const std::vector<std::string> texts = {
+      "Place a settlement on a free corner, two roads away from any other.",
+      "Caf\xC3\xA9 cr\xC3\xA8me br\xC3\xBBl\xC3\xA9\x65 \xE2\x80\x94 \xE2\x82\xAC" "12 \xE2\x80\xA6 \xC5\x93uvre",
+      "antidisestablishmentarianism is long; so is pneumonoultramicroscopic",
+      "two  spaces,   three, and a trailing one ",
+      "first\nsecond line here\n\nafter a blank line\n",
+      " \n lead and\tt\xC3\xA1" "b",
+      "bad \xC3 bytes \xE2\x82 and \xFF\xFE here \xF0\x9F\x98\x80 end",
+      "nul \0inside the text"s,
+      "",
+      "x",
+  };
+  const float size = 17.0f;
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    // The widths where a line just fits: every prefix that ends before a space, and a hair either side.
+    std::vector<float> widths = {0.0f, 1.0f, 1e6f};
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+      if (i < text.size() && text[i] != ' ' && text[i] != '\n') continue;
+      for (std::size_t from = 0; from < i; from += 7) {
+        const std::string piece = text.substr(from, i - from);
+        const float w = MeasureTextEx(fonts_.regular, piece.c_str(), size, size / 40.0f).x;
+        widths.insert(widths.end(), {w, std::nextafter(w, 0.0f), std::nextafter(w, 1e9f)});
+      }
+    }
+    for (const float w : widths) {
+      const std::vector<std::string> expected = wrapByMeasuringWholeLines(fonts_.regular, text, w, size);
+      ASSERT_EQ(ui.wrapText(text, w, size), expected) << "width " << w;
+      // Asked again, the cached layout gives the same lines.
+      ASSERT_EQ(ui.wrapText(text, w, size), expected) << "width " << w << ", cached";
+    }
+  }
+}
+
+TEST_F(UiTest, CachedLayoutsFollowTheFontTheSizeAndTheWidth) {
+  const std::string text = "one two three four five six seven eight nine ten";
+  const float size = 16.0f;
+  const float w = width("one two three", size);
+  const std::vector<std::string> atFirst = ui.wrapText(text, w, size);
+  ASSERT_EQ(atFirst.size(), 4u);
+  EXPECT_EQ(atFirst[0], "one two three");
+  // Another size, another width: laid out anew, while the first layout stays right.
+  EXPECT_EQ(ui.wrapText(text, w, 2 * size), wrapByMeasuringWholeLines(fonts_.regular, text, w, 2 * size));
+  EXPECT_EQ(ui.wrapText(text, 2 * w, size), wrapByMeasuringWholeLines(fonts_.regular, text, 2 * w, size));
+  EXPECT_EQ(ui.wrapText(text, w, size), atFirst);
+
+  // Another font, in the frame or set directly: the bold letters are wider, and lines break sooner.
+  const std::vector<std::string> inBold = wrapByMeasuringWholeLines(fonts_.bold, text, w, size);
+  ASSERT_NE(inBold, atFirst);
+  UiFonts swapped{fonts_.bold, fonts_.regular};
+  ui.beginFrame(swapped, 1.0f);
+  EXPECT_EQ(ui.wrapText(text, w, size), inBold);
+  ui.fonts = fonts_;
+  EXPECT_EQ(ui.wrapText(text, w, size), atFirst);
+  ui.fonts = swapped;
+  EXPECT_EQ(ui.wrapText(text, w, size), inBold);
+  ui.beginFrame(fonts_, 1.0f);
+  EXPECT_EQ(ui.wrapText(text, w, size), atFirst);
+
+  // More texts than the cache keeps: the evicted ones come back right.
+  std::vector<std::string> many;
+  for (int i = 0; i < 200; ++i) many.push_back(text + " " + std::to_string(i));
+  for (int round = 0; round < 2; ++round) {
+    for (const std::string& t : many) ASSERT_EQ(ui.wrapText(t, w, size), wrapByMeasuringWholeLines(fonts_.regular, t, w, size));
+  }
+  // A text beyond the cache's size limit is laid out each time.
+  std::string huge;
+  while (huge.size() < 40000) huge += "word and more words ";
+  EXPECT_EQ(ui.wrapText(huge, 300, size), wrapByMeasuringWholeLines(fonts_.regular, huge, 300, size));
+}
+
+TEST_F(UiTest, WrappedTextDrawsItsLinesAsTheLayerDoes) {
+  const std::string help = "Left click paints the tile; right click clears it.\nShift and the wheel change the number.";
+  const Rectangle r{20, 30, 220, 200};
+  const float size = 15.0f;
+  const gfxtest::Pixels drawn = frame([&] { ui.wrappedText(help, r, size, WHITE); });
+  const gfxtest::Pixels expected = reference([&] {
+    float y = r.y;
+    for (const std::string& line : wrapByMeasuringWholeLines(fonts_.regular, help, r.width, size)) {
+      DrawTextEx(fonts_.regular, line.c_str(), {r.x, y}, size, size / 40.0f, WHITE);
+      y += 1.25f * size;
+    }
+  });
+  EXPECT_TRUE(samePixels(drawn, expected));
 }
 
 TEST_F(UiTest, PanelsBlockTheBoardInTheirFrameAndTheNext) {
@@ -571,6 +687,8 @@ TEST_F(UiTest, ABusyFrameAllocatesNothingOnceWarm) {
     ui.textField({20, 160, 300, 36}, name, 48, "Name", 1, false);
     ui.textField({20, 200, 300, 36}, password, 48, "Password", 2, true);
     for (std::uint8_t seat = 0; seat < 6; ++seat) ui.playerMarker({40.0f + 40 * seat, 280}, 14, seat);
+    ui.wrappedText("Paint tiles with the left button, clear them with the right one.", {330, 200, 150, 120}, 14,
+                   palette::InkMuted);
     ui.tooltip({0, 0, 640, 360}, "Everything at once");
   };
   for (const bool probing : {false, true}) {
