@@ -99,7 +99,7 @@ void GameScreen::drawPlayerPanels() {
     }
 
     // The row's tooltip is composed only while the pointer is over the row.
-    if (info != nullptr && ui().inputEnabled && CheckCollisionPointRec(GetMousePosition(), px(row))) {
+    if (info != nullptr && ui().hovered(px(row))) {
       std::string tip = playerTooltip(texts(), st, seat, local && !session->isBotSeat(seat));
       if (info->kind == SeatInfo::kBot) {
         tip += "\n";
