@@ -531,3 +531,69 @@ TEST_F(Gfx3D, SteadyThreeDFramesAllocateNothing) {
 }
 
 }  // namespace
+
+// A large mesh goes to the GL in parts, each flushed: the frame is the same pixel for pixel whatever the
+// part size, for plain, 16-bit and 32-bit indexed meshes. Translucent triangles laid over each other in
+// turn show a part drawn twice, left out or out of its order.
+TEST_F(Gfx3D, MeshesDrawnInPartsGiveTheSamePixels) {
+  MeshBuild layers;
+  const Color colours[3] = {{230, 40, 40, 120}, {40, 200, 60, 110}, {50, 80, 230, 100}};
+  for (int i = 0; i < 301; ++i) {
+    const float x = -2.2f + 0.0145f * static_cast<float>(i), y = -1.0f + 0.006f * static_cast<float>(i % 50);
+    layers.triangle({x, y, 0}, {x + 0.9f, y + 0.1f, 0}, {x + 0.3f, y + 0.9f, 0}, colours[i % 3]);
+  }
+  const int vertexCount = static_cast<int>(layers.positions.size() / 3);
+  Model plain = layers.upload();
+  Model narrow = layers.upload();
+  Model wide = layers.upload();
+  auto indexed = [&](Model& model, bool wideIndices) {
+    Mesh& mesh = model.meshes[0];
+    UnloadMesh(mesh);
+    mesh = Mesh{};
+    mesh.vertexCount = vertexCount;
+    mesh.triangleCount = vertexCount / 3;
+    mesh.vertices = MeshBuild::copy(layers.positions);
+    mesh.normals = MeshBuild::copy(layers.normals);
+    mesh.colors = MeshBuild::copy(layers.colors);
+    // The triangles in their order, each read through the index of its last corner first.
+    std::vector<unsigned int> order;
+    for (int t = 0; t < mesh.triangleCount; ++t) order.insert(order.end(), {3u * t + 2, 3u * t, 3u * t + 1});
+    if (wideIndices) {
+      mesh.wideIndices = MeshBuild::copy(order);
+    } else {
+      mesh.indices = MeshBuild::copy(std::vector<unsigned short>(order.begin(), order.end()));
+    }
+    UploadMesh(&mesh, false);
+  };
+  indexed(narrow, false);
+  indexed(wide, true);
+  Camera3D camera = frontCamera();
+  auto scene = [&](Model& model) {
+    return frame([&] {
+      BeginMode3D(camera);
+      DrawModel(model, {0, 0, 0}, 1.0f, WHITE);
+      EndMode3D();
+    });
+  };
+  for (Model* model : {&plain, &narrow, &wide}) {
+    gfxtest::SetMeshPartTriangles(0);
+    const gfxtest::Pixels whole = scene(*model);
+    // The layers are there: three translucent colours over black, mixed where they overlap.
+    EXPECT_GT(whole.at(kWidth / 2, kHeight / 2).r + whole.at(kWidth / 2, kHeight / 2).b, 40);
+    for (int part : {1, 7, 100, 300, 301, 5000}) {
+      gfxtest::SetMeshPartTriangles(part);
+      const gfxtest::Pixels parts = scene(*model);
+      std::size_t differing = 0;
+      for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+          const Color a = whole.at(x, y), b = parts.at(x, y);
+          differing += a.r != b.r || a.g != b.g || a.b != b.b;
+        }
+      EXPECT_EQ(differing, 0u) << "parts of " << part << " triangles, mesh " << (model == &plain ? "plain" : model == &narrow ? "16-bit" : "32-bit");
+    }
+  }
+  gfxtest::SetMeshPartTriangles(-1);
+  UnloadModel(plain);
+  UnloadModel(narrow);
+  UnloadModel(wide);
+}

@@ -1,6 +1,8 @@
 // Drawing meshes and models, the 3D camera mode, projection of world points to pixels and picking
 // rays, face culling, and the mesh draw log. Meshes draw at once (not batched): the pending 2D batch
 // is flushed first so that draw order is kept.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -24,6 +26,23 @@ struct Mode3D {
 
 Mode3D gMode;
 DrawLog gDrawLog;
+
+// A software rasteriser (llvmpipe) transforms and bins a draw on the calling thread and rasterises it on
+// its own threads only once the commands are flushed. A large mesh is therefore handed on in parts of
+// this many triangles, each flushed at once, so that those threads rasterise one part while the next is
+// transformed; the parts keep their order, so the pixels are the same. A hardware driver merely
+// submits its work a little earlier.
+constexpr int kMeshPartTriangles = 40000;
+int gMeshPartTriangles = kMeshPartTriangles;
+
+// glDrawElements or glDrawArrays of the triangles from `first` (in vertices) on, `count` vertices.
+void drawTriangles(bool indexed, bool wide, int first, int count) {
+  if (indexed)
+    glDrawElements(GL_TRIANGLES, count, wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                   reinterpret_cast<const void*>(static_cast<std::uintptr_t>(first) * (wide ? 4u : 2u)));
+  else
+    glDrawArrays(GL_TRIANGLES, first, count);
+}
 
 Matrix cameraProjection(const Camera3D& camera, int width, int height) {
   double aspect = height > 0 ? static_cast<double>(width) / height : 1.0;
@@ -62,6 +81,11 @@ Program programFor(const Shader& shader) {
 }  // namespace
 
 }  // namespace pelmora::gfx
+
+void gfxtest::SetMeshPartTriangles(int triangles) {
+  using namespace pelmora::gfx;
+  gMeshPartTriangles = triangles < 0 ? kMeshPartTriangles : std::min(triangles, 1 << 28);
+}
 
 void gfxtest::SetMeshDrawLog(bool enabled) {
   using namespace pelmora::gfx;
@@ -175,10 +199,16 @@ void DrawMesh(Mesh mesh, Material material, Matrix transform) {
   if (!mesh.normals) glVertexAttrib3f(kAttribNormal, 0.0f, 1.0f, 0.0f);
   bool indexed = (mesh.indices || mesh.wideIndices) && mesh.vboId && mesh.vboId[kBufferIndices] != 0;
   int vertices = indexed ? mesh.triangleCount * 3 : mesh.vertexCount - mesh.vertexCount % 3;
-  if (indexed)
-    glDrawElements(GL_TRIANGLES, vertices, mesh.indices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, nullptr);
-  else
-    glDrawArrays(GL_TRIANGLES, 0, vertices);
+  const bool wide = !mesh.indices;
+  const int part = gMeshPartTriangles > 0 ? 3 * gMeshPartTriangles : vertices;
+  if (vertices <= part) {
+    drawTriangles(indexed, wide, 0, vertices);
+  } else {
+    for (int first = 0; first < vertices; first += part) {
+      drawTriangles(indexed, wide, first, std::min(part, vertices - first));
+      glFlush();
+    }
+  }
   glBindVertexArray(0);
   glUseProgram(0);
   countDrawCall(vertices);

@@ -23,6 +23,11 @@ struct MeshDraw {
 void SetMeshDrawLog(bool enabled);
 const std::vector<MeshDraw>& GetMeshDrawLog();
 
+// How many triangles of a large mesh DrawMesh hands to the GL at a time, flushing after each part:
+// 0 draws every mesh in one call, a negative count restores the default (40,000). Any count gives the
+// same pixels.
+void SetMeshPartTriangles(int triangles);
+
 // Vertex arrays, buffers and programs made by UploadMesh and LoadShaderFromMemory and not yet deleted.
 int GetLiveGlObjects();
 
