@@ -18,7 +18,7 @@ Color fade(Color c, float f, float maximum) { return {c.r, c.g, c.b, static_cast
 void drawModelMatrix(const Model& model, Matrix transform, Color tint) {
   Model placed = model;
   placed.transform = MatrixMultiply(model.transform, transform);
-  DrawModel(placed, {0, 0, 0}, 1.0f, tint);
+  drawModelEx(placed, {0, 0, 0}, {0, 1, 0}, 0.0f, {1, 1, 1}, tint);
 }
 
 // Matrix of a placement without the model's own transform (which drawModelMatrix applies).
@@ -132,7 +132,7 @@ void BoardRenderer::drawAmbient(const engine::GameState& state) const {
         float o = (f - 0.5f) * 1.3f;
         float c = std::cos(R * DEG2RAD), s = std::sin(R * DEG2RAD);
         Vector3 p{P.x + o * c, P.y + 0.035f * S + 0.03f * std::fabs(std::sin(25.0f * f)), P.z + o * s};
-        DrawModelEx(lib.tumbleweed, p, {-s, 0.0f, c}, o / (0.035f * S) * RAD2DEG, {S, S, S}, {168, 132, 84, 255});
+        drawModelEx(lib.tumbleweed, p, {-s, 0.0f, c}, o / (0.035f * S) * RAD2DEG, {S, S, S}, {168, 132, 84, 255});
         break;
       }
       default: break;
@@ -148,7 +148,7 @@ void BoardRenderer::drawAmbient(const engine::GameState& state) const {
     Vector3 p{bounds.centre.x + rho * std::cos(alpha), 1.0f + 0.25f * fm + 0.08f * std::sin(0.7f * t + fm),
               bounds.centre.y + rho * std::sin(alpha)};
     float beat = 1.5f * (0.25f + 0.75f * (0.5f + 0.5f * std::sin(7.0f * t + 1.3f * fm)));
-    DrawModelEx(lib.gull, p, {0, 1, 0}, (-alpha - 3.1415927f / 2.0f) * RAD2DEG, {1.5f, beat, 1.5f}, {245, 245, 240, 255});
+    drawModelEx(lib.gull, p, {0, 1, 0}, (-alpha - 3.1415927f / 2.0f) * RAD2DEG, {1.5f, beat, 1.5f}, {245, 245, 240, 255});
   }
   const std::size_t n = std::min({state.vertexOwner.size(), state.vertexBuilding.size(), board.vertices.size()});
   for (std::size_t i = 0; i < n; ++i) {

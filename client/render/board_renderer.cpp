@@ -133,8 +133,44 @@ Matrix modelTransform(const Model& model, Vector3 position, float rotation, floa
   return MatrixMultiply(model.transform, placement);
 }
 
+namespace {
+// The program that single models drawn with the board shader take instead while a CompanionScope is
+// open, and that board shader's program name (0: none open).
+Shader gCompanion{};
+unsigned int gCompanionOf = 0;
+}  // namespace
+
+CompanionScope::CompanionScope(Shader board) {
+  const Shader companion = boardShaderFor(board);
+  if (companion.id != board.id && board.id != 0) {
+    gCompanion = companion;
+    gCompanionOf = board.id;
+  }
+}
+
+CompanionScope::~CompanionScope() {
+  gCompanion = Shader{};
+  gCompanionOf = 0;
+}
+
+void drawModelEx(const Model& model, Vector3 position, Vector3 axis, float angle, Vector3 scale, Color tint) {
+  constexpr int kMaterials = 8;
+  if (gCompanionOf == 0 || !model.materials || model.materialCount <= 0 || model.materialCount > kMaterials) {
+    DrawModelEx(model, position, axis, angle, scale, tint);
+    return;
+  }
+  Material materials[kMaterials];
+  Model swapped = model;
+  for (int i = 0; i < model.materialCount; ++i) {
+    materials[i] = model.materials[i];
+    if (materials[i].shader.id == gCompanionOf) materials[i].shader = gCompanion;
+  }
+  swapped.materials = materials;
+  DrawModelEx(swapped, position, axis, angle, scale, tint);
+}
+
 void drawModelAt(const Model& model, Vector3 position, float rotation, float scale, Color tint) {
-  DrawModelEx(model, position, {0, 1, 0}, rotation, {scale, scale, scale}, tint);
+  drawModelEx(model, position, {0, 1, 0}, rotation, {scale, scale, scale}, tint);
 }
 
 ModelEmitter directEmitter() {
@@ -484,13 +520,20 @@ void BoardRenderer::draw(const GameState& state, const BoardPrompt& prompt, std:
     seaPlane();
     rlSetDepthStrict(false);
   }
-  drawGamePieces(state);
+  // Pieces, ambient life and prompt targets take the companion of the uniforms of their pass.
+  {
+    CompanionScope companion(shader);
+    drawGamePieces(state);
+  }
   if (style == kStyleCartoon) {
     rlDrawRenderBatchActive();
     rlSetCullFace(RL_CULL_FACE_FRONT);
     setShaderToon(shader, true, 0.04f);
     staticBoard();
-    drawGamePieces(state);
+    {
+      CompanionScope companion(shader);
+      drawGamePieces(state);
+    }
     rlDrawRenderBatchActive();
     rlSetCullFace(RL_CULL_FACE_BACK);
     setShaderToon(shader, true, 0.0f);
@@ -498,9 +541,13 @@ void BoardRenderer::draw(const GameState& state, const BoardPrompt& prompt, std:
   if (style == kStyleRealistic) {
     rlDrawRenderBatchActive();
     setShaderAnimation(shader, time, 0.0f, 0.0f);
+    CompanionScope companion(shader);
     drawAmbient(state);
   }
-  drawPromptTargets(state, prompt, hovered, local);
+  {
+    CompanionScope companion(shader);
+    drawPromptTargets(state, prompt, hovered, local);
+  }
   setShaderToon(shader, false, 0.0f);
 }
 

@@ -72,7 +72,22 @@ Mesh weldedMesh(const StaticBatch& batch);
 inline constexpr std::size_t kStaticVertexBudget = 8'000'000;
 
 Matrix modelTransform(const Model& model, Vector3 position, float rotation, float scale);
+// DrawModelEx, and DrawModelEx at the position turned about y and scaled, with a CompanionScope's
+// program in place of its board shader while one is open.
+void drawModelEx(const Model& model, Vector3 position, Vector3 axis, float angle, Vector3 scale, Color tint);
 void drawModelAt(const Model& model, Vector3 position, float rotation, float scale, Color tint);
+
+// While open, the models that drawModelAt and drawModelEx draw with this board shader take its
+// companion for the uniforms set now (`boardShaderFor`): the same pixels for less work. Open it after
+// the pass's last uniform change and close it before the next; models drawn on their own with a
+// placement (ShaderPlacement) need the board shader itself.
+class CompanionScope {
+ public:
+  explicit CompanionScope(Shader board);
+  ~CompanionScope();
+  CompanionScope(const CompanionScope&) = delete;
+  CompanionScope& operator=(const CompanionScope&) = delete;
+};
 Color scaleColor(Color c, float factor);
 // The emitter that draws every model at once.
 ModelEmitter directEmitter();

@@ -180,6 +180,55 @@ TEST_F(RendererGl, SeaAndBoardSkipBlendingAndCartoonShadingWhereTheyChangeNothin
   for (const gfxtest::MeshDraw& d : of(log, renderer.staticModel)) EXPECT_TRUE(d.blend);
 }
 
+// Pieces, the ambient life and prompt targets take the companion program of their pass, as the merged
+// board does; the cartoon style's shaded pass keeps the whole board shader, and models drawn one by one
+// in place of the batch keep it too (their placement is in it alone).
+TEST_F(RendererGl, SingleModelsTakeTheCompanionOfTheirPass) {
+  BoardRenderer renderer(&library, shader);
+  engine::GameState state = game(7);
+  const BoardPrompt corners{1, 2, {3, 4, 5}};
+  const Model* life[] = {&library.mill_sails, &library.cart, &library.sheep_wool, &library.glint, &library.gull};
+  renderer.setAppearance(0, kStyleRealistic, 2);
+  renderer.animation = 0.5f;
+  auto log = frame(renderer, state, corners, -1);
+  auto board = of(log, renderer.staticModel);
+  ASSERT_EQ(board.size(), 1u);
+  auto robber = of(log, library.robber);
+  ASSERT_EQ(robber.size(), 1u);
+  EXPECT_EQ(robber[0].program, board[0].program);  // the sway's companion, as for the board
+  std::size_t ambient = 0;
+  for (const Model* m : life)
+    for (const gfxtest::MeshDraw& d : of(log, *m)) {
+      ++ambient;
+      // Drawn without sway or swell: neither the board shader nor the sway's companion.
+      EXPECT_NE(d.program, shader.id);
+      EXPECT_NE(d.program, board[0].program);
+    }
+  EXPECT_GT(ambient, 0u);
+  auto markers = of(log, library.marker);
+  ASSERT_EQ(markers.size(), 3u);
+  for (const gfxtest::MeshDraw& d : markers) EXPECT_NE(d.program, shader.id);
+
+  renderer.setAppearance(0, kStyleCartoon, 2);
+  log = frame(renderer, state, corners, -1);
+  board = of(log, renderer.staticModel);
+  robber = of(log, library.robber);
+  ASSERT_EQ(board.size(), 2u);
+  ASSERT_EQ(robber.size(), 2u);
+  EXPECT_EQ(robber[0].program, shader.id);         // shaded as a cartoon
+  EXPECT_EQ(robber[1].program, board[1].program);  // the outline's companion
+
+  renderer.setAppearance(0, kStyleRealistic, 2);
+  renderer.batching = false;
+  log = frame(renderer, state, corners, -1);
+  auto tiles = of(log, library.hex_tile);
+  ASSERT_FALSE(tiles.empty());
+  for (const gfxtest::MeshDraw& d : tiles) EXPECT_EQ(d.program, shader.id);
+  robber = of(log, library.robber);
+  ASSERT_EQ(robber.size(), 1u);
+  EXPECT_NE(robber[0].program, shader.id);
+}
+
 TEST_F(RendererGl, PiecesDamagedRoadsKnightsAndPulses) {
   BoardRenderer renderer(&library, shader);
   engine::GameState state = game(7);
