@@ -647,6 +647,16 @@ class GameScreenDialogs : public GameScreenTest {
     frame();
     return s;
   }
+
+  // Three human seats in the main phase; seat 0 has offered one brick for one ore to the seats of `to`.
+  ScriptedSession& threeSeatsWithAnOffer(std::uint8_t to) {
+    ScriptedSession& s = mainPhase(seatsOf({0, 0, 0}), 3);
+    EXPECT_EQ(s.state().phase, Phase::Main);
+    EXPECT_EQ(s.inner.submit(Action(0, act::ProposeTrade{engine::makeCounts(1, 0, 0, 0, 0),
+                                                         engine::makeCounts(0, 0, 0, 0, 1), to})),
+              kSubmitAccepted);
+    return s;
+  }
 };
 
 TEST_F(GameScreenDialogs, BankExchangeStaysOpenAndTradesAgain) {
@@ -747,11 +757,8 @@ TEST_F(GameScreenDialogs, HotSeatCounterOfferIsAnsweredByTheCurrentPlayerFromThe
   // Three human seats at one screen: seat 0 offers to seat 1, which counters through its response
   // dialog. The current player gets no response dialog; the counter-offer's row carries its accept,
   // reject and counter buttons (the author, seat 1, is local too but is not the seat at the screen).
-  ScriptedSession& s = mainPhase(seatsOf({0, 0, 0}), 3);
-  ASSERT_EQ(s.state().phase, Phase::Main);
-  ASSERT_EQ(s.inner.submit(Action(0, act::ProposeTrade{engine::makeCounts(1, 0, 0, 0, 0),
-                                                       engine::makeCounts(0, 0, 0, 0, 1), 0b10u})),
-            kSubmitAccepted);
+  ScriptedSession& s = threeSeatsWithAnOffer(0b10u);
+  ASSERT_EQ(s.state().offers.size(), 1u);
   s.inner.takeEvents();
   frame();
   ASSERT_EQ(screen->actingSeat, 1);
@@ -975,11 +982,8 @@ TEST_F(GameScreenTradeLayout, GameOverScoresOfSixPlayersStayAboveTheButtons) {
 }
 
 TEST_F(GameScreenTradeLayout, TwoPartnersButtonsStayInsideTheOffersPanel) {
-  ScriptedSession& s = mainPhase(seatsOf({0, 0, 0}), 3);
-  ASSERT_EQ(s.state().phase, Phase::Main);
-  ASSERT_EQ(s.inner.submit(Action(0, act::ProposeTrade{engine::makeCounts(1, 0, 0, 0, 0),
-                                                       engine::makeCounts(0, 0, 0, 0, 1), 0b110u})),
-            kSubmitAccepted);
+  ScriptedSession& s = threeSeatsWithAnOffer(0b110u);
+  ASSERT_EQ(s.state().offers.size(), 1u);
   const std::uint32_t id = s.state().offers[0].id;
   ASSERT_EQ(s.inner.submit(Action(1, act::AcceptOffer{id})), kSubmitAccepted);
   ASSERT_EQ(s.inner.submit(Action(2, act::AcceptOffer{id})), kSubmitAccepted);

@@ -145,13 +145,11 @@ void EditorScreen::drawToolPalette(float x, float y, float height) {
 
 bool EditorScreen::toolbarButton(std::string_view key, bool enabled) {
     const float s = app->ui.scale;
-    std::string joined;
     std::string_view tip;
     for (const auto& [label, tipKey] : kToolbarTips)
-        if (label == key) tip = tipKey;
-    if (tip.empty()) tip = joined = std::string(key) + ".tip";
+        if (label == key) tip = app->tr(tipKey);
     const bool clicked =
-        app->ui.button(scaled(toolbarX_, toolbarY_, 112, 40, s), app->tr(key), ui::palette::ButtonStandard, enabled, app->tr(tip));
+        app->ui.button(scaled(toolbarX_, toolbarY_, 112, 40, s), app->tr(key), ui::palette::ButtonStandard, enabled, tip);
     toolbarX_ += 118;
     return clicked;
 }
