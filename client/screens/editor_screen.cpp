@@ -140,7 +140,14 @@ void EditorScreen::drawToolPalette(float x, float y, float height) {
     if (ui.button(next(), app->tr("editor.auto_numbers"), ui::palette::ButtonStandard, true, {})) {
         autoNumber(map.hexes, static_cast<std::uint64_t>(GetTime() * 1000.0));
     }
-    ui.wrappedText(app->tr("editor.help"), scaled(x + 12, y + 482, 208, height - 488, s), 13 * s, ui::palette::InkMuted);
+    // The help keeps inside the panel: where the palette is short (a large scale on a low window) it is
+    // set smaller, down to 9 units.
+    const Rectangle help = scaled(x + 12, y + 482, 208, height - 488, s);
+    const std::string_view text = app->tr("editor.help");
+    float size = 13 * s;
+    while (size > 9 * s && static_cast<float>(ui.wrapLines(text, help.width, size).size()) * 1.25f * size > help.height)
+        size -= 0.5f * s;
+    ui.wrappedText(text, help, size, ui::palette::InkMuted);
 }
 
 bool EditorScreen::toolbarButton(std::string_view key, bool enabled) {
@@ -149,8 +156,8 @@ bool EditorScreen::toolbarButton(std::string_view key, bool enabled) {
     for (const auto& [label, tipKey] : kToolbarTips)
         if (label == key) tip = app->tr(tipKey);
     const bool clicked =
-        app->ui.button(scaled(toolbarX_, toolbarY_, 112, 40, s), app->tr(key), ui::palette::ButtonStandard, enabled, tip);
-    toolbarX_ += 118;
+        app->ui.button(scaled(toolbarX_, toolbarY_, toolbarButtonWidth_, 40, s), app->tr(key), ui::palette::ButtonStandard, enabled, tip);
+    toolbarX_ += toolbarButtonWidth_ + 6;
     return clicked;
 }
 
@@ -177,9 +184,14 @@ void EditorScreen::drawBoardPanel(float x, float y, float w, float h) {
 
     // Name and toolbar.
     const std::string nameBefore = map.name;
-    ui.textField(scaled(x, 8, 260, 40, s), map.name, 40, app->tr("editor.name"), 7, false);
+    // The name field and the five buttons keep to the window: where it is narrow for the scale the field
+    // gives way first (down to 120 units), then the buttons.
+    const float room = static_cast<float>(GetScreenWidth()) / s - 8 - x;
+    const float nameWidth = std::clamp(room - 8 - 5 * 112 - 4 * 6, 120.0f, 260.0f);
+    toolbarButtonWidth_ = std::clamp((room - nameWidth - 8 - 4 * 6) / 5, 64.0f, 112.0f);
+    ui.textField(scaled(x, 8, nameWidth, 40, s), map.name, 40, app->tr("editor.name"), 7, false);
     if (map.name != nameBefore) pendingReplace_.reset();
-    toolbarX_ = x + 268;
+    toolbarX_ = x + nameWidth + 8;
     toolbarY_ = 8;
     if (toolbarButton("editor.new", true)) {
         map.hexes.clear();

@@ -74,6 +74,7 @@ public:
 private:
     float toolbarX_ = 0;
     float toolbarY_ = 0;
+    float toolbarButtonWidth_ = 112;
     // A save that would replace the file of a map with another name waits for a second press.
     std::optional<std::string> pendingReplace_;
 };

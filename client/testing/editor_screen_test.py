@@ -263,6 +263,21 @@ class EditorScreenTest(unittest.TestCase):
         self.assertAlmostEqual(th, 0.6 * size, delta=0.5)
         self.assertAlmostEqual(tx + tw / 2, x, delta=0.5)
         self.assertAlmostEqual(ty + th / 2, y, delta=0.5)
+        # Where the window is narrow for the scale the name field gives way: the five buttons stay inside.
+        toolbar = [i for i in frame.items if i.kind == "button" and i.key in (
+            "editor.new", "editor.load", "editor.save", "editor.copy", "editor.paste")]
+        self.assertEqual(len(toolbar), 5)
+        field = [i for i in frame.items if i.kind == "field"]
+        self.assertTrue(field)
+        self.assertLessEqual(field[0].rect[0] + field[0].rect[2], toolbar[0].rect[0])
+        for item in toolbar:
+            self.assertLessEqual(item.rect[0] + item.rect[2], 1280, item.key)
+        # The palette's help text, set smaller where the panel is short, ends inside the panel.
+        palette = [i for i in frame.items if i.kind == "panel" and i.rect[0] < 20]
+        help_text = [i for i in frame.items if i.kind == "text" and i.key == "editor.help"]
+        self.assertEqual(len(palette), 1)
+        self.assertEqual(len(help_text), 1)
+        self.assertLessEqual(help_text[0].rect[1] + help_text[0].rect[3], palette[0].rect[1] + palette[0].rect[3])
         image = client.screenshot("editor-scale-130")
         # The painted hex ends 0.84 J right of its centre (0.97 J × cos 30°): at 0.7 J the forest, at 1.0 J
         # the empty neighbour's background (a hex scaled twice would reach 1.09 J).
