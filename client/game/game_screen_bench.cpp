@@ -4,8 +4,6 @@
 // main thread, which the machine's other work disturbs less than the wall clock. Asserts nothing.
 //
 //   pelmora-game-screen-bench [FRAMES] [WIDTH HEIGHT]
-#include <time.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,17 +14,10 @@
 #include "client/game/game_screen.hpp"
 #include "client/local_session.hpp"
 #include "gfx_testing.hpp"
+#include "gfx_thread_clock.hpp"
 
 using namespace pelmora;
 using namespace pelmora::client;
-
-namespace {
-double threadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-}  // namespace
 
 int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 600;
@@ -70,7 +61,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 2 * frames; ++i) {
     const bool full = i % 2 == 0;
     const auto start = std::chrono::steady_clock::now();
-    const double cpuStart = threadSeconds();
+    const double cpuStart = threadCpuSeconds();
     screen->update(1.0f / 60.0f);
     BeginDrawing();
     app->ui.beginFrame(app->fonts, app->uiScale());
@@ -85,7 +76,7 @@ int main(int argc, char** argv) {
     EndDrawing();
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     (full ? fullTotal : boardTotal) += took;
-    (full ? fullCpu : boardCpu) += threadSeconds() - cpuStart;
+    (full ? fullCpu : boardCpu) += threadCpuSeconds() - cpuStart;
     (full ? fullCalls : boardCalls) += gfxtest::GetLastFrameStats().drawCalls;
   }
   const double full = fullTotal * 1000.0 / frames;

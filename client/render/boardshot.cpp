@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -33,6 +32,7 @@
 #include "engine/config_codec.hpp"
 #include "gfx_allocation_count.hpp"
 #include "gfx_testing.hpp"
+#include "gfx_thread_clock.hpp"
 #include "hex_geometry.hpp"
 #include "gfx.hpp"
 #include "model_library.hpp"
@@ -226,12 +226,6 @@ std::string parseOptions(int argc, char** argv, Options& o) {
   return {};
 }
 
-double threadCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
 // The game after the given number of bot turns (strategic bots, one per seat).
 std::optional<engine::GameState> playedGame(const Options& o) {
   auto created = engine::GameState::newGame(o.config, o.seed);
@@ -331,7 +325,7 @@ int boardPicture(const Options& o) {
       std::vector<double> frames(static_cast<std::size_t>(o.bench));
       long allocations = allocationCount();
       // The drawing thread's own processor time: what a loaded machine's scheduling does not add.
-      const double cpuStart = threadCpuMs();
+      const double cpuStart = threadCpuSeconds();
       auto start = std::chrono::steady_clock::now();
       for (int i = 0; i < o.bench; ++i) {
         renderer.time = static_cast<float>(i) / 60.0f;
@@ -341,7 +335,7 @@ int boardPicture(const Options& o) {
       }
       double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / o.bench;
       double perFrame = static_cast<double>(allocationCount() - allocations) / o.bench;
-      const double cpu = (threadCpuMs() - cpuStart) / o.bench;
+      const double cpu = (threadCpuSeconds() - cpuStart) * 1000.0 / o.bench;
       std::sort(frames.begin(), frames.end());
       const double median = frames[frames.size() / 2];
       gfxtest::FrameStats stats = gfxtest::GetLastFrameStats();

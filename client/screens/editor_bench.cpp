@@ -2,8 +2,6 @@
 // of radius 23 with numbers, ringed by sea), in the application on SDL's offscreen driver. Prints the
 // main thread's CPU time per frame (the editor's draw with its board check, the toolkit and the
 // submission of the drawing), the time of the board check alone, and the frame of an empty map.
-#include <time.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,14 +12,9 @@
 #include "client/screens/board_map.hpp"
 #include "client/screens/editor_screen.hpp"
 #include "engine/board.hpp"
+#include "gfx_thread_clock.hpp"
 
 namespace {
-
-double threadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 pelmora::client::BoardMap bigMap() {
     using pelmora::engine::HexSpec;
@@ -64,22 +57,22 @@ int main(int argc, char** argv) {
         pelmora::client::EditorScreen& editor = *app.editorScreen;
         // The same frame with an empty map first: what the window, the toolkit and the empty area cost.
         for (int i = 0; i < 20; ++i) app.frame();
-        const double emptyStart = threadSeconds();
+        const double emptyStart = threadCpuSeconds();
         for (int i = 0; i < frames; ++i) app.frame();
-        const double perEmpty = (threadSeconds() - emptyStart) * 1000.0 / frames;
+        const double perEmpty = (threadCpuSeconds() - emptyStart) * 1000.0 / frames;
         const pelmora::client::BoardMap source = bigMap();
         // Through the share text, as a paste would take it.
         editor.map = *pelmora::client::mapFromShareText(pelmora::client::mapToShareText(source));
         for (int i = 0; i < 20; ++i) app.frame();
 
-        const double start = threadSeconds();
+        const double start = threadCpuSeconds();
         for (int i = 0; i < frames; ++i) app.frame();
-        const double perFrame = (threadSeconds() - start) * 1000.0 / frames;
+        const double perFrame = (threadCpuSeconds() - start) * 1000.0 / frames;
 
-        const double checkStart = threadSeconds();
+        const double checkStart = threadCpuSeconds();
         for (int i = 0; i < frames; ++i)
             (void)pelmora::engine::Board::build(pelmora::engine::BoardSpec{editor.map.hexes, editor.map.ports});
-        const double perCheck = (threadSeconds() - checkStart) * 1000.0 / frames;
+        const double perCheck = (threadCpuSeconds() - checkStart) * 1000.0 / frames;
         std::printf("Éditeur, carte de %zu cases : %.3f ms de CPU par image (dont vérification du plateau %.3f ms), "
                     "%d images ; carte vide : %.3f ms\n", editor.map.hexes.size(), perFrame, perCheck, frames, perEmpty);
     }
