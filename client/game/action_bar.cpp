@@ -107,13 +107,13 @@ void GameScreen::drawActionBar(float W, float H) {
              legal(alternativeIndex<act::BuildSettlement>()));
   toolButton(col++, kToolCity, 3, "action.city", "action.city.tip", engine::makeCounts(0, 0, 0, 2, 3),
              legal(alternativeIndex<act::BuildCity>()));
+  const Rectangle buyCell = barCell(layout, col, 0);
   if (keldar) {
     toolButton(5, kToolWall, 7, "action.wall", "action.wall.tip", engine::makeCounts(2, 0, 0, 0, 0),
                legal(alternativeIndex<act::BuildCityWall>()));
-  } else if (iconButton(ui(), barCell(layout, col, 0), 5, texts().translate("action.buy_card"), kStandard,
+  } else if (iconButton(ui(), buyCell, 5, texts().translate("action.buy_card"), kStandard,
                         building && legal(alternativeIndex<act::BuyDevelopmentCard>()),
-                        costTip(barCell(layout, col, 0), "action.buy_card.tip", engine::makeCounts(0, 0, 1, 1, 1)),
-                        scale())) {
+                        costTip(buyCell, "action.buy_card.tip", engine::makeCounts(0, 0, 1, 1, 1)), scale())) {
     submit(Action(actingSeat, act::BuyDevelopmentCard{}));
     return;
   }

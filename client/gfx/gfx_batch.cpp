@@ -105,10 +105,6 @@ void ortho(float* m, float width, float height) {
   m[15] = 1.0f;
 }
 
-}  // namespace
-
-namespace {
-
 // Reordering. A texture change need not end the batch: the vertices since the last change (a segment)
 // may join the latest earlier run of the same texture when they come near no segment of the runs in
 // between, for then they cover other pixels than everything they move ahead of, and blending gives the
