@@ -1,7 +1,7 @@
 // The action bar: the two-row button grid at the bottom right of a live game.
 #include <algorithm>
 
-#include "client/app.hpp"
+#include "client/app/app.hpp"
 #include "client/game/event_log_text.hpp"
 #include "client/game/game_screen.hpp"
 #include "client/game/screen_style.hpp"

@@ -2,7 +2,7 @@
 // panel with quick messages and the input line, and the speech bubble beside a seat's row.
 #include <algorithm>
 
-#include "client/app.hpp"
+#include "client/app/app.hpp"
 #include "client/game/game_screen.hpp"
 #include "client/game/screen_style.hpp"
 #include "client/ui/ui.hpp"

@@ -1,6 +1,6 @@
 // The development cards dialog: one row per card kind with its count and description, and the play
 // buttons (knight and road building at once, year of plenty and monopoly through their own dialogs).
-#include "client/app.hpp"
+#include "client/app/app.hpp"
 #include "client/game/game_screen.hpp"
 #include "client/game/screen_style.hpp"
 #include "client/game/game_text_keys.hpp"

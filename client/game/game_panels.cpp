@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "client/app.hpp"
+#include "client/app/app.hpp"
 #include "client/game/event_log_text.hpp"
 #include "client/game/game_screen.hpp"
 #include "client/game/screen_style.hpp"
 #include "client/game/game_text_keys.hpp"
 #include "client/game/status_line.hpp"
-#include "client/replay_session.hpp"
+#include "client/session/replay_session.hpp"
 #include "client/ui/ui.hpp"
 #include "card_art.hpp"
 

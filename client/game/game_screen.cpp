@@ -8,11 +8,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "client/app.hpp"
+#include "client/app/app.hpp"
 #include "client/game/event_log_text.hpp"
 #include "client/game/game_text_keys.hpp"
 #include "client/game/tooltips.hpp"
-#include "client/replay_session.hpp"
+#include "client/session/replay_session.hpp"
 #include "client/ui/ui.hpp"
 #include "board_shader.hpp"
 #include "hex_geometry.hpp"

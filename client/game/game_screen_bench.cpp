@@ -10,9 +10,9 @@
 #include <memory>
 
 #include "board_shader.hpp"
-#include "client/app.hpp"
+#include "client/app/app.hpp"
 #include "client/game/game_screen.hpp"
-#include "client/local_session.hpp"
+#include "client/session/local_session.hpp"
 #include "gfx_testing.hpp"
 #include "gfx_thread_clock.hpp"
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "board_shader.hpp"
-#include "client/app.hpp"
+#include "client/app/app.hpp"
 #include "gfx_testing.hpp"
 
 namespace pelmora::client::testing {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "card_art.hpp"
-#include "client/app.hpp"
+#include "client/app/app.hpp"
 #include "client/game/game_screen.hpp"
 #include "client/game/game_text_keys.hpp"
 #include "client/game/screen_style.hpp"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "board_shader.hpp"
-#include "client/app.hpp"
+#include "client/app/app.hpp"
 #include "client/game/game_screen.hpp"
 #include "client/ui/ui.hpp"
 #include "engine/keldar_fixture.hpp"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "client/game/game_screen.hpp"
-#include "client/replay_session.hpp"
+#include "client/session/replay_session.hpp"
 #include "hex_geometry.hpp"
 
 namespace pelmora::client {

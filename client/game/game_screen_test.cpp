@@ -12,10 +12,10 @@
 #include <stdexcept>
 
 #include "board_shader.hpp"
-#include "client/app.hpp"
+#include "client/app/app.hpp"
 #include "client/game/game_text_keys.hpp"
-#include "client/local_session.hpp"
-#include "client/replay_session.hpp"
+#include "client/session/local_session.hpp"
+#include "client/session/replay_session.hpp"
 #include "client/ui/ui.hpp"
 #include "client/game/game_screen_fixture.hpp"
 #include "gfx_testing.hpp"

@@ -13,8 +13,8 @@
 #include "client/game/event_log_text.hpp"
 #include "client/game/status_line.hpp"
 #include "client/game/tooltips.hpp"
-#include "client/screens/board_map.hpp"
-#include "client/text_table.hpp"
+#include "client/base/board_map.hpp"
+#include "client/base/text_table.hpp"
 #include "engine/random_play.hpp"
 #include "hex_geometry.hpp"
 

@@ -24,9 +24,9 @@
 
 #include "ai/bot_factory.hpp"
 #include "client/game/game_text_keys.hpp"
-#include "client/local_session.hpp"
-#include "client/save_file.hpp"
-#include "client/save_records.hpp"
+#include "client/session/local_session.hpp"
+#include "client/session/save_file.hpp"
+#include "client/base/save_records.hpp"
 #include "engine/state.hpp"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "client/game/game_text_keys.hpp"
-#include "client/text_table.hpp"
+#include "client/base/text_table.hpp"
 #include "engine/board.hpp"
 #include "engine/rule_error.hpp"
 #include "gfx_font_file.hpp"

@@ -2,7 +2,7 @@
 // state, the turn timer and the row tooltip.
 #include <cmath>
 
-#include "client/app.hpp"
+#include "client/app/app.hpp"
 #include "client/game/game_screen.hpp"
 #include "client/game/screen_style.hpp"
 #include "client/game/game_text_keys.hpp"

@@ -2,10 +2,10 @@
 // start, back, play or pause, forward, speed and quit.
 #include <algorithm>
 
-#include "client/app.hpp"
+#include "client/app/app.hpp"
 #include "client/game/game_screen.hpp"
 #include "client/game/screen_style.hpp"
-#include "client/replay_session.hpp"
+#include "client/session/replay_session.hpp"
 #include "client/ui/ui.hpp"
 
 namespace pelmora::client {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "client/text_table.hpp"
+#include "client/base/text_table.hpp"
 
 namespace pelmora::client::testing {
 

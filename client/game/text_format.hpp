@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "client/text_table.hpp"
+#include "client/base/text_table.hpp"
 
 namespace pelmora::client {
 

@@ -2,7 +2,7 @@
 // the open-offers panel with the author's and the responder's buttons.
 #include <algorithm>
 
-#include "client/app.hpp"
+#include "client/app/app.hpp"
 #include "client/game/event_log_text.hpp"
 #include "client/game/game_screen.hpp"
 #include "client/game/screen_style.hpp"

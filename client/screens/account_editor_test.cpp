@@ -13,8 +13,8 @@
 #include <functional>
 #include <thread>
 
-#include "client/app_fixture.hpp"
-#include "client/minimal_screens.hpp"
+#include "client/app/app_fixture.hpp"
+#include "client/app/all_screens.hpp"
 #include "client/screens/account_screen.hpp"
 #include "client/screens/editor_screen.hpp"
 #include "gfx_testing.hpp"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "client/app.hpp"
+#include "client/app/app.hpp"
 #include "client/screens/account_screen.hpp"
 #include "net/server_client.hpp"
 #include "net/server_protocol.hpp"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "client/app.hpp"
+#include "client/app/app.hpp"
 #include "client/screens/account_screen.hpp"
 #include "net/server_client.hpp"
 

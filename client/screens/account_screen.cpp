@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "client/app.hpp"
+#include "client/app/app.hpp"
 #include "net/server_client.hpp"
 #include "net/server_protocol.hpp"
 

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
-#include "client/app.hpp"
-#include "client/minimal_screens.hpp"
-#include "client/screens/board_map.hpp"
+#include "client/app/app.hpp"
+#include "client/app/all_screens.hpp"
+#include "client/base/board_map.hpp"
 #include "client/screens/editor_screen.hpp"
 #include "engine/board.hpp"
 #include "gfx_thread_clock.hpp"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "board_theme.hpp"
-#include "client/app.hpp"
+#include "client/app/app.hpp"
 #include "client/game/game_text_keys.hpp"
 #include "engine/board.hpp"
 #include "engine/config.hpp"

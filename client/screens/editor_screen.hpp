@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "client/screens/board_map.hpp"
+#include "client/base/board_map.hpp"
 #include "gfx.hpp"
 
 namespace pelmora::client {

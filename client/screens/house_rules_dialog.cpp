@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "client/app.hpp"
+#include "client/app/app.hpp"
 #include "client/game/game_text_keys.hpp"
 
 namespace pelmora::client {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "client/app.hpp"
-#include "client/ui_fonts.hpp"
+#include "client/app/app.hpp"
+#include "client/resources/ui_fonts.hpp"
 #include "gfx_testing.hpp"
 
 namespace pelmora::client {

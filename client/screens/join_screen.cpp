@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "client/app.hpp"
+#include "client/app/app.hpp"
 #include "client/screens/menu_backdrop.hpp"
 
 namespace pelmora::client {

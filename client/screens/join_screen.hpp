@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "client/network_controller.hpp"
+#include "client/netplay/network_controller.hpp"
 #include "net/room_code.hpp"
 
 namespace pelmora::client {

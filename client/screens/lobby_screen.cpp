@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "client/app.hpp"
+#include "client/app/app.hpp"
 #include "client/game/game_text_keys.hpp"
-#include "client/screens/board_map.hpp"
+#include "client/base/board_map.hpp"
 #include "client/screens/house_rules_dialog.hpp"
 #include "client/screens/menu_backdrop.hpp"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "client/game_client.hpp"
+#include "client/netplay/game_client.hpp"
 
 namespace pelmora::client {
 

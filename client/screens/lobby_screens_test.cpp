@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "client/app.hpp"
-#include "client/local_session.hpp"
-#include "client/minimal_screens.hpp"
-#include "client/screens/board_map.hpp"
+#include "client/app/app.hpp"
+#include "client/session/local_session.hpp"
+#include "client/app/all_screens.hpp"
+#include "client/base/board_map.hpp"
 #include "client/screens/main_menu.hpp"
 #include "engine/board_generation.hpp"
-#include "client/replay_session.hpp"
-#include "client/save_records.hpp"
+#include "client/session/replay_session.hpp"
+#include "client/base/save_records.hpp"
 #include "client/screens/join_screen.hpp"
 #include "client/screens/lobby_screen.hpp"
 #include "client/screens/saves_page.hpp"

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "client/app.hpp"
+#include "client/app/app.hpp"
 #include "client/game/game_text_keys.hpp"
-#include "client/screens/board_map.hpp"
+#include "client/base/board_map.hpp"
 #include "client/screens/house_rules_dialog.hpp"
 
 namespace pelmora::client {

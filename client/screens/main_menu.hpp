@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "client/rules_dialog.hpp"
-#include "client/save_store.hpp"
-#include "client/settings_dialog.hpp"
+#include "client/app/rules_dialog.hpp"
+#include "client/base/save_store.hpp"
+#include "client/app/settings_dialog.hpp"
 #include "engine/config.hpp"
 
 namespace pelmora::client {

@@ -5,7 +5,7 @@
 
 #include <ctime>
 
-#include "client/app.hpp"
+#include "client/app/app.hpp"
 #include "client/screens/main_menu.hpp"
 #include "client/screens/menu_backdrop.hpp"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "client/save_store.hpp"
+#include "client/base/save_store.hpp"
 
 namespace pelmora::client {
 

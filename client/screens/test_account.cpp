@@ -6,7 +6,7 @@
 #include <string>
 #include <variant>
 
-#include "client/server_link_settings.hpp"
+#include "client/base/server_link_settings.hpp"
 #include "net/server_protocol.hpp"
 #include "server/protocol_client.hpp"
 

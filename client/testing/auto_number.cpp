@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "client/screens/board_map.hpp"
+#include "client/base/board_map.hpp"
 
 int main(int argc, char** argv) {
     if (argc < 2) {

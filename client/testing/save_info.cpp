@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "client/save_file.hpp"
+#include "client/session/save_file.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "client/sound_synthesis.hpp"
+#include "client/audio/sound_synthesis.hpp"
 #include "client/ui/ui.hpp"
 #include "client/ui/ui_probe.hpp"
 #include "gfx_allocation_count.hpp"
