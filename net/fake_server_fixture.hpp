@@ -6,6 +6,7 @@
 #include "net/memory_transport.hpp"
 #include "net/server_client.hpp"
 #include "net/server_protocol.hpp"
+#include "pelmora_version.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ namespace msg = srv::msg;
 class FakeServer {
 public:
     // A Config whose connector opens links to this server; the rest as a default Config.
-    ServerClient::Config config(std::string clientVersion = "0.11.12") {
+    ServerClient::Config config(std::string clientVersion = PELMORA_VERSION) {
         ServerClient::Config config;
         config.clientVersion = std::move(clientVersion);
         config.connector = [this]() -> std::unique_ptr<Connection> {
@@ -101,7 +102,7 @@ class ScriptedClient : public ::testing::Test {
 protected:
     void SetUp() override { makeClient(); }
 
-    void makeClient(std::string clientVersion = "0.11.12") {
+    void makeClient(std::string clientVersion = PELMORA_VERSION) {
         client = std::make_unique<ServerClient>(server.config(std::move(clientVersion)));
     }
     void step(float dt = 0) { client->update(dt); }

@@ -6,6 +6,7 @@
 #include "net/hub_channel.hpp"
 #include "net/rtc_webrtcbin.hpp"
 #include "net/server_client.hpp"
+#include "pelmora_version.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
     config.host = "127.0.0.1";
     config.port = static_cast<std::uint16_t>(std::atoi(argv[1]));
     config.tls = false;  // a server on this machine
-    config.clientVersion = "0.11.12";
+    config.clientVersion = PELMORA_VERSION;
     config.log = [](const std::string&) {};
     pn::ServerClient client(std::move(config));
     const std::string room = argv[2];

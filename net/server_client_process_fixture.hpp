@@ -4,6 +4,7 @@
 
 #include "net/server_client.hpp"
 #include "testing/server_process_fixture.hpp"
+#include "pelmora_version.hpp"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,7 @@ protected:
         config.port = port;
         config.tls = tls;
         if (tls && trustTestCa) config.tlsOptions.caFiles = {dir.file("ca.pem")};
-        config.clientVersion = "0.11.12";
+        config.clientVersion = PELMORA_VERSION;
         config.log = [](const std::string&) {};
         return config;
     }

@@ -97,7 +97,7 @@ struct Golden {
 // One message of every kind, with the bytes written by hand from the layout of each body.
 std::vector<Golden> goldens() {
     std::vector<Golden> all;
-    all.push_back({msg::Hello{1, 4, "0.11.12"}, wire("0000 'PMSV' 0100 04000000 07000000 '0.11.12'"), {}});
+    all.push_back({msg::Hello{1, 4, "1.22.33"}, wire("0000 'PMSV' 0100 04000000 07000000 '1.22.33'"), {}});
     all.push_back({msg::Register{"alice", "password1", "Alice", "inv"},
                    wire("0100 05000000 'alice' 09000000 'password1' 05000000 'Alice' 03000000 'inv'"), {}});
     all.push_back({msg::Login{"bob", "secret12"}, wire("0200 03000000 'bob' 08000000 'secret12'"), {}});
@@ -303,11 +303,11 @@ TEST(ServerProtocolGolden, EveryMessageKindMatchesItsHandWrittenBytes) {
 
 TEST(ServerProtocolGolden, ClientHelloIsTwentyThreeBytes) {
     const Bytes hello = {0x00, 0x00, 'P', 'M', 'S', 'V', 0x01, 0x00, 0x04, 0x00, 0x00, 0x00,
-                         0x07, 0x00, 0x00, 0x00, '0', '.', '1', '1', '.', '1', '2'};
+                         0x07, 0x00, 0x00, 0x00, '1', '.', '2', '2', '.', '3', '3'};
     ASSERT_EQ(hello.size(), 23u);
     msg::Hello client;
     client.revision = 4;
-    client.clientVersion = "0.11.12";
+    client.clientVersion = "1.22.33";
     EXPECT_EQ(srv::encode(client), hello);
     auto decoded = srv::decode(hello);
     ASSERT_TRUE(decoded);
@@ -400,7 +400,7 @@ TEST(ServerProtocolDecode, RefusesShortPayloadsAndUnknownTags) {
 }
 
 TEST(ServerProtocolDecode, HelloNeedsItsMagicButNotItsVersion) {
-    const Bytes hello = wire("0000 'PMSV' 0100 04000000 07000000 '0.11.12'");
+    const Bytes hello = wire("0000 'PMSV' 0100 04000000 07000000 '1.22.33'");
     for (std::size_t i = 2; i < 6; ++i) {
         Bytes wrong = hello;
         wrong[i] ^= 0x20;  // the same letter in the other case

@@ -20,6 +20,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target="${1:-}"
+# The version the client sends in its Hello, from the one definition in CMakeLists.txt.
+version="$(sed -n 's/^project(pelmora VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)"
+
+# le32 N: N as the four bytes of a little-endian u32.
+le32() {
+  printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255)) $(($1 >> 24 & 255)))"
+}
 
 configure() {
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMORA_FUZZ=ON >/dev/null
@@ -48,7 +55,7 @@ fuzz_protocol() {
   trap 'rm -rf "$work"' EXIT
   mkdir "$work/corpus"
   # Seeds: a client Hello, a Signal and a Welcome, so that the run starts inside the message bodies.
-  printf '\x00\x00PMSV\x01\x00\x04\x00\x00\x00\x07\x00\x00\x000.11.12' >"$work/corpus/hello"
+  { printf '\x00\x00PMSV\x01\x00\x04\x00\x00\x00'; le32 ${#version}; printf '%s' "$version"; } >"$work/corpus/hello"
   printf '\x10\x00\x01\x00\x00\x00\x01\x02\x00\x00\x00\x00\x02\x00\x00\x00ab\x01\x00\x00\x000' >"$work/corpus/signal"
   printf '\x13\x00\x01\x00\x00\x001\x07\x00\x00\x00\x01\x00\x00\x00\x01\x00\x00\x00s\x00\x00\x00\x00\x01\x00' \
     >"$work/corpus/welcome"
@@ -151,11 +158,12 @@ fuzz_server() {
   mkdir "$work/corpus"
   # flags (Hello first from client 0), then head, u16 length, frame: GuestLogin "ab", then ListRooms.
   printf '\x02\x00\x08\x00\x04\x00\x02\x00\x00\x00ab\x02\x02\x00\x0f\x00' >"$work/corpus/guest"
-  # no flags: the client's own Hello (protocol 1, revision 0, version "0.11.12"), then Register "abc" "secret12".
-  printf '\x00\x00\x17\x00\x00\x00PMSV\x01\x00\x00\x00\x00\x00\x07\x00\x00\x000.11.12' >"$work/corpus/register"
+  # no flags: the client's own Hello (protocol 1, revision 0, its version), then Register "abc" "secret12".
+  { printf '\x00\x00'; le32 $((16 + ${#version})); printf 'PMSV\x01\x00\x00\x00\x00\x00'; le32 ${#version}
+    printf '%s' "$version"; } >"$work/corpus/register"
   printf '\x00\x1d\x00\x01\x00\x03\x00\x00\x00abc\x08\x00\x00\x00secret12\x00\x00\x00\x00\x00\x00\x00\x00' \
     >>"$work/corpus/register"
-  printf 'kw1="PMSV"\nkw2="0.11.12"\n' >"$work/dict"
+  printf 'kw1="PMSV"\nkw2="%s"\n' "$version" >"$work/dict"
   run_fuzzer server build-fuzz/server/pelmora_server_fuzz "$seconds" "$work/corpus" "$work/dict"
 }
 

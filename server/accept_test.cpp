@@ -10,6 +10,7 @@
 #include "server/password.hpp"
 #include "server/server.hpp"
 #include "testing/server_process_fixture.hpp"
+#include "pelmora_version.hpp"
 
 namespace pelmora::server {
 namespace {
@@ -25,7 +26,8 @@ protected:
         db = testing::openMigrated(dir.file("accept.db"));
         ASSERT_TRUE(db);
         workers = std::make_unique<WorkerPool>(1);
-        server = std::make_unique<Server>(config, *db, *workers, [] { return std::int64_t(1'900'000'000); }, "0.11.12");
+        server = std::make_unique<Server>(config, *db, *workers, [] { return std::int64_t(1'900'000'000); },
+                                          PELMORA_VERSION);
         std::string error;
         for (int attempt = 0; attempt < 3; ++attempt) {
             config.port = testing::freeLoopbackPort();

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "server/config.hpp"
+#include "pelmora_version.hpp"
 
 namespace pelmora::server {
 
 // The build's version text and protocol number, the same as the client's.
 inline constexpr const char* kProductWord = "pelmora";
-inline constexpr const char* kVersionText = "0.11.12";
+inline constexpr const char* kVersionText = PELMORA_VERSION;
 inline constexpr int kProtocolNumber = 1;
 
 // Process exit codes.

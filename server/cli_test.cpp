@@ -1,6 +1,7 @@
 // Tests of the command line: argument reading, the configuration path, exit codes and outputs,
 // in process with a replaced environment, and through the pelmora-server program itself.
 #include "server/cli.hpp"
+#include "pelmora_version.hpp"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +93,7 @@ Outcome runProgram(const std::vector<std::string>& args, const std::vector<std::
     return run;
 }
 
-const char* const kVersionLine = "pelmora-server 0.11.12 (protocole 1)\n";
+const char* const kVersionLine = "pelmora-server " PELMORA_VERSION " (protocole 1)\n";
 
 }  // namespace
 

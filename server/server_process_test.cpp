@@ -17,6 +17,7 @@
 
 #include "server/database_test_fixture.hpp"
 #include "testing/server_process_fixture.hpp"
+#include "pelmora_version.hpp"
 
 namespace pelmora::server {
 namespace {
@@ -30,7 +31,7 @@ class RunningServer : public testing::ServerOnLoopback {};
 TEST_F(RunningServer, StartsGreetsAndStopsOnSigterm) {
     startServer("[server]\nmotd = Bienvenue\n");
     const std::string startLog = server->log();
-    EXPECT_NE(startLog.find("INFO  Pelmora serveur 0.11.12 : 0 comptes\n"), std::string::npos) << startLog;
+    EXPECT_NE(startLog.find("INFO  Pelmora serveur " PELMORA_VERSION " : 0 comptes\n"), std::string::npos) << startLog;
     EXPECT_NE(startLog.find("WARN  TLS désactivé : à réserver à un relais qui chiffre lui-même (mode a).\n"),
               std::string::npos);
     EXPECT_NE(startLog.find("WARN  PROXY protocol désactivé : limites par adresse IP désactivées"), std::string::npos);
@@ -41,7 +42,7 @@ TEST_F(RunningServer, StartsGreetsAndStopsOnSigterm) {
     ProtocolClient client = ProtocolClient::connect(port);
     std::optional<msg::Welcome> welcome = client.hello();
     ASSERT_TRUE(welcome);
-    EXPECT_EQ(welcome->serverVersion, "0.11.12");
+    EXPECT_EQ(welcome->serverVersion, PELMORA_VERSION);
     EXPECT_NE(welcome->clientId, 0u);
     EXPECT_EQ(welcome->motd, "Bienvenue");
     EXPECT_TRUE(welcome->registrationOpen);
@@ -143,7 +144,7 @@ TEST_F(RunningServer, AccountsOverTheWire) {
 
     // The accounts outlive the process.
     ASSERT_TRUE(server->start());
-    EXPECT_NE(server->log().find("INFO  Pelmora serveur 0.11.12 : 2 comptes\n"), std::string::npos);
+    EXPECT_NE(server->log().find("INFO  Pelmora serveur " PELMORA_VERSION " : 2 comptes\n"), std::string::npos);
     ProtocolClient back = ProtocolClient::connect(port);
     ASSERT_TRUE(back.hello());
     back.send(msg::Login{"visitor", "visitor password"});

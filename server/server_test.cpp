@@ -14,6 +14,7 @@
 #include "server/password.hpp"
 #include "server/server.hpp"
 #include "server/storage_accounts.hpp"
+#include "pelmora_version.hpp"
 
 namespace pelmora::server {
 namespace {
@@ -69,7 +70,7 @@ protected:
         db = testing::openMigrated(dir.file("test.db"));
         ASSERT_TRUE(db);
         workers = std::make_unique<WorkerPool>(2);
-        server = std::make_unique<Server>(config, *db, *workers, [this] { return wallNow; }, "0.11.12");
+        server = std::make_unique<Server>(config, *db, *workers, [this] { return wallNow; }, PELMORA_VERSION);
     }
     void TearDown() override {
         if (server) server->closeAll();
@@ -154,7 +155,7 @@ TEST_F(ServerTest, WelcomeCarriesTheConfiguredFields) {
     put(peer, msg::Hello{});
     std::optional<msg::Welcome> welcome = replyAs<msg::Welcome>(peer);
     ASSERT_TRUE(welcome);
-    EXPECT_EQ(welcome->serverVersion, "0.11.12");
+    EXPECT_EQ(welcome->serverVersion, PELMORA_VERSION);
     EXPECT_EQ(welcome->clientId, server->clientTable().begin()->first);
     EXPECT_EQ(welcome->iceServers, config.iceServers);
     EXPECT_EQ(welcome->motd, "motd");
@@ -644,7 +645,7 @@ TEST_F(ServerTest, GuestSignInAndUpgrade) {
 
     config.allowGuests = false;
     server.reset();
-    server = std::make_unique<Server>(config, *db, *workers, [this] { return wallNow; }, "0.11.12");
+    server = std::make_unique<Server>(config, *db, *workers, [this] { return wallNow; }, PELMORA_VERSION);
     Peer refused = welcomed();
     put(refused, msg::GuestLogin{"x"});
     EXPECT_EQ(error(refused), E(4, ServerError::RegistrationClosed));

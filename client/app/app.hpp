@@ -36,6 +36,7 @@
 #include "net/room_code.hpp"
 #include "card_art.hpp"
 #include "model_library.hpp"
+#include "pelmora_version.hpp"
 
 namespace pelmora::client {
 
@@ -51,7 +52,7 @@ class EditorScreen;
 struct BoardMap;
 
 // The title of the window: the product word and the client version.
-inline constexpr const char* kWindowTitle = "Pelmora 0.11.12";
+inline constexpr const char* kWindowTitle = "Pelmora " PELMORA_VERSION;
 // A replay that could not be written is tried this many times, a second apart, before it is given up
 // (the autosave of the game then stays in the saves folder).
 inline constexpr int kReplayAttempts = 3;

@@ -31,6 +31,7 @@
 #include "client/base/single_instance.hpp"
 #include "testing/own_network_namespace.hpp"
 #include "testing/server_process_fixture.hpp"
+#include "pelmora_version.hpp"
 
 namespace {
 
@@ -357,7 +358,8 @@ protected:
                                       environment(false));
         // The window, once it is mapped.
         for (int i = 0; i < 200 && window.empty(); ++i) {
-            window = capture("xdotool search --onlyvisible --name '^Pelmora 0.11.12$' 2>/dev/null | head -n 1");
+            window = capture("xdotool search --onlyvisible --name '^Pelmora " PELMORA_VERSION
+                             "$' 2>/dev/null | head -n 1");
             if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         ASSERT_FALSE(window.empty()) << readText(shot("err"));

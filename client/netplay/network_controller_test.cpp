@@ -20,6 +20,7 @@
 #include "net/room_code.hpp"
 #include "net/tcp_listener.hpp"
 #include "platform/services.hpp"
+#include "pelmora_version.hpp"
 
 namespace pelmora::client {
 namespace {
@@ -479,7 +480,7 @@ TEST_F(ControllerTest, TheDataFolderCaFileIsAddedWhenItExists) {
     controller.connectServer(settings, net::srv::Token{});
     EXPECT_EQ(controller.serverClient()->config.tlsOptions.caFiles,
               (std::vector<std::string>{"named.pem", (folder / "server-ca.pem").string()}));
-    EXPECT_EQ(controller.serverClient()->config.clientVersion, "0.11.12");
+    EXPECT_EQ(controller.serverClient()->config.clientVersion, PELMORA_VERSION);
     controller.disconnectServer();
     platform::setDataDirOverride("");
     std::filesystem::remove_all(folder);

@@ -11,6 +11,7 @@
 #include "net/room_code.hpp"
 #include "net/tcp_listener.hpp"
 #include "platform/services.hpp"
+#include "pelmora_version.hpp"
 
 namespace pelmora::client {
 
@@ -181,7 +182,7 @@ void NetworkController::connectServer(const ServerSettings& settings, const net:
     const std::filesystem::path userCa = std::filesystem::path(platform::appDataDir("pelmora")) / "server-ca.pem";
     std::error_code error;
     if (std::filesystem::is_regular_file(userCa, error)) config.tlsOptions.caFiles.push_back(userCa.string());
-    config.clientVersion = "0.11.12";
+    config.clientVersion = PELMORA_VERSION;
     auto made = std::make_shared<net::ServerClient>(std::move(config));
     made->sessionToken = token;
     adoptServer(std::move(made));

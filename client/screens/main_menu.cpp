@@ -14,6 +14,7 @@
 #include "client/game/game_text_keys.hpp"
 #include "client/base/board_map.hpp"
 #include "client/screens/house_rules_dialog.hpp"
+#include "pelmora_version.hpp"
 
 namespace pelmora::client {
 
@@ -27,7 +28,7 @@ constexpr Color kRed{186, 64, 52, 255};
 
 // The product word and the version, drawn without a text key.
 constexpr std::string_view kTitle = "Pelmora";
-constexpr std::string_view kVersion = "0.11.12";
+constexpr std::string_view kVersion = PELMORA_VERSION;
 
 constexpr std::string_view kSeatKindKeys[4] = {"menu.seat_human", "menu.seat_bot_simple", "menu.seat_bot_medium",
                                                "menu.seat_bot_hard"};

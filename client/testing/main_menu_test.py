@@ -137,7 +137,7 @@ class MainMenuTest(unittest.TestCase):
         title = frame.one(kind="label", text="Pelmora")
         self.assertEqual((title.key, rect(title)), ("", (0, 30, 1280, 80)))
         self.assertEqual(rect(frame.one(key="menu.subtitle")), (0, 102, 1280, 30))
-        version = frame.one(text="0.11.12")
+        version = frame.one(text=os.environ["PELMORA_VERSION"])
         self.assertEqual((version.key, rect(version)), ("", (10, 690, 200, 24)))
         # Without a stored room and seat token there is no resume button and the panel is 456 high.
         self.assertEqual(rect(frame.find(kind="panel")[0]), (380, 150, 520, 456))
@@ -207,7 +207,7 @@ class MainMenuTest(unittest.TestCase):
         for k, key in enumerate(MAIN_BUTTONS + ["menu.resume"]):
             self.assertEqual(rect(frame.one(key=key)), (404, 160 + 48 * k, 472, 40))
         self.assertEqual(frame.one(key="menu.rules").rect[1], 62 + 98 + 6 * 48 + 4)
-        self.assertEqual(rect(frame.one(text="0.11.12")), (10, 570, 200, 24))
+        self.assertEqual(rect(frame.one(text=os.environ["PELMORA_VERSION"])), (10, 570, 200, 24))
 
         client.park()
         image = client.screenshot("menu_compact_1280x600")

@@ -1,6 +1,7 @@
 // The probe's key lookup and its JSON line, without a window: items are built by hand as the toolkit
 // records them.
 #include "ui_probe.hpp"
+#include "pelmora_version.hpp"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ TEST(ProbeKeys, FindTheKeyByStorageThenByTextThenByPlaceholders) {
       {"no origin: no key", item(start, nullptr), ""},
       {"unknown text", item("Pelmora", "x"), ""},
       {"a key no table holds stands for itself", item("menu.editor.tip", "x"), "menu.editor.tip"},
-      {"a version is no key", item("0.11.12", "x"), ""},
+      {"a version is no key", item(PELMORA_VERSION, "x"), ""},
       {"a sentence with a dot is no key", item("Fin du tour.", "x"), ""},
       {"empty text", item("", "x"), ""},
   };

@@ -13,6 +13,7 @@
 #include "net/room_code.hpp"
 #include "net/server_client.hpp"
 #include "net/server_protocol.hpp"
+#include "pelmora_version.hpp"
 
 namespace {
 
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Input in{data, size};
     std::vector<std::unique_ptr<net::MemoryConnection>> ends;
     net::ServerClient::Config config;
-    config.clientVersion = "0.11.12";
+    config.clientVersion = PELMORA_VERSION;
     config.log = [](const std::string&) {};
     config.connector = [&ends]() -> std::unique_ptr<net::Connection> {
         auto [client, server] = net::makeMemoryConnectionPair("client", "server", 0x10000);

@@ -16,6 +16,7 @@
 #include "server/password.hpp"
 #include "server/schema.hpp"
 #include "server/server.hpp"
+#include "pelmora_version.hpp"
 
 namespace {
 
@@ -67,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     config.passwordProfile = server::PasswordMin;
     std::int64_t wallNow = 1'900'000'000;
     server::WorkerPool workers(2);
-    auto srv = std::make_unique<server::Server>(config, db, workers, [&wallNow] { return wallNow; }, "0.11.12");
+    auto srv = std::make_unique<server::Server>(config, db, workers, [&wallNow] { return wallNow; }, PELMORA_VERSION);
 
     std::vector<FakeClient> clients((flags & 1) ? 2 : 1);
     for (std::size_t i = 0; i < clients.size(); ++i) {
@@ -77,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         clients[i].admitted = srv->addClient(connection, i == 0 ? "198.51.100.7" : "198.51.100.8", -1);
         if (clients[i].admitted && (flags & (2 << i))) {
             net::srv::msg::Hello hello;
-            hello.clientVersion = "0.11.12";
+            hello.clientVersion = PELMORA_VERSION;
             clients[i].end->send(net::srv::encode(hello));
         }
     }
