@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 
 #include "board_shader.hpp"
 #include "board_theme.hpp"
@@ -31,9 +32,14 @@ App::~App() {
     lobbyScreen.reset();
     joinScreen.reset();
     mainMenu.reset();
+    // A destructor must not throw: a failure to stop the network play is reported and the rest of the
+    // window's resources still go.
     try {
         networkController.stop();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "pelmora-client: stopping the network play failed: %s\n", e.what());
     } catch (...) {
+        std::fprintf(stderr, "pelmora-client: stopping the network play failed\n");
     }
     modelLibrary.unloadAll();
     cardArt.unload();

@@ -2,6 +2,8 @@
 // last joined game, copied into the settings when they change and written at once; the settings file
 // itself; and the link to the game server built from the settings.
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "client/app/app.hpp"
 #include "platform/services.hpp"
@@ -10,7 +12,12 @@ namespace pelmora::client {
 
 void App::saveSettings() {
     if (settingsPath.empty()) return;
-    if (saveSettingsFile(platform::pathFromUtf8(settingsPath), settings)) ++settingsWrites;
+    // The settings stay in effect for this run; the player learns why they will not be there next time.
+    std::string error;
+    if (saveSettingsFile(platform::pathFromUtf8(settingsPath), settings, &error))
+        ++settingsWrites;
+    else
+        std::fprintf(stderr, "pelmora-client: the settings were not saved: %s\n", error.c_str());
 }
 
 void App::setCameraFixed(bool fixed) {

@@ -152,10 +152,13 @@ std::optional<Settings> loadSettingsFile(const std::filesystem::path& path) {
     return Settings::parse(text);
 }
 
-bool saveSettingsFile(const std::filesystem::path& path, const Settings& settings) {
+bool saveSettingsFile(const std::filesystem::path& path, const Settings& settings, std::string* error) {
     const std::string text = settings.serialize();
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    return !writeFileAtomic(path, std::span<const std::uint8_t>(bytes, text.size()), FileAccess::OwnerOnly);
+    std::optional<std::string> failure =
+        writeFileAtomic(path, std::span<const std::uint8_t>(bytes, text.size()), FileAccess::OwnerOnly);
+    if (failure && error != nullptr) *error = std::move(*failure);
+    return !failure;
 }
 
 }  // namespace pelmora::client

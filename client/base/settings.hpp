@@ -59,7 +59,8 @@ std::string escapeSettingValue(std::string_view value);
 // The file's settings, or none when it cannot be read (the caller keeps its defaults).
 std::optional<Settings> loadSettingsFile(const std::filesystem::path& path);
 // serialize through a 0600 temporary file and a rename, so the tokens in it are never readable by
-// others and a failed write keeps the previous file. False when it could not be written.
-bool saveSettingsFile(const std::filesystem::path& path, const Settings& settings);
+// others and a failed write keeps the previous file. False when it could not be written, with the cause
+// (naming the path) in *error when one is given.
+bool saveSettingsFile(const std::filesystem::path& path, const Settings& settings, std::string* error = nullptr);
 
 }  // namespace pelmora::client

@@ -230,7 +230,9 @@ TEST(SettingsFileFullDisk, AFailedWriteKeepsThePreviousFile) {
     const std::string before = settings.serialize();
 
     settings.player_name = std::string(64 * 1024, 'x');  // more than the disk holds
-    EXPECT_FALSE(saveSettingsFile(path, settings));
+    std::string error;
+    EXPECT_FALSE(saveSettingsFile(path, settings, &error));
+    EXPECT_NE(error.find(path.string()), std::string::npos) << error;
     auto loaded = loadSettingsFile(path);
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->serialize(), before);
@@ -241,7 +243,9 @@ TEST(SettingsFileFullDisk, AFailedWriteKeepsThePreviousFile) {
 
 TEST_F(SettingsFileOnDisk, MissingFileGivesNothingToLoad) {
     EXPECT_FALSE(loadSettingsFile(folder / "absent.ini"));
-    EXPECT_FALSE(saveSettingsFile(folder / "no-such-folder" / "settings.ini", Settings{}));
+    std::string error;
+    EXPECT_FALSE(saveSettingsFile(folder / "no-such-folder" / "settings.ini", Settings{}, &error));
+    EXPECT_NE(error.find("no-such-folder"), std::string::npos) << error;
 }
 
 TEST_F(SettingsFileOnDisk, TheDataDirectoryOverrideHoldsTheFile) {
