@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <vector>
 
 #include "platform/services.hpp"
 
@@ -151,6 +152,19 @@ void removeFile(const std::string& path) {
     fs::remove(platform::pathFromUtf8(path), error);
 }
 
+// The folders of the path that do not exist yet are made owner-only (0700), whatever the umask, as the
+// files in them are; folders that already exist keep their mode.
+void createOwnerOnlyFolders(const fs::path& folder) {
+    std::error_code error;
+    std::vector<fs::path> missing;
+    for (fs::path level = folder; !level.empty() && !fs::exists(level, error); level = level.parent_path()) {
+        missing.push_back(level);
+        if (level == level.parent_path()) break;
+    }
+    fs::create_directories(folder, error);
+    for (const fs::path& level : missing) fs::permissions(level, fs::perms::owner_all, error);
+}
+
 }  // namespace
 
 std::string safeFileName(std::string_view name) {
@@ -179,8 +193,7 @@ std::string SaveStore::folder(bool replays) const { return baseDirectory + (repl
 
 bool SaveStore::writeAtomically(const std::string& target, std::span<const std::uint8_t> bytes) {
     const fs::path targetPath = platform::pathFromUtf8(target);
-    std::error_code error;
-    if (targetPath.has_parent_path()) fs::create_directories(targetPath.parent_path(), error);
+    if (targetPath.has_parent_path()) createOwnerOnlyFolders(targetPath.parent_path());
     // An existing temporary file of an earlier failed write is truncated and reused.
     return writeAndReplace(target + ".tmp", target, bytes);
 }

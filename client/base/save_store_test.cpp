@@ -232,6 +232,28 @@ TEST_F(SaveStoreTest, SaveGameReplacesItsFileWholeAndOwnerOnly) {
     store.removeSave("never-saved");
 }
 
+TEST_F(SaveStoreTest, FoldersMadeForAWriteAreOwnerOnlyWhateverTheUmask) {
+    fs::remove_all(store.baseDirectory);  // the data folder is made on the way too
+    const mode_t previous = ::umask(0);
+    const bool saved = store.saveGame("local", recordAt(100, 3, 10));
+    const bool replayed = store.saveReplay(recordAt(200));
+    ::umask(previous);
+    ASSERT_TRUE(saved);
+    ASSERT_TRUE(replayed);
+    // Every level the store had to make.
+    for (const fs::path& folder : {fs::path(store.folder(false)), fs::path(store.folder(true)),
+                                  fs::path(store.baseDirectory)})
+        EXPECT_EQ(modeOf(folder), 0700u) << folder;
+
+    // A folder the user made and opened up stays as it is.
+    fs::remove_all(store.folder(false));
+    fs::create_directory(store.folder(false));
+    fs::permissions(store.folder(false), fs::perms(0755));
+    ASSERT_TRUE(store.saveGame("local", recordAt(300, 3, 10)));
+    EXPECT_EQ(modeOf(store.folder(false)), 0755u);
+    EXPECT_EQ(modeOf(fs::path(store.folder(false)) / "local.pms"), 0600u);
+}
+
 TEST_F(SaveStoreTest, AnUnusualNameWritesAndRemovesOneFileInTheFolder) {
     const SaveRecord record = recordAt(100);
     ASSERT_TRUE(store.saveGame("../host/x y", record));

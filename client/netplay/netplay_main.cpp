@@ -257,7 +257,7 @@ void writeRejoinFile(const std::string& path, const RejoinData& data) {
 
 bool dumpLog(const std::string& path, const engine::GameLog& log) {
     const std::vector<std::uint8_t> bytes = engine::writeGameLog(log);
-    if (std::optional<std::string> error = client::writeFileAtomic(path, bytes, client::FileAccess::Shared)) {
+    if (std::optional<std::string> error = client::writeFileAtomic(path, bytes, client::FileAccess::OwnerOnly)) {
         std::fprintf(stderr, "pelmora-netplay: %s\n", error->c_str());
         return false;
     }

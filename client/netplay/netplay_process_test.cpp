@@ -190,6 +190,10 @@ TEST(NetplayLan, AHostAndTwoJoinersPlayToTheEndWithOneDigestAndReplayableLogs) {
         ASSERT_TRUE(state) << name;
         EXPECT_EQ(state->phase, engine::Phase::GameOver) << name;
         EXPECT_EQ(state->resultDigest(), digestOf(result)) << name;
+        // Owner-only whatever the umask, like the save and the rejoin file.
+        struct stat info {};
+        ASSERT_EQ(::stat((dir.path() / name).c_str(), &info), 0) << name;
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << name;
     }
 }
 
