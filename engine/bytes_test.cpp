@@ -1,3 +1,4 @@
+// The byte writer and reader: little-endian widths, length-prefixed strings, limits and the sticky error.
 #include "engine/bytes.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The LAN beacon's bytes, what it rejects, the announcer's timing and the browser's list of games.
 #include "net/lan_discovery.hpp"
 #include "net/player_name.hpp"
 

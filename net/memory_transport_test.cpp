@@ -1,3 +1,4 @@
+// The in-memory transport behaves as a stream and a connection would: delivery, close, break and accept.
 #include "net/memory_transport.hpp"
 
 #include <gtest/gtest.h>

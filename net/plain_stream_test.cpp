@@ -1,3 +1,4 @@
+// The plain TCP stream: connecting, carrying bytes, its last error, pre-read bytes and name resolution.
 #include "net/plain_stream.hpp"
 #include "net/plain_stream_internal.hpp"
 #include "net/wait_fixture.hpp"

@@ -1,3 +1,4 @@
+// The in-memory signalling network and the test clock that overrides the steady clock.
 #include "net/clock.hpp"
 #include "net/signaling.hpp"
 

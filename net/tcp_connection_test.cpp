@@ -1,3 +1,4 @@
+// The framed TCP connection: queued and partial writes, reassembly, frame limits, time-outs and close reasons.
 #include "net/plain_stream.hpp"
 #include "net/tcp_connection.hpp"
 #include "net/tcp_listener.hpp"

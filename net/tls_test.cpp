@@ -1,3 +1,4 @@
+// The TLS glue: root bundles, client and server contexts, verification, handshakes, records and reloads.
 #include "net/plain_stream.hpp"
 #include "net/tcp_connection.hpp"
 #include "net/wait_fixture.hpp"

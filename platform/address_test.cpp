@@ -1,3 +1,4 @@
+// Host and port parsing, address text, broadcast addresses and the local interfaces.
 #include "platform/address.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The bounded fill of a buffer from a random source, for every platform build.
 #include "platform/random_fill.hpp"
 
 namespace pelmora::platform {

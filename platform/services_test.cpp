@@ -1,3 +1,4 @@
+// The POSIX platform services: locale, executable path, data folder, CA bundle and the URL scheme entry.
 #include "platform/services.hpp"
 #include "platform/posix/services_internal.hpp"
 

@@ -1,3 +1,4 @@
+// The socket layer on loopback: owners, TCP connect and accept, listeners, UDP ports, polling and errors.
 #include "platform/sockets.hpp"
 
 #include <gtest/gtest.h>

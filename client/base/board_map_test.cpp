@@ -1,3 +1,4 @@
+// The board-map file and its share text against hand-written bytes, every rejection, and the maps folder.
 #include "client/base/board_map.hpp"
 
 #include <gtest/gtest.h>

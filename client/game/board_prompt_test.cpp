@@ -1,3 +1,4 @@
+// The board prompt: which picks each phase, tool and card asks for, and the hexes, corners and edges offered.
 #include "client/game/board_prompt.hpp"
 
 #include <gtest/gtest.h>

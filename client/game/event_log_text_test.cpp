@@ -1,3 +1,4 @@
+// The game log's lines for every event, hidden variants that name no secret, and empty-table fallbacks.
 #include "client/game/event_log_text.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The game texts' key tables, their fallbacks, the board labels and the main menu's board choice cycle.
 #include "client/game/game_text_keys.hpp"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The status line in every phase, the sea rules' wording, and seats from the state checked before use.
 #include "client/game/status_line.hpp"
 
 #include <gtest/gtest.h>

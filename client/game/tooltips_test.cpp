@@ -1,3 +1,4 @@
+// The board tooltips of hexes, ports, buildings and ships, and the player lines.
 #include "client/game/tooltips.hpp"
 
 #include <gtest/gtest.h>

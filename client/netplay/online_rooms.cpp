@@ -1,3 +1,5 @@
+// Online rooms over the WebRTC backend: the host's listener and the joining client's link, signalled
+// through the game server.
 #include "client/netplay/online_rooms.hpp"
 
 #include "net/hub_channel.hpp"

@@ -1,3 +1,4 @@
+// The board camera's orbit, its key, mouse and touch controls, the click test and the picking ray.
 #include "board_camera.hpp"
 
 #include <algorithm>

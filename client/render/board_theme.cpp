@@ -1,3 +1,4 @@
+// The four built-in board themes and the grading each style applies to a theme.
 #include "board_theme.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The card faces and back drawn into render textures, and the action-bar symbols drawn each frame.
 #include "card_art.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The two 3D dice of the last roll, tumbling into place in their own render texture.
 #include "dice_view.hpp"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The join screen: LAN games, the server's room list, joining by code or by a join link.
 #include "client/screens/join_screen.hpp"
 
 #include <algorithm>

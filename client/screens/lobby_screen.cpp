@@ -1,3 +1,4 @@
+// The room lobby: room code, seats and room settings, editable by the host and read-only for the others.
 #include "client/screens/lobby_screen.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The menus' sky backdrop and the conversion of UI-unit rectangles to window pixels.
 #include "client/screens/menu_backdrop.hpp"
 
 namespace pelmora::client {
