@@ -13,6 +13,10 @@ target_link_libraries(pelmora_server_core PUBLIC Threads::Threads)
 
 add_executable(pelmora-server ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
 target_link_libraries(pelmora-server PRIVATE pelmora_server_core)
+# cmake --install puts the program in the prefix's bin/ (component server), where the service unit and
+# the container file of deploy/ take it from.
+include(GNUInstallDirs)
+install(TARGETS pelmora-server RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT server)
 
 pelmora_test(pelmora_server_log_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/log_test.cpp
   LIBS pelmora_server_core)
