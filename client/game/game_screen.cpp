@@ -530,7 +530,7 @@ void GameScreen::updateBoardInput(float dt) {
     return;
   }
   std::vector<Action> candidates = actionsForTarget(toolActions, prompt, hoverTarget);
-  if (prompt.kind == 9) {
+  if (prompt.kind == render::kPromptKnight) {
     std::vector<Action> ordered;
     std::optional<Action> firstMove;
     for (const Action& a : candidates) {
@@ -546,7 +546,7 @@ void GameScreen::updateBoardInput(float dt) {
   if (candidates.size() == 1) {
     // A knight picked with the knight tool: its destinations follow. A destination picked with the
     // move-knight tool is the move itself.
-    if (prompt.kind == 9 && candidates.front().is<act::MoveKnight>()) {
+    if (prompt.kind == render::kPromptKnight && candidates.front().is<act::MoveKnight>()) {
       boardTool = kToolMoveKnight;
       pendingPick = hoverTarget;
       return;
