@@ -32,7 +32,7 @@ that changes nothing is tried again a few times before the player gives up with 
 import random
 import time
 
-from pelmora_ui import DriverError, Frame, ProbeReader, check_way_forward
+from pelmora_ui import DriverError, Frame, ProbeReader, WayForward
 
 # The game screen's dialogs (its dialog member) and phases, as the probe numbers them.
 DIALOG_NONE = 0
@@ -75,20 +75,20 @@ class GameFrame(Frame):
 
 class GameProbeReader(ProbeReader):
     """Keeps the newest frame; hands every frame read (in order) to the listeners of `on_frame`. With a
-    client, every frame is held to the rule that a seat that may act has a way forward (a DeadEndError
-    with the probe line and a screenshot otherwise)."""
+    client, every frame is held to the rule that a seat that may act has a way forward (pelmora_ui's
+    WayForward: a DeadEndError with the probe lines and a screenshot otherwise)."""
 
     def __init__(self, path, client=None):
         super().__init__(path)
         self.on_frame = []
-        self.client = client
+        self.way_forward = WayForward(client) if client is not None else None
 
     def make_frame(self, data):
         return GameFrame(data)
 
     def frame_read(self, frame):
-        if self.client is not None:
-            check_way_forward(frame, self.client)
+        if self.way_forward is not None:
+            self.way_forward(frame)
         for listener in self.on_frame:
             listener(frame)
 

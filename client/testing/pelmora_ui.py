@@ -588,23 +588,35 @@ class DeadEndError(AssertionError):
     takes it for a condition still to come)."""
 
 
-def check_way_forward(frame, client=None, name="dead-end"):
-    """Raises DeadEndError, with the probe line and a screenshot of the moment, when the frame is a dead
-    end (see dead_end). The screenshot is taken at once, without waiting for frames: the check runs while
-    the probe is being read."""
-    reason = dead_end(frame)
-    if reason is None:
-        return
-    shot = ""
-    if client is not None and client.xenv is not None:
-        try:
-            data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=client.xenv, check=True,
-                                  timeout=_default_timeout(), stdout=subprocess.PIPE).stdout
-            width, height, rgb = parse_ppm(data)
-            path = os.path.join(client.shots, "%s-%s-frame-%d.png" % (name, client.name, frame.number))
-            Image(width, height, rgb).save_png(path)
-            shot = "; screenshot %s" % os.path.basename(path)
-        except (subprocess.SubprocessError, DriverError, OSError) as error:
-            shot = "; no screenshot (%s)" % error
-    raise DeadEndError("frame %d: %s: game %s; enabled buttons %s%s" % (
-        frame.number, reason, json.dumps(frame.game), [b for b in frame.find(kind="button") if b.enabled], shot))
+class WayForward:
+    """Holds every probe frame it is given to dead_end. A click that the frame's own drawing handled (a
+    dialog's confirm, a bar button) changes the game after the frame's legal actions were taken, so one
+    frame may show the old list beside the new state; the next frame is made from the new state. A dead end
+    that lasts into the next frame raises DeadEndError with both probe lines and a screenshot of the
+    moment, taken at once, without waiting for frames, since the check runs while the probe is read."""
+
+    def __init__(self, client=None, name="dead-end"):
+        self.client = client
+        self.name = name
+        self.previous = None  # the last frame given, when it was a dead end
+
+    def __call__(self, frame):
+        reason = dead_end(frame)
+        first, self.previous = self.previous, (frame if reason is not None else None)
+        if reason is None or first is None or first.number + 1 != frame.number:
+            return
+        client = self.client
+        shot = ""
+        if client is not None and client.xenv is not None:
+            try:
+                data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=client.xenv,
+                                      check=True, timeout=_default_timeout(), stdout=subprocess.PIPE).stdout
+                width, height, rgb = parse_ppm(data)
+                path = os.path.join(client.shots, "%s-%s-frame-%d.png" % (self.name, client.name, frame.number))
+                Image(width, height, rgb).save_png(path)
+                shot = "; screenshot %s" % os.path.basename(path)
+            except (subprocess.SubprocessError, DriverError, OSError) as error:
+                shot = "; no screenshot (%s)" % error
+        raise DeadEndError("frames %d and %d: %s: game %s, then %s; enabled buttons %s%s" % (
+            first.number, frame.number, reason, json.dumps(first.game), json.dumps(frame.game),
+            [b for b in frame.find(kind="button") if b.enabled], shot))
