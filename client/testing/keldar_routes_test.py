@@ -45,6 +45,17 @@ def swapped_numbers(before, after):
         before["numbers"][changed[1]], before["numbers"][changed[0]])
 
 
+def reddish(image, rect):
+    """How many pixels of the rectangle are clearly red: the first seat's colour, lit or veiled."""
+    x0, y0, w, h = (int(round(v)) for v in rect)
+    n = 0
+    for y in range(y0, y0 + h):
+        for x in range(x0, x0 + w):
+            r, g, b = image.pixel(x, y)
+            n += 1 if r > g + 70 and r > b + 70 else 0
+    return n
+
+
 def knight_corners(state):
     """The corners the knight tool offers, in the board prompt's order: the first mention of each corner
     by the legal knight moves (a move by the corner it leaves)."""
@@ -249,8 +260,15 @@ class KeldarRoutesTest(unittest.TestCase):
         frame = self.prompt(client, PROMPT_ROAD, "the edges of the free road")
         self.assertEqual(game(frame)["phase"], ROAD_BUILDING)
         self.assertEqual(len(game(frame)["targets"]), len(free))
-        client.screenshot("keldar-route-diplomat-free-road")
-        client.click_at(*game(frame)["targets"][0])
+        # The edge is drawn as a ghost road of the seat's colour, bolder under the pointer.
+        x, y = game(frame)["targets"][0]
+        box = (x - 12, y - 12, 24, 24)
+        client.park()
+        resting = reddish(client.screenshot("keldar-route-diplomat-free-road"), box)
+        client.move(x, y)
+        hovered = reddish(client.screenshot("keldar-route-diplomat-free-road-hovered"), box)
+        self.assertGreater(hovered, resting + 40, (resting, hovered, box))
+        client.click_at(x, y)
         built = self.played(client, actions + 1)
         self.assertEqual((built["last"]["index"], built["last"]["player"]), (BUILD_ROAD, 0))
         self.assertEqual(total(built, "roads", [0]), total(before, "roads", [0]))
