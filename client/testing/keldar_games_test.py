@@ -7,7 +7,13 @@ autosaved (read back with pelmora-keldar-fixtures --state): the position it name
 pixel probes count, the strength line's cities and defence, and its tooltip, which carries the event
 die's line once the die was rolled and the robber's line only until the first attack. The track is
 photographed before the first roll (at y 8) and after it (at y 132), and so is every keldar dialog the
-humans answer."""
+humans answer.
+
+Beside them, games resumed from the fixtures in which seat 0 holds a progress card that is played on the
+board (the Diplomat on its own road, road building, Intrigue, the Smith, the Deserter), played by mouse to
+their end with the human playing its cards: each card's play shows in the game log. A human of the games
+above never holds such a card (it improves no city), so the fixtures give the cards that the seeds would
+not."""
 
 import os
 import re
