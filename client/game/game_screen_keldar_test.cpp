@@ -651,11 +651,14 @@ TEST_F(KeldarScreenTest, AToolMoveIntoAPhaseOfItsOwnOffersThatPhasesTargets) {
        12, Action(0, act::ChooseVertex{}).index()},
       {"a knight sent against the robber", kToolKnight, ProgressCard::Alchemist, Phase::Robber, 0, 4,
        Action(0, act::MoveRobber{}).index()},
+      {"a knight moved onto a weaker knight of another local seat", kToolMoveKnight, ProgressCard::Alchemist,
+       Phase::PlaceKnight, 1, 12, Action(0, act::ChooseVertex{}).index()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     GameState s = keldarMain();
     std::uint16_t pick = engine::kNoIndex;
+    std::uint16_t moving = engine::kNoIndex;  // the knight the move-knight tool carries
     if (c.card == ProgressCard::Diplomat) {
       const std::vector<std::uint16_t> path = engine::testing::walk(s, 3, 4);
       engine::testing::roadAlong(s, 0, path);
@@ -666,6 +669,15 @@ TEST_F(KeldarScreenTest, AToolMoveIntoAPhaseOfItsOwnOffersThatPhasesTargets) {
       engine::testing::roadAlong(s, 0, {path[0], path[1], path[2]});
       engine::testing::roadAlong(s, 1, {path[2], path[3], path[4]});
       engine::testing::putKnight(s, 1, path[2], 1, 1);
+      pick = path[2];
+    } else if (c.tool == kToolMoveKnight) {
+      // Seat 0's strong knight goes along its road onto seat 1's basic one, which must retreat.
+      const std::vector<std::uint16_t> path = engine::testing::walk(s, 3, 5);
+      engine::testing::roadAlong(s, 0, {path[0], path[1], path[2]});
+      engine::testing::roadAlong(s, 1, {path[2], path[3], path[4]});
+      engine::testing::putKnight(s, 0, path[0], 2, 1);
+      engine::testing::putKnight(s, 1, path[2], 1, 1);
+      moving = path[0];
       pick = path[2];
     } else {
       s.robberActive = 1;
@@ -683,6 +695,7 @@ TEST_F(KeldarScreenTest, AToolMoveIntoAPhaseOfItsOwnOffersThatPhasesTargets) {
       screen->playProgressCard(static_cast<std::uint8_t>(c.card));
     } else {
       screen->boardTool = c.tool;
+      screen->pendingPick = moving;
     }
     frame();
     ASSERT_EQ(screen->boardTool, c.tool);
