@@ -32,8 +32,8 @@ constexpr float kPulseLife = 0.45f;
 constexpr float kToastSeconds = 3.0f;
 constexpr float kPickHeight = 0.22f;
 
-// The dialogs that only the decision they ask for closes: neither Escape nor a lost turn's seat
-// leaves them half answered (the automatic dialogs close them when the screen can no longer act).
+// The dialogs that only the decision they ask for closes: Escape leaves them open, and the automatic
+// dialogs take them away as soon as the screen can no longer act for the seat that owes the decision.
 bool closedOnlyByDecision(std::int32_t dialog) {
   switch (dialog) {
     case kDialogDiscard:
