@@ -282,15 +282,21 @@ class KeldarGamesTest(unittest.TestCase):
         client.cleanup()
         return player.cards_played
 
-    def test_road_cards_played_in_whole_games(self):
-        for fixture, card in (("diplomat-own-road", "diplomat"), ("card-roads", "roads")):
-            with self.subTest(card=card):
-                self.card_game(fixture, card)
+    # One game a card, each within the time a screen test may take.
+    def test_diplomat_in_a_whole_game(self):
+        self.card_game("diplomat-own-road", "diplomat")
 
-    def test_knight_cards_played_in_whole_games(self):
-        for fixture, card in (("card-intrigue", "intrigue"), ("card-smith", "smith"), ("card-deserter", "deserter")):
-            with self.subTest(card=card):
-                self.card_game(fixture, card)
+    def test_road_building_in_a_whole_game(self):
+        self.card_game("card-roads", "roads")
+
+    def test_intrigue_in_a_whole_game(self):
+        self.card_game("card-intrigue", "intrigue")
+
+    def test_smith_in_a_whole_game(self):
+        self.card_game("card-smith", "smith")
+
+    def test_deserter_in_a_whole_game(self):
+        self.card_game("card-deserter", "deserter")
 
     def test_hot_seat_game_two_humans_two_medium_bots(self):
         seats = ["menu.seat_human", "menu.seat_human", "menu.seat_bot_medium", "menu.seat_bot_medium"]
