@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "hex_geometry.hpp"
+
 namespace pelmora::client {
 
 namespace {
@@ -15,80 +17,83 @@ constexpr std::uint16_t kNone = engine::kNoIndex;
 
 std::uint8_t targetKindOf(std::uint8_t kind) {
     switch (kind) {
-        case 4: case 14: return 1;                          // hex
-        case 1: case 2: case 9: case 10: case 11: case 12: case 13: case 15: return 2;  // vertex
-        case 3: case 5: case 6: case 7: case 8: case 16: return 3;  // edge
-        default: return 0;
+        case render::kPromptRobber: case render::kPromptCardHex: return geom::kPickHex;
+        case render::kPromptSettlement: case render::kPromptCity: case render::kPromptKnight: case render::kPromptKnightDestination: case render::kPromptWall:
+        case render::kPromptVertexChoice: case render::kPromptMetropolis: case render::kPromptCardVertex: return geom::kPickVertex;
+        case render::kPromptRoad: case render::kPromptShip: case render::kPromptRoadOrShip: case render::kPromptShipToMove: case render::kPromptShipDestination:
+        case render::kPromptCardEdge: return geom::kPickEdge;
+        default: return geom::kPickNone;
     }
 }
 
 bool carriesPending(std::uint8_t kind) {
-    return kind == 7 || kind == 8 || kind == 10 || kind == 14 || kind == 15 || kind == 16;
+    return kind == render::kPromptShipToMove || kind == render::kPromptShipDestination || kind == render::kPromptKnightDestination ||
+           kind == render::kPromptCardHex || kind == render::kPromptCardVertex || kind == render::kPromptCardEdge;
 }
 
 // The action's target under the prompt kind, kNone when the action gives none.
 std::uint16_t targetOf(const engine::Action& action, std::uint8_t kind, std::int16_t pending) {
     const std::uint16_t first = pendingPickOf(pending);
     switch (kind) {
-        case 1:
+        case render::kPromptSettlement:
             if (auto* a = action.as<act::BuildSettlement>()) return a->vertex;
             return kNone;
-        case 2:
+        case render::kPromptCity:
             if (auto* a = action.as<act::BuildCity>()) return a->vertex;
             return kNone;
-        case 3:
+        case render::kPromptRoad:
             if (auto* a = action.as<act::BuildRoad>()) return a->edge;
             if (auto* a = action.as<act::RepairRoad>()) return a->edge;
             return kNone;
-        case 4:
+        case render::kPromptRobber:
             if (auto* a = action.as<act::MoveRobber>()) return a->hex;
             return kNone;
-        case 5:
+        case render::kPromptShip:
             if (auto* a = action.as<act::BuildShip>()) return a->edge;
             return kNone;
-        case 6:
+        case render::kPromptRoadOrShip:
             if (auto* a = action.as<act::BuildRoad>()) return a->edge;
             if (auto* a = action.as<act::BuildShip>()) return a->edge;
             return kNone;
-        case 7:
+        case render::kPromptShipToMove:
             if (auto* a = action.as<act::MoveShip>()) return a->from;
             return kNone;
-        case 8:
+        case render::kPromptShipDestination:
             if (auto* a = action.as<act::MoveShip>(); a && a->from == first) return a->to;
             return kNone;
-        case 9:
+        case render::kPromptKnight:
             if (auto* a = action.as<act::BuildKnight>()) return a->vertex;
             if (auto* a = action.as<act::ActivateKnight>()) return a->vertex;
             if (auto* a = action.as<act::PromoteKnight>()) return a->vertex;
             if (auto* a = action.as<act::ChaseRobber>()) return a->vertex;
             if (auto* a = action.as<act::MoveKnight>()) return a->from;
             return kNone;
-        case 10:
+        case render::kPromptKnightDestination:
             if (auto* a = action.as<act::MoveKnight>(); a && a->from == first) return a->to;
             return kNone;
-        case 11:
+        case render::kPromptWall:
             if (auto* a = action.as<act::BuildCityWall>()) return a->vertex;
             return kNone;
-        case 12:
+        case render::kPromptVertexChoice:
             if (auto* a = action.as<act::ChooseVertex>()) return a->vertex;
             return kNone;
-        case 13:
+        case render::kPromptMetropolis:
             if (auto* a = action.as<act::ImproveCity>()) return a->metropolisVertex;
             return kNone;
-        case 14:
+        case render::kPromptCardHex:
             if (auto* a = action.as<act::PlayProgressCard>()) {
                 if (pending < 0) return a->hex;
                 return a->hex == first ? a->secondHex : kNone;
             }
             return kNone;
-        case 15:
+        case render::kPromptCardVertex:
             if (auto* a = action.as<act::PlayProgressCard>()) {
                 if (pending < 0) return a->vertex;
                 if (a->vertex != first) return kNone;
                 return a->secondVertex != kNone ? a->secondVertex : a->vertex;
             }
             return kNone;
-        case 16:
+        case render::kPromptCardEdge:
             if (auto* a = action.as<act::PlayProgressCard>()) return a->edge;
             return kNone;
         default:
@@ -97,9 +102,10 @@ std::uint16_t targetOf(const engine::Action& action, std::uint8_t kind, std::int
 }
 
 std::uint8_t progressPromptKind(ProgressCard card) {
-    if (card == ProgressCard::Inventor || card == ProgressCard::Bishop || card == ProgressCard::Merchant) return 14;
-    if (card == ProgressCard::Diplomat) return 16;
-    return 15;
+    if (card == ProgressCard::Inventor || card == ProgressCard::Bishop || card == ProgressCard::Merchant)
+        return render::kPromptCardHex;
+    if (card == ProgressCard::Diplomat) return render::kPromptCardEdge;
+    return render::kPromptCardVertex;
 }
 
 }  // namespace
@@ -113,10 +119,10 @@ std::uint16_t pendingPickOf(std::int16_t pending) {
 }
 
 bool BoardPrompt::storesPick() const {
-    if (kind == 7) return true;
+    if (kind == render::kPromptShipToMove) return true;
     if (pending != -1) return false;
-    return (kind == 14 && card == static_cast<std::uint8_t>(ProgressCard::Inventor)) ||
-           (kind == 15 && card == static_cast<std::uint8_t>(ProgressCard::Smith));
+    return (kind == render::kPromptCardHex && card == static_cast<std::uint8_t>(ProgressCard::Inventor)) ||
+           (kind == render::kPromptCardVertex && card == static_cast<std::uint8_t>(ProgressCard::Smith));
 }
 
 BoardPrompt makeBoardPrompt(const engine::GameState& state, std::uint8_t tool, std::span<const engine::Action> actions,
@@ -125,25 +131,25 @@ BoardPrompt makeBoardPrompt(const engine::GameState& state, std::uint8_t tool, s
     BoardPrompt prompt;
     const bool sea = state.config.usesSeaRules();
     switch (state.phase) {
-        case Phase::SetupSettlement: prompt.kind = 1; break;
+        case Phase::SetupSettlement: prompt.kind = render::kPromptSettlement; break;
         case Phase::SetupRoad:
-        case Phase::RoadBuilding: prompt.kind = sea ? 6 : 3; break;
-        case Phase::Robber: prompt.kind = 4; break;
+        case Phase::RoadBuilding: prompt.kind = sea ? render::kPromptRoadOrShip : render::kPromptRoad; break;
+        case Phase::Robber: prompt.kind = render::kPromptRobber; break;
         case Phase::LoseCity:
         case Phase::RemoveKnight:
-        case Phase::PlaceKnight: prompt.kind = 12; break;
+        case Phase::PlaceKnight: prompt.kind = render::kPromptVertexChoice; break;
         case Phase::Main:
         case Phase::SpecialBuild:
             switch (tool) {
-                case kToolRoad: prompt.kind = 3; break;
-                case kToolSettlement: prompt.kind = 1; break;
-                case kToolCity: prompt.kind = 2; break;
-                case kToolShip: prompt.kind = 5; break;
-                case kToolMoveShip: prompt.kind = pending >= 0 ? 8 : 7; break;
-                case kToolKnight: prompt.kind = 9; break;
-                case kToolMoveKnight: prompt.kind = 10; break;
-                case kToolWall: prompt.kind = 11; break;
-                case kToolMetropolis: prompt.kind = 13; break;
+                case kToolRoad: prompt.kind = render::kPromptRoad; break;
+                case kToolSettlement: prompt.kind = render::kPromptSettlement; break;
+                case kToolCity: prompt.kind = render::kPromptCity; break;
+                case kToolShip: prompt.kind = render::kPromptShip; break;
+                case kToolMoveShip: prompt.kind = pending >= 0 ? render::kPromptShipDestination : render::kPromptShipToMove; break;
+                case kToolKnight: prompt.kind = render::kPromptKnight; break;
+                case kToolMoveKnight: prompt.kind = render::kPromptKnightDestination; break;
+                case kToolWall: prompt.kind = render::kPromptWall; break;
+                case kToolMetropolis: prompt.kind = render::kPromptMetropolis; break;
                 case kToolProgressCard: {
                     ProgressCard card = ProgressCard::Alchemist;
                     for (const engine::Action& action : actions) {
@@ -163,7 +169,7 @@ BoardPrompt makeBoardPrompt(const engine::GameState& state, std::uint8_t tool, s
     }
     prompt.targetKind = targetKindOf(prompt.kind);
     prompt.pending = carriesPending(prompt.kind) ? pending : std::int16_t{-1};
-    if (prompt.kind == 0) return prompt;
+    if (prompt.kind == render::kPromptNone) return prompt;
     for (const engine::Action& action : actions) {
         const std::uint16_t target = targetOf(action, prompt.kind, prompt.pending);
         if (target == kNone) continue;

@@ -7,17 +7,18 @@
 #include <span>
 #include <vector>
 
+#include "client/render/board_prompt_kind.hpp"
 #include "engine/action.hpp"
 #include "engine/state.hpp"
 
 namespace pelmora::client {
 
 struct BoardPrompt {
-    std::uint8_t kind = 0;        // 0 nothing to pick, 1..16
+    std::uint8_t kind = render::kPromptNone;  // a render::PromptKind
     std::uint8_t targetKind = 0;  // 0 none, 1 hex, 2 vertex, 3 edge
     std::vector<std::uint16_t> targets;  // each once, in the order the actions first name them
     std::int16_t pending = -1;    // first pick of a two-pick move
-    std::uint8_t card = 0;        // ProgressCard of kinds 14..16
+    std::uint8_t card = 0;        // ProgressCard of the card prompts
 
     // A click only stores the picked index as the pending pick (the first step of a two-pick move).
     bool storesPick() const;

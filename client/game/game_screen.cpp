@@ -32,6 +32,23 @@ constexpr float kPulseLife = 0.45f;
 constexpr float kToastSeconds = 3.0f;
 constexpr float kPickHeight = 0.22f;
 
+// The dialogs that only the decision they ask for closes: Escape leaves them open, and the automatic
+// dialogs take them away as soon as the screen can no longer act for the seat that owes the decision.
+bool closedOnlyByDecision(std::int32_t dialog) {
+  switch (dialog) {
+    case kDialogDiscard:
+    case kDialogTradeResponse:
+    case kDialogGold:
+    case kDialogProgressDeck:
+    case kDialogProgressPick:
+    case kDialogGiveCards:
+    case kDialogHarbor:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 std::string quickMessageKey(std::int32_t code) { return "emote." + std::to_string(code); }
@@ -311,13 +328,16 @@ void GameScreen::stepPulses(float dt) {
   std::erase_if(pulses, [](const ScreenPulse& p) { return p.age >= kPulseLife; });
 }
 
-void GameScreen::paceBots(float dt) {
+bool GameScreen::waitsForBots() const {
   // A local player's open offer leaves that player acting while bots owe their answers: the bot that the
   // session names is stepped then too, or the offer would never be answered.
   const bool botAnswers = replay == nullptr && state().phase == Phase::Main && !state().offers.empty() &&
                           session->isBotSeat(session->currentPlayer());
-  if (state().phase == Phase::GameOver || !(session->isBotSeat(actingSeat) || botAnswers) || dialog == kDialogPause)
-    return;
+  return state().phase != Phase::GameOver && (session->isBotSeat(actingSeat) || botAnswers);
+}
+
+void GameScreen::paceBots(float dt) {
+  if (!waitsForBots() || dialog == kDialogPause) return;
   botTimer += dt;
   const float delay = app.options.botDelay;
   bool due = false;
@@ -340,7 +360,7 @@ void GameScreen::automaticDialogs() {
     if (dialog == n) dialog = kDialogNone;
   };
   if (!canAct()) {
-    for (std::int32_t n : {1, 8, 10, 14, 15, 16, 17}) closeIf(n);
+    if (closedOnlyByDecision(dialog)) dialog = kDialogNone;
     return;
   }
   if ((st.config.keldar != 0 || st.config.eventCards != 0) && syncKeldarDialogs()) return;
@@ -413,8 +433,8 @@ void GameScreen::handleKeys() {
       chatOpen = false;
     } else if (dialog == kDialogNone) {
       openDialog(kDialogPause);
-    } else if (dialog == 1 || dialog == 8 || dialog == 10 || (dialog >= 14 && dialog <= 17)) {
-      // closed only by their decisions
+    } else if (closedOnlyByDecision(dialog)) {
+      // left to its decision
     } else {
       dialog = kDialogNone;
     }
@@ -443,6 +463,23 @@ void GameScreen::handleKeys() {
 
 void GameScreen::updatePrompt() {
   const GameState& st = state();
+  // A tool is chosen for one seat's moves in one phase. A move that leads into a phase of its own (a
+  // card's free road, a displaced knight, the robber after a chase) or hands the decision to another
+  // seat puts it down, so that the new phase offers its own targets as if the seat had just arrived.
+  if (boardTool != kToolNone && (st.phase != toolPhase_ || actingSeat != toolSeat_)) boardTool = kToolNone;
+  toolPhase_ = st.phase;
+  toolSeat_ = actingSeat;
+  buildPrompt();
+  // A tool with nothing left to pick is put down too, in every phase: a prompt filtered through it would
+  // offer nothing while the phase's own actions wait.
+  if (boardTool != kToolNone && prompt.targets.empty()) {
+    boardTool = kToolNone;
+    buildPrompt();
+  }
+}
+
+void GameScreen::buildPrompt() {
+  const GameState& st = state();
   if (boardTool != kToolMoveShip && boardTool != kToolMoveKnight && boardTool != kToolProgressCard)
     pendingPick = engine::kNoIndex;
   toolActions = legalActions;
@@ -463,9 +500,6 @@ void GameScreen::updatePrompt() {
     pendingPick = engine::kNoIndex;
     prompt = makeBoardPrompt(st, boardTool, toolActions, -1);
   }
-  if ((st.phase == Phase::Main || st.phase == Phase::SpecialBuild) && boardTool != kToolNone &&
-      prompt.targets.empty())
-    boardTool = kToolNone;
 }
 
 void GameScreen::updateBoardInput(float dt) {
@@ -496,7 +530,7 @@ void GameScreen::updateBoardInput(float dt) {
     return;
   }
   std::vector<Action> candidates = actionsForTarget(toolActions, prompt, hoverTarget);
-  if (prompt.kind == 9) {
+  if (prompt.kind == render::kPromptKnight) {
     std::vector<Action> ordered;
     std::optional<Action> firstMove;
     for (const Action& a : candidates) {
@@ -512,7 +546,7 @@ void GameScreen::updateBoardInput(float dt) {
   if (candidates.size() == 1) {
     // A knight picked with the knight tool: its destinations follow. A destination picked with the
     // move-knight tool is the move itself.
-    if (prompt.kind == 9 && candidates.front().is<act::MoveKnight>()) {
+    if (prompt.kind == render::kPromptKnight && candidates.front().is<act::MoveKnight>()) {
       boardTool = kToolMoveKnight;
       pendingPick = hoverTarget;
       return;

@@ -264,6 +264,8 @@ class GameScreen {
   void automaticDialogs();
   void handleKeys();
   void updatePrompt();
+  void buildPrompt();
+  bool waitsForBots() const;
   void updateBoardInput(float dt);
   void prepareBoardImage();
   void drawBoardScene(int width, int height);
@@ -274,6 +276,9 @@ class GameScreen {
   int boardTargetWidth_ = 0;
   int boardTargetHeight_ = 0;
   bool offersEnded_ = false;  // a submission ended the open-offers panel's drawing this frame
+  // The phase and acting seat the board tool was last shown in: a tool does not outlive either.
+  engine::Phase toolPhase_ = engine::Phase::SetupSettlement;
+  std::uint8_t toolSeat_ = engine::kNoSeat;
 };
 
 }  // namespace pelmora::client

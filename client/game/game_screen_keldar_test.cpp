@@ -631,5 +631,133 @@ TEST_F(KeldarScreenTest, ImprovementWithOnlyMetropolisFormsArmsTheMetropolisPick
   EXPECT_EQ(screen->boardTool, kToolNone);
 }
 
+// Moves made with a board tool that lead into a phase of their own, or hand the decision to another
+// seat: the tool is put down and the new phase's own targets are offered at once, without a key, as if
+// the seat had just arrived there; a click on one of them is that phase's move.
+TEST_F(KeldarScreenTest, AToolMoveIntoAPhaseOfItsOwnOffersThatPhasesTargets) {
+  struct Case {
+    const char* what;
+    std::uint8_t tool;
+    ProgressCard card;     // with the progress tool
+    Phase next;            // the phase the tool's move leads to
+    std::uint8_t seat;     // the seat that acts there
+    std::uint8_t kind;     // the prompt it offers
+    std::size_t alternative;  // the legal actions whose targets it offers
+  };
+  const Case cases[] = {
+      {"diplomat on its own road", kToolProgressCard, ProgressCard::Diplomat, Phase::RoadBuilding, 0, 3,
+       Action(0, act::BuildRoad{}).index()},
+      {"intrigue on a knight of another local seat", kToolProgressCard, ProgressCard::Intrigue, Phase::PlaceKnight, 1,
+       12, Action(0, act::ChooseVertex{}).index()},
+      {"a knight sent against the robber", kToolKnight, ProgressCard::Alchemist, Phase::Robber, 0, 4,
+       Action(0, act::MoveRobber{}).index()},
+      {"a knight moved onto a weaker knight of another local seat", kToolMoveKnight, ProgressCard::Alchemist,
+       Phase::PlaceKnight, 1, 12, Action(0, act::ChooseVertex{}).index()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameState s = keldarMain();
+    std::uint16_t pick = engine::kNoIndex;
+    std::uint16_t moving = engine::kNoIndex;  // the knight the move-knight tool carries
+    if (c.card == ProgressCard::Diplomat) {
+      const std::vector<std::uint16_t> path = engine::testing::walk(s, 3, 4);
+      engine::testing::roadAlong(s, 0, path);
+      pick = engine::testing::edgeBetween(s, path[2], path[3]);  // the road's open end
+    } else if (c.card == ProgressCard::Intrigue) {
+      // Seat 1's knight stands at the end of seat 0's road, with seat 1's own road behind it to retreat on.
+      const std::vector<std::uint16_t> path = engine::testing::walk(s, 3, 5);
+      engine::testing::roadAlong(s, 0, {path[0], path[1], path[2]});
+      engine::testing::roadAlong(s, 1, {path[2], path[3], path[4]});
+      engine::testing::putKnight(s, 1, path[2], 1, 1);
+      pick = path[2];
+    } else if (c.tool == kToolMoveKnight) {
+      // Seat 0's strong knight goes along its road onto seat 1's basic one, which must retreat.
+      const std::vector<std::uint16_t> path = engine::testing::walk(s, 3, 5);
+      engine::testing::roadAlong(s, 0, {path[0], path[1], path[2]});
+      engine::testing::roadAlong(s, 1, {path[2], path[3], path[4]});
+      engine::testing::putKnight(s, 0, path[0], 2, 1);
+      engine::testing::putKnight(s, 1, path[2], 1, 1);
+      moving = path[0];
+      pick = path[2];
+    } else {
+      s.robberActive = 1;
+      const std::uint16_t corner = s.board->hexVertices[s.robberHex][0];
+      const std::vector<std::uint16_t> path = engine::testing::walk(s, corner, 3);
+      engine::testing::roadAlong(s, 0, path);
+      engine::testing::putKnight(s, 0, corner, 1, 1);  // active, not activated this turn
+      pick = corner;
+    }
+    if (c.tool == kToolProgressCard) s.players[0].progressCards[static_cast<std::size_t>(c.card)] = 1;
+    StateSession& session = open(s);
+    session.local = {0, 1};  // hot seat: the displaced knight's owner is at this screen too
+    frame();
+    if (c.tool == kToolProgressCard) {
+      screen->playProgressCard(static_cast<std::uint8_t>(c.card));
+    } else {
+      screen->boardTool = c.tool;
+      screen->pendingPick = moving;
+    }
+    frame();
+    ASSERT_EQ(screen->boardTool, c.tool);
+    ASSERT_NE(std::find(screen->prompt.targets.begin(), screen->prompt.targets.end(), pick),
+              screen->prompt.targets.end());
+    const engine::Board& board = *session.state().board;
+    auto onScreen = [&](std::uint8_t targetKind, std::uint16_t index) {
+      Vector2 plane{};
+      if (targetKind == geom::kPickHex) plane = geom::hexPosition(board, index);
+      else if (targetKind == geom::kPickVertex) plane = geom::vertexPosition(board, index);
+      else plane = geom::edgeMidpoint(board, index);
+      return GetWorldToScreen({plane.x, 0.22f, plane.y}, screen->camera.camera);
+    };
+    clickAt(onScreen(screen->prompt.targetKind, pick));
+    frame();  // the release is read in this frame's update
+    if (screen->dialog == kDialogChoice) {  // the knight may also be moved or promoted there
+      frame();
+      clickButton("knight.chase");
+      frame();
+    }
+    ASSERT_EQ(session.submitted.size(), 1u);
+    ASSERT_EQ(session.game.phase, c.next);
+    frame();
+    EXPECT_EQ(screen->actingSeat, c.seat);
+    EXPECT_EQ(screen->boardTool, kToolNone);
+    EXPECT_EQ(screen->dialog, kDialogNone);
+    ASSERT_EQ(screen->prompt.kind, c.kind);
+    std::vector<std::uint16_t> expected;
+    for (const Action& a : session.game.legalActions(c.seat)) {
+      if (a.index() != c.alternative) continue;
+      std::uint16_t target = engine::kNoIndex;
+      if (const auto* road = a.as<act::BuildRoad>()) target = road->edge;
+      if (const auto* choose = a.as<act::ChooseVertex>()) target = choose->vertex;
+      if (const auto* robber = a.as<act::MoveRobber>()) target = robber->hex;
+      if (std::find(expected.begin(), expected.end(), target) == expected.end()) expected.push_back(target);
+    }
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(screen->prompt.targets, expected);
+    // The new phase's move by one click on its first target (a robber hex with several victims asks which).
+    clickAt(onScreen(screen->prompt.targetKind, screen->prompt.targets.front()));
+    frame();
+    if (screen->dialog == kDialogChoice) {
+      frame();
+      const Rectangle panel = lastPanel();
+      for (const ui::ProbeItem& item : items) {
+        if (item.kind != "button" || !item.enabled || item.rect.y < panel.y) continue;
+        clickAt({item.rect.x + item.rect.width / 2, item.rect.y + item.rect.height / 2});
+        frame();
+        break;
+      }
+    }
+    ASSERT_EQ(session.submitted.size(), 2u);
+    EXPECT_EQ(session.submitted[1].index(), c.alternative);
+    EXPECT_EQ(session.submitted[1].player, c.seat);
+    frame();
+    frame();
+    // Back in the main phase nothing of the tool is left armed.
+    EXPECT_EQ(session.game.phase, Phase::Main);
+    EXPECT_EQ(screen->boardTool, kToolNone);
+    EXPECT_EQ(screen->prompt.kind, 0);
+  }
+}
+
 }  // namespace
 }  // namespace pelmora::client

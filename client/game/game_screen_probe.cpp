@@ -71,6 +71,18 @@ std::string GameScreen::probeJson() const {
   out += st.phase == engine::Phase::GameOver ? "true" : "false";
   out += ", \"replay\": ";
   out += replay != nullptr ? std::to_string(replay->position()) : std::string("-1");
+  // What a driver needs to tell a seat that has to wait from one that is stuck: the alternatives among
+  // the legal actions (each once, in alternative order) and whether bots are being stepped for it.
+  out += ", \"legal\": [";
+  bool any = false;
+  for (std::size_t alternative = 0; alternative < engine::kActionAlternatives; ++alternative) {
+    if (!hasLegal(alternative)) continue;
+    if (any) out += ", ";
+    any = true;
+    out += std::to_string(alternative);
+  }
+  out += "], \"botWait\": ";
+  out += waitsForBots() ? "true" : "false";
   out += "}";
   return out;
 }

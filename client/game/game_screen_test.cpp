@@ -196,28 +196,6 @@ TEST(GameScreenTexts, ReplaySpeedAndSeekTargets) {
   EXPECT_EQ(replaySeekTarget(7, std::nanf("")), 0u);
 }
 
-TEST_F(GameScreenTest, EscapeClosesTheTopmostThingInOrder) {
-  ScriptedSession& s = open(seatsOf({0, 0}));
-  playSetupHumans(s);
-  frame();
-  ASSERT_EQ(s.state().phase, Phase::PreRoll);
-  screen->rulesOpen = true;
-  screen->boardTool = kToolRoad;
-  tap(KEY_ESCAPE);
-  EXPECT_FALSE(screen->rulesOpen);
-  EXPECT_EQ(screen->boardTool, kToolRoad);
-  tap(KEY_ESCAPE);
-  EXPECT_EQ(screen->boardTool, kToolNone);
-  tap(KEY_ESCAPE);
-  EXPECT_EQ(screen->dialog, kDialogPause);
-  tap(KEY_ESCAPE);
-  EXPECT_EQ(screen->dialog, kDialogNone);
-  // The bank dialog closes; the discard dialog stays (see the hot-seat test).
-  screen->dialog = kDialogBank;
-  tap(KEY_ESCAPE);
-  EXPECT_EQ(screen->dialog, kDialogNone);
-}
-
 TEST_F(GameScreenTest, RollAndEndTurnKeysAreGated) {
   ScriptedSession& s = open(seatsOf({0, 0}));
   playSetupHumans(s);
@@ -658,6 +636,28 @@ class GameScreenDialogs : public GameScreenTest {
     return s;
   }
 };
+
+// In the main phase, where the road tool has its edges: a tool with nothing to pick is put down by
+// itself, so the order is shown where a tool stays armed.
+TEST_F(GameScreenDialogs, EscapeClosesTheTopmostThingInOrder) {
+  ScriptedSession& s = mainPhase(seatsOf({0, 0}), 4);
+  ASSERT_EQ(s.state().phase, Phase::Main);
+  screen->rulesOpen = true;
+  screen->boardTool = kToolRoad;
+  tap(KEY_ESCAPE);
+  EXPECT_FALSE(screen->rulesOpen);
+  EXPECT_EQ(screen->boardTool, kToolRoad);
+  tap(KEY_ESCAPE);
+  EXPECT_EQ(screen->boardTool, kToolNone);
+  tap(KEY_ESCAPE);
+  EXPECT_EQ(screen->dialog, kDialogPause);
+  tap(KEY_ESCAPE);
+  EXPECT_EQ(screen->dialog, kDialogNone);
+  // The bank dialog closes; the discard dialog stays (see the hot-seat test).
+  screen->dialog = kDialogBank;
+  tap(KEY_ESCAPE);
+  EXPECT_EQ(screen->dialog, kDialogNone);
+}
 
 TEST_F(GameScreenDialogs, BankExchangeStaysOpenAndTradesAgain) {
   ScriptedSession& s = mainPhase(seatsOf({0, 0}), 4);

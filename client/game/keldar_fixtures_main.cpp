@@ -8,7 +8,8 @@
 //
 // pelmora-keldar-fixtures --state FILE [N]: prints, as one JSON object, the state of the game a save file
 // holds after its first N actions (all of them without N): the phase, the seat to act, the last action
-// played, the robber, the barbarians, the hex numbers and each seat's pieces and cards. The screen tests
+// played, the robber, the barbarians, the seat to act's board moves, the hex numbers and each seat's
+// pieces and cards. The screen tests
 // read with it what a route played by mouse did to the game the client autosaved.
 #include <cstdio>
 #include <cstdlib>
@@ -146,6 +147,17 @@ std::vector<Situation> situations() {
   add("lose-city", [](const GameState& st, const std::vector<Action>&) {
     return st.phase == Phase::LoseCity && st.owesDecision(0);
   });
+  // The Diplomat can take back one of seat 0's own roads, which gives it a free road to build at once.
+  add("diplomat-own-road", [](const GameState& st, const std::vector<Action>& legal) {
+    if (st.phase != Phase::Main || st.currentPlayer != 0) return false;
+    for (const Action& a : legal) {
+      const auto* play = a.as<act::PlayProgressCard>();
+      if (play == nullptr || play->card != ProgressCard::Diplomat || st.edgeOwner[play->edge] != 0) continue;
+      GameState after = st;
+      if (after.apply(a) && after.phase == Phase::RoadBuilding) return true;
+    }
+    return false;
+  });
   add("harbor-six", [](const GameState& st, const std::vector<Action>&) {
     return st.phase == Phase::Harbor && st.currentPlayer == 0;
   }, true, false, 6);
@@ -251,8 +263,9 @@ std::string stateJson(const GameState& st, const client::SaveRecord& record, std
     if (const auto* choose = last.as<act::ChooseVertex>()) out += ", \"vertex\": " + std::to_string(choose->vertex);
     out += "}";
   }
-  // The seat to act's legal knight moves and vertex choices, as [alternative, vertex, destination], in the
-  // order of the legal list (the order in which the board offers their corners).
+  // The seat to act's legal knight moves and vertex choices, as [alternative, vertex, destination], and its
+  // roads and Diplomat plays, as [alternative, edge, the edge's owner], in the order of the legal list (the
+  // order in which the board offers their corners and edges).
   out += ", \"legal\": [";
   bool first = true;
   auto entry = [&](std::size_t index, std::uint16_t vertex, std::uint16_t to) {
@@ -267,6 +280,9 @@ std::string stateJson(const GameState& st, const client::SaveRecord& record, std
       else if (const auto* k = a.as<act::MoveKnight>()) entry(a.index(), k->from, k->to);
       else if (const auto* k = a.as<act::ChaseRobber>()) entry(a.index(), k->vertex, engine::kNoIndex);
       else if (const auto* k = a.as<act::ChooseVertex>()) entry(a.index(), k->vertex, engine::kNoIndex);
+      else if (const auto* road = a.as<act::BuildRoad>()) entry(a.index(), road->edge, st.edgeOwner[road->edge]);
+      else if (const auto* play = a.as<act::PlayProgressCard>(); play && play->card == ProgressCard::Diplomat)
+        entry(a.index(), play->edge, st.edgeOwner[play->edge]);
     }
   out += "]";
   out += ", \"numbers\": [";

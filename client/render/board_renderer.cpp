@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "board_prompt_kind.hpp"
 #include "board_shader.hpp"
 #include "hex_geometry.hpp"
 #include "client/ui/ui.hpp"
@@ -412,27 +413,27 @@ void BoardRenderer::drawPromptTargets(const GameState& state, const BoardPrompt&
   for (std::uint16_t t : prompt.targets) {
     const bool h = hovered >= 0 && t == static_cast<std::uint16_t>(hovered);
     switch (prompt.targetKind) {
-      case 1: {
+      case geom::kPickHex: {
         if (t >= board.hexes.size()) break;
         Vector2 p = geom::hexPosition(board, t);
         drawModelAt(models->ring, {p.x, 0.225f, p.y}, 0.0f, 1.0f, h ? withAlpha(local, 170) : rgba(0xffffff, 70));
         break;
       }
-      case 2: {
+      case geom::kPickVertex: {
         if (t >= board.vertices.size()) break;
         Vector2 p = geom::vertexPosition(board, t);
         if (h)
           drawModelAt(models->marker, {p.x, 0.23f, p.y}, 0.0f, 1.5f, local);
         else
           drawModelAt(models->marker, {p.x, 0.23f, p.y}, 0.0f, 1.0f, rgba(0xffffff, 170));
-        if (h && (prompt.kind == 1 || prompt.kind == 2))
-          drawBuilding(prompt.kind == 2 ? 2 : 1, {p.x, 0.26f, p.y}, withAlpha(local, 200));
+        if (h && (prompt.kind == kPromptSettlement || prompt.kind == kPromptCity))
+          drawBuilding(prompt.kind == kPromptCity ? 2 : 1, {p.x, 0.26f, p.y}, withAlpha(local, 200));
         break;
       }
-      case 3: {
+      case geom::kPickEdge: {
         if (t >= board.edges.size()) break;
-        if (prompt.kind == 5 || prompt.kind == 7 || prompt.kind == 8 ||
-            (prompt.kind == 6 && !board.edges[t].touchesLand))
+        if (prompt.kind == kPromptShip || prompt.kind == kPromptShipToMove || prompt.kind == kPromptShipDestination ||
+            (prompt.kind == kPromptRoadOrShip && !board.edges[t].touchesLand))
           ghostShip(t, h);
         else
           ghostRoad(t, h);

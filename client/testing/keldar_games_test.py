@@ -7,7 +7,13 @@ autosaved (read back with pelmora-keldar-fixtures --state): the position it name
 pixel probes count, the strength line's cities and defence, and its tooltip, which carries the event
 die's line once the die was rolled and the robber's line only until the first attack. The track is
 photographed before the first roll (at y 8) and after it (at y 132), and so is every keldar dialog the
-humans answer."""
+humans answer.
+
+Beside them, games resumed from the fixtures in which seat 0 holds a progress card that is played on the
+board (the Diplomat on its own road, road building, Intrigue, the Smith, the Deserter), played by mouse to
+their end with the human playing its cards: each card's play shows in the game log. A human of the games
+above never holds such a card (it improves no city), so the fixtures give the cards that the seeds would
+not."""
 
 import os
 import re
@@ -15,7 +21,7 @@ import subprocess
 import time
 import unittest
 
-from keldar_player import KeldarMousePlayer, english, fixture_state
+from keldar_player import KeldarMousePlayer, english, fixture_state, fixtures_program
 from pelmora_player import attach, game
 from pelmora_ui import Client, save_info
 
@@ -233,6 +239,64 @@ class KeldarGamesTest(unittest.TestCase):
         self.assertGreaterEqual(player.rolls, humans)
         print("%s: %d clicks, %d rolls by the humans, %d track checks, keldar dialogs %s, %.0f s of play" % (
             name, player.clicks, player.rolls, self.checks, player.answered, elapsed))
+
+    # ---- the progress cards that are played on the board, in whole games ----
+
+    def card_game(self, fixture, card):
+        """The fixture's game (seat 0 holding the card, bots on the other seats) resumed from the saves page
+        and played by mouse to its end, the human playing its progress cards as it gets the chance, this
+        card first. The card's play and its board picks happen on the way; the game must reach its end."""
+        client = attach(Client("cards-" + fixture, args=["--bot-delay", "0.02"], settings={"language": "en"}))
+        self.addCleanup(client.cleanup)
+        saves = client.data_path("saves")
+        os.makedirs(saves, exist_ok=True)
+        made = subprocess.run([fixtures_program(), saves, fixture], check=True, stdout=subprocess.PIPE).stdout.decode()
+        self.assertIn(fixture + ": ", made)
+        client.start()
+        client.click_key("menu.saves")
+        client.wait(lambda f: f.screen == "menu" and f.mode == 2, "the saves page")
+        client.click_key("saves.resume")
+        client.wait(lambda f: game(f) is not None, "the game screen")
+        name = self.text["progress." + card]
+        player = KeldarMousePlayer(client, play_cards=True, prefer=[name])
+        logged = set()
+        played_key = "log.devcard_played"
+
+        def watch(frame):
+            for label in frame.find(key=played_key, kind="label"):
+                logged.add(label.text)
+
+        client.probe.on_frame.append(watch)
+        started = time.monotonic()
+        frame = player.play(timeout=600)
+        elapsed = time.monotonic() - started
+        self.assertTrue(game(frame)["over"])
+        self.assertIn(name, player.cards_played)
+        line = self.text[played_key].replace("{0}", "Player").replace("{1}", name)
+        self.assertIn(line, logged)
+        replays = client.data_path("replays")
+        client._wait_until(lambda: os.path.isdir(replays) and os.listdir(replays), "the replay of the game")
+        self.assertEqual(fixture_state(os.path.join(replays, os.listdir(replays)[0]))["phase"], GAME_OVER)
+        client.screenshot("keldar-cards-%s-game-over" % card)
+        print("%s: cards played %s, %d clicks, %.0f s of play" % (fixture, player.cards_played, player.clicks, elapsed))
+        client.cleanup()
+        return player.cards_played
+
+    # One game a card, each within the time a screen test may take.
+    def test_diplomat_in_a_whole_game(self):
+        self.card_game("diplomat-own-road", "diplomat")
+
+    def test_road_building_in_a_whole_game(self):
+        self.card_game("card-roads", "roads")
+
+    def test_intrigue_in_a_whole_game(self):
+        self.card_game("card-intrigue", "intrigue")
+
+    def test_smith_in_a_whole_game(self):
+        self.card_game("card-smith", "smith")
+
+    def test_deserter_in_a_whole_game(self):
+        self.card_game("card-deserter", "deserter")
 
     def test_hot_seat_game_two_humans_two_medium_bots(self):
         seats = ["menu.seat_human", "menu.seat_human", "menu.seat_bot_medium", "menu.seat_bot_medium"]

@@ -1,8 +1,11 @@
 """The mouse player of pelmora_player, taught the keldar decisions that come to a seat without its asking:
 the defender's reward (the first deck that can be drawn from), a progress card to give up or to steal (the
 first one listed), the cards owed after a wedding, the harbour or an event (commodities first, chosen one
-at a time until the count line is met) and the harbour exchange (ended at once). It takes nothing on
-itself beyond that: its own turns are still a roll and the end of the turn.
+at a time until the count line is met) and the harbour exchange (ended at once). Unless it is asked to play
+its progress cards, it takes nothing on itself beyond that: its own turns are a roll and the end of the
+turn. With play_cards, once a main turn it opens its progress cards and plays the first one that can be
+played (the cards of `prefer` first), answers the card's own choice dialog with its first entry, and
+clicks the targets the board then offers as it clicks any others.
 
 Beside it, what the keldar screen tests share: the English texts and the state of a save file as the
 fixtures program prints it."""
@@ -12,8 +15,11 @@ import os
 import re
 import subprocess
 
-from pelmora_player import MousePlayer, game
+from pelmora_player import MousePlayer, action_button, game
 
+PHASE_MAIN = 5
+DIALOG_PROGRESS_HAND = 12
+DIALOG_PROGRESS_CARD = 13
 DIALOG_PROGRESS_DECK = 14
 DIALOG_PROGRESS_PICK = 15
 DIALOG_GIVE_CARDS = 16
@@ -58,13 +64,57 @@ def numbers(text):
 
 class KeldarMousePlayer(MousePlayer):
 
-    def __init__(self, client, **kwargs):
+    def __init__(self, client, play_cards=False, prefer=(), **kwargs):
         super().__init__(client, **kwargs)
         self.answered = {}  # dialog -> how many times it was answered
         self.on_dialog = None  # called with (dialog, frame) before a keldar dialog is first answered
+        self.play_cards = play_cards
+        self.prefer = list(prefer)  # card names (as the hand shows them) played before the others
+        self.cards_played = []  # the names of the cards whose play button it clicked, in order
+        self._card_turn = None  # the turn in which it last opened its progress cards
+
+    def _progress_choice(self, frame, g):
+        """A click that plays a progress card, or None."""
+        dialog = g["dialog"]
+        if dialog == DIALOG_PROGRESS_HAND:
+            panel = self._dialog_panel(frame)
+            if panel is None:
+                return None
+            plays = [b for b in frame.find(key="dialog.play", kind="button", within=panel) if b.enabled]
+            rows = []
+            for row in frame.find(key="#progress-held", within=panel):
+                name = row.text.rsplit(" \u00d7", 1)[0]
+                play = [b for b in plays if row.rect[1] - 2 <= b.rect[1] <= row.rect[1] + 40]
+                if play:
+                    rows.append((name, play[0]))
+            if not rows:
+                return None  # closed by the general rule
+            rows.sort(key=lambda r: self.prefer.index(r[0]) if r[0] in self.prefer else len(self.prefer))
+            return ("play card:" + rows[0][0], rows[0][1])
+        if dialog == DIALOG_PROGRESS_CARD:
+            panel = self._dialog_panel(frame)
+            if panel is None:
+                return None
+            options = [b for b in frame.find(kind="button", within=panel) if b.enabled and b.key != "dialog.cancel"]
+            return ("card choice", options[0]) if options else None
+        if dialog != 0 or g["phase"] != PHASE_MAIN or g["targets"]:
+            return None
+        turn = (self.rolls, g["actingSeat"])
+        button = action_button(frame, "action.progress")
+        if turn == self._card_turn or button is None or not button.enabled:
+            return None
+        end = action_button(frame, "action.end_turn")
+        if end is None or not end.enabled:
+            return None  # not the seat's own main turn
+        self._card_turn = turn
+        return ("open progress", button)
 
     def choose(self, frame):
         g = game(frame)
+        if self.play_cards and g is not None and not g["over"] and g["canAct"]:
+            choice = self._progress_choice(frame, g)
+            if choice is not None:
+                return choice
         if g is None or g["over"] or not g["canAct"] or g["dialog"] not in KELDAR_DIALOGS:
             return super().choose(frame)
         dialog = g["dialog"]
@@ -95,6 +145,8 @@ class KeldarMousePlayer(MousePlayer):
         return ("card", order[self.clicks % len(order)])
 
     def _act(self, what, target):
+        if what.startswith("play card:"):
+            self.cards_played.append(what.split(":", 1)[1])
         if what != "target":
             g = game(self.client.frame())
             if g is not None and g["dialog"] in KELDAR_DIALOGS:

@@ -19,13 +19,13 @@ from pelmora_ui import Client
 # The engine's numbers, as the fixtures program prints them.
 MAIN, ROBBER, ROAD_BUILDING, LOSE_CITY, REMOVE_KNIGHT, PLACE_KNIGHT = 5, 4, 6, 10, 15, 16
 BUILD_KNIGHT, ACTIVATE_KNIGHT, PROMOTE_KNIGHT, MOVE_KNIGHT, CHASE_ROBBER = 22, 23, 24, 25, 26
-MOVE_ROBBER, PLAY_PROGRESS_CARD, CHOOSE_VERTEX = 10, 29, 30
+BUILD_ROAD, MOVE_ROBBER, PLAY_PROGRESS_CARD, CHOOSE_VERTEX = 2, 10, 29, 30
 CARDS = {"inventor": 1, "engineer": 3, "medicine": 5, "smith": 9, "bishop": 10, "diplomat": 13, "intrigue": 14,
          "merchant": 21}
 DIALOG_CHOICE, DIALOG_PROGRESS_HAND = 2, 12
-# The prompt kinds of the board: knight corners, a knight's destinations, the robber's hex, a corner to
+# The prompt kinds of the board: roads, knight corners, a knight's destinations, the robber's hex, a corner to
 # choose, and the three kinds of a progress card's targets (hexes, corners, an edge).
-PROMPT_ROBBER, PROMPT_KNIGHTS, PROMPT_KNIGHT_TO, PROMPT_CHOOSE_VERTEX = 4, 9, 10, 12
+PROMPT_ROAD, PROMPT_ROBBER, PROMPT_KNIGHTS, PROMPT_KNIGHT_TO, PROMPT_CHOOSE_VERTEX = 3, 4, 9, 10, 12
 PROMPT_CARD_HEX, PROMPT_CARD_VERTEX, PROMPT_CARD_EDGE = 14, 15, 16
 KNIGHT_LABELS = {BUILD_KNIGHT: "knight.build", ACTIVATE_KNIGHT: "knight.activate", PROMOTE_KNIGHT: "knight.promote",
                  MOVE_KNIGHT: "knight.move", CHASE_ROBBER: "knight.chase"}
@@ -43,6 +43,17 @@ def swapped_numbers(before, after):
     changed = [h for h, (a, b) in enumerate(zip(before["numbers"], after["numbers"])) if a != b]
     return len(changed) == 2 and (after["numbers"][changed[0]], after["numbers"][changed[1]]) == (
         before["numbers"][changed[1]], before["numbers"][changed[0]])
+
+
+def reddish(image, rect):
+    """How many pixels of the rectangle are clearly red: the first seat's colour, lit or veiled."""
+    x0, y0, w, h = (int(round(v)) for v in rect)
+    n = 0
+    for y in range(y0, y0 + h):
+        for x in range(x0, x0 + w):
+            r, g, b = image.pixel(x, y)
+            n += 1 if r > g + 70 and r > b + 70 else 0
+    return n
 
 
 def knight_corners(state):
@@ -220,6 +231,49 @@ class KeldarRoutesTest(unittest.TestCase):
                                     game(f)["prompt"] not in (PROMPT_CARD_HEX, PROMPT_CARD_VERTEX, PROMPT_CARD_EDGE),
                                     "the card played", 60)
                 client.cleanup()
+
+    def test_diplomat_on_its_own_road_offers_the_free_road_at_once(self):
+        """The Diplomat played on seat 0's own road gives it one free road: the board offers that road's edges
+        as soon as the card is played, without a key, and one click builds it."""
+        client, actions, before = self.resume("diplomat-own-road")
+        frame = client.wait(lambda f: self.acting(f) and game(f)["phase"] == MAIN, "the main phase", 30)
+        client.click(action_button(frame, "action.progress"))
+        frame = client.wait(lambda f: game(f)["dialog"] == DIALOG_PROGRESS_HAND, "the progress hand", 30)
+        name = self.text["progress.diplomat"]
+        row = next(i for i in frame.find(key="#progress-held") if i.text.startswith(name + " \u00d7"))
+        client.click(next(b for b in frame.find(key="dialog.play") if row.rect[1] - 2 <= b.rect[1] <= row.rect[1] + 40))
+        frame = self.prompt(client, PROMPT_CARD_EDGE, "the roads the diplomat may take")
+        # The board's edges in the order of the legal plays; the first of seat 0's own.
+        edges = []
+        for alternative, edge, owner in before["legal"]:
+            if alternative == PLAY_PROGRESS_CARD and all(e != edge for e, _ in edges):
+                edges.append((edge, owner))
+        self.assertEqual(len(game(frame)["targets"]), len(edges))
+        own = next(i for i, (_, owner) in enumerate(edges) if owner == 0)
+        client.click_at(*game(frame)["targets"][own])
+        after = self.played(client, actions)
+        self.assertEqual((after["last"]["index"], after["last"]["card"], after["phase"]),
+                         (PLAY_PROGRESS_CARD, CARDS["diplomat"], ROAD_BUILDING))
+        free = {edge for alternative, edge, _ in after["legal"] if alternative == BUILD_ROAD}
+        self.assertTrue(free)
+        # No key is pressed: the free road's edges come by themselves.
+        frame = self.prompt(client, PROMPT_ROAD, "the edges of the free road")
+        self.assertEqual(game(frame)["phase"], ROAD_BUILDING)
+        self.assertEqual(len(game(frame)["targets"]), len(free))
+        # The edge is drawn as a ghost road of the seat's colour, bolder under the pointer.
+        x, y = game(frame)["targets"][0]
+        box = (x - 12, y - 12, 24, 24)
+        client.park()
+        resting = reddish(client.screenshot("keldar-route-diplomat-free-road"), box)
+        client.move(x, y)
+        hovered = reddish(client.screenshot("keldar-route-diplomat-free-road-hovered"), box)
+        self.assertGreater(hovered, resting + 40, (resting, hovered, box))
+        client.click_at(x, y)
+        built = self.played(client, actions + 1)
+        self.assertEqual((built["last"]["index"], built["last"]["player"]), (BUILD_ROAD, 0))
+        self.assertEqual(total(built, "roads", [0]), total(before, "roads", [0]))
+        client.wait(lambda f: self.acting(f) and game(f)["phase"] == MAIN and game(f)["prompt"] == 0,
+                    "the main phase again", 60)
 
     def test_knight_moves(self):
         for fixture, move, phase, did in KNIGHT_ROUTES:

@@ -4,7 +4,8 @@ east in the sea game, so that its ships reach the gold fields of the far islands
 frame the client writes is checked for widgets that leave the window or overlap another enabled widget of
 their panel; the dialogs the frames show are gathered; the first roll, a seven, the discard dialog, a trade
 proposal, the open offers and the game-over panel are photographed and their pixels probed; the finished
-game is watched again as a replay to its end."""
+game is watched again as a replay to its end. A two-seat game (one human, one bot) is played to its end
+too, so that the smallest table's frames are held to the probe reader's way-forward check as well."""
 
 import re
 import time
@@ -343,6 +344,21 @@ class MousePlayerTest(unittest.TestCase):
             self.assertCount(image, (8, 8, 300, players * 48 + 12), HIGHLIGHT, 1500, "the acting player's row")
             self.assertLayout(log)
             client.cleanup()
+
+    def test_two_seat_game_to_its_end(self):
+        # The smallest table: one human beside one medium bot, every frame of the game held to the way
+        # forward that the probe reader checks.
+        seats = ["menu.seat_human", "menu.seat_bot_medium"]
+        client, log = self.set_up_game("mouse-two-seats", seats, seed="2")
+        player = MousePlayer(client, seed=2)
+        frame = player.play(timeout=600)
+        g = game(frame)
+        self.assertTrue(g["over"])
+        self.assertEqual(len(g["seats"]), 2)
+        self.assertGreaterEqual(max(s["points"] for s in g["seats"]), 10)
+        self.assertIn(max(g["seats"], key=lambda s: s["points"])["name"], frame.one(key="gameover.title").text)
+        client.screenshot("mouse-two-seats-game-over")
+        self.assertLayout(log)
 
     def test_ui_scale_150_percent(self):
         # A 1920 × 1080 window takes the UI scale 1.5: the screen keeps its 1280 × 720 layout in UI units.

@@ -32,7 +32,7 @@ that changes nothing is tried again a few times before the player gives up with 
 import random
 import time
 
-from pelmora_ui import DriverError, Frame, ProbeReader
+from pelmora_ui import DriverError, Frame, ProbeReader, WayForward
 
 # The game screen's dialogs (its dialog member) and phases, as the probe numbers them.
 DIALOG_NONE = 0
@@ -74,23 +74,29 @@ class GameFrame(Frame):
 
 
 class GameProbeReader(ProbeReader):
-    """Keeps the newest frame; hands every frame read (in order) to the listeners of `on_frame`."""
+    """Keeps the newest frame; hands every frame read (in order) to the listeners of `on_frame`. With a
+    client, every frame is held to the rule that a seat that may act has a way forward (pelmora_ui's
+    WayForward: a DeadEndError with the probe lines and a screenshot otherwise)."""
 
-    def __init__(self, path):
+    def __init__(self, path, client=None):
         super().__init__(path)
         self.on_frame = []
+        self.way_forward = WayForward(client) if client is not None else None
 
     def make_frame(self, data):
         return GameFrame(data)
 
     def frame_read(self, frame):
+        if self.way_forward is not None:
+            self.way_forward(frame)
         for listener in self.on_frame:
             listener(frame)
 
 
-def attach(client):
-    """Makes the client's probe keep the game member; call before start()."""
-    client.probe = GameProbeReader(client.probe_path)
+def attach(client, way_forward=True):
+    """Makes the client's probe keep the game member and, unless `way_forward` is False, check every frame
+    for a dead end; call before start()."""
+    client.probe = GameProbeReader(client.probe_path, client if way_forward else None)
     return client
 
 

@@ -521,3 +521,102 @@ def save_info(path):
     if result.returncode != 0:
         raise DriverError("%s cannot be read: %s" % (path, result.stderr.decode(errors="replace").strip()))
     return json.loads(result.stdout.decode("utf-8"))
+
+
+# ---- A way forward for a seat that may act ---------------------------------------------------------------
+
+# The engine's action alternatives, as the game member's "legal" list numbers them, that each button of the
+# action bar and of the open-offers panel (where a seat answers, confirms or withdraws an offer) leads to,
+# by the key of the button or of its label. The camera button leads to none.
+BAR_ACTIONS = {
+    "trade.counter": {13},
+    "trade.accept": {14},
+    "trade.reject": {15},
+    "trade.with": {16},
+    "trade.cancel": {17},
+    "action.roll": {0},
+    "action.road": {2, 35},
+    "action.ship": {19},
+    "action.knight": {22, 23, 24, 25, 26},
+    "action.settlement": {1},
+    "action.city": {3},
+    "action.wall": {27},
+    "action.buy_card": {4},
+    "action.progress": {29},
+    "action.improve": {28},
+    "action.dev_cards": {5, 6, 7, 8},
+    "action.bank": {11},
+    "action.trade": {12},
+    "action.move_ship": {20},
+    "action.end_turn": {18},
+    "action.pass": {18},
+}
+DIALOG_UNITS = 520  # every dialog of the game screen is a panel this wide
+CONTROL_KINDS = ("button", "selectable", "stepper", "checkbox", "field")
+
+
+def dead_end(frame):
+    """Why the game frame leaves a seat that may act with nothing to click, or None when it does not.
+
+    While the game member says a local human seat may act (canAct), no bot is being stepped for it
+    (botWait) and the seat has legal actions, at least one must hold: a dialog is open with an enabled
+    control, the board shows a target, or a button of the action bar or the open offers whose action is
+    legal is enabled."""
+    g = getattr(frame, "game", None)
+    if frame.screen != "game" or not g or g["over"] or not g["canAct"] or g.get("botWait") or not g.get("legal"):
+        return None
+    if g["dialog"] != 0:
+        panels = [p for p in frame.find(kind="panel") if abs(p.rect[2] - DIALOG_UNITS * frame.scale) < 1]
+        if panels and any(item.enabled and item.kind in CONTROL_KINDS and panels[-1].contains(item)
+                          for item in frame.items):
+            return None
+        return "dialog %d is open without an enabled control" % g["dialog"]
+    if g["targets"]:
+        return None
+    legal = set(g["legal"])
+    for button in frame.find(kind="button"):
+        if not button.enabled:
+            continue
+        keys = [button.key] + [label.key for label in frame.find(kind="label") if button.contains(label)]
+        if any(BAR_ACTIONS.get(key, set()) & legal for key in keys):
+            return None
+    return "no dialog, no board target and no enabled button of the action bar or the offers leads to a legal action"
+
+
+class DeadEndError(AssertionError):
+    """A probe frame left a seat that may act without a way forward (not a DriverError, so that no wait
+    takes it for a condition still to come)."""
+
+
+class WayForward:
+    """Holds every probe frame it is given to dead_end. A click that the frame's own drawing handled (a
+    dialog's confirm, a bar button) changes the game after the frame's legal actions were taken, so one
+    frame may show the old list beside the new state; the next frame is made from the new state. A dead end
+    that lasts into the next frame raises DeadEndError with both probe lines and a screenshot of the
+    moment, taken at once, without waiting for frames, since the check runs while the probe is read."""
+
+    def __init__(self, client=None, name="dead-end"):
+        self.client = client
+        self.name = name
+        self.previous = None  # the last frame given, when it was a dead end
+
+    def __call__(self, frame):
+        reason = dead_end(frame)
+        first, self.previous = self.previous, (frame if reason is not None else None)
+        if reason is None or first is None or first.number + 1 != frame.number:
+            return
+        client = self.client
+        shot = ""
+        if client is not None and client.xenv is not None:
+            try:
+                data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=client.xenv,
+                                      check=True, timeout=_default_timeout(), stdout=subprocess.PIPE).stdout
+                width, height, rgb = parse_ppm(data)
+                path = os.path.join(client.shots, "%s-%s-frame-%d.png" % (self.name, client.name, frame.number))
+                Image(width, height, rgb).save_png(path)
+                shot = "; screenshot %s" % os.path.basename(path)
+            except (subprocess.SubprocessError, DriverError, OSError) as error:
+                shot = "; no screenshot (%s)" % error
+        raise DeadEndError("frames %d and %d: %s: game %s, then %s; enabled buttons %s%s" % (
+            first.number, frame.number, reason, json.dumps(first.game), json.dumps(frame.game),
+            [b for b in frame.find(kind="button") if b.enabled], shot))
