@@ -170,6 +170,9 @@ public:
     double benchmarkStart = 0.0;
     // The frame limit's screenshot failed to be written.
     bool screenshotFailed = false;
+    // The quality was chosen (the settings file held one, or the command line gave one): no default
+    // for the GL replaces it.
+    bool qualityChosen = false;
 };
 
 }  // namespace pelmora::client

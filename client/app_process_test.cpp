@@ -28,7 +28,9 @@
 
 #include <stb_image.h>
 
+#include "client/settings.hpp"
 #include "client/single_instance.hpp"
+#include "gfx.hpp"
 #include "testing/own_network_namespace.hpp"
 #include "testing/server_process_fixture.hpp"
 
@@ -137,8 +139,33 @@ TEST_F(ClientProcess, StartScreenScreenshotIsWrittenAfterThreeFrames) {
     // The menu's panel in the middle is light.
     const Rgb panel = image.at(640, 200);
     EXPECT_GT(panel.r + panel.g + panel.b, 600);
-    // No settings change happened, so no settings file was written.
-    EXPECT_FALSE(fs::exists(dir.path() / "pelmora" / "settings.ini"));
+    // No settings change happened, so no settings file was written, but for the quality a software GL gives.
+    const fs::path settings = dir.path() / "pelmora" / "settings.ini";
+    if (IsSoftwareRenderer(r.err.c_str())) {
+        pelmora::client::Settings expected;
+        expected.quality = pelmora::client::kSoftwareRendererQuality;
+        EXPECT_EQ(readText(settings.string()), expected.serialize());
+    } else {
+        EXPECT_FALSE(fs::exists(settings));
+    }
+}
+
+// In a real window: a new player on a software rasteriser starts without multisampling and finds the
+// quality written; a stored high quality stays high, with its multisampling, and the file unchanged.
+TEST_F(ClientProcess, SoftwareGlGivesANewPlayerMediumQualityAndKeepsAStoredOne) {
+    const fs::path settings = dir.path() / "pelmora" / "settings.ini";
+    const ClientRun fresh = run({"--new-instance", "--no-register", "--frames", "2"}, {}, false);
+    ASSERT_EQ(fresh.status, 0) << fresh.err;
+    if (!IsSoftwareRenderer(fresh.err.c_str())) GTEST_SKIP() << "a hardware GL: " << fresh.err;
+    EXPECT_NE(fresh.err.find("GFX: no multisampling"), std::string::npos) << fresh.err;
+    EXPECT_NE(readText(settings.string()).find("\nquality = 1\n"), std::string::npos);
+
+    std::ofstream(settings) << "quality = 2\n";
+    const ClientRun stored = run({"--new-instance", "--no-register", "--frames", "2"}, {}, false);
+    ASSERT_EQ(stored.status, 0) << stored.err;
+    EXPECT_NE(stored.err.find("4x multisampling"), std::string::npos) << stored.err;
+    EXPECT_EQ(stored.err.find("no multisampling"), std::string::npos) << stored.err;
+    EXPECT_EQ(readText(settings.string()), "quality = 2\n");
 }
 
 TEST_F(ClientProcess, DemonstrationBoardInEveryStyle) {
@@ -180,7 +207,7 @@ TEST_F(ClientProcess, DemonstrationBoardInEveryStyle) {
 TEST_F(ClientProcess, BenchmarkPrintsOneLineAndNothingElse) {
     const ClientRun r = run({"--new-instance", "--no-register", "--demo", "--seed", "7", "--benchmark", "100"});
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::regex line(R"(Benchmark : [0-9]+\.[0-9]{2} ms par image \([0-9]+ images/s\), qualité 2, plateau fusionné\n)");
+    const std::regex line(R"(Benchmark : [0-9]+\.[0-9]{2} ms par image \([0-9]+ images/s\), qualité [12], plateau fusionné\n)");
     EXPECT_TRUE(std::regex_match(r.out, line)) << r.out;
     const ClientRun direct = run({"--new-instance", "--no-register", "--demo", "--benchmark", "20", "--no-batch", "--quality", "1"});
     ASSERT_EQ(direct.status, 0) << direct.err;
