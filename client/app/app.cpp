@@ -65,6 +65,14 @@ void App::init() {
     InitWindow(1280, 720, kWindowTitle);
     // Without a window there is nothing to load resources into; run reports it.
     if (!IsWindowReady()) return;
+    // A GL that rasterises on the processor cannot keep up with multisampling: a player who never chose
+    // a quality starts without it, and keeps that choice in the file. The window draws into a framebuffer
+    // of its own, so the multisampling goes before the first frame.
+    if (!qualityChosen && IsSoftwareRenderer(GetGlRenderer())) {
+        settings.quality = kSoftwareRendererQuality;
+        SetWindowMultisampling(settings.quality > 1);
+        saveSettings();
+    }
     SetWindowMinSize(800, 480);
     SetExitKey(0);
     const std::string assets = assetsDirectory();
@@ -94,10 +102,15 @@ void App::loadSettings() {
     if (!maps.empty()) {
         if (std::optional<BoardMap> map = loadMapFile(maps.front())) customBoard = std::make_shared<BoardMap>(std::move(*map));
     }
-    if (std::optional<Settings> stored = loadSettingsFile(platform::pathFromUtf8(settingsPath))) settings = *stored;
+    qualityChosen = false;
+    if (std::optional<Settings> stored = loadSettingsFile(platform::pathFromUtf8(settingsPath), &qualityChosen))
+        settings = *stored;
     if (options.orbit) settings.orbit_camera = true;
     if (!options.playerName.empty()) settings.player_name = options.playerName;
-    if (options.quality >= 0) settings.quality = options.quality;
+    if (options.quality >= 0) {
+        settings.quality = options.quality;
+        qualityChosen = true;
+    }
 }
 
 void App::applySettings() {

@@ -169,8 +169,12 @@ public:
     // The frame counter of the loop and the benchmark's start time.
     std::int64_t frameCount = 0;
     double benchmarkStart = 0.0;
+    double benchmarkCpuStart = 0.0;
     // The frame limit's screenshot failed to be written.
     bool screenshotFailed = false;
+    // The quality was chosen (the settings file held one, or the command line gave one): no default
+    // for the GL replaces it.
+    bool qualityChosen = false;
 };
 
 }  // namespace pelmora::client

@@ -10,6 +10,8 @@
 #include "client/app/app.hpp"
 #include "client/app/all_screens.hpp"
 #include "client/app/screen_probe.hpp"
+#include "gfx_testing.hpp"
+#include "gfx_thread_clock.hpp"
 
 namespace pelmora::client {
 
@@ -119,11 +121,19 @@ bool App::frame() {
     EndDrawing();
     ++frameCount;
     if (options.benchmarkFrames > 0) {
-        if (frameCount == 10) benchmarkStart = GetTime();
+        if (frameCount == 10) {
+            benchmarkStart = GetTime();
+            benchmarkCpuStart = threadCpuSeconds();
+        }
         if (frameCount == static_cast<std::int64_t>(options.benchmarkFrames) + 10) {
             const double ms = (GetTime() - benchmarkStart) * 1000.0 / options.benchmarkFrames;
+            const double cpu = (threadCpuSeconds() - benchmarkCpuStart) * 1000.0 / options.benchmarkFrames;
             std::printf("Benchmark : %.2f ms par image (%.0f images/s), qualité %d, %s\n", ms, 1000.0 / ms,
                         settings.quality, options.noBatch ? "pièce par pièce" : "plateau fusionné");
+            // What a loaded machine's scheduling does not add: the drawing thread's own time, and the
+            // last frame's draw calls.
+            std::printf("Benchmark : %.2f ms de processeur par image (fil principal), %d appels de dessin\n", cpu,
+                        gfxtest::GetLastFrameStats().drawCalls);
             std::fflush(stdout);
             return false;
         }

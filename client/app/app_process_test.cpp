@@ -29,6 +29,8 @@
 #include <stb_image.h>
 
 #include "client/base/single_instance.hpp"
+#include "client/base/settings.hpp"
+#include "gfx.hpp"
 #include "testing/own_network_namespace.hpp"
 #include "testing/server_process_fixture.hpp"
 #include "pelmora_version.hpp"
@@ -138,8 +140,33 @@ TEST_F(ClientProcess, StartScreenScreenshotIsWrittenAfterThreeFrames) {
     // The menu's panel in the middle is light.
     const Rgb panel = image.at(640, 200);
     EXPECT_GT(panel.r + panel.g + panel.b, 600);
-    // No settings change happened, so no settings file was written.
-    EXPECT_FALSE(fs::exists(dir.path() / "pelmora" / "settings.ini"));
+    // No settings change happened, so no settings file was written, but for the quality a software GL gives.
+    const fs::path settings = dir.path() / "pelmora" / "settings.ini";
+    if (IsSoftwareRenderer(r.err.c_str())) {
+        pelmora::client::Settings expected;
+        expected.quality = pelmora::client::kSoftwareRendererQuality;
+        EXPECT_EQ(readText(settings.string()), expected.serialize());
+    } else {
+        EXPECT_FALSE(fs::exists(settings));
+    }
+}
+
+// In a real window: a new player on a software rasteriser starts without multisampling and finds the
+// quality written; a stored high quality stays high, with its multisampling, and the file unchanged.
+TEST_F(ClientProcess, SoftwareGlGivesANewPlayerMediumQualityAndKeepsAStoredOne) {
+    const fs::path settings = dir.path() / "pelmora" / "settings.ini";
+    const ClientRun fresh = run({"--new-instance", "--no-register", "--frames", "2"}, {}, false);
+    ASSERT_EQ(fresh.status, 0) << fresh.err;
+    if (!IsSoftwareRenderer(fresh.err.c_str())) GTEST_SKIP() << "a hardware GL: " << fresh.err;
+    EXPECT_NE(fresh.err.find("GFX: no multisampling"), std::string::npos) << fresh.err;
+    EXPECT_NE(readText(settings.string()).find("\nquality = 1\n"), std::string::npos);
+
+    std::ofstream(settings) << "quality = 2\n";
+    const ClientRun stored = run({"--new-instance", "--no-register", "--frames", "2"}, {}, false);
+    ASSERT_EQ(stored.status, 0) << stored.err;
+    EXPECT_NE(stored.err.find("4x multisampling"), std::string::npos) << stored.err;
+    EXPECT_EQ(stored.err.find("no multisampling"), std::string::npos) << stored.err;
+    EXPECT_EQ(readText(settings.string()), "quality = 2\n");
 }
 
 TEST_F(ClientProcess, DemonstrationBoardInEveryStyle) {
@@ -178,15 +205,22 @@ TEST_F(ClientProcess, DemonstrationBoardInEveryStyle) {
         for (std::size_t j = i + 1; j < seas.size(); ++j) EXPECT_GT(distance(seas[i], seas[j]), 20) << i << " " << j;
 }
 
-TEST_F(ClientProcess, BenchmarkPrintsOneLineAndNothingElse) {
+TEST_F(ClientProcess, BenchmarkPrintsItsTwoLinesAndNothingElse) {
     const ClientRun r = run({"--new-instance", "--no-register", "--demo", "--seed", "7", "--benchmark", "100"});
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::regex line(R"(Benchmark : [0-9]+\.[0-9]{2} ms par image \([0-9]+ images/s\), qualité 2, plateau fusionné\n)");
-    EXPECT_TRUE(std::regex_match(r.out, line)) << r.out;
+    const std::regex line(R"(Benchmark : [0-9]+\.[0-9]{2} ms par image \([0-9]+ images/s\), qualité [12], plateau fusionné\n)"
+                          R"(Benchmark : [0-9]+\.[0-9]{2} ms de processeur par image \(fil principal\), ([0-9]+) appels de dessin\n)");
+    std::smatch figures;
+    ASSERT_TRUE(std::regex_match(r.out, figures, line)) << r.out;
+    // The demonstration board in one static batch and a batch per pass of what moves.
+    EXPECT_GT(std::stoi(figures[1]), 3);
+    EXPECT_LE(std::stoi(figures[1]), 60);
     const ClientRun direct = run({"--new-instance", "--no-register", "--demo", "--benchmark", "20", "--no-batch", "--quality", "1"});
     ASSERT_EQ(direct.status, 0) << direct.err;
-    const std::regex directLine(R"(Benchmark : [0-9]+\.[0-9]{2} ms par image \([0-9]+ images/s\), qualité 1, pièce par pièce\n)");
-    EXPECT_TRUE(std::regex_match(direct.out, directLine)) << direct.out;
+    const std::regex directLine(R"(Benchmark : [0-9]+\.[0-9]{2} ms par image \([0-9]+ images/s\), qualité 1, pièce par pièce\n)"
+                                R"(Benchmark : [0-9]+\.[0-9]{2} ms de processeur par image \(fil principal\), ([0-9]+) appels de dessin\n)");
+    ASSERT_TRUE(std::regex_match(direct.out, figures, directLine)) << direct.out;
+    EXPECT_GT(std::stoi(figures[1]), 200);
     const ClientRun limited = run({"--new-instance", "--no-register", "--demo", "--benchmark", "100", "--frames", "50"});
     ASSERT_EQ(limited.status, 0) << limited.err;
     EXPECT_EQ(limited.out, "");
@@ -454,9 +488,12 @@ constexpr int kQuality[2] = {515, 356};
 constexpr int kFps[2] = {515, 404};
 
 TEST_F(ClientWindow, SettingsDialogWritesOncePerClick) {
+    // At start the file is absent, or holds the quality a software GL gives a new player.
+    const std::uint64_t atStart = inode();
+    const int quality = atStart != 0 ? std::stoi(stored("quality")) : 2;
     click(kMenuSettings[0], kMenuSettings[1]);
     const Image before = settled("before.png");
-    EXPECT_FALSE(fs::exists(settingsFile())) << "opening the dialog writes nothing";
+    EXPECT_EQ(inode(), atStart) << "opening the dialog writes nothing";
     std::vector<std::uint64_t> inodes;
     for (const char* value : {"0", "30", "60"}) {
         click(kFps[0], kFps[1]);
@@ -477,10 +514,10 @@ TEST_F(ClientWindow, SettingsDialogWritesOncePerClick) {
     const Image french = settled("french.png");
     EXPECT_GT(french.differing(before, 400, 240, 630, 280), 40) << "the language button shows another text";
 
-    // Quality from high to low: the restart notice appears below the animations row.
+    // Quality from high to low, or from medium to high: the restart notice appears below the animations row.
     EXPECT_LT(before.differing(french, 630, 596, 1090, 656), 10);
     click(kQuality[0], kQuality[1]);
-    ASSERT_TRUE(waitStored("quality", "0"));
+    ASSERT_TRUE(waitStored("quality", std::to_string((quality + 1) % 3)));
     const Image notice = settled("notice.png");
     EXPECT_GT(notice.differing(french, 630, 596, 1090, 656), 40) << "the restart notice is shown";
 }

@@ -99,18 +99,46 @@ TEST_F(AppTest, CommandLineQualityReplacesTheStoredOneAndIsSavedOwnerOnly) {
     EXPECT_EQ(fileMode(settingsFile()), 0600u);
 }
 
+// A new player keeps the defaults, except on a GL that rasterises on the processor: there the quality
+// without multisampling, written at once. Nothing else is written until a change.
 TEST_F(AppTest, NoSettingsFileKeepsDefaultsAndWritesNothingUntilAChange) {
     App& a = start();
-    EXPECT_EQ(a.settings, Settings{});
-    EXPECT_FALSE(fs::exists(settingsFile()));
+    Settings expected;
+    const bool software = IsSoftwareRenderer(GetGlRenderer());
+    if (software) expected.quality = kSoftwareRendererQuality;
+    EXPECT_EQ(a.settings, expected);
+    EXPECT_EQ(IsWindowMultisampled(), !software);
+    EXPECT_EQ(fs::exists(settingsFile()), software);
+    if (software) EXPECT_EQ(readText(settingsFile()), expected.serialize());
     EXPECT_EQ(GetScreenWidth(), 1280);
     EXPECT_EQ(GetScreenHeight(), 720);
     EXPECT_EQ(a.screen, Screen::MainMenu);
     EXPECT_NE(a.mainMenu, nullptr);
     EXPECT_EQ(a.networkController.serverClient(), nullptr);
     frames(5);
+    EXPECT_EQ(a.settingsWrites, software ? 1 : 0);
+}
+
+// A stored quality, and one from the command line, is kept whatever the GL, and the window's
+// multisampling follows it.
+TEST_F(AppTest, StoredQualityIsKeptOnAnyGl) {
+    for (const char* stored : {"quality = 2\n", "quality = 0\n"}) {
+        writeSettings(stored);
+        App& a = start();
+        const int quality = stored[10] - '0';
+        EXPECT_EQ(a.settings.quality, quality) << stored;
+        EXPECT_EQ(IsWindowMultisampled(), quality == 2) << stored;
+        frames(2);
+        EXPECT_EQ(a.settingsWrites, 0) << stored;
+        EXPECT_EQ(readText(settingsFile()), stored);
+    }
+    fs::remove(settingsFile());
+    LaunchOptions options;
+    options.quality = 2;
+    App& a = start(options);
+    EXPECT_EQ(a.settings.quality, 2);
+    EXPECT_TRUE(IsWindowMultisampled());
     EXPECT_FALSE(fs::exists(settingsFile()));
-    EXPECT_EQ(a.settingsWrites, 0);
 }
 
 TEST_F(AppTest, StyleOptionForcesTheBoardStyleAtEveryApply) {
@@ -270,6 +298,7 @@ constexpr float kQualityButton[2] = {515, 356};
 constexpr float kStyleButton[2] = {515, 500};
 
 TEST_F(AppTest, FrameRateButtonCyclesAndWritesOncePerClick) {
+    writeSettings("quality = 2\n");
     App& a = start();
     click(kMenuSettings[0], kMenuSettings[1]);
     ASSERT_EQ(a.mainMenu->mode, MainMenu::Mode::Settings);
@@ -288,6 +317,7 @@ TEST_F(AppTest, FrameRateButtonCyclesAndWritesOncePerClick) {
 }
 
 TEST_F(AppTest, QualityCrossingHighShowsTheRestartNoticeAndStyleStaysForced) {
+    writeSettings("quality = 2\n");
     LaunchOptions options;
     options.style = 7;
     App& a = start(options);

@@ -144,11 +144,16 @@ std::string Settings::serialize() const {
     return out;
 }
 
-std::optional<Settings> loadSettingsFile(const std::filesystem::path& path) {
+std::optional<Settings> loadSettingsFile(const std::filesystem::path& path, bool* holdsQuality) {
     std::ifstream file(path, std::ios::binary);
     if (!file) return std::nullopt;
     std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (file.bad()) return std::nullopt;
+    if (holdsQuality) {
+        TextTable table;
+        table.parse(text);
+        *holdsQuality = table.contains("quality");
+    }
     return Settings::parse(text);
 }
 

@@ -56,8 +56,12 @@ struct Settings {
 // A text value as written in the file: carriage returns and line feeds dropped, backslashes doubled.
 std::string escapeSettingValue(std::string_view value);
 
-// The file's settings, or none when it cannot be read (the caller keeps its defaults).
-std::optional<Settings> loadSettingsFile(const std::filesystem::path& path);
+// The quality a new player gets where the GL rasterises on the processor: no multisampling.
+inline constexpr std::int32_t kSoftwareRendererQuality = 1;
+
+// The file's settings, or none when it cannot be read (the caller keeps its defaults); holdsQuality,
+// when given, tells whether the file has a quality line.
+std::optional<Settings> loadSettingsFile(const std::filesystem::path& path, bool* holdsQuality = nullptr);
 // serialize through a 0600 temporary file and a rename, so the tokens in it are never readable by
 // others and a failed write keeps the previous file. False when it could not be written, with the cause
 // (naming the path) in *error when one is given.

@@ -37,7 +37,7 @@ void GameScreen::drawStatusBar(float W) {
   const float x = (W - c) / 2;
   panel({x, 8, c, 44});
   ui().playerMarker(pt(x + 22, 30), 9 * scale(), actingSeat);
-  const std::vector<std::string> names = seatNames();
+  const std::vector<std::string>& names = seatNames();
   std::string line;
   if (state().phase != Phase::GameOver && session->isBotSeat(actingSeat) && replay == nullptr)
     line = texts().translateArgs("status.bot_thinking", {std::string(seatNameOf(names, actingSeat))});

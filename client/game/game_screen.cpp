@@ -138,10 +138,15 @@ void GameScreen::dialogTitle(float x, float y, float w, std::string_view title) 
   text(title, {x + 20, y + 12, w - 40, 32}, 20, ui::palette::InkDark, 0, true);
 }
 
-std::vector<std::string> GameScreen::seatNames() const {
-  std::vector<std::string> names;
-  for (const SeatInfo& seat : session->seats()) names.push_back(seat.name);
-  return names;
+const std::vector<std::string>& GameScreen::seatNames() const {
+  const std::vector<SeatInfo>& seats = session->seats();
+  bool same = seatNames_.size() == seats.size();
+  for (std::size_t i = 0; same && i < seats.size(); ++i) same = seatNames_[i] == seats[i].name;
+  if (!same) {
+    seatNames_.resize(seats.size());
+    for (std::size_t i = 0; i < seats.size(); ++i) seatNames_[i] = seats[i].name;
+  }
+  return seatNames_;
 }
 
 // ---- Queries -------------------------------------------------------------------------------------------
@@ -220,7 +225,7 @@ void GameScreen::appendLog(const std::string& text) {
 }
 
 void GameScreen::processEvents(bool animate) {
-  const std::vector<std::string> names = seatNames();
+  const std::vector<std::string>& names = seatNames();
   const std::vector<engine::Event> events = session->takeEvents();
   for (const engine::Event& event : events) {
     if (const auto* rolled = std::get_if<ev::DiceRolled>(&event)) {
@@ -520,7 +525,7 @@ void GameScreen::updateBoardInput(float dt) {
   }
   if (hoverTarget == engine::kNoIndex) {
     if (const auto ground = camera.pickGround(mouse, kPickHeight)) {
-      const std::vector<std::string> names = seatNames();
+      const std::vector<std::string>& names = seatNames();
       hoverTooltip = boardTooltip(texts(), st, *ground, names);
     }
   }
@@ -591,11 +596,14 @@ void GameScreen::drawBoardScene(int width, int height) {
   if (!st.board) return;
   if (app.boardShader.id != 0)
     render::setShaderLight(app.boardShader, renderer->palette.lightDirection, renderer->palette.ambient);
-  render::BoardPrompt shown;
+  // The renderer's prompt reuses its targets' memory from frame to frame.
+  render::BoardPrompt& shown = shownPrompt_;
+  shown.kind = shown.targetKind = 0;
+  shown.targets.clear();
   if (canAct()) {
     shown.kind = prompt.kind;
     shown.targetKind = prompt.targetKind;
-    shown.targets = prompt.targets;
+    shown.targets.assign(prompt.targets.begin(), prompt.targets.end());
   }
   const std::int16_t hovered = hoverTarget == engine::kNoIndex ? std::int16_t{-1} : static_cast<std::int16_t>(hoverTarget);
   BeginMode3D(camera.camera);

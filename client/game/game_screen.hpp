@@ -254,7 +254,11 @@ class GameScreen {
   bool standardButton(Rectangle unitRect, std::string_view label, bool enabled, std::string_view tip = {});
   void panel(Rectangle unitRect);
   void dialogTitle(float x, float y, float w, std::string_view title);
-  std::vector<std::string> seatNames() const;
+  // The seats' names, rebuilt only when one changes, so that a steady frame builds nothing.
+  const std::vector<std::string>& seatNames() const;
+  mutable std::vector<std::string> seatNames_;
+  // What drawBoardScene hands the renderer as the prompt.
+  render::BoardPrompt shownPrompt_;
 
   void chooseActingSeat();
   void refreshLegalActions();

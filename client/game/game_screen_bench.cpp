@@ -1,7 +1,8 @@
 // Figures of the game screen's HUD: a four-player sea game of bots on SDL's offscreen driver, drawn for
 // N frames in full and N frames with the board alone; prints the time per frame of each, the HUD's share
 // (panels, dialogs, bars: the difference of the two) and its draw calls, and the same in CPU time of the
-// main thread, which the machine's other work disturbs less than the wall clock. Asserts nothing.
+// main thread, which the machine's other work disturbs less than the wall clock; then, with the bots held
+// so that nothing changes, the allocations of a steady frame. Asserts nothing.
 //
 //   pelmora-game-screen-bench [FRAMES] [WIDTH HEIGHT]
 #include <chrono>
@@ -13,6 +14,7 @@
 #include "client/app/app.hpp"
 #include "client/game/game_screen.hpp"
 #include "client/session/local_session.hpp"
+#include "gfx_allocation_count.hpp"
 #include "gfx_testing.hpp"
 #include "gfx_thread_clock.hpp"
 
@@ -95,6 +97,30 @@ int main(int argc, char** argv) {
   const double boardCpuMs = boardCpu * 1000.0 / frames;
   std::printf("main thread: %.2f ms of CPU a frame in full, %.2f ms board alone: the HUD's %.2f ms\n", fullCpuMs,
               boardCpuMs, fullCpuMs - boardCpuMs);
+
+  // Steady frames: the bots wait, so the screen shows the same state frame after frame.
+  app->options.botDelay = 1e9f;
+  auto steadyFrame = [&](bool full) {
+    screen->update(1.0f / 60.0f);
+    BeginDrawing();
+    app->ui.beginFrame(app->fonts, app->uiScale());
+    if (full)
+      screen->draw();
+    else
+      screen->drawBoard();
+    app->ui.updateFocus();
+    app->ui.endFrame();
+    EndDrawing();
+  };
+  for (int i = 0; i < 4; ++i) steadyFrame(i % 2 == 0);
+  long fullAllocations = 0, boardAllocations = 0;
+  for (int i = 0; i < 2 * frames; ++i) {
+    const long before = allocationCount();
+    steadyFrame(i % 2 == 0);
+    (i % 2 == 0 ? fullAllocations : boardAllocations) += allocationCount() - before;
+  }
+  std::printf("steady frames: %.2f allocations a frame in full, %.2f board alone\n",
+              static_cast<double>(fullAllocations) / frames, static_cast<double>(boardAllocations) / frames);
   screen.reset();
   app.reset();
   return 0;

@@ -112,6 +112,15 @@ void SetWindowMinSize(int width, int height);
 void SetExitKey(int key);  // 0: no key closes the window
 int GetScreenWidth();
 int GetScreenHeight();
+// The GL renderer's name as the driver gives it (empty without a window).
+const char* GetGlRenderer();
+// Whether the renderer is a software rasteriser (one of the names in kSoftwareRenderers).
+bool IsSoftwareRenderer(const char* renderer);
+// 4x multisampling of the window's scene framebuffer: FLAG_MSAA_4X_HINT gives the first value, this
+// changes it between frames (the next BeginDrawing draws into the new framebuffer). On false from
+// IsWindowMultisampled after asking for it, the GL has none.
+void SetWindowMultisampling(bool on);
+bool IsWindowMultisampled();
 
 void SetTargetFPS(int fps);  // 0: no cap
 float GetFrameTime();

@@ -90,6 +90,9 @@ struct Model {
 
 // Creates the GL buffers of a filled mesh (static buffers unless dynamic).
 void UploadMesh(Mesh* mesh, bool dynamic);
+// Writes dataSize bytes into the mesh's GL buffer `index` (0 positions, 1 normals, 2 colours, 3 indices)
+// from byte `offset` on; the buffer must exist and hold them. For meshes uploaded dynamic.
+void UpdateMeshBuffer(Mesh mesh, int index, const void* data, int dataSize, int offset);
 // Frees the CPU arrays and the GL objects of the mesh.
 void UnloadMesh(Mesh mesh);
 // A flat width × length plane in x–z, centred on the origin, facing +y, resX × resZ cells, uploaded.

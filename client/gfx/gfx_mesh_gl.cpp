@@ -65,6 +65,21 @@ void UploadMesh(Mesh* mesh, bool dynamic) {
   glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
+void UpdateMeshBuffer(Mesh mesh, int index, const void* data, int dataSize, int offset) {
+  using namespace pelmora::gfx;
+  if (!state().ready || !mesh.vboId || index < 0 || index >= kMeshBufferCount || mesh.vboId[index] == 0 || !data ||
+      dataSize <= 0 || offset < 0)
+    return;
+  flushBatch();
+  const GLenum target = index == kBufferIndices ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER;
+  // The vertex array holds the element buffer's binding: leave it alone.
+  if (target == GL_ELEMENT_ARRAY_BUFFER) glBindVertexArray(mesh.vaoId);
+  glBindBuffer(target, mesh.vboId[index]);
+  glBufferSubData(target, offset, dataSize, data);
+  if (target == GL_ELEMENT_ARRAY_BUFFER) glBindVertexArray(0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
 void UnloadMesh(Mesh mesh) {
   using namespace pelmora::gfx;
   // Without a context (never opened, or closed) the GL objects are gone already.

@@ -2,6 +2,7 @@
 // into, presenting, the frame clock and its cap, and screenshots of the frame shown.
 #include <SDL.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -335,6 +336,40 @@ void CloseWindow() {
 }
 
 bool IsWindowReady() { return state().ready; }
+
+const char* GetGlRenderer() {
+  if (!state().ready) return "";
+  const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  return name ? name : "";
+}
+
+namespace {
+// Renderers that rasterise on the processor, by a word of their GL_RENDERER string (compared without case).
+constexpr const char* kSoftwareRenderers[] = {"llvmpipe", "softpipe", "swiftshader", "swrast", "lavapipe",
+                                              "software rasterizer", "gdi generic", "microsoft basic render"};
+}  // namespace
+
+bool IsSoftwareRenderer(const char* renderer) {
+  if (renderer == nullptr) return false;
+  std::string lower(renderer);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* word : kSoftwareRenderers)
+    if (lower.find(word) != std::string::npos) return true;
+  return false;
+}
+
+void SetWindowMultisampling(bool on) {
+  State& s = state();
+  if (!s.ready || s.drawing || s.msaa == on) return;
+  flushBatch();
+  deleteScene();
+  s.msaa = on;
+  if (!ensureScene()) logWarning("GFX: the scene framebuffer could not be made again");
+  bindSceneTarget();
+  logInfo("GFX: %s", s.msaa ? "4x multisampling" : "no multisampling");
+}
+
+bool IsWindowMultisampled() { return state().ready && state().msaa; }
 
 void SetWindowMinSize(int width, int height) {
   State& s = state();

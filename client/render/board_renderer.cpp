@@ -8,6 +8,7 @@
 
 #include "board_prompt_kind.hpp"
 #include "board_shader.hpp"
+#include "frame_batch.hpp"
 #include "hex_geometry.hpp"
 #include "client/ui/ui.hpp"
 
@@ -154,7 +155,10 @@ CompanionScope::~CompanionScope() {
   gCompanionOf = 0;
 }
 
+Shader drawingProgram(Shader board) { return gCompanionOf != 0 && gCompanionOf == board.id ? gCompanion : board; }
+
 void drawModelEx(const Model& model, Vector3 position, Vector3 axis, float angle, Vector3 scale, Color tint) {
+  if (takeIntoOpenBatch(model, position, axis, angle, scale, tint)) return;
   constexpr int kMaterials = 8;
   if (gCompanionOf == 0 || !model.materials || model.materialCount <= 0 || model.materialCount > kMaterials) {
     DrawModelEx(model, position, axis, angle, scale, tint);
@@ -179,7 +183,10 @@ ModelEmitter directEmitter() {
 }
 
 void StaticBatch::append(const Model& model, Vector3 position, float rotation, float scale, Color tint) {
-  Matrix m = modelTransform(model, position, rotation, scale);
+  appendPlaced(model, modelTransform(model, position, rotation, scale), tint);
+}
+
+void StaticBatch::appendPlaced(const Model& model, const Matrix& m, Color tint) {
   for (int i = 0; i < model.meshCount; ++i) {
     const Mesh& mesh = model.meshes[i];
     int materialIndex = model.meshMaterial ? model.meshMaterial[i] : 0;
@@ -521,11 +528,20 @@ void BoardRenderer::draw(const GameState& state, const BoardPrompt& prompt, std:
     seaPlane();
     rlSetDepthStrict(false);
   }
-  // Pieces, ambient life and prompt targets take the companion of the uniforms of their pass.
-  {
+  // Pieces, ambient life and prompt targets take the companion of the uniforms of their pass; batched,
+  // each pass's models go to the GL together.
+  const bool batchPasses = batching && batchMoving;
+  if (batchPasses && !frameBatch_) frameBatch_ = std::make_unique<FrameBatch>();
+  auto batchedPass = [&](auto&& drawPass) {
     CompanionScope companion(shader);
-    drawGamePieces(state);
-  }
+    if (!batchPasses) {
+      drawPass();
+      return;
+    }
+    BatchScope scope(*frameBatch_, shader);
+    drawPass();
+  };
+  batchedPass([&] { drawGamePieces(state); });
   if (style == kStyleCartoon) {
     rlDrawRenderBatchActive();
     rlSetCullFace(RL_CULL_FACE_FRONT);
@@ -542,13 +558,9 @@ void BoardRenderer::draw(const GameState& state, const BoardPrompt& prompt, std:
   if (style == kStyleRealistic) {
     rlDrawRenderBatchActive();
     setShaderAnimation(shader, time, 0.0f, 0.0f);
-    CompanionScope companion(shader);
-    drawAmbient(state);
+    batchedPass([&] { drawAmbient(state); });
   }
-  {
-    CompanionScope companion(shader);
-    drawPromptTargets(state, prompt, hovered, local);
-  }
+  batchedPass([&] { drawPromptTargets(state, prompt, hovered, local); });
   setShaderToon(shader, false, 0.0f);
 }
 

@@ -19,6 +19,8 @@ class Ui;
 
 namespace pelmora::client::render {
 
+class FrameBatch;
+
 struct BoardPulse {
   std::uint8_t kind = 0;  // 0 the piece on a corner, 1 the piece on an edge, 2 the robber
   std::int16_t index = 0;
@@ -56,6 +58,9 @@ struct StaticBatch {
   std::vector<Color> colors;
 
   void append(const Model& model, Vector3 position, float rotation, float scale, Color tint);
+  // The model's triangles placed by `transform` in board space, each vertex coloured by the tint times the
+  // material's diffuse colour times its own colour, alpha the tint's.
+  void appendPlaced(const Model& model, const Matrix& transform, Color tint);
   ModelEmitter emitter() {
     return {this, [](void* self, const Model& m, Vector3 p, float r, float s, Color t) {
               static_cast<StaticBatch*>(self)->append(m, p, r, s, t);
@@ -127,6 +132,9 @@ class BoardRenderer {
   BoardTheme palette = themedPalette(0, 0);
   std::uint8_t quality = 2;
   bool batching = true;
+  // While batching, the pieces, ambient life and prompt targets of each pass go to the GL in one call;
+  // false draws each model on its own (for tests that look at each model's draw).
+  bool batchMoving = true;
   float time = 0.0f;
   float animation = 0.0f;
   mutable std::vector<AnimatedDecoration> decorations;
@@ -151,6 +159,8 @@ class BoardRenderer {
   mutable bool staticMarksOnly_ = false;
   // Whether the wave plane's vertex colours are all opaque (-1 not yet known).
   mutable int seaPlaneOpaque_ = -1;
+  // The pieces, ambient life and prompt targets of a batched frame, pass by pass (made at the first draw).
+  std::unique_ptr<FrameBatch> frameBatch_;
 };
 
 }  // namespace pelmora::client::render

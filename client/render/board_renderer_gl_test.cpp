@@ -44,9 +44,11 @@ class RendererGl : public ::testing::Test {
     return std::move(*state);
   }
 
-  // One frame of the board, its mesh draws logged.
+  // One frame of the board, its mesh draws logged; each moving model drawn on its own unless asked.
   std::vector<gfxtest::MeshDraw> frame(BoardRenderer& renderer, const engine::GameState& state,
-                                       const BoardPrompt& prompt = {}, std::int16_t hovered = -1) {
+                                       const BoardPrompt& prompt = {}, std::int16_t hovered = -1,
+                                       bool batchMoving = false) {
+    renderer.batchMoving = batchMoving;
     gfxtest::SetMeshDrawLog(true);
     BeginDrawing();
     ClearBackground(BLACK);
@@ -268,6 +270,44 @@ TEST_F(RendererGl, PiecesDamagedRoadsKnightsAndPulses) {
   auto glow = of(log, library.marker);
   ASSERT_EQ(glow.size(), 1u);
   expectColour(glow[0], Color{0xff, 0xec, 0x8c, 220});
+}
+
+// Batched, the pieces, the ambient life and the prompt targets take one draw per pass (the cartoon
+// outline pass, which works in each model's own coordinates, keeps its single draws); the pixels are the
+// single draws' (Boardshot.BatchedAndDirectAgreeInEveryStyle).
+TEST_F(RendererGl, MovingModelsTakeOneDrawPerPass) {
+  engine::GameState state = game(7);
+  for (std::uint16_t e : {3, 5, 8}) state.edgeOwner[e] = 1;
+  state.edgeIsShip.clear();
+  state.vertexOwner[9] = 1;
+  state.vertexBuilding[9] = 2;
+  const BoardPrompt prompt{1, 2, {11, 14, 20}};
+  struct Case {
+    std::int32_t style;
+    std::size_t passes;  // pieces, ambient (realistic), prompt targets
+  };
+  for (const Case c : {Case{kStyleClassic, 2}, Case{kStyleRealistic, 3}, Case{kStyleCartoon, 2}, Case{kStyleWood, 2}}) {
+    SCOPED_TRACE(c.style);
+    BoardRenderer renderer(&library, shader);
+    renderer.setAppearance(0, c.style, 2);
+    renderer.animation = 1.0f;
+    auto fixedDraws = [&](const std::vector<gfxtest::MeshDraw>& log) {
+      std::size_t n = 0;
+      for (const gfxtest::MeshDraw& d : log)
+        n += d.vaoId == renderer.staticModel.meshes[0].vaoId || d.vaoId == library.sea_plane.meshes[0].vaoId;
+      return n;
+    };
+    const auto single = frame(renderer, state, prompt, 14);
+    const auto batched = frame(renderer, state, prompt, 14, true);
+    // The cartoon style's outline pass draws the pieces again, one by one in both frames.
+    const auto piecesOnly = frame(renderer, state);
+    const std::size_t outline = c.style == kStyleCartoon ? (piecesOnly.size() - fixedDraws(piecesOnly)) / 2 : 0;
+    EXPECT_EQ(fixedDraws(batched), fixedDraws(single));
+    EXPECT_GT(single.size() - fixedDraws(single), c.passes + outline);
+    EXPECT_EQ(batched.size(), fixedDraws(single) + c.passes + outline);
+    EXPECT_EQ(of(batched, library.road).size(), c.style == kStyleCartoon ? 3u : 0u);
+    EXPECT_TRUE(of(batched, library.marker).empty());
+  }
 }
 
 TEST_F(RendererGl, PromptTargetsAndGhosts) {

@@ -5,7 +5,8 @@
 //                     [--size WxH] [--no-batch] [--msaa] [--points] [--bench N] --out PNG
 //                                     the board of a new game after N bot turns, pieces and labels
 //                                     included; --points prints the screen point of every hex,
-//                                     --bench N times N frames batched and N direct and prints figures;
+//                                     --bench N times N frames batched and N direct and prints figures,
+//                                     then N frames of every style at every quality;
 //                                     --msaa draws with 4x multisampling, as the client can.
 //   pelmora-boardshot --dice A,B --out PNG      the dice view at rest showing A and B
 //   pelmora-boardshot --cards FILE              the nine card textures and the sixteen action icons
@@ -360,6 +361,28 @@ int boardPicture(const Options& o) {
       std::printf("batch at quality %d: %ld vertices (%ld distinct), built in %.2f ms\n", quality, vertices, distinct,
                   buildMs);
     }
+    // Every style at every quality as the client draws it: batched, multisampled at quality 2 only.
+    renderer.batching = true;
+    for (int style = 0; style < 4; ++style)
+      for (int quality = 0; quality <= 2; ++quality) {
+        renderer.setAppearance(o.theme, style, static_cast<std::uint8_t>(quality));
+        SetWindowMultisampling(quality == 2);
+        renderer.time = 0.0f;
+        drawFrame(scene, renderer, camera, state, o.width, o.height, true);
+        drawFrame(scene, renderer, camera, state, o.width, o.height, true);
+        const double cpuStart = threadCpuSeconds();
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < o.bench; ++i) {
+          renderer.time = static_cast<float>(i) / 60.0f;
+          drawFrame(scene, renderer, camera, state, o.width, o.height, true);
+        }
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / o.bench;
+        const double cpu = (threadCpuSeconds() - cpuStart) * 1000.0 / o.bench;
+        std::printf("style %d quality %d%s: %.2f ms per frame (%.1f frames/s), drawing thread %.2f ms, %d draw calls\n",
+                    style, quality, IsWindowMultisampled() ? " (4x multisampling)" : "", ms, 1000.0 / ms, cpu,
+                    gfxtest::GetLastFrameStats().drawCalls);
+      }
+    SetWindowMultisampling(o.msaa);
     renderer.setAppearance(o.theme, o.style, static_cast<std::uint8_t>(o.quality));
     renderer.batching = o.batch;
   }

@@ -181,6 +181,23 @@ TEST(Boardshot, BenchPrintsItsFigures) {
   EXPECT_GT(lowDistinct, 0);
   EXPECT_LT(lowDistinct, low);
   EXPECT_LT(highDistinct, high);
+  // Every style at every quality; what moves goes to the GL in a few draws, so a board takes few calls.
+  for (int style = 0; style < 4; ++style)
+    for (int quality = 0; quality <= 2; ++quality) {
+      const std::string head = "style " + std::to_string(style) + " quality " + std::to_string(quality);
+      const std::size_t at = output.find(head);
+      ASSERT_NE(at, std::string::npos) << head << "\n" << output;
+      const std::string rest = output.substr(at + head.size(), output.find('\n', at) - at - head.size());
+      EXPECT_EQ(rest.find(" (4x multisampling)") == 0, quality == 2) << rest;
+      double frame = 0, fps = 0, cpu = 0;
+      int calls = 0;
+      ASSERT_EQ(std::sscanf(rest.c_str() + rest.find(": "), ": %lf ms per frame (%lf frames/s), drawing thread %lf ms, %d draw calls",
+                            &frame, &fps, &cpu, &calls), 4) << rest;
+      EXPECT_GT(frame, 0.0) << head;
+      EXPECT_GT(cpu, 0.0) << head;
+      EXPECT_GT(calls, 2) << head;
+      EXPECT_LE(calls, 60) << head;
+    }
 }
 
 // Dark (or red) blobs, such as pips, in a box of a picture, by flood fill.

@@ -110,6 +110,20 @@ void MeshBuilder::addFrustum(Vector3 base, float r0, float r1, float height, std
   addCylinder(base, r0, r1, height, segments, offset, false);
 }
 
+void MeshBuilder::addTube(Vector3 base, float r0, float r1, float height, std::int32_t segments, float offset) {
+  if (segments <= 0) return;
+  auto ring = [&](int i, float radius, float y) {
+    float t = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(segments) + offset;
+    return Vector3{base.x + radius * std::cos(t), y, base.z + radius * std::sin(t)};
+  };
+  for (int i = 0; i < segments; ++i) {
+    Vector3 b0 = ring(i, r0, base.y), b1 = ring(i + 1, r0, base.y);
+    Vector3 t0 = ring(i, r1, base.y + height), t1 = ring(i + 1, r1, base.y + height);
+    addFace(b0, t0, t1);
+    addFace(b0, t1, b1);
+  }
+}
+
 void MeshBuilder::addRock(Vector3 centre, float a, float b, std::int32_t rings, std::int32_t segments, float d,
                           std::int32_t seed) {
   const float s = static_cast<float>(seed);
@@ -167,7 +181,15 @@ void MeshBuilder::addBlob(Vector3 centre, float rx, float ry, float rz, std::int
   }
 }
 
-void MeshBuilder::addBeam(Vector3 from, Vector3 to, float w, float t) {
+namespace {
+
+// The quads of a beam by its corners: 0-3 around the start, 4-7 around the end, from below on the left
+// counter-clockwise seen from the start. The ends, the bottom, the top and the two sides.
+constexpr int kBeamQuads[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4}, {3, 2, 6, 7}, {0, 3, 7, 4}, {1, 2, 6, 5}};
+
+}  // namespace
+
+void MeshBuilder::addBeamQuads(Vector3 from, Vector3 to, float w, float t, int firstQuad) {
   Vector3 direction = sub(to, from);
   Vector3 side = cross(direction, {0.0f, 1.0f, 0.0f});
   side = length(side) < 1e-6f ? Vector3{w / 2.0f, 0.0f, 0.0f} : scale(normalize(side), w / 2.0f);
@@ -179,13 +201,16 @@ void MeshBuilder::addBeam(Vector3 from, Vector3 to, float w, float t) {
     corners[i + 4] = add(to, offsets[i]);
   }
   Vector3 middle = scale(add(from, to), 0.5f);
-  static constexpr int kQuads[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4},
-                                       {3, 2, 6, 7}, {0, 3, 7, 4}, {1, 2, 6, 5}};
-  for (const auto& q : kQuads) {
+  for (int k = firstQuad; k < 6; ++k) {
+    const int* q = kBeamQuads[k];
     addOrientedFace(corners[q[0]], corners[q[1]], corners[q[2]], middle);
     addOrientedFace(corners[q[0]], corners[q[2]], corners[q[3]], middle);
   }
 }
+
+void MeshBuilder::addBeam(Vector3 from, Vector3 to, float w, float t) { addBeamQuads(from, to, w, t, 0); }
+
+void MeshBuilder::addRail(Vector3 from, Vector3 to, float w, float t) { addBeamQuads(from, to, w, t, 3); }
 
 std::vector<unsigned char> shadingColors(const std::vector<Vector3>& positions, float shade) {
   std::vector<unsigned char> colors;

@@ -65,6 +65,9 @@ TEST(MeshBuilder, TriangleCountsOfPrimitives) {
       {"blob 5x8", [](MeshBuilder& b) { b.addBlob({0, 0, 0}, 1, 1, 1, 5, 8, 0.1f, 1); }, 64},
       {"blob 0 segments", [](MeshBuilder& b) { b.addBlob({0, 0, 0}, 1, 1, 1, 5, 0, 0.1f, 1); }, 0},
       {"beam", [](MeshBuilder& b) { b.addBeam({0, 0, 0}, {1, 1, 0}, 0.1f, 0.1f); }, 12},
+      {"rail", [](MeshBuilder& b) { b.addRail({0, 0, 0}, {1, 0.1f, 0}, 0.1f, 0.1f); }, 6},
+      {"tube of 5", [](MeshBuilder& b) { b.addTube({0, 0, 0}, 1, 0.5f, 1, 5, 0); }, 10},
+      {"tube 0 segments", [](MeshBuilder& b) { b.addTube({0, 0, 0}, 1, 0.5f, 1, 0, 0); }, 0},
   };
   for (const Case& c : cases) {
     MeshBuilder b;
@@ -95,6 +98,18 @@ TEST(MeshBuilder, ClosedPrimitivesFaceOutward) {
   MeshBuilder beam;
   beam.addBeam({0, 0, 0}, {1, 0.3f, 0.2f}, 0.1f, 0.05f);
   expectOutward(beam, {0.5f, 0.15f, 0.1f}, "beam");
+  // A rail is the beam's top and sides: the same outward faces, none of them looking down or along it.
+  MeshBuilder rail;
+  rail.addRail({0, 0, 0}, {1, 0.0f, 0.2f}, 0.1f, 0.05f);
+  expectOutward(rail, {0.5f, 0.0f, 0.1f}, "rail");
+  for (std::size_t t = 0; t < rail.triangleCount(); ++t) {
+    Vector3 n = Vector3Normalize(faceNormal(rail, t));
+    EXPECT_GT(n.y, -1e-5f) << "rail triangle " << t;
+    EXPECT_NEAR(Vector3DotProduct(n, Vector3Normalize({1, 0, 0.2f})), 0.0f, 1e-5f) << "rail triangle " << t;
+  }
+  MeshBuilder tube;
+  tube.addTube({0, 0, 0}, 0.4f, 0.3f, 0.6f, 7, 0.1f);
+  expectOutward(tube, {0, 0.3f, 0}, "tube");
   for (bool smooth : {false, true}) {
     MeshBuilder blob;
     blob.smooth = smooth;

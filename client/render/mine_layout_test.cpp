@@ -144,34 +144,68 @@ TEST(MineLayout, TravelTimes) {
 TEST(MineLayout, TrackModelLeavesTheTunnelsOut) {
   const Recipe* recipe = findRecipe("mine_track");
   ASSERT_NE(recipe, nullptr);
+  // A square: every sample a corner, so each segment has its own rails (6 faces each: top and sides).
   MineLayout open;
   open.track = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}};
   open.hidden = {false, false, false, false};
   MeshBuilder all;
   recipe->build(all, open);
-  EXPECT_EQ(all.triangleCount(), (8u + 2u) * 12u);  // two rails per segment, sleepers at samples 0 and 2
+  EXPECT_EQ(all.triangleCount(), (2u + 8u) * 6u);  // sleepers at samples 0 and 2, two rails per segment
   open.hidden[1] = true;
   MeshBuilder tunnel;
   recipe->build(tunnel, open);
-  EXPECT_EQ(tunnel.triangleCount(), (4u + 1u) * 12u);  // segments 0 and 1 touch sample 1
-  // Rails 0.05 apart: the first segment's rails lie at z = +-0.025 around the track.
+  EXPECT_EQ(tunnel.triangleCount(), (1u + 4u) * 6u);  // segments 0 and 1 touch sample 1
+  // Rails 0.05 apart: the first segment's rails lie at z = +-0.025 around the track (the sleeper at
+  // sample 0 comes first, 0.08 long across it).
   float minZ = 9, maxZ = -9;
-  for (std::size_t v = 0; v < 24 * 3; ++v) {
+  for (std::size_t v = 12 * 3; v < 12 * 3 + 12 * 3; ++v) {
     minZ = std::fmin(minZ, all.positions[v].z);
     maxZ = std::fmax(maxZ, all.positions[v].z);
   }
   EXPECT_NEAR(minZ, -0.03f, 1e-6f);
   EXPECT_NEAR(maxZ, 0.03f, 1e-6f);
+  // Nothing of the track looks down.
+  for (std::size_t v = 0; v < all.normals.size(); ++v) EXPECT_GE(all.normals[v].y, -1e-6f) << v;
 
+  // A long loop: six straight samples a side take one pair of rails each; the two bends one pair per
+  // segment; a sleeper at every even sample.
+  MineLayout loop;
+  for (int i = 0; i <= 6; ++i) loop.track.push_back({static_cast<float>(i) * 0.02f, 0, 0});
+  for (int i = 6; i >= 0; --i) loop.track.push_back({static_cast<float>(i) * 0.02f, 0, 0.2f});
+  loop.hidden.assign(loop.track.size(), false);
+  MeshBuilder straight;
+  recipe->build(straight, loop);
+  EXPECT_EQ(straight.triangleCount(), (7u + 4u * 2u) * 6u);
+  // The rails of the first side run the whole side.
+  float lowX = 9, highX = -9;
+  for (Vector3 p : straight.positions)
+    if (p.z > 0.015f && p.z < 0.035f) lowX = std::fmin(lowX, p.x), highX = std::fmax(highX, p.x);
+  EXPECT_NEAR(lowX, 0.0f, 1e-6f);
+  EXPECT_NEAR(highX, 0.12f, 1e-6f);
+
+  // The built-in layout: every visible segment is under rails, the bends of its samples allowing.
   MineLayout real = buildMineLayout();
   MeshBuilder track;
   recipe->build(track, real);
-  std::size_t beams = 0;
+  std::size_t visible = 0, sleepers = 0;
   for (std::size_t i = 0; i < real.track.size(); ++i) {
     if (real.hidden[i] || real.hidden[(i + 1) % real.track.size()]) continue;
-    beams += 2 + (i % 2 == 0);
+    ++visible;
+    sleepers += i % 2 == 0;
   }
-  EXPECT_EQ(track.triangleCount(), beams * 12);
+  const std::size_t rails = track.triangleCount() / 6 - sleepers;
+  EXPECT_EQ(track.triangleCount() % 6, 0u);
+  EXPECT_LE(rails, 2 * visible);
+  EXPECT_GE(rails, 2 * visible / 6);
+  for (std::size_t i = 0; i < real.track.size(); ++i) {
+    if (real.hidden[i] || real.hidden[(i + 1) % real.track.size()]) continue;
+    // The segment's midpoint lies within a rail's half gauge plus its half width of the track.
+    const Vector3 p = real.track[i], q = real.track[(i + 1) % real.track.size()];
+    const Vector3 m{(p.x + q.x) / 2, (p.y + q.y) / 2, (p.z + q.z) / 2};
+    float nearest = 9;
+    for (Vector3 v : track.positions) nearest = std::fmin(nearest, std::hypot(v.x - m.x, v.z - m.z));
+    EXPECT_LT(nearest, 0.04f) << i;
+  }
 }
 
 }  // namespace

@@ -82,22 +82,55 @@ void mineHole(MeshBuilder& b, const MineLayout&) { b.addBox({-0.005f, 0.04f, 0},
 void mineMountain(MeshBuilder& b, const MineLayout&) { b.addRock({0, 0, 0}, 0.4f, 0.85f, 7, 16, 0.08f, 40); }
 void mineSnow(MeshBuilder& b, const MineLayout&) { b.addRock({0, 0.612f, 0}, 0.1232f, 0.2465f, 2, 16, 0.06f, 41); }
 
-// Rails along every visible segment and a sleeper at every even sample; a segment that touches a hidden
-// sample has neither, so the track vanishes into the peak at each portal.
+// Rails along every visible stretch of the track and a sleeper at every even sample; a segment that
+// touches a hidden sample has neither, so the track vanishes into the peak at each portal. A rail spans up
+// to kRailSamples samples as one straight piece where the samples it skips lie within kRailBend of it (a
+// fifth of a pixel at the board's distance). Rails and sleepers lie on the ground and rails join end
+// to end, so neither has a bottom or ends.
 void mineTrack(MeshBuilder& b, const MineLayout& mine) {
+  constexpr std::size_t kRailSamples = 6;
+  constexpr float kRailBend = 0.002f;
   const std::size_t n = mine.track.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    std::size_t j = (i + 1) % n;
-    if ((i < mine.hidden.size() && mine.hidden[i]) || (j < mine.hidden.size() && mine.hidden[j])) continue;
-    Vector3 p = mine.track[i], q = mine.track[j];
+  auto hidden = [&](std::size_t i) { return i % n < mine.hidden.size() && mine.hidden[i % n]; };
+  auto offset = [](Vector3 v, Vector3 s, float k) { return Vector3{v.x + s.x * k, v.y + s.y * k, v.z + s.z * k}; };
+  // The half gauge across the way from p to q.
+  auto across = [](Vector3 p, Vector3 q) {
     float dx = q.x - p.x, dz = q.z - p.z;
     float length = std::sqrt(dx * dx + dz * dz);
-    Vector3 side{0, 0, 0};
-    if (length > 0.0f) side = {0.025f * -dz / length, 0.0f, 0.025f * dx / length};
-    auto offset = [](Vector3 v, Vector3 s, float k) { return Vector3{v.x + s.x * k, v.y + s.y * k, v.z + s.z * k}; };
-    b.addBeam(offset(p, side, 1), offset(q, side, 1), 0.01f, 0.01f);
-    b.addBeam(offset(p, side, -1), offset(q, side, -1), 0.01f, 0.01f);
-    if (i % 2 == 0) b.addBeam(offset(p, side, -1.6f), offset(p, side, 1.6f), 0.014f, 0.008f);
+    return length > 0.0f ? Vector3{0.025f * -dz / length, 0.0f, 0.025f * dx / length} : Vector3{0, 0, 0};
+  };
+  // Whether the samples between i and j lie within kRailBend of the straight line from i to j.
+  auto straight = [&](std::size_t i, std::size_t j) {
+    const Vector3 p = mine.track[i % n], q = mine.track[j % n];
+    const Vector3 d{q.x - p.x, q.y - p.y, q.z - p.z};
+    const float length2 = d.x * d.x + d.y * d.y + d.z * d.z;
+    if (length2 <= 0.0f) return false;
+    for (std::size_t k = i + 1; k < j; ++k) {
+      const Vector3 v = mine.track[k % n];
+      const Vector3 w{v.x - p.x, v.y - p.y, v.z - p.z};
+      const float along = (w.x * d.x + w.y * d.y + w.z * d.z) / length2;
+      const Vector3 off{w.x - d.x * along, w.y - d.y * along, w.z - d.z * along};
+      if (along <= 0.0f || along >= 1.0f || off.x * off.x + off.y * off.y + off.z * off.z > kRailBend * kRailBend)
+        return false;
+    }
+    return true;
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i % 2 != 0 || hidden(i) || hidden(i + 1)) continue;
+    Vector3 p = mine.track[i], side = across(p, mine.track[(i + 1) % n]);
+    b.addRail(offset(p, side, -1.6f), offset(p, side, 1.6f), 0.014f, 0.008f);
+  }
+  for (std::size_t i = 0; i < n;) {
+    if (hidden(i) || hidden(i + 1)) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i + 1;
+    while (j - i < kRailSamples && j < n && !hidden(j + 1) && straight(i, j + 1)) ++j;
+    Vector3 p = mine.track[i], q = mine.track[j % n], side = across(p, q);
+    b.addRail(offset(p, side, 1), offset(q, side, 1), 0.01f, 0.01f);
+    b.addRail(offset(p, side, -1), offset(q, side, -1), 0.01f, 0.01f);
+    i = j;
   }
 }
 

@@ -40,29 +40,89 @@ void cactus(MeshBuilder& b, const MineLayout&) {
   b.addBox({0, 0.08f, 0}, {0.05f, 0.16f, 0.05f});
   b.addBox({0.04f, 0.1f, 0}, {0.04f, 0.04f, 0.04f});
 }
-void bark(MeshBuilder& b, const MineLayout&) { b.addCylinder({0, 0, 0}, 0.024f, 0.014f, 0.14f, 7, 0, false); }
+// The trunk's top is inside the crown.
+void bark(MeshBuilder& b, const MineLayout&) { b.addTube({0, 0, 0}, 0.024f, 0.014f, 0.14f, 5, 0); }
 
+// Appends the triangles of `part` that are not wholly inside the solid that `inside` tells.
+template <class Inside>
+void appendOutside(MeshBuilder& b, const MeshBuilder& part, Inside inside) {
+  for (std::size_t v = 0; v + 2 < part.positions.size(); v += 3) {
+    if (inside(part.positions[v]) && inside(part.positions[v + 1]) && inside(part.positions[v + 2])) continue;
+    b.addTriangle(part.positions[v], part.positions[v + 1], part.positions[v + 2], part.normals[v], part.normals[v + 1],
+                  part.normals[v + 2]);
+  }
+}
+
+// Whether p lies inside the ellipsoid, shrunk by the blob's roughness and its facets, so that a point the
+// test calls inside is inside the blob whatever its noise.
+struct Ellipsoid {
+  Vector3 centre;
+  float rx, ry, rz, roughness;
+  bool holds(Vector3 p) const {
+    float k = 0.85f * (1.0f - roughness);
+    float x = (p.x - centre.x) / (rx * k), y = (p.y - centre.y) / (ry * k), z = (p.z - centre.z) / (rz * k);
+    return x * x + y * y + z * z < 1.0f;
+  }
+};
+
+// Overlapping blobs without the faces that lie inside another of them.
+void addBlobs(MeshBuilder& b, const Ellipsoid* blobs, const std::int32_t (*steps)[3], int count) {
+  for (int i = 0; i < count; ++i) {
+    MeshBuilder part;
+    part.smooth = b.smooth;
+    const Ellipsoid& e = blobs[i];
+    part.addBlob(e.centre, e.rx, e.ry, e.rz, steps[i][0], steps[i][1], e.roughness, steps[i][2]);
+    appendOutside(b, part, [&](Vector3 p) {
+      for (int j = 0; j < count; ++j)
+        if (j != i && blobs[j].holds(p)) return true;
+      return false;
+    });
+  }
+}
+
+// Five stacked cones; the top of each is inside the one above it, whose skirt is open below but never
+// seen from under.
 void pine(MeshBuilder& b, const MineLayout&) {
-  for (int i = 0; i < 5; ++i) {
-    float fi = static_cast<float>(i);
-    b.addRock({0, 0.06f + 0.065f * fi, 0}, 0.15f - 0.026f * fi, 0.16f - 0.012f * fi, 2, 11, 0.18f, 20 + i);
+  constexpr int kLayers = 5;
+  constexpr float kRoughness = 0.18f;
+  auto base = [](int i) { return 0.06f + 0.065f * static_cast<float>(i); };
+  auto radius = [](int i) { return 0.15f - 0.026f * static_cast<float>(i); };
+  auto height = [](int i) { return 0.16f - 0.012f * static_cast<float>(i); };
+  for (int i = 0; i < kLayers; ++i) {
+    MeshBuilder part;
+    part.addRock({0, base(i), 0}, radius(i), height(i), 2, 6, kRoughness, 20 + i);
+    if (i + 1 == kLayers) {
+      appendOutside(b, part, [](Vector3) { return false; });
+      continue;
+    }
+    const int above = i + 1;
+    appendOutside(b, part, [&](Vector3 p) {
+      float t = (p.y - base(above)) / height(above);
+      if (t <= 0.02f || t >= 1.0f) return false;
+      float r = std::sqrt(p.x * p.x + p.z * p.z);
+      return r < 0.85f * radius(above) * (1.0f - kRoughness) * (1.0f - t);
+    });
   }
 }
 
 void leafy(MeshBuilder& b, const MineLayout&) {
   b.smooth = true;
-  b.addBlob({0, 0.19f, 0}, 0.12f, 0.1f, 0.12f, 6, 10, 0.12f, 4);
-  b.addBlob({0.07f, 0.24f, 0.03f}, 0.08f, 0.07f, 0.08f, 5, 8, 0.14f, 5);
-  b.addBlob({-0.07f, 0.22f, -0.04f}, 0.075f, 0.065f, 0.075f, 5, 8, 0.14f, 6);
-  b.addBlob({0.01f, 0.28f, -0.05f}, 0.07f, 0.06f, 0.07f, 5, 8, 0.14f, 13);
-  b.addBlob({-0.03f, 0.27f, 0.06f}, 0.065f, 0.055f, 0.065f, 5, 8, 0.14f, 14);
+  static constexpr Ellipsoid kBlobs[] = {{{0, 0.19f, 0}, 0.12f, 0.1f, 0.12f, 0.12f},
+                                         {{0.07f, 0.24f, 0.03f}, 0.08f, 0.07f, 0.08f, 0.14f},
+                                         {{-0.07f, 0.22f, -0.04f}, 0.075f, 0.065f, 0.075f, 0.14f},
+                                         {{0.01f, 0.28f, -0.05f}, 0.07f, 0.06f, 0.07f, 0.14f},
+                                         {{-0.03f, 0.27f, 0.06f}, 0.065f, 0.055f, 0.065f, 0.14f}};
+  static constexpr std::int32_t kSteps[][3] = {{4, 8, 4}, {3, 7, 5}, {3, 7, 6}, {3, 7, 13}, {3, 7, 14}};
+  addBlobs(b, kBlobs, kSteps, 5);
 }
 
 void bush(MeshBuilder& b, const MineLayout&) {
   b.smooth = true;
-  b.addBlob({0, 0.03f, 0}, 0.06f, 0.045f, 0.06f, 5, 9, 0.15f, 15);
-  b.addBlob({0.045f, 0.025f, 0.02f}, 0.04f, 0.035f, 0.04f, 5, 8, 0.15f, 16);
-  b.addBlob({-0.035f, 0.02f, -0.03f}, 0.04f, 0.03f, 0.04f, 5, 8, 0.15f, 17);
+  static constexpr Ellipsoid kBlobs[] = {{{0, 0.03f, 0}, 0.06f, 0.045f, 0.06f, 0.15f},
+                                         {{0.045f, 0.025f, 0.02f}, 0.04f, 0.035f, 0.04f, 0.15f},
+                                         {{-0.035f, 0.02f, -0.03f}, 0.04f, 0.03f, 0.04f, 0.15f}};
+  static constexpr std::int32_t kSteps[][3] = {{4, 7, 15}, {3, 6, 16}, {3, 6, 17}};
+  addBlobs(b, kBlobs, kSteps, 3);
 }
 
 void grass(MeshBuilder& b, const MineLayout&) {
@@ -74,7 +134,7 @@ void grass(MeshBuilder& b, const MineLayout&) {
   }
 }
 
-void rock(MeshBuilder& b, const MineLayout&) { b.addBlob({0, 0.02f, 0}, 0.1f, 0.065f, 0.085f, 5, 9, 0.26f, 7); }
+void rock(MeshBuilder& b, const MineLayout&) { b.addBlob({0, 0.02f, 0}, 0.1f, 0.065f, 0.085f, 3, 7, 0.26f, 7); }
 
 void wheatTuft(MeshBuilder& b, const MineLayout&) {
   for (int i = 0; i < 9; ++i) {
@@ -89,11 +149,13 @@ void wheatTuft(MeshBuilder& b, const MineLayout&) {
     float length = 0.15f + 0.03f * spread(fi, 2, 8);
     twoSided(b, {x - 0.004f, 0, z}, {x + 0.004f, 0, z}, {x, length, z});
     const Vector3 apex{x, length + 0.06f, z};
+    // Three sides, as wide on average as a round ear of radius 0.016: the ear is two pixels across at the
+    // board's distance.
     auto rim = [&](int j) {
-      float a = 72.0f * static_cast<float>(j % 5) * kDegree;
-      return Vector3{x + 0.016f * std::cos(a), length - 0.02f, z + 0.016f * std::sin(a)};
+      float a = 120.0f * static_cast<float>(j % 3) * kDegree;
+      return Vector3{x + 0.0195f * std::cos(a), length - 0.02f, z + 0.0195f * std::sin(a)};
     };
-    for (int j = 0; j < 5; ++j) b.addFace(rim(j), apex, rim(j + 1));
+    for (int j = 0; j < 3; ++j) b.addFace(rim(j), apex, rim(j + 1));
   }
 }
 
