@@ -178,13 +178,9 @@ TEST(CountedTexts, BothLanguagesSayOneThingAndZeroAsTheirGrammarWants) {
 TEST(CountedTexts, AnUnreachableServerNamesTheServerButton) {
     for (const char* code : {"en", "fr"}) {
         const TextTable table = languageFile(code);
-        const std::string line = table.translateArgs("account.status.unreachable", {"refused"});
-        EXPECT_NE(line.find("refused"), std::string::npos) << code;
-        // Named beyond the "Server unreachable" the line starts with.
-        const std::string button(table.translate("account.server_settings"));
-        const std::size_t first = line.find(button);
-        ASSERT_NE(first, std::string::npos) << code << ": " << line;
-        EXPECT_NE(line.find(button, first + button.size()), std::string::npos) << code << ": " << line;
+        const std::string hint(table.translate("account.status.unreachable_hint"));
+        EXPECT_NE(hint.find(std::string(table.translate("account.server_settings"))), std::string::npos)
+            << code << ": " << hint;
     }
 }
 
