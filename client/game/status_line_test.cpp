@@ -126,7 +126,7 @@ TEST_F(StatusLine, CountsTakeTheSingularTextOfTheirLanguage) {
     EXPECT_EQ(line(Phase::RoadBuilding, 0), "status.road_building[Ann|2|{2}|{3}]");
     state.freeRoads = 0;
     EXPECT_EQ(line(Phase::RoadBuilding, 0), "status.road_building[Ann|0|{2}|{3}]");
-    testing::addEntry(table, "plural.zero_is_singular", "1");
+    testing::addEntry(table, "plural.zero", "singular");
     EXPECT_EQ(line(Phase::RoadBuilding, 0), "status.road_building.one[Ann|0]");
 }
 

@@ -23,9 +23,9 @@ inline std::string textWith(const TextTable& texts, std::string_view key, std::i
 }
 
 // Whether a count takes the singular form in the table's language: one always does, and zero as well
-// where the language file says so ("plural.zero_is_singular = 1", as French does).
+// where the language file says so ("plural.zero = singular", as French does).
 inline bool singularCount(const TextTable& texts, std::int64_t count) {
-    return count == 1 || (count == 0 && texts.translate("plural.zero_is_singular") == "1");
+    return count == 1 || (count == 0 && texts.translate("plural.zero") == "singular");
 }
 
 // textWith for a text that shows a count: the key's ".one" entry when the count is singular and the
