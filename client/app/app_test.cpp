@@ -184,19 +184,22 @@ TEST_F(AppTest, SavingBeforeTheSettingsPathIsKnownWritesNothing) {
 
 TEST_F(AppTest, ASettingsFileThatCannotBeWrittenIsReportedAndTheChangeStays) {
     App& a = start();
-    // A folder where the settings file goes: the rename over it fails.
+    // A folder where the settings file goes: the rename over it fails. (On a software GL the start
+    // has already written the quality it chose.)
+    const int writesBefore = a.settingsWrites;
+    fs::remove(settingsFile());
     fs::create_directories(settingsFile());
     ::testing::internal::CaptureStderr();
     a.setCameraFixed(true);
     const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(a.settingsWrites, 0);
+    EXPECT_EQ(a.settingsWrites, writesBefore);
     EXPECT_FALSE(a.settings.orbit_camera);
     EXPECT_NE(err.find("pelmora-client: the settings were not saved: "), std::string::npos) << err;
     EXPECT_NE(err.find(settingsFile().string()), std::string::npos) << err;
     // Once the way is clear the next change is written.
     fs::remove(settingsFile());
     a.setCameraFixed(false);
-    EXPECT_EQ(a.settingsWrites, 1);
+    EXPECT_EQ(a.settingsWrites, writesBefore + 1);
     EXPECT_NE(readText(settingsFile()).find("orbit_camera = 1\n"), std::string::npos);
 }
 
