@@ -278,37 +278,99 @@ TEST_F(ClientProcess, ASecondClientHandsItsLinkOverWithoutADisplay) {
     EXPECT_FALSE(fs::exists(dir.path() / "pelmora" / "settings.ini")) << "no settings were loaded";
 }
 
+// The screens a probe file shows, one entry per change of screen.
+std::vector<std::string> probedScreenChanges(const std::string& probe) {
+    std::vector<std::string> screens;
+    std::ifstream in(probe);
+    const std::string tag = "\"screen\": \"";
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t at = line.find(tag);
+        if (at == std::string::npos) continue;
+        const std::size_t from = at + tag.size();
+        std::string screen = line.substr(from, line.find('"', from) - from);
+        if (screens.empty() || screens.back() != screen) screens.push_back(std::move(screen));
+    }
+    return screens;
+}
+
+// The number of mapped windows named Pelmora on the X display.
+int pelmoraWindows() {
+    int windows = 0;
+    if (FILE* pipe = ::popen("xdotool search --onlyvisible --name '^Pelmora' 2>/dev/null", "r")) {
+        char line[64];
+        while (std::fgets(line, sizeof line, pipe)) ++windows;
+        ::pclose(pipe);
+    }
+    return windows;
+}
+
+// The first client draws as fast as it can (no frame limit, the lowest quality), so it reads the link
+// the moment it arrives and is done with the connection long before a slow forwarder would look again.
+// The second client, with no display and then on the first one's display, hands its link over, ends
+// with status 0, opens no window and draws no frame; the first opens its join screen once.
 TEST_F(ClientProcess, ARunningClientOpensTheJoinScreenFromAForwardedLink) {
     if (!insideNamespace()) {
         if (!namespacesAvailable()) GTEST_SKIP() << "no network namespaces here";
         rerunInNamespace();
         return;
     }
-    // The first client listens on the instance port and runs for 600 frames of the real clock.
-    std::vector<std::string> env = environment(true);
-    env.push_back("PELMORA_GFX_FIXED_FRAME_TIME=0");
-    env.push_back("PELMORA_UI_PROBE=" + shot("first.probe"));
-    const pid_t first = pelmora::testing::spawn(
-        PELMORA_CLIENT_BINARY, {"--no-register", "--frames", "600", "--screenshot", shot("first.png")}, shot("first.out"),
-        shot("first.err"), 0, env);
-    // Its window is open once the graphics layer has said so; the listener was opened before.
-    bool open = false;
-    for (int i = 0; i < 400 && !open; ++i) {
-        open = readText(shot("first.err")).find("GFX: window") != std::string::npos;
-        if (!open) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const char* display = std::getenv("DISPLAY");
+    const bool onDisplay = display != nullptr && *display != '\0';
+    std::vector<bool> cases = {false};
+    if (onDisplay) cases.push_back(true);
+    for (const bool secondOnDisplay : cases) {
+        SCOPED_TRACE(secondOnDisplay ? "the second client has the display" : "the second client has no display");
+        TempDir folder;
+        const auto at = [&](const std::string& name) { return (folder.path() / name).string(); };
+        fs::create_directories(folder.path() / "pelmora");
+        std::ofstream(folder.path() / "pelmora" / "settings.ini") << "fps_limit = 0\n";
+        std::vector<std::string> env = {"XDG_CONFIG_HOME=" + folder.path().string(), "LANG=en_GB.UTF-8", "LC_ALL=",
+                                        "LC_MESSAGES=", "SDL_AUDIODRIVER=dummy", "PELMORA_UI_PROBE=" + at("first.probe")};
+        // A real window where there is a display, so that a second one would be seen.
+        if (!onDisplay) env.push_back("SDL_VIDEODRIVER=offscreen");
+        const pid_t first = pelmora::testing::spawn(PELMORA_CLIENT_BINARY, {"--no-register", "--quality", "0"},
+                                                    at("first.out"), at("first.err"), 0, env);
+        // The listener is opened before the window, and the window before the first frame is probed.
+        bool drawing = false;
+        for (int i = 0; i < 1200 && !drawing; ++i) {
+            drawing = !probedScreenChanges(at("first.probe")).empty();
+            if (!drawing) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (!drawing) ::kill(first, SIGKILL), pelmora::testing::waitChild(first, 5);
+        ASSERT_TRUE(drawing) << readText(at("first.err"));
+
+        std::vector<std::string> second = {"XDG_CONFIG_HOME=" + folder.path().string(), "LANG=en_GB.UTF-8",
+                                           "SDL_AUDIODRIVER=dummy", "PELMORA_UI_PROBE=" + at("second.probe"),
+                                           "SDL_VIDEODRIVER="};
+        if (!secondOnDisplay) second.push_back("DISPLAY=");
+        const auto started = std::chrono::steady_clock::now();
+        const pid_t forwarder = pelmora::testing::spawn(PELMORA_CLIENT_BINARY, {"tarvo://join/QRS789"},
+                                                        at("second.out"), at("second.err"), 0, second);
+        const int forwarderStatus = pelmora::testing::waitChild(forwarder, 30);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        if (forwarderStatus == -1) ::kill(forwarder, SIGKILL), pelmora::testing::waitChild(forwarder, 5);
+        EXPECT_EQ(forwarderStatus, 0) << readText(at("second.err"));
+        EXPECT_LT(seconds, 10.0);
+        EXPECT_EQ(readText(at("second.err")).find("GFX: window"), std::string::npos) << readText(at("second.err"));
+        EXPECT_FALSE(fs::exists(at("second.probe"))) << "the second client drew a frame";
+
+        // The first client shows the join screen, from the frames after the link came on.
+        bool joined = false;
+        for (int i = 0; i < 600 && !joined; ++i) {
+            const std::vector<std::string> screens = probedScreenChanges(at("first.probe"));
+            joined = !screens.empty() && screens.back() == "join";
+            if (!joined) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (onDisplay) {
+            EXPECT_EQ(pelmoraWindows(), 1) << "windows named Pelmora on the display";
+        }
+        ::kill(first, SIGTERM);
+        int firstStatus = pelmora::testing::waitChild(first, 30);
+        if (firstStatus == -1) ::kill(first, SIGKILL), firstStatus = pelmora::testing::waitChild(first, 5);
+        EXPECT_EQ(firstStatus, 0) << readText(at("first.err"));
+        EXPECT_TRUE(joined);
+        EXPECT_EQ(probedScreenChanges(at("first.probe")), (std::vector<std::string>{"menu", "join"}));
     }
-    ASSERT_TRUE(open) << readText(shot("first.err"));
-    std::vector<std::string> second = environment(false);
-    second.push_back("DISPLAY=");
-    second.push_back("SDL_VIDEODRIVER=");
-    const pid_t forwarder = pelmora::testing::spawn(PELMORA_CLIENT_BINARY, {"tarvo://join/QRS789"}, shot("second.out"),
-                                                    shot("second.err"), 0, second);
-    EXPECT_EQ(pelmora::testing::waitChild(forwarder, 30), 0) << readText(shot("second.err"));
-    ASSERT_EQ(pelmora::testing::waitChild(first, 120), 0) << readText(shot("first.err"));
-    // The last frame showed the join screen, and its picture was written.
-    EXPECT_EQ(lastProbedScreen(shot("first.probe")), "join");
-    const Image image = loadPng(shot("first.png"));
-    EXPECT_EQ(image.width, 1280);
 }
 
 TEST_F(ClientProcess, HostStartModeOpensTheLobby) {
