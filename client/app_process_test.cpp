@@ -22,6 +22,7 @@
 #include <iterator>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -212,6 +213,21 @@ TEST_F(ClientProcess, WithoutADisplayItSaysSoAndEndsWithStatusOne) {
     EXPECT_EQ(pelmora::testing::waitChild(pid, 30), 1);
     EXPECT_NE(readText(err).find("display"), std::string::npos) << readText(err);
     EXPECT_FALSE(fs::exists(dir.path() / "pelmora" / "settings.ini"));
+}
+
+// SDL picks the audio driver itself, as on a user's machine, and ALSA's default device is on a card no
+// machine has: the client says so in one line and runs on without sound; ALSA's own lines stay away.
+TEST_F(ClientProcess, WithoutASoundCardItSaysSoOnceAndRunsSilent) {
+    const fs::path config = dir.path() / "asound.conf";
+    std::ofstream(config) << "pcm.!default { type hw card { @func card_inum card nosuchcard } }\n";
+    const ClientRun r = run({"--new-instance", "--no-register", "--frames", "3"},
+                            {"SDL_AUDIODRIVER=", "ALSA_CONFIG_PATH=" + config.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("ALSA lib"), std::string::npos) << r.err;
+    std::size_t audioLines = 0;
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);) audioLines += line.find("audio") != std::string::npos;
+    EXPECT_LE(audioLines, 1u) << r.err;
 }
 
 TEST_F(ClientProcess, AScreenshotThatCannotBeWrittenIsReported) {
