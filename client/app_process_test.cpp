@@ -320,10 +320,33 @@ int pelmoraWindows() {
     return windows;
 }
 
+// Idle connections to the instance port, held by this process as another local program would.
+struct IdleConnections {
+    std::vector<int> sockets;
+    IdleConnections(std::uint16_t port, int count) {
+        for (int i = 0; i < count; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(port);
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+                sockets.push_back(fd);
+            } else if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
+    ~IdleConnections() {
+        for (int fd : sockets) ::close(fd);
+    }
+};
+
 // The first client draws as fast as it can (no frame limit, the lowest quality), so it reads the link
 // the moment it arrives and is done with the connection long before a slow forwarder would look again.
 // The second client, with no display and then on the first one's display, hands its link over, ends
-// with status 0, opens no window and draws no frame; the first opens its join screen once.
+// with status 0, opens no window and draws no frame; the first opens its join screen once, also while
+// another program holds 300 idle connections to the port.
 TEST_F(ClientProcess, ARunningClientOpensTheJoinScreenFromAForwardedLink) {
     if (!insideNamespace()) {
         if (!namespacesAvailable()) GTEST_SKIP() << "no network namespaces here";
@@ -332,10 +355,16 @@ TEST_F(ClientProcess, ARunningClientOpensTheJoinScreenFromAForwardedLink) {
     }
     const char* display = std::getenv("DISPLAY");
     const bool onDisplay = display != nullptr && *display != '\0';
-    std::vector<bool> cases = {false};
-    if (onDisplay) cases.push_back(true);
-    for (const bool secondOnDisplay : cases) {
-        SCOPED_TRACE(secondOnDisplay ? "the second client has the display" : "the second client has no display");
+    struct Case {
+        bool secondOnDisplay;
+        int idleConnections;
+    };
+    std::vector<Case> cases = {{false, 0}, {false, 300}};
+    if (onDisplay) cases.push_back({true, 0});
+    for (const Case& c : cases) {
+        const bool secondOnDisplay = c.secondOnDisplay;
+        SCOPED_TRACE(std::string(secondOnDisplay ? "the second client has the display" : "the second client has no display") +
+                     ", idle connections: " + std::to_string(c.idleConnections));
         TempDir folder;
         const auto at = [&](const std::string& name) { return (folder.path() / name).string(); };
         fs::create_directories(folder.path() / "pelmora");
@@ -354,6 +383,8 @@ TEST_F(ClientProcess, ARunningClientOpensTheJoinScreenFromAForwardedLink) {
         }
         if (!drawing) ::kill(first, SIGKILL), pelmora::testing::waitChild(first, 5);
         ASSERT_TRUE(drawing) << readText(at("first.err"));
+        const IdleConnections idle(pelmora::client::instancePort("pelmora"), c.idleConnections);
+        EXPECT_EQ(idle.sockets.size(), static_cast<std::size_t>(c.idleConnections));
 
         std::vector<std::string> second = {"XDG_CONFIG_HOME=" + folder.path().string(), "LANG=en_GB.UTF-8",
                                            "SDL_AUDIODRIVER=dummy", "PELMORA_UI_PROBE=" + at("second.probe"),
@@ -370,7 +401,8 @@ TEST_F(ClientProcess, ARunningClientOpensTheJoinScreenFromAForwardedLink) {
         EXPECT_EQ(readText(at("second.err")).find("GFX: window"), std::string::npos) << readText(at("second.err"));
         EXPECT_FALSE(fs::exists(at("second.probe"))) << "the second client drew a frame";
 
-        // The first client shows the join screen, from the frames after the link came on.
+        // The first client shows the join screen, from the frames after the link came on (at once: a
+        // few frames on an idle machine, however many connections are held).
         bool joined = false;
         for (int i = 0; i < 600 && !joined; ++i) {
             const std::vector<std::string> screens = probedScreenChanges(at("first.probe"));
