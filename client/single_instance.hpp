@@ -43,10 +43,11 @@ std::unique_ptr<InstanceListener> openInstanceListener(std::uint16_t port);
 
 // The join links received since the last call, in the order of their connections' acceptance; only
 // texts that parse as join links are returned. A connection is kept until its peer closes it, or until
-// its frame announces more than kMaxForwardedLink bytes. Every connection waiting in the system's queue
-// is accepted and read before any is let go, so a link is taken in the poll in which it arrives however
-// many idle connections other programs hold; past kMaxInstanceConnections those that already delivered
-// their link are closed first, then the longest-held idle ones.
+// its frame announces more than kMaxForwardedLink bytes. The connections waiting in the system's queue
+// (up to kMaxInstanceAcceptsPerPoll a poll) are accepted and read before any is let go, so a link is
+// taken within a few polls of its arrival however many idle connections other programs hold; past
+// kMaxInstanceConnections those that already delivered their link are closed first, then the
+// longest-held idle ones.
 std::vector<std::string> pollInstanceMessages(InstanceListener& instance);
 
 // Hands the link, exactly as given, to the client listening on the port: true once all its bytes were
