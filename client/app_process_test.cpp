@@ -363,14 +363,15 @@ TEST_F(ClientProcess, ARunningClientOpensTheJoinScreenFromAForwardedLink) {
     if (onDisplay) cases.push_back({true, 0});
     for (const Case& c : cases) {
         const bool secondOnDisplay = c.secondOnDisplay;
-        SCOPED_TRACE(std::string(secondOnDisplay ? "the second client has the display" : "the second client has no display") +
+        SCOPED_TRACE(std::string(secondOnDisplay ? "the second client has the display" : "no display for the second") +
                      ", idle connections: " + std::to_string(c.idleConnections));
         TempDir folder;
         const auto at = [&](const std::string& name) { return (folder.path() / name).string(); };
         fs::create_directories(folder.path() / "pelmora");
         std::ofstream(folder.path() / "pelmora" / "settings.ini") << "fps_limit = 0\n";
         std::vector<std::string> env = {"XDG_CONFIG_HOME=" + folder.path().string(), "LANG=en_GB.UTF-8", "LC_ALL=",
-                                        "LC_MESSAGES=", "SDL_AUDIODRIVER=dummy", "PELMORA_UI_PROBE=" + at("first.probe")};
+                                        "LC_MESSAGES=", "SDL_AUDIODRIVER=dummy"};
+        env.push_back("PELMORA_UI_PROBE=" + at("first.probe"));
         // A real window where there is a display, so that a second one would be seen.
         if (!onDisplay) env.push_back("SDL_VIDEODRIVER=offscreen");
         const pid_t first = pelmora::testing::spawn(PELMORA_CLIENT_BINARY, {"--no-register", "--quality", "0"},
