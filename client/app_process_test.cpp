@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -472,17 +473,18 @@ protected:
                                                            << "settings.language_en = English\n"
                                                            << "settings.restart_notice = Restart to apply\n";
         program = (bin / "pelmora-client").string();
-        pid = pelmora::testing::spawn(program, {"--new-instance", "--no-register"}, shot("out"), shot("err"), 0,
-                                      environment(false));
+        std::vector<std::string> env = environment(false);
+        env.push_back("PELMORA_UI_PROBE=" + shot("window.probe"));
+        pid = pelmora::testing::spawn(program, {"--new-instance", "--no-register"}, shot("out"), shot("err"), 0, env);
         // The window, once it is mapped.
-        for (int i = 0; i < 200 && window.empty(); ++i) {
+        for (int i = 0; i < 600 && window.empty(); ++i) {
             window = capture("xdotool search --onlyvisible --name '^Pelmora 0.11.12$' 2>/dev/null | head -n 1");
             if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         ASSERT_FALSE(window.empty()) << readText(shot("err"));
         // The frame loop runs once the menu's light panel shows.
         bool shown = false;
-        for (int i = 0; i < 100 && !shown; ++i) {
+        for (int i = 0; i < 300 && !shown; ++i) {
             const Image image = screenshot("start.png");
             shown = image.width == 1280 && image.at(640, 200).r > 200;
             if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -508,10 +510,37 @@ protected:
         while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
         return out;
     }
+    // The number of frames the client has drawn, one probe line each (read on from where it was left).
+    std::size_t framesDrawn() {
+        std::ifstream in(shot("window.probe"), std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(probeRead));
+        char buffer[65536];
+        while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+            const auto got = static_cast<std::size_t>(in.gcount());
+            probeLines += static_cast<std::size_t>(std::count(buffer, buffer + got, '\n'));
+            probeRead += got;
+        }
+        return probeLines;
+    }
+    // Waits until the client has drawn `count` more frames (at most a minute), however slowly it draws.
+    void waitFrames(std::size_t count) {
+        const std::size_t target = framesDrawn() + count;
+        for (int i = 0; i < 1200 && framesDrawn() < target; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    void xdotool(const std::string& args) {
+        ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args;
+    }
+    // Moves there, and presses and releases with frames drawn in between, so that the toolkit sees the
+    // pointer, the press and the release each in a frame of its own.
     void click(int x, int y) {
-        const std::string command = "xdotool mousemove --window " + window + " " + std::to_string(x) + " " +
-                                    std::to_string(y) + " sleep 0.15 mousedown 1 sleep 0.1 mouseup 1 sleep 0.15";
-        ASSERT_EQ(std::system(command.c_str()), 0);
+        xdotool("mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y));
+        waitFrames(2);
+        xdotool("mousedown 1");
+        waitFrames(2);
+        xdotool("mouseup 1");
+        waitFrames(2);
     }
     void wheelDown(int times) {
         const std::string command = "xdotool click --repeat " + std::to_string(times) + " --delay 20 5";
@@ -523,11 +552,12 @@ protected:
         EXPECT_EQ(std::system(command.c_str()), 0);
         return loadPng(file);
     }
-    // A screenshot once the window has settled: two in a row, 300 ms apart, that agree.
+    // A screenshot once the window has settled: two in a row, three drawn frames apart, that agree.
     Image settled(const std::string& name) {
+        waitFrames(3);
         Image last = screenshot(name);
         for (int i = 0; i < 30; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            waitFrames(3);
             Image next = screenshot(name);
             if (next.width == last.width && next.width > 0 && next.differing(last, 0, 0, next.width, next.height) == 0)
                 return next;
@@ -548,9 +578,9 @@ protected:
         struct stat info {};
         return ::stat(settingsFile().c_str(), &info) == 0 ? info.st_ino : 0;
     }
-    // Waits until the stored value of the key is the expected one.
+    // Waits until the stored value of the key is the expected one (at most a minute).
     bool waitStored(const std::string& key, const std::string& value) {
-        for (int i = 0; i < 100; ++i) {
+        for (int i = 0; i < 1200; ++i) {
             if (stored(key) == value) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
@@ -560,6 +590,7 @@ protected:
     std::string program;
     std::string window;
     pid_t pid = -1;
+    std::size_t probeRead = 0, probeLines = 0;
 };
 
 // The menu's buttons and the dialog's rows at 1280 × 720.
@@ -583,7 +614,7 @@ TEST_F(ClientWindow, SettingsDialogWritesOncePerClick) {
         ASSERT_EQ(::stat(settingsFile().c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0600u);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    waitFrames(20);
     EXPECT_EQ(inode(), inodes.back()) << "no write without a click";
     EXPECT_NE(inodes[0], inodes[1]);
     EXPECT_NE(inodes[1], inodes[2]);
