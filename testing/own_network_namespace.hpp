@@ -11,6 +11,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -25,14 +26,22 @@ inline bool insideOwnNetworkNamespace() { return std::getenv("PELMORA_NETNS_INNE
 inline bool networkNamespacesAvailable() { return std::system("unshare -rn true >/dev/null 2>&1") == 0; }
 
 // Runs the current test of this test program again inside a namespace of its own with lo up; the
-// outer test fails when the inner run fails.
+// outer test fails when the inner run fails, whose own failures are printed above its end.
 inline void rerunInOwnNetworkNamespace() {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string filter = std::string(test->test_suite_name()) + "." + test->name();
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const std::string command = "PELMORA_NETNS_INNER=1 unshare -rn sh -c 'ip link set lo up && exec \"$0\" "
                                 "--gtest_filter=" + filter + "' '" + self + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << "the run inside the namespace failed";
+    const int status = std::system(command.c_str());
+    if (status == -1) {
+        ADD_FAILURE() << "the run inside the namespace could not be started";
+    } else if (WIFSIGNALED(status)) {
+        ADD_FAILURE() << "the run inside the namespace was ended by signal " << WTERMSIG(status);
+    } else if (WEXITSTATUS(status) != 0) {
+        ADD_FAILURE() << "the run inside the namespace ended with status " << WEXITSTATUS(status)
+                      << " (1: a failure of the test, reported above; other: unshare or ip could not run)";
+    }
 }
 
 }  // namespace pelmora::testing

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include <iterator>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,7 +79,11 @@ Image loadPng(const fs::path& path) {
     return image;
 }
 
-// One run of the client to its end (at most 60 s), in a data folder of its own.
+// Seconds a client run may take before the test takes it for hung.
+constexpr double kClientBound = 900;
+
+// One run of the client to its end, in a data folder of its own. The bound only stops a client that
+// hangs: on a loaded machine software GL draws a hundred frames of the demonstration in minutes.
 struct ClientRun {
     int status = -1;
     std::string out;
@@ -101,7 +107,7 @@ protected:
         const std::string out = (dir.path() / "client.out").string(), err = (dir.path() / "client.err").string();
         const pid_t pid = pelmora::testing::spawn(PELMORA_CLIENT_BINARY, args, out, err, 0, all);
         ClientRun r;
-        r.status = pelmora::testing::waitChild(pid, 120);
+        r.status = pelmora::testing::waitChild(pid, kClientBound);
         if (r.status == -1) ::kill(pid, SIGKILL), pelmora::testing::waitChild(pid, 5);
         r.out = readText(out);
         r.err = readText(err);
@@ -187,7 +193,7 @@ TEST_F(ClientProcess, DemonstrationBoardInEveryStyle) {
     std::vector<Rgb> seas;
     for (int style = 0; style < 4; ++style) {
         const std::string s = std::to_string(style);
-        ASSERT_EQ(pelmora::testing::waitChild(pids[style], 240), 0) << readText(shot("err" + s));
+        ASSERT_EQ(pelmora::testing::waitChild(pids[style], kClientBound), 0) << readText(shot("err" + s));
         const Image image = loadPng(shot("demo" + s + ".png"));
         ASSERT_EQ(image.width, 1280) << style;
         ASSERT_EQ(image.height, 720) << style;
@@ -247,6 +253,21 @@ TEST_F(ClientProcess, WithoutADisplayItSaysSoAndEndsWithStatusOne) {
     EXPECT_EQ(pelmora::testing::waitChild(pid, 30), 1);
     EXPECT_NE(readText(err).find("display"), std::string::npos) << readText(err);
     EXPECT_FALSE(fs::exists(dir.path() / "pelmora" / "settings.ini"));
+}
+
+// SDL picks the audio driver itself, as on a user's machine, and ALSA's default device is on a card no
+// machine has: the client says so in one line and runs on without sound; ALSA's own lines stay away.
+TEST_F(ClientProcess, WithoutASoundCardItSaysSoOnceAndRunsSilent) {
+    const fs::path config = dir.path() / "asound.conf";
+    std::ofstream(config) << "pcm.!default { type hw card { @func card_inum card nosuchcard } }\n";
+    const ClientRun r = run({"--new-instance", "--no-register", "--frames", "3"},
+                            {"SDL_AUDIODRIVER=", "ALSA_CONFIG_PATH=" + config.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("ALSA lib"), std::string::npos) << r.err;
+    std::size_t audioLines = 0;
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);) audioLines += line.find("audio") != std::string::npos;
+    EXPECT_LE(audioLines, 1u) << r.err;
 }
 
 TEST_F(ClientProcess, AScreenshotThatCannotBeWrittenIsReported) {
@@ -313,37 +334,136 @@ TEST_F(ClientProcess, ASecondClientHandsItsLinkOverWithoutADisplay) {
     EXPECT_FALSE(fs::exists(dir.path() / "pelmora" / "settings.ini")) << "no settings were loaded";
 }
 
+// The screens a probe file shows, one entry per change of screen.
+std::vector<std::string> probedScreenChanges(const std::string& probe) {
+    std::vector<std::string> screens;
+    std::ifstream in(probe);
+    const std::string tag = "\"screen\": \"";
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t at = line.find(tag);
+        if (at == std::string::npos) continue;
+        const std::size_t from = at + tag.size();
+        std::string screen = line.substr(from, line.find('"', from) - from);
+        if (screens.empty() || screens.back() != screen) screens.push_back(std::move(screen));
+    }
+    return screens;
+}
+
+// Polls the condition every 50 ms until it holds or the seconds have passed; whether it held.
+bool waitFor(double seconds, const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return condition();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// The number of mapped windows named Pelmora on the X display.
+int pelmoraWindows() {
+    int windows = 0;
+    if (FILE* pipe = ::popen("xdotool search --onlyvisible --name '^Pelmora' 2>/dev/null", "r")) {
+        char line[64];
+        while (std::fgets(line, sizeof line, pipe)) ++windows;
+        ::pclose(pipe);
+    }
+    return windows;
+}
+
+// Idle connections to the instance port, held by this process as another local program would.
+struct IdleConnections {
+    std::vector<int> sockets;
+    IdleConnections(std::uint16_t port, int count) {
+        for (int i = 0; i < count; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(port);
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+                sockets.push_back(fd);
+            } else if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
+    ~IdleConnections() {
+        for (int fd : sockets) ::close(fd);
+    }
+};
+
+// The first client draws as fast as it can (no frame limit, the lowest quality), so it reads the link
+// the moment it arrives and is done with the connection long before a slow forwarder would look again.
+// The second client, with no display and then on the first one's display, hands its link over, ends
+// with status 0, opens no window and draws no frame; the first opens its join screen once, also while
+// another program holds 300 idle connections to the port.
 TEST_F(ClientProcess, ARunningClientOpensTheJoinScreenFromAForwardedLink) {
     if (!insideNamespace()) {
         if (!namespacesAvailable()) GTEST_SKIP() << "no network namespaces here";
         rerunInNamespace();
         return;
     }
-    // The first client listens on the instance port and runs for 600 frames of the real clock.
-    std::vector<std::string> env = environment(true);
-    env.push_back("PELMORA_GFX_FIXED_FRAME_TIME=0");
-    env.push_back("PELMORA_UI_PROBE=" + shot("first.probe"));
-    const pid_t first = pelmora::testing::spawn(
-        PELMORA_CLIENT_BINARY, {"--no-register", "--frames", "600", "--screenshot", shot("first.png")}, shot("first.out"),
-        shot("first.err"), 0, env);
-    // Its window is open once the graphics layer has said so; the listener was opened before.
-    bool open = false;
-    for (int i = 0; i < 400 && !open; ++i) {
-        open = readText(shot("first.err")).find("GFX: window") != std::string::npos;
-        if (!open) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const char* display = std::getenv("DISPLAY");
+    const bool onDisplay = display != nullptr && *display != '\0';
+    struct Case {
+        bool secondOnDisplay;
+        int idleConnections;
+    };
+    std::vector<Case> cases = {{false, 0}, {false, 300}};
+    if (onDisplay) cases.push_back({true, 0});
+    for (const Case& c : cases) {
+        const bool secondOnDisplay = c.secondOnDisplay;
+        SCOPED_TRACE(std::string(secondOnDisplay ? "the second client has the display" : "no display for the second") +
+                     ", idle connections: " + std::to_string(c.idleConnections));
+        TempDir folder;
+        const auto at = [&](const std::string& name) { return (folder.path() / name).string(); };
+        fs::create_directories(folder.path() / "pelmora");
+        std::ofstream(folder.path() / "pelmora" / "settings.ini") << "fps_limit = 0\n";
+        std::vector<std::string> env = {"XDG_CONFIG_HOME=" + folder.path().string(), "LANG=en_GB.UTF-8", "LC_ALL=",
+                                        "LC_MESSAGES=", "SDL_AUDIODRIVER=dummy"};
+        env.push_back("PELMORA_UI_PROBE=" + at("first.probe"));
+        // A real window where there is a display, so that a second one would be seen.
+        if (!onDisplay) env.push_back("SDL_VIDEODRIVER=offscreen");
+        const pid_t first = pelmora::testing::spawn(PELMORA_CLIENT_BINARY, {"--no-register", "--quality", "0"},
+                                                    at("first.out"), at("first.err"), 0, env);
+        // The listener is opened before the window, and the window before the first frame is probed.
+        const bool drawing = waitFor(300, [&] { return !probedScreenChanges(at("first.probe")).empty(); });
+        if (!drawing) ::kill(first, SIGKILL), pelmora::testing::waitChild(first, 5);
+        ASSERT_TRUE(drawing) << readText(at("first.err"));
+        const IdleConnections idle(pelmora::client::instancePort("pelmora"), c.idleConnections);
+        EXPECT_EQ(idle.sockets.size(), static_cast<std::size_t>(c.idleConnections));
+
+        std::vector<std::string> second = {"XDG_CONFIG_HOME=" + folder.path().string(), "LANG=en_GB.UTF-8",
+                                           "SDL_AUDIODRIVER=dummy", "PELMORA_UI_PROBE=" + at("second.probe"),
+                                           "SDL_VIDEODRIVER="};
+        if (!secondOnDisplay) second.push_back("DISPLAY=");
+        const auto started = std::chrono::steady_clock::now();
+        const pid_t forwarder = pelmora::testing::spawn(PELMORA_CLIENT_BINARY, {"tarvo://join/QRS789"},
+                                                        at("second.out"), at("second.err"), 0, second);
+        const int forwarderStatus = pelmora::testing::waitChild(forwarder, 120);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        if (forwarderStatus == -1) ::kill(forwarder, SIGKILL), pelmora::testing::waitChild(forwarder, 5);
+        EXPECT_EQ(forwarderStatus, 0) << readText(at("second.err"));
+        std::printf("the second client ended after %.2f s\n", seconds);
+        EXPECT_EQ(readText(at("second.err")).find("GFX: window"), std::string::npos) << readText(at("second.err"));
+        EXPECT_FALSE(fs::exists(at("second.probe"))) << "the second client drew a frame";
+
+        // The first client shows the join screen within a few frames of the link's arrival, however many
+        // connections are held (a client that served the held ones first would take over a minute).
+        const bool joined = waitFor(60, [&] {
+            const std::vector<std::string> screens = probedScreenChanges(at("first.probe"));
+            return !screens.empty() && screens.back() == "join";
+        });
+        if (onDisplay) {
+            EXPECT_EQ(pelmoraWindows(), 1) << "windows named Pelmora on the display";
+        }
+        ::kill(first, SIGTERM);
+        int firstStatus = pelmora::testing::waitChild(first, 120);
+        if (firstStatus == -1) ::kill(first, SIGKILL), firstStatus = pelmora::testing::waitChild(first, 5);
+        EXPECT_EQ(firstStatus, 0) << readText(at("first.err"));
+        EXPECT_TRUE(joined);
+        EXPECT_EQ(probedScreenChanges(at("first.probe")), (std::vector<std::string>{"menu", "join"}));
     }
-    ASSERT_TRUE(open) << readText(shot("first.err"));
-    std::vector<std::string> second = environment(false);
-    second.push_back("DISPLAY=");
-    second.push_back("SDL_VIDEODRIVER=");
-    const pid_t forwarder = pelmora::testing::spawn(PELMORA_CLIENT_BINARY, {"tarvo://join/QRS789"}, shot("second.out"),
-                                                    shot("second.err"), 0, second);
-    EXPECT_EQ(pelmora::testing::waitChild(forwarder, 30), 0) << readText(shot("second.err"));
-    ASSERT_EQ(pelmora::testing::waitChild(first, 120), 0) << readText(shot("first.err"));
-    // The last frame showed the join screen, and its picture was written.
-    EXPECT_EQ(lastProbedScreen(shot("first.probe")), "join");
-    const Image image = loadPng(shot("first.png"));
-    EXPECT_EQ(image.width, 1280);
 }
 
 TEST_F(ClientProcess, HostStartModeOpensTheLobby) {
@@ -388,10 +508,11 @@ protected:
                                                            << "settings.language_en = English\n"
                                                            << "settings.restart_notice = Restart to apply\n";
         program = (bin / "pelmora-client").string();
-        pid = pelmora::testing::spawn(program, {"--new-instance", "--no-register"}, shot("out"), shot("err"), 0,
-                                      environment(false));
+        std::vector<std::string> env = environment(false);
+        env.push_back("PELMORA_UI_PROBE=" + shot("window.probe"));
+        pid = pelmora::testing::spawn(program, {"--new-instance", "--no-register"}, shot("out"), shot("err"), 0, env);
         // The window, once it is mapped.
-        for (int i = 0; i < 200 && window.empty(); ++i) {
+        for (int i = 0; i < 600 && window.empty(); ++i) {
             window = capture("xdotool search --onlyvisible --name '^Pelmora " PELMORA_VERSION
                              "$' 2>/dev/null | head -n 1");
             if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -399,7 +520,7 @@ protected:
         ASSERT_FALSE(window.empty()) << readText(shot("err"));
         // The frame loop runs once the menu's light panel shows.
         bool shown = false;
-        for (int i = 0; i < 100 && !shown; ++i) {
+        for (int i = 0; i < 300 && !shown; ++i) {
             const Image image = screenshot("start.png");
             shown = image.width == 1280 && image.at(640, 200).r > 200;
             if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -425,10 +546,37 @@ protected:
         while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
         return out;
     }
+    // The number of frames the client has drawn, one probe line each (read on from where it was left).
+    std::size_t framesDrawn() {
+        std::ifstream in(shot("window.probe"), std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(probeRead));
+        char buffer[65536];
+        while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+            const auto got = static_cast<std::size_t>(in.gcount());
+            probeLines += static_cast<std::size_t>(std::count(buffer, buffer + got, '\n'));
+            probeRead += got;
+        }
+        return probeLines;
+    }
+    // Waits until the client has drawn `count` more frames (at most a minute), however slowly it draws.
+    void waitFrames(std::size_t count) {
+        const std::size_t target = framesDrawn() + count;
+        for (int i = 0; i < 1200 && framesDrawn() < target; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    void xdotool(const std::string& args) {
+        ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args;
+    }
+    // Moves there, and presses and releases with frames drawn in between, so that the toolkit sees the
+    // pointer, the press and the release each in a frame of its own.
     void click(int x, int y) {
-        const std::string command = "xdotool mousemove --window " + window + " " + std::to_string(x) + " " +
-                                    std::to_string(y) + " sleep 0.15 mousedown 1 sleep 0.1 mouseup 1 sleep 0.15";
-        ASSERT_EQ(std::system(command.c_str()), 0);
+        xdotool("mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y));
+        waitFrames(2);
+        xdotool("mousedown 1");
+        waitFrames(2);
+        xdotool("mouseup 1");
+        waitFrames(2);
     }
     void wheelDown(int times) {
         const std::string command = "xdotool click --repeat " + std::to_string(times) + " --delay 20 5";
@@ -440,11 +588,12 @@ protected:
         EXPECT_EQ(std::system(command.c_str()), 0);
         return loadPng(file);
     }
-    // A screenshot once the window has settled: two in a row, 300 ms apart, that agree.
+    // A screenshot once the window has settled: two in a row, three drawn frames apart, that agree.
     Image settled(const std::string& name) {
+        waitFrames(3);
         Image last = screenshot(name);
         for (int i = 0; i < 30; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            waitFrames(3);
             Image next = screenshot(name);
             if (next.width == last.width && next.width > 0 && next.differing(last, 0, 0, next.width, next.height) == 0)
                 return next;
@@ -465,9 +614,9 @@ protected:
         struct stat info {};
         return ::stat(settingsFile().c_str(), &info) == 0 ? info.st_ino : 0;
     }
-    // Waits until the stored value of the key is the expected one.
+    // Waits until the stored value of the key is the expected one (at most a minute).
     bool waitStored(const std::string& key, const std::string& value) {
-        for (int i = 0; i < 100; ++i) {
+        for (int i = 0; i < 1200; ++i) {
             if (stored(key) == value) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
@@ -477,6 +626,7 @@ protected:
     std::string program;
     std::string window;
     pid_t pid = -1;
+    std::size_t probeRead = 0, probeLines = 0;
 };
 
 // The menu's buttons and the dialog's rows at 1280 × 720.
@@ -503,7 +653,7 @@ TEST_F(ClientWindow, SettingsDialogWritesOncePerClick) {
         ASSERT_EQ(::stat(settingsFile().c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0600u);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    waitFrames(20);
     EXPECT_EQ(inode(), inodes.back()) << "no write without a click";
     EXPECT_NE(inodes[0], inodes[1]);
     EXPECT_NE(inodes[1], inodes[2]);

@@ -6,22 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "client/audio/sound_synthesis.hpp"
 #include "gfx.hpp"
 
 namespace pelmora::client {
-
-enum class SoundEffect : std::uint8_t {
-  Click = 0,
-  Dice = 1,
-  Build = 2,
-  DevelopmentCard = 3,
-  Trade = 4,
-  Robber = 5,
-  YourTurn = 6,
-  Victory = 7,
-  Chat = 8,
-  Error = 9,
-};
 
 class AudioPlayer {
  public:

@@ -161,53 +161,52 @@ std::vector<std::int16_t> toPcm16(const std::vector<double>& samples, double gai
 std::vector<std::int16_t> synthesizeEffect(int n) {
   std::vector<double> buffer;
   double gain = 0.8;
-  switch (n) {
-    case 0:
+  if (n < 0 || n > static_cast<int>(SoundEffect::Error)) return {};
+  switch (static_cast<SoundEffect>(n)) {
+    case SoundEffect::Click:
       buffer.assign(1102, 0.0);
       addTone(buffer, 0, {1400.0, 0.05, 1.0, 90.0, 0.001, 0.3});
       gain = 0.45;
       break;
-    case 1:
+    case SoundEffect::Dice:
       buffer = dice();
       break;
-    case 2:
+    case SoundEffect::Build:
       buffer = build();
       break;
-    case 3: {
+    case SoundEffect::DevelopmentCard: {
       buffer.assign(4410, 0.0);
       Lcg generator{24304};
       addNoise(buffer, 0, 3969, 1.0, 0.25, generator);
       break;
     }
-    case 4: {
+    case SoundEffect::Trade: {
       buffer.assign(15434, 0.0);
       addTone(buffer, 0, {midiFrequency(88), 0.6, 0.8, 7.0, 0.004, 0.25, 0.1});
       addTone(buffer, sampleAt(0.11), {midiFrequency(95), 0.55, 0.8, 7.0, 0.004, 0.25, 0.1});
       break;
     }
-    case 5:
+    case SoundEffect::Robber:
       buffer = robber();
       break;
-    case 6:
+    case SoundEffect::YourTurn:
       buffer.assign(22050, 0.0);
       addTone(buffer, 0, {660.0, 1.0, 1.0, 4.5, 0.002});
       addTone(buffer, 0, {1320.0, 0.8, 0.45, 6.0, 0.002});
       addTone(buffer, 0, {2.76 * 660.0, 0.5, 0.25, 9.0, 0.002});
       break;
-    case 7:
+    case SoundEffect::Victory:
       buffer = victory();
       break;
-    case 8:
+    case SoundEffect::Chat:
       buffer = chat();
       gain = 0.45;
       break;
-    case 9:
+    case SoundEffect::Error:
       buffer.assign(6615, 0.0);
       addTone(buffer, 0, {150.0, 0.1, 1.0, 8.0, 0.004, 0.5, 0.33, 0.25});
       addTone(buffer, sampleAt(0.15), {140.0, 0.12, 1.0, 8.0, 0.004, 0.5, 0.33, 0.25});
       break;
-    default:
-      return {};
   }
   return finish(buffer, gain);
 }

@@ -7,10 +7,24 @@
 
 namespace pelmora::client {
 
+// The ten effects, in the order of their recipes; the value is the effect's number.
+enum class SoundEffect : std::uint8_t {
+  Click = 0,
+  Dice = 1,
+  Build = 2,
+  DevelopmentCard = 3,
+  Trade = 4,
+  Robber = 5,
+  YourTurn = 6,
+  Victory = 7,
+  Chat = 8,
+  Error = 9,
+};
+
 inline constexpr int kSampleRate = 22050;
 inline constexpr std::size_t kMusicSamples = 1008000;  // 16 bars at 84 beats per minute
 
-// The samples of sound effect n (0 Click .. 9 Error); empty for any n outside 0..9.
+// The samples of sound effect n (a SoundEffect value, 0 Click .. 9 Error); empty for any n outside 0..9.
 std::vector<std::int16_t> synthesizeEffect(int n);
 
 // The music loop, kMusicSamples samples that wrap around without a seam.

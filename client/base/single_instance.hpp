@@ -16,18 +16,20 @@ namespace pelmora::client {
 
 inline constexpr std::string_view kInstanceWord = "pelmora";
 inline constexpr std::string_view kJoinLinkScheme = "tarvo";
-// The longest link taken, the most connections held at once, and how long one may stay without
-// delivering its link.
+// The longest link taken, and the most connections held at once: a local program that opens many
+// connections costs this client at most that many sockets.
 inline constexpr std::size_t kMaxForwardedLink = 512;
 inline constexpr std::size_t kMaxInstanceConnections = 8;
-inline constexpr double kInstanceIdleSeconds = 2.0;
+// Connections taken from the system's queue in one poll, so that a flood of them cannot stall a frame;
+// what is left waits for the next poll.
+inline constexpr std::size_t kMaxInstanceAcceptsPerPoll = 64;
 
 // 47000 + (FNV-1a 32 of the word) mod 1000.
 std::uint16_t instancePort(std::string_view word);
 
 struct InstanceConnection {
     std::unique_ptr<net::Connection> connection;
-    double deadline = 0;  // closed when it has not delivered its link by then
+    bool delivered = false;  // has handed over a message
 };
 
 struct InstanceListener {
@@ -39,16 +41,18 @@ struct InstanceListener {
 // client holds it).
 std::unique_ptr<InstanceListener> openInstanceListener(std::uint16_t port);
 
-// The join links received since the last call, in the order of their connections' acceptance. Only
-// texts that parse as join links are returned; each connection is closed after its one message, when
-// its frame announces more than kMaxForwardedLink bytes, or at its deadline. At most
-// kMaxInstanceConnections are held: later ones wait in the system's queue.
+// The join links received since the last call, in the order of their connections' acceptance; only
+// texts that parse as join links are returned. A connection is kept until its peer closes it, or until
+// its frame announces more than kMaxForwardedLink bytes. The connections waiting in the system's queue
+// (up to kMaxInstanceAcceptsPerPoll a poll) are accepted and read before any is let go, so a link is
+// taken within a few polls of its arrival however many idle connections other programs hold; past
+// kMaxInstanceConnections those that already delivered their link are closed first, then the
+// longest-held idle ones.
 std::vector<std::string> pollInstanceMessages(InstanceListener& instance);
-// The same at a given steady time (net::nowSeconds() above).
-std::vector<std::string> pollInstanceMessages(InstanceListener& instance, double now);
 
 // Hands the link, exactly as given, to the client listening on the port: true once all its bytes were
-// written. A link over kMaxForwardedLink bytes, which the running client would drop, is not sent.
+// written, whether the listener then closes the connection or keeps it open. A link over
+// kMaxForwardedLink bytes, which the running client would drop, is not sent.
 bool forwardLinkToRunningInstance(std::uint16_t port, std::string_view link);
 
 }  // namespace pelmora::client

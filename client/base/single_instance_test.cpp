@@ -1,6 +1,7 @@
 // The single-instance port on its real port, inside a network namespace of the test process's own (so
 // no running client and no other test meets it): the hand-over, the limits of what the port takes, and
-// the forwarder's success only once its bytes are written.
+// the forwarder's success once its bytes are written whatever the listener does next, and the bound on
+// held connections that never delays a new link.
 #include "client/base/single_instance.hpp"
 
 #include <gtest/gtest.h>
@@ -10,14 +11,17 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <thread>
 
 #include "net/tcp_connection.hpp"
 #include "net/tcp_listener.hpp"
-#include <chrono>
-#include <functional>
-#include <thread>
 
 namespace pelmora::client {
 namespace {
@@ -96,33 +100,48 @@ protected:
         return connection;
     }
 
-    // Polls at a fixed time until `count` links came; any link polled otherwise is kept in `stray`.
-    std::vector<std::string> pollFor(std::size_t count, double now = 0.0) {
+    // Polls until `count` links came.
+    std::vector<std::string> pollFor(std::size_t count) {
         std::vector<std::string> links;
         waitUntil([&] {
-            for (std::string& link : pollInstanceMessages(*instance, now)) links.push_back(std::move(link));
+            for (std::string& link : pollInstanceMessages(*instance)) links.push_back(std::move(link));
             return links.size() >= count;
         });
         return links;
     }
 
     // Polls until every connection that was waiting has been dealt with; the links that came.
-    std::vector<std::string> drain(double now = 0.0) {
+    std::vector<std::string> drain() {
         std::vector<std::string> links;
         waitUntil([&] {
-            for (std::string& link : pollInstanceMessages(*instance, now)) links.push_back(std::move(link));
+            for (std::string& link : pollInstanceMessages(*instance)) links.push_back(std::move(link));
             return instance->connections.empty();
         });
         return links;
     }
 
-    // True once the port closed the sender's connection; the port is polled meanwhile.
-    bool closedByPeer(net::Connection& connection, double now = 0.0) {
+    // True once the port closed the sender's connection; the port is polled meanwhile, and any link it
+    // gives is kept in `stray`.
+    bool closedByPeer(net::Connection& connection) {
         return waitUntil([&] {
-            for (std::string& link : pollInstanceMessages(*instance, now)) stray.push_back(std::move(link));
+            pollIntoStray();
             connection.update();
             return connection.state() == net::ConnectionState::Closed;
         });
+    }
+    void pollIntoStray() {
+        for (std::string& link : pollInstanceMessages(*instance)) stray.push_back(std::move(link));
+    }
+    // Polls `times` times, a millisecond apart: long enough for a close by the port to reach a sender.
+    void pollSome(int times = 50) {
+        for (int i = 0; i < times; ++i) {
+            pollIntoStray();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    static bool stillOpen(net::Connection& connection) {
+        connection.update();
+        return connection.state() == net::ConnectionState::Open;
     }
 
     std::vector<std::string> stray;
@@ -141,7 +160,8 @@ TEST_F(SingleInstance, ASecondListenerCannotOpenThePort) { EXPECT_EQ(openInstanc
 TEST_F(SingleInstance, AForwardedLinkArrivesAsOneFrameOfTheLinkText) {
     ASSERT_TRUE(forwardLinkToRunningInstance(port, "tarvo://join/ABC234"));
     EXPECT_EQ(pollFor(1), (std::vector<std::string>{"tarvo://join/ABC234"}));
-    EXPECT_TRUE(instance->connections.empty());
+    // The forwarder closed its end once it had written, which lets the port drop the connection.
+    EXPECT_TRUE(drain().empty());
 }
 
 // What a fake listener sees: one frame, the length then the link's bytes, whatever the link says.
@@ -162,7 +182,7 @@ TEST_F(SingleInstance, TheForwarderSendsTheLinkAsGiven) {
     instance = openInstanceListener(port + 1);
     ASSERT_NE(instance, nullptr);
     port = static_cast<std::uint16_t>(port + 1);
-    auto sender = send({bytesOf("tarvo://join/ABC123")});
+    send({bytesOf("tarvo://join/ABC123")}).reset();
     EXPECT_TRUE(drain().empty());
 }
 
@@ -171,6 +191,7 @@ TEST_F(SingleInstance, MessagesOfUpTo512BytesAreTaken) {
     auto first = send({bytesOf(taken)});
     EXPECT_EQ(pollFor(1), std::vector<std::string>{taken});
 
+    first.reset();
     auto second = send({bytesOf(linkOfSize(513))});
     EXPECT_TRUE(closedByPeer(*second)) << "a frame past 512 bytes closes its connection";
     EXPECT_TRUE(drain().empty());
@@ -188,46 +209,116 @@ TEST_F(SingleInstance, TwoLinksComeInTheOrderOfTheirConnections) {
     EXPECT_EQ(pollFor(2), (std::vector<std::string>{"tarvo://join/AAA222", "tarvo://join/BBB333?lan=10.0.0.2:4244"}));
 }
 
-TEST_F(SingleInstance, OnlyJoinLinksAndOnlyOneMessagePerConnection) {
+TEST_F(SingleInstance, OnlyJoinLinksAreTakenAndEveryMessageOfAConnection) {
     auto empty = send({{}});
     auto words = send({bytesOf("hello there")});
     auto twice = send({bytesOf("tarvo://join/CCC444"), bytesOf("tarvo://join/DDD555")});
     auto bare = send({bytesOf("EEE666")});  // a bare code is a join link too
-    EXPECT_EQ(pollFor(2), (std::vector<std::string>{"tarvo://join/CCC444", "EEE666"}));
-    for (auto* connection : {empty.get(), words.get(), twice.get(), bare.get()}) EXPECT_TRUE(closedByPeer(*connection));
+    EXPECT_EQ(pollFor(3), (std::vector<std::string>{"tarvo://join/CCC444", "tarvo://join/DDD555", "EEE666"}));
+    // The port sends nothing and closes nothing: each connection stays until its peer closes it.
+    pollSome();
+    for (auto* connection : {empty.get(), words.get(), twice.get(), bare.get()}) EXPECT_TRUE(stillOpen(*connection));
+    EXPECT_EQ(instance->connections.size(), 4u);
+    EXPECT_TRUE(stray.empty());
+    empty.reset();
+    words.reset();
+    twice.reset();
+    bare.reset();
     EXPECT_TRUE(drain().empty());
-    EXPECT_TRUE(stray.empty()) << "the second message of a connection is never read";
 }
 
-TEST_F(SingleInstance, AnIdleConnectionIsClosedAfterTwoSeconds) {
+// The port's side closes as soon as it has read the link, or keeps the connection open: the forwarder
+// has handed the link over in both cases (a fake listener on the instance port plays the running client).
+TEST_F(SingleInstance, TheForwarderSucceedsWhetherTheListenerClosesAtOnceOrNot) {
+    instance.reset();
+    for (const bool closesAtOnce : {true, false}) {
+        SCOPED_TRACE(closesAtOnce ? "closes at once" : "stays open");
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int on = 1;
+        ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::listen(listener, 4), 0);
+        std::string received;
+        int accepted = -1;
+        // Reads the frame as it comes and, when asked, closes without waiting for the forwarder.
+        std::thread reader([&] {
+            accepted = ::accept(listener, nullptr, nullptr);
+            char buffer[256];
+            while (accepted >= 0 && received.size() < 4 + 19) {
+                const ssize_t n = ::read(accepted, buffer, sizeof buffer);
+                if (n <= 0) break;
+                received.append(buffer, static_cast<std::size_t>(n));
+            }
+            if (closesAtOnce && accepted >= 0) ::close(accepted), accepted = -1;
+        });
+        EXPECT_TRUE(forwardLinkToRunningInstance(port, "tarvo://join/ABC234"));
+        reader.join();
+        EXPECT_EQ(received, std::string("\x13\0\0\0tarvo://join/ABC234", 23));
+        if (accepted >= 0) ::close(accepted);
+        ::close(listener);
+    }
+}
+
+TEST_F(SingleInstance, ConnectionsStayUntilTheirPeersCloseThem) {
     auto idle = net::openTcpConnection(platform::Address{"127.0.0.1", port}, 5.0f);
-    ASSERT_TRUE(waitUntil([&] {
+    auto delivered = send({bytesOf("tarvo://join/ABC234")});
+    EXPECT_EQ(pollFor(1), std::vector<std::string>{"tarvo://join/ABC234"});
+    // No time limit: both are still held after two and a half seconds of polling.
+    for (int i = 0; i < 50; ++i) {
+        pollSome(50);
         idle->update();
-        pollInstanceMessages(*instance, 100.0);
-        return !instance->connections.empty();
-    }));
-    pollInstanceMessages(*instance, 101.9);
-    EXPECT_EQ(instance->connections.size(), 1u);
-    pollInstanceMessages(*instance, 102.0);
-    EXPECT_TRUE(instance->connections.empty());
-    EXPECT_TRUE(closedByPeer(*idle, 102.0));
+    }
+    EXPECT_EQ(instance->connections.size(), 2u);
+    EXPECT_TRUE(stillOpen(*idle));
+    EXPECT_TRUE(stillOpen(*delivered));
+    idle.reset();
+    delivered.reset();
+    EXPECT_TRUE(drain().empty());
     EXPECT_TRUE(stray.empty());
 }
 
-TEST_F(SingleInstance, AtMostEightConnectionsAreHeldAndTheNextLinkWaits) {
+// Many idle connections held by another local program: the bound holds, the oldest idle ones go, and a
+// new link is taken in the first polls after it arrives.
+TEST_F(SingleInstance, PastEightConnectionsTheOldestIdleGoAndANewLinkIsTakenAtOnce) {
     std::vector<std::unique_ptr<net::TcpConnection>> idle;
-    for (int i = 0; i < 8; ++i) idle.push_back(send({}));
+    for (int i = 0; i < 300; ++i) idle.push_back(send({}));
+    // The last eight are held; the port closed the others.
+    const std::size_t dropped = idle.size() - kMaxInstanceConnections;
+    for (std::size_t i = 0; i < dropped; ++i) ASSERT_TRUE(closedByPeer(*idle[i])) << i;
+    pollSome();
+    EXPECT_EQ(instance->connections.size(), kMaxInstanceConnections);
+    for (std::size_t i = dropped; i < idle.size(); ++i) EXPECT_TRUE(stillOpen(*idle[i])) << i;
+    // A link now: a handful of polls take it, not the release of the held ones.
+    ASSERT_TRUE(forwardLinkToRunningInstance(port, "tarvo://join/FFF777"));
+    std::vector<std::string> links;
+    for (int i = 0; i < 200 && links.empty(); ++i) {
+        links = pollInstanceMessages(*instance);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(links, std::vector<std::string>{"tarvo://join/FFF777"});
+    EXPECT_LE(instance->connections.size(), kMaxInstanceConnections);
+    EXPECT_TRUE(stray.empty());
+}
+
+// Past the bound, a connection whose link was already taken goes before any idle one.
+TEST_F(SingleInstance, AConnectionThatDeliveredGoesBeforeTheIdleOnes) {
+    std::vector<std::unique_ptr<net::TcpConnection>> idle;
+    for (std::size_t i = 0; i + 1 < kMaxInstanceConnections; ++i) idle.push_back(send({}));
+    auto delivered = send({bytesOf("tarvo://join/GGG888")});
+    EXPECT_EQ(pollFor(1), std::vector<std::string>{"tarvo://join/GGG888"});
     ASSERT_TRUE(waitUntil([&] {
-        pollInstanceMessages(*instance, 0.0);
+        pollIntoStray();
         return instance->connections.size() == kMaxInstanceConnections;
     }));
-    // The ninth sender's link is written to the system's queue and waits there.
-    auto waiting = send({bytesOf("tarvo://join/FFF777")});
-    for (int i = 0; i < 20; ++i) EXPECT_TRUE(pollInstanceMessages(*instance, 1.0).empty());
+    auto late = send({});
+    EXPECT_TRUE(closedByPeer(*delivered));
+    for (auto& connection : idle) EXPECT_TRUE(stillOpen(*connection));
+    EXPECT_TRUE(stillOpen(*late));
     EXPECT_EQ(instance->connections.size(), kMaxInstanceConnections);
-    // Once the idle ones time out, it is taken.
-    EXPECT_TRUE(pollInstanceMessages(*instance, 2.5).empty());
-    EXPECT_EQ(pollFor(1, 2.5), std::vector<std::string>{"tarvo://join/FFF777"});
 }
 
 TEST_F(SingleInstance, ForwardingFailsWithoutAListener) {

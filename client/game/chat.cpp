@@ -25,7 +25,7 @@ void GameScreen::pollChat() {
     chatLog.push_back({line.seat, line.text, line.quick, GetTime()});
     while (chatLog.size() > kChatLogLines) chatLog.pop_front();
     if (!chatOpen) ++chatUnread;
-    if (!isLocalSeat(line.seat)) playEffect(8);
+    if (!isLocalSeat(line.seat)) playEffect(SoundEffect::Chat);
   }
   turnTimers = session->turnTimers();
 }

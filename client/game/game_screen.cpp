@@ -192,7 +192,7 @@ bool GameScreen::hasLegal(std::size_t alternative) const {
 
 // ---- Actions, events and the log ------------------------------------------------------------------------
 
-void GameScreen::playEffect(int effect) { app.audio.playEffect(static_cast<SoundEffect>(effect)); }
+void GameScreen::playEffect(SoundEffect effect) { app.audio.playEffect(effect); }
 
 void GameScreen::submit(const Action& action) {
   const std::uint16_t result = session->submit(action);
@@ -201,7 +201,7 @@ void GameScreen::submit(const Action& action) {
     return;
   }
   toastText = ruleErrorText(texts(), static_cast<std::uint8_t>(result & 0xFF));
-  playEffect(9);
+  playEffect(SoundEffect::Error);
   toastTimer = kToastSeconds;
 }
 
@@ -235,25 +235,27 @@ void GameScreen::processEvents(bool animate) {
       if (!animate) dice.timer += 10.0f;
     }
     if (animate) {
-      int effect = -1;
+      std::optional<SoundEffect> effect;
       if (const auto* started = std::get_if<ev::TurnStarted>(&event)) {
-        if (isLocalSeat(started->seat) && !session->isBotSeat(started->seat) && replay == nullptr) effect = 6;
+        if (isLocalSeat(started->seat) && !session->isBotSeat(started->seat) && replay == nullptr) {
+          effect = SoundEffect::YourTurn;
+        }
       } else if (std::holds_alternative<ev::DiceRolled>(event)) {
-        effect = 1;
+        effect = SoundEffect::Dice;
       } else if (std::holds_alternative<ev::SettlementBuilt>(event) || std::holds_alternative<ev::CityBuilt>(event) ||
                  std::holds_alternative<ev::RoadBuilt>(event)) {
-        effect = 2;
+        effect = SoundEffect::Build;
       } else if (std::holds_alternative<ev::DevelopmentCardBought>(event) ||
                  std::holds_alternative<ev::DevelopmentCardPlayed>(event)) {
-        effect = 3;
+        effect = SoundEffect::DevelopmentCard;
       } else if (std::holds_alternative<ev::RobberMoved>(event)) {
-        effect = 5;
+        effect = SoundEffect::Robber;
       } else if (std::holds_alternative<ev::BankTraded>(event) || std::holds_alternative<ev::TradeExecuted>(event)) {
-        effect = 4;
+        effect = SoundEffect::Trade;
       } else if (std::holds_alternative<ev::GameWon>(event)) {
-        effect = 7;
+        effect = SoundEffect::Victory;
       }
-      if (effect >= 0) playEffect(effect);
+      if (effect) playEffect(*effect);
       if (app.settings.animations == 2) {
         if (const auto* e = std::get_if<ev::SettlementBuilt>(&event)) pulses.push_back({0, e->vertex, 0.0f});
         if (const auto* e = std::get_if<ev::CityBuilt>(&event)) pulses.push_back({0, e->vertex, 0.0f});

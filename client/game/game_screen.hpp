@@ -35,6 +35,7 @@ namespace pelmora::client {
 class App;
 class ReplaySession;
 struct TextTable;
+enum class SoundEffect : std::uint8_t;
 
 namespace ui {
 class Ui;
@@ -273,7 +274,7 @@ class GameScreen {
   void updateBoardInput(float dt);
   void prepareBoardImage();
   void drawBoardScene(int width, int height);
-  void playEffect(int effect);
+  void playEffect(SoundEffect effect);
   void debugBotMove();
   const engine::GameState& state() const { return session->state(); }
 

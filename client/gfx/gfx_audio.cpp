@@ -3,6 +3,9 @@
 // block and converts it to the device's format through an SDL_AudioStream. Every change of a voice
 // that the mixer reads happens under that lock on the caller's thread; the callback allocates nothing.
 #include <SDL.h>
+#if defined(__linux__)
+#include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -129,12 +132,38 @@ bool mixerFormat(unsigned int sampleRate, unsigned int sampleSize, unsigned int 
   return false;
 }
 
+#if defined(__linux__)
+void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+#endif
+
+// ALSA writes a line to stderr for each step of its configuration that fails (eight when the machine
+// has no sound card) before SDL gives up on it, and SDL's own error already says why. The handler is
+// process-wide and SDL loads the same library, so setting it here keeps those lines off the terminal.
+// The library stays loaded so the handler outlives SDL's own loading and unloading of it.
+void quietAlsa() {
+#if defined(__linux__)
+  static bool done = false;
+  if (done) return;
+  done = true;
+  void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+  if (!alsa) return;  // then SDL cannot use ALSA either
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(ignoreAlsaMessage);
+#endif
+}
+
+void reportNoDevice(const char* why) {
+  std::fprintf(stderr, "gfx: no audio device (%s): running without sound\n", why);
+}
+
 }  // namespace
 
 void InitAudioDevice() {
   if (gDevice.id != 0) return;
+  quietAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    std::fprintf(stderr, "gfx: no audio: %s\n", SDL_GetError());
+    reportNoDevice(SDL_GetError());
     return;
   }
   SDL_AudioSpec want{};
@@ -145,7 +174,7 @@ void InitAudioDevice() {
   want.callback = mixCallback;
   SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &gDevice.spec, SDL_AUDIO_ALLOW_ANY_CHANGE);
   if (id == 0) {
-    std::fprintf(stderr, "gfx: no audio device: %s\n", SDL_GetError());
+    reportNoDevice(SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }

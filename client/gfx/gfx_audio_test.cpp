@@ -293,6 +293,53 @@ TEST(Audio, UnopenableDriverLeavesTheDeviceNotReadyAndEveryCallANoOp) {
   EXPECT_FALSE(IsAudioDeviceReady());
 }
 
+// What the calls write to the process's stderr, caught through a scratch file in its place.
+std::string stderrOf(const std::function<void()>& calls) {
+  char name[] = "/tmp/pelmora-stderr-XXXXXX";
+  const int file = mkstemp(name);
+  if (file < 0) return "<no scratch file>";
+  std::fflush(stderr);
+  const int saved = dup(2);
+  dup2(file, 2);
+  calls();
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  close(file);
+  std::ifstream in(name, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(name);
+  return text;
+}
+
+// ALSA with a configuration whose default device is on a card that no machine has, looked up by name
+// as the stock configuration does: its library would write its own line for each step that fails; the
+// layer says it once and runs on silent.
+TEST(Audio, WithoutASoundCardOneLineAndNothingFromTheLibraries) {
+  char folder[] = "/tmp/pelmora-alsa-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string config = std::string(folder) + "/asound.conf";
+  std::ofstream(config) << "pcm.!default { type hw card { @func card_inum card nosuchcard } }\n";
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+  bool ready = true;
+  std::vector<std::int16_t> tone = sine(100, 0.5f, 441.0f);
+  const std::string said = stderrOf([&] {
+    InitAudioDevice();
+    ready = IsAudioDeviceReady();
+    PlaySound(LoadSoundFromWave(waveOf(tone)));
+    CloseAudioDevice();
+  });
+  unsetenv("ALSA_CONFIG_PATH");
+  std::remove(config.c_str());
+  rmdir(folder);
+  EXPECT_FALSE(ready);
+  EXPECT_EQ(said.find("ALSA lib"), std::string::npos) << said;
+  ASSERT_FALSE(said.empty());
+  EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
+  EXPECT_EQ(said.rfind("gfx: no audio device", 0), 0u) << said;
+}
+
 TEST(Audio, FormatsOtherThanTheMixersAreRefused) {
   gfxtest::DiskOutput disk;
   InitAudioDevice();

@@ -16,6 +16,7 @@ from pelmora_server import Server, free_port
 
 GREEN = (58, 130, 90)
 RED = (186, 64, 52)
+INK = (52, 40, 30)
 
 
 def field(frame, ident):
@@ -71,6 +72,17 @@ class AccountScreenTest(unittest.TestCase):
     def assertColour(self, image, x, y, colour, what, tolerance=8):
         self.assertTrue(image.near(x, y, colour, tolerance),
                         "%s at (%d, %d) is %s, not %s (%s)" % (what, x, y, image.pixel(x, y), colour, image.path))
+
+    def wait_picture(self, client, name, condition, what):
+        """Screenshots until condition(image) holds; the last one is kept as NAME.png."""
+        deadline = time.monotonic() + float(os.environ.get("PELMORA_UI_TIMEOUT", "60"))
+        while True:
+            image = client.screenshot(name)
+            if condition(image):
+                return image
+            if time.monotonic() > deadline:
+                self.fail("timed out waiting for %s (%s)" % (what, image.path))
+            time.sleep(0.05)
 
     def sign_in_form(self, client):
         return client.wait(lambda f: f.has(key="account.sign_in"), "the sign-in form")
@@ -220,19 +232,24 @@ class AccountScreenTest(unittest.TestCase):
         self.assertEqual(client.read_settings().get("player_name"), "Paulo")
         self.assertFalse(frame.one(key="account.save_profile").enabled)
 
-        # A colour and an avatar: the outlines move once the server's answer is in.
+        # A colour and an avatar: the outlines move once the server's answer is in, however many frames
+        # that takes. Each pick sends the profile's colour and avatar as the server last gave them, so the
+        # avatar is picked only after the colour's answer has come.
         # In a 1280-wide window the page area starts at x = 90: swatch i at (220 + 40 i, 282), avatar
         # cell i at (220 + 40 (i mod 6), 324 + 40 (i div 6)).
         client.click_at(220 + 40 * 3 + 16, 282 + 16)
-        client.wait(lambda f: True, "a frame")
-        client.frames(20)
+        self.wait_picture(client, "account-colour-picked",
+                          lambda image: image.count((334, 296, 8, 4), INK, 40) > 4, "the outline of swatch 3")
         client.click_at(220 + 40 * 1 + 17, 324 + 40 + 17)
-        client.frames(20)
-        image = client.screenshot("account-profile-edited")
-        # Colour 3 is orange in the normal palette; its swatch has the dark outline now, swatch 0 not.
+        # The top-left corner of avatar cell 7's outline, clear of its disc.
+        image = self.wait_picture(client, "account-profile-edited",
+                                  lambda image: image.count((260, 364, 8, 2), INK, 40) > 8, "the outline of avatar 7")
+        # Colour 3 is orange in the normal palette; its swatch has the dark outline now, swatch 0 not; the
+        # avatar outline moved off cell 0.
         self.assertColour(image, 220 + 120 + 16, 282 + 16, (238, 142, 30), "swatch 3")
-        self.assertGreater(image.count((334, 296, 8, 4), (52, 40, 30), 40), 4, "outline of swatch 3")
-        self.assertEqual(image.count((214, 296, 8, 4), (52, 40, 30), 40), 0, "swatch 0 keeps no outline")
+        self.assertGreater(image.count((334, 296, 8, 4), INK, 40), 4, "outline of swatch 3")
+        self.assertEqual(image.count((214, 296, 8, 4), INK, 40), 0, "swatch 0 keeps no outline")
+        self.assertEqual(image.count((220, 324, 8, 2), INK, 40), 0, "avatar 0 keeps no outline")
 
         # The password page: 7 bytes keep the button disabled.
         client.click_key("account.change_password")
@@ -244,12 +261,24 @@ class AccountScreenTest(unittest.TestCase):
         self.fill(client, 31, "new password")
         self.fill(client, 32, "new password")
         client.click_key("account.change_password")
-        frame = client.wait(lambda f: f.has(key="account.saved"), "the Ok to the change")
-        shown_at = frame.clock
-        # The saved text goes 3 s later on the window clock.
-        gone = client.wait(lambda f: not f.has(key="account.saved"), "the saved text to go", timeout=120)
-        self.assertGreaterEqual(gone.clock - shown_at, 2.9)
-        self.assertLess(gone.clock - shown_at, 3.6)
+        client.wait(lambda f: f.has(key="account.saved"), "the Ok to the change")
+        client.wait(lambda f: not f.has(key="account.saved"), "the saved text to go", timeout=120)
+        # The saved text goes 3 s after the frame that took the Ok, on the window clock. That frame ran
+        # after the probe line of the frame before it, so the bounds hold at any frame rate: the text is
+        # first drawn in frame j (the Ok was taken in j - 1, between the clocks of j - 2 and j - 1) and
+        # last in g - 1.
+        frames = keys_of(client)
+        shown = [("account.saved" in keys) for _, keys in frames]
+        last = max(i for i, on in enumerate(shown) if on)
+        first = last
+        while first > 0 and shown[first - 1]:
+            first -= 1
+        gone = last + 1
+        self.assertGreaterEqual(first, 2)
+        self.assertLess(gone, len(frames))
+        clock = [c for c, _ in frames]
+        self.assertGreater(clock[gone] - clock[first - 2], 3.0)
+        self.assertLess(clock[gone - 2] - clock[first], 3.0)
         # The three password texts are wiped after the Ok.
         frame = client.frames(3)
         for ident in (35, 31, 32):

@@ -281,9 +281,11 @@ class Client:
         env.pop("SDL_VIDEODRIVER", None)
         env.update(self.extra_env)
         # The shell line tells the driver which display and authority file xvfb-run chose, then becomes
-        # the client. -noreset keeps the server up between clients (xdotool connects and leaves).
+        # the client. -noreset keeps the server up between clients (xdotool connects and leaves). -r turns
+        # the server's key repeat off: on a loaded machine xdotool's release of a typed key can come late
+        # enough for the server to repeat it ("hello" arriving as "hellllllo").
         announce = 'printf "%s\\n%s\\n" "$DISPLAY" "$XAUTHORITY" > "$0.tmp" && mv "$0.tmp" "$0" && exec "$@"'
-        command = ["xvfb-run", "-a", "-s", "-screen 0 %dx%dx24 -noreset" % (self.width, self.height),
+        command = ["xvfb-run", "-a", "-s", "-screen 0 %dx%dx24 -noreset -r" % (self.width, self.height),
                    "sh", "-c", announce, self.display_info,
                    self.program, "--new-instance", "--no-register"] + self.args
         # xvfb-run -a takes the first display number without a lock file; tests starting at the same
