@@ -218,6 +218,7 @@ bool isKeyShaped(const std::string& text) {
     };
     const std::string last = text.substr(text.rfind('.') + 1);
     if (extensions.count(last) != 0) return false;
+    if (text.find(".so.") != std::string::npos) return false;  // a versioned shared library, "libx.so.2"
     static const std::set<std::string> notKeys{
         "reject.NAME",  // the form of a result line of the headless netplay driver
     };
