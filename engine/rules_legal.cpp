@@ -217,17 +217,28 @@ void Enumerator::specialBuild() {
 }
 
 // Called for the current player in Main or SpecialBuild.
+// What the validators refuse for the seat as a whole (no piece left, a hand that cannot pay) is tested
+// once here; only the vertex's own tests run per candidate.
 void Enumerator::settlementsAndCities() {
+    const PlayerState& player = state_.players[seat_];
+    const bool settlements = player.settlementsLeft > 0 && player.hand.covers(kSettlementCost);
+    const bool cities = player.citiesLeft > 0 && player.hand.covers(kCityCost);
+    if (!settlements && !cities) return;
     for (std::uint16_t vertex : reach().vertices) {
-        addIfLegal(action::BuildSettlement{vertex});
-        addIfLegal(action::BuildCity{vertex});
+        if (settlements) addIfLegal(action::BuildSettlement{vertex});
+        if (cities && state_.vertexOwner[vertex] == seat_ && state_.vertexBuilding[vertex] == 1)
+            out_.emplace_back(seat_, action::BuildCity{vertex});
     }
 }
 
 // Called for the current player in Main, RoadBuilding or SpecialBuild, where a ship that the seat cannot
 // afford or has no more of is refused on every edge.
 void Enumerator::roadsAndShips() {
-    for (std::uint16_t edge : reach().edges) addIfLegal(action::BuildRoad{edge});
+    const PlayerState& player = state_.players[seat_];
+    const bool roads = player.roadsLeft > 0 && player.damagedRoad == kNoIndex &&
+                       (state_.phase == Phase::RoadBuilding || player.hand.covers(kRoadCost));
+    if (roads)
+        for (std::uint16_t edge : reach().edges) addIfLegal(action::BuildRoad{edge});
     if (sea_ && !shipStockError(state_, seat_))
         for (std::uint16_t edge : reach().edges) addIfLegal(action::BuildShip{edge});
 }
@@ -236,30 +247,51 @@ void Enumerator::roadsAndShips() {
 // seat holds or where one of its roads or ships ends, and the edges with an end among them, both in
 // increasing order. A settlement off them has no road of the seat, a city no settlement of the seat, and
 // a road or ship there nothing to connect to, so the validators refuse every other vertex and edge: the
-// lists spare trying them on large boards and keep the order of the candidates. They are kept per thread,
-// so that a game loop allocates nothing for them: validators never list legal actions, so no other
-// enumeration runs on the thread while this one uses them.
+// lists spare trying them on large boards and keep the order of the candidates. The ends are marked in
+// one byte per vertex and edge and read back in index order, which sorts them without a sort. The lists
+// and marks are kept per thread, so that a game loop allocates nothing for them: validators never list
+// legal actions, so no other enumeration runs on the thread while this one uses them.
 const Enumerator::Reach& Enumerator::reach() {
     thread_local Reach found;
+    thread_local std::vector<std::uint8_t> marks;
     if (reachFound_) return found;
     reachFound_ = true;
     found.vertices.clear();
     found.edges.clear();
     const Board& board = *state_.board;
-    forEachIndexOf(state_.edgeOwner, board.edgeCount(), seat_, [&](std::size_t edge) {
-        found.vertices.push_back(board.edges[edge].a);
-        found.vertices.push_back(board.edges[edge].b);
+    const std::size_t vertices = board.vertexCount();
+    const std::size_t edges = board.edgeCount();
+    if (marks.size() < std::max(vertices, edges)) marks.resize(std::max(vertices, edges), 0);
+    std::uint16_t lowest = kNoIndex;
+    std::uint16_t highest = 0;
+    auto mark = [&](std::uint16_t vertex) {
+        marks[vertex] = 1;
+        lowest = std::min(lowest, vertex);
+        highest = std::max(highest, vertex);
+    };
+    forEachIndexOf(state_.edgeOwner, edges, seat_, [&](std::size_t edge) {
+        mark(board.edges[edge].a);
+        mark(board.edges[edge].b);
     });
-    forEachIndexOf(state_.vertexOwner, board.vertexCount(), seat_,
-                   [&](std::size_t vertex) { found.vertices.push_back(static_cast<std::uint16_t>(vertex)); });
-    std::sort(found.vertices.begin(), found.vertices.end());
-    found.vertices.erase(std::unique(found.vertices.begin(), found.vertices.end()), found.vertices.end());
+    forEachIndexOf(state_.vertexOwner, vertices, seat_,
+                   [&](std::size_t vertex) { mark(static_cast<std::uint16_t>(vertex)); });
+    if (lowest == kNoIndex) return found;
+    for (std::size_t vertex = lowest; vertex <= highest; ++vertex) {
+        if (!marks[vertex]) continue;
+        marks[vertex] = 0;
+        found.vertices.push_back(static_cast<std::uint16_t>(vertex));
+    }
+    lowest = kNoIndex;
+    highest = 0;
     for (std::uint16_t vertex : found.vertices) {
         const Board::Vertex& node = board.vertices[vertex];
-        for (std::uint8_t slot = 0; slot < node.degree; ++slot) found.edges.push_back(node.edges[slot]);
+        for (std::uint8_t slot = 0; slot < node.degree; ++slot) mark(node.edges[slot]);
     }
-    std::sort(found.edges.begin(), found.edges.end());
-    found.edges.erase(std::unique(found.edges.begin(), found.edges.end()), found.edges.end());
+    for (std::size_t edge = lowest; lowest != kNoIndex && edge <= highest; ++edge) {
+        if (!marks[edge]) continue;
+        marks[edge] = 0;
+        found.edges.push_back(static_cast<std::uint16_t>(edge));
+    }
     return found;
 }
 
@@ -277,28 +309,39 @@ void Enumerator::shipMoves() {
     }
 }
 
+// Called for the current player in PreRoll or Main. A card already played this turn, or none of a kind in
+// hand, refuses every play of it, so the validators run only for the kinds held.
 void Enumerator::developmentCardPlays() {
-    addIfLegal(action::PlayKnight{});
-    addIfLegal(action::PlayRoadBuilding{});
-    for (std::uint8_t resource = 0; resource < kBasicResources; ++resource)
-        addIfLegal(action::PlayMonopoly{static_cast<Resource>(resource)});
-    for (std::uint8_t first = 0; first < kBasicResources; ++first)
-        for (std::uint8_t second = first; second < kBasicResources; ++second)
-            addIfLegal(action::PlayYearOfPlenty{static_cast<Resource>(first), static_cast<Resource>(second)});
+    if (state_.devCardPlayed) return;
+    const auto& held = state_.players[seat_].devCards;
+    auto holds = [&](DevCard card) { return held[static_cast<std::size_t>(card)] > 0; };
+    if (holds(DevCard::Knight)) addIfLegal(action::PlayKnight{});
+    if (holds(DevCard::RoadBuilding)) addIfLegal(action::PlayRoadBuilding{});
+    if (holds(DevCard::Monopoly))
+        for (std::uint8_t resource = 0; resource < kBasicResources; ++resource)
+            out_.emplace_back(seat_, action::PlayMonopoly{static_cast<Resource>(resource)});
+    if (holds(DevCard::YearOfPlenty))
+        for (std::uint8_t first = 0; first < kBasicResources; ++first)
+            for (std::uint8_t second = first; second < kBasicResources; ++second)
+                addIfLegal(action::PlayYearOfPlenty{static_cast<Resource>(first), static_cast<Resource>(second)});
 }
 
+// Called for the current player in Main. Each candidate gives one ratio of a single resource for one card
+// of another: a shape the validator accepts, so what is left of its tests is the hand and the bank.
 void Enumerator::bankTrades(int resources) {
     const auto& hand = state_.players[seat_].hand;
     for (int give = 0; give < resources; ++give) {
-        // Pre-filter: a hand with fewer cards than the best possible ratio cannot pay any of these.
+        // A hand with fewer cards than the best possible ratio cannot pay any of these.
         if (hand[static_cast<std::size_t>(give)] < 2) continue;
+        const std::int32_t ratio = state_.tradeRatio(seat_, static_cast<Resource>(give));
+        if (hand[static_cast<std::size_t>(give)] < ratio) continue;
         action::BankTrade trade;
-        trade.give[static_cast<std::size_t>(give)] = state_.tradeRatio(seat_, static_cast<Resource>(give));
+        trade.give[static_cast<std::size_t>(give)] = ratio;
         for (int get = 0; get < resources; ++get) {
-            if (get == give) continue;
+            if (get == give || state_.bank[static_cast<std::size_t>(get)] < 1) continue;
             trade.get = ResourceCounts{};
             trade.get[static_cast<std::size_t>(get)] = 1;
-            addIfLegal(trade);
+            out_.emplace_back(seat_, trade);
         }
     }
 }
