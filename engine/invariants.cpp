@@ -137,6 +137,9 @@ std::vector<std::string> GameState::checkInvariants() const {
         for (std::size_t seat = 0; seat < n; ++seat) {
             length[seat] = longestRoad(static_cast<std::uint8_t>(seat));
             best = std::max(best, length[seat]);
+            // What the rules remember of a trail is what the network measures now.
+            if (seat < kMaxPlayers && (roadLengthKnown_ >> seat & 1u) && roadLength_[seat] != length[seat])
+                report("longueur de route mémorisée incohérente");
         }
         const auto sharing = std::count(length.begin(), length.end(), best);
         if (longestRoadHolder == kNoSeat) {

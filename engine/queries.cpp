@@ -147,6 +147,16 @@ std::int32_t GameState::longestRoad(std::uint8_t seat) const {
     return TrailGraph(*this, seat, pieces).longest();
 }
 
+std::int32_t GameState::measuredRoad(std::uint8_t seat) const {
+    if (seat >= kMaxPlayers) return longestRoad(seat);
+    const auto bit = static_cast<std::uint8_t>(1u << seat);
+    if (!(roadLengthKnown_ & bit)) {
+        roadLength_[seat] = longestRoad(seat);
+        roadLengthKnown_ |= bit;
+    }
+    return roadLength_[seat];
+}
+
 std::int32_t GameState::tradeRatio(std::uint8_t seat, Resource resource) const {
     std::int32_t ratio = 4;
     if (board) {
@@ -200,21 +210,27 @@ std::int32_t GameState::handLimit(std::uint8_t seat) const {
     return limit;
 }
 
-std::vector<std::uint8_t> GameState::robberVictims(std::uint16_t hex, std::uint8_t mover) const {
-    std::vector<std::uint8_t> victims;
+SeatSet robberVictimSet(const GameState& state, std::uint16_t hex, std::uint8_t mover) {
+    SeatSet victims;
+    const Board* board = state.board.get();
     if (!board || hex >= board->hexCount()) return victims;
     auto consider = [&](std::uint8_t seat) {
-        if (seat == kNoSeat || seat == mover || !isSeat(seat) || cardCount(seat) <= 0) return;
-        if (std::find(victims.begin(), victims.end(), seat) == victims.end()) victims.push_back(seat);
+        if (seat == kNoSeat || seat == mover || !state.isSeat(seat) || victims.contains(seat)) return;
+        if (state.cardCount(seat) > 0) victims.insert(seat);
     };
     if (board->hexes[hex].terrain == Terrain::Sea) {
-        if (edgeIsShip.empty()) return victims;
+        if (state.edgeIsShip.empty()) return victims;
         for (std::uint16_t edge : board->hexEdges[hex])
-            if (byteAt(edgeIsShip, edge, 0)) consider(byteAt(edgeOwner, edge, kNoSeat));
+            if (byteAt(state.edgeIsShip, edge, 0)) consider(byteAt(state.edgeOwner, edge, kNoSeat));
     } else {
-        for (std::uint16_t vertex : board->hexVertices[hex]) consider(byteAt(vertexOwner, vertex, kNoSeat));
+        for (std::uint16_t vertex : board->hexVertices[hex]) consider(byteAt(state.vertexOwner, vertex, kNoSeat));
     }
-    std::sort(victims.begin(), victims.end());  // distinct values: the order is total
+    return victims;
+}
+
+std::vector<std::uint8_t> GameState::robberVictims(std::uint16_t hex, std::uint8_t mover) const {
+    std::vector<std::uint8_t> victims;
+    robberVictimSet(*this, hex, mover).forEach([&](std::uint8_t seat) { victims.push_back(seat); });
     return victims;
 }
 

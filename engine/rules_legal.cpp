@@ -3,6 +3,7 @@
 // every loop below runs in the fixed order of the candidates, never in the order of some container.
 #include <algorithm>
 
+#include "engine/keldar_common.hpp"
 #include "engine/rules_common.hpp"
 #include "engine/sea_rules.hpp"
 #include "engine/state.hpp"
@@ -34,6 +35,18 @@ private:
     void everyVertex() {
         for (std::uint16_t vertex = 0; vertex < vertexCount(); ++vertex) addIfLegal(Alternative{vertex});
     }
+    // The candidates on the vertices where `table` holds the seat (its buildings, its knights), in
+    // increasing order: those that a validator asking for the seat's own piece there can accept.
+    template <class Alternative>
+    void seatVertices(const std::vector<std::uint8_t>& table) {
+        forEachIndexOf(table, vertexCount(), seat_,
+                       [&](std::size_t vertex) { addIfLegal(Alternative{static_cast<std::uint16_t>(vertex)}); });
+    }
+    // A knight is built only next to a road or ship of the seat, so only where its pieces reach.
+    void knightBuilds() {
+        for (std::uint16_t vertex : reach().vertices) addIfLegal(action::BuildKnight{vertex});
+    }
+    void knightMoves();
 
     void setupRoad();
     void robber();
@@ -148,14 +161,23 @@ void Enumerator::setupRoad() {
     }
 }
 
+// Called for the current player in Robber. A hex the validator refuses whatever the victim (a sea hex
+// without the sea rules or with the pirate on it, the robber's own hex, one the friendly robber keeps
+// it from) is skipped; on every other the moves are one per victim, or one without a victim.
 void Enumerator::robber() {
+    const Board& board = *state_.board;
     for (std::uint16_t hex = 0; hex < hexCount(); ++hex) {
-        auto victims = state_.robberVictims(hex, seat_);
-        if (victims.empty()) {
-            addIfLegal(action::MoveRobber{hex, kNoSeat});
+        if (board.hexes[hex].terrain == Terrain::Sea) {
+            if (!sea_ || hex == state_.pirateHex) continue;
+        } else if (hex == state_.robberHex || StateInternals::friendlyRobberForbids(state_, seat_, hex)) {
             continue;
         }
-        for (std::uint8_t victim : victims) addIfLegal(action::MoveRobber{hex, victim});
+        const SeatSet victims = robberVictimSet(state_, hex, seat_);
+        if (victims.empty()) {
+            out_.emplace_back(seat_, action::MoveRobber{hex, kNoSeat});
+            continue;
+        }
+        victims.forEach([&](std::uint8_t victim) { out_.emplace_back(seat_, action::MoveRobber{hex, victim}); });
     }
 }
 
@@ -178,21 +200,18 @@ void Enumerator::main() {
     if (sea_ && !state_.shipMovedThisTurn) shipMoves();
     if (config.keldar) {
         bankTrades(kResourceSlots);
-        everyVertex<action::BuildKnight>();
-        everyVertex<action::ActivateKnight>();
-        everyVertex<action::PromoteKnight>();
-        everyVertex<action::ChaseRobber>();
-        everyVertex<action::BuildCityWall>();
-        if (!state_.knightOwner.empty()) {
-            for (std::uint16_t from = 0; from < vertexCount(); ++from) {
-                if (state_.knightOwner[from] != seat_) continue;
-                for (std::uint16_t to = 0; to < vertexCount(); ++to) addIfLegal(action::MoveKnight{from, to});
-            }
-        }
+        knightBuilds();
+        seatVertices<action::ActivateKnight>(state_.knightOwner);
+        seatVertices<action::PromoteKnight>(state_.knightOwner);
+        if (state_.robberActive) seatVertices<action::ChaseRobber>(state_.knightOwner);
+        seatVertices<action::BuildCityWall>(state_.vertexOwner);
+        knightMoves();
         cityImprovements();
         progressCardPlays(false);
-        for (std::uint8_t card = 0; card < kProgressCardKinds; ++card)
-            addIfLegal(action::ChooseProgressCard{static_cast<ProgressCard>(card)});
+        // Cards are given up in Main only from a hand of five or more.
+        if (keldar::progressCardsHeld(state_.players[seat_]) >= 5)
+            for (std::uint8_t card = 0; card < kProgressCardKinds; ++card)
+                addIfLegal(action::ChooseProgressCard{static_cast<ProgressCard>(card)});
     } else {
         bankTrades(kBasicResources);
     }
@@ -206,10 +225,10 @@ void Enumerator::specialBuild() {
     roadsAndShips();
     if (config.eventCards) addIfLegal(action::RepairRoad{state_.players[seat_].damagedRoad});
     if (config.keldar) {
-        everyVertex<action::BuildKnight>();
-        everyVertex<action::ActivateKnight>();
-        everyVertex<action::PromoteKnight>();
-        everyVertex<action::BuildCityWall>();
+        knightBuilds();
+        seatVertices<action::ActivateKnight>(state_.knightOwner);
+        seatVertices<action::PromoteKnight>(state_.knightOwner);
+        seatVertices<action::BuildCityWall>(state_.vertexOwner);
         cityImprovements();
     }
     addIfLegal(action::BuyDevelopmentCard{});
@@ -299,14 +318,15 @@ const Enumerator::Reach& Enumerator::reach() {
 // seat, the phase and the ship itself is tested once per ship, and only the target's tests per target.
 void Enumerator::shipMoves() {
     if (state_.edgeIsShip.empty()) return;
-    for (std::uint16_t from = 0; from < edgeCount(); ++from) {
-        if (state_.edgeOwner[from] != seat_ || !state_.edgeIsShip[from]) continue;
-        if (!shipMayLeave(state_, seat_, from)) continue;  // no target would be accepted
+    forEachIndexOf(state_.edgeOwner, edgeCount(), seat_, [&](std::size_t index) {
+        const auto from = static_cast<std::uint16_t>(index);
+        if (from >= state_.edgeIsShip.size() || !state_.edgeIsShip[from]) return;
+        if (!shipMayLeave(state_, seat_, from)) return;  // no target would be accepted
         for (std::uint16_t to : reach().edges) {
             if (state_.edgeOwner[to] != kNoSeat || !state_.board->edgeTouchesSea(to)) continue;
             if (!shipTargetError(state_, seat_, from, to)) out_.emplace_back(seat_, action::MoveShip{from, to});
         }
-    }
+    });
 }
 
 // Called for the current player in PreRoll or Main. A card already played this turn, or none of a kind in
@@ -344,6 +364,17 @@ void Enumerator::bankTrades(int resources) {
             out_.emplace_back(seat_, trade);
         }
     }
+}
+
+// Each knight of the seat moves only to a vertex its roads reach: the reach is found once per knight, and
+// the validator runs for those targets alone.
+void Enumerator::knightMoves() {
+    forEachIndexOf(state_.knightOwner, vertexCount(), seat_, [&](std::size_t index) {
+        const auto from = static_cast<std::uint16_t>(index);
+        const std::vector<std::uint8_t> reached = StateInternals::knightReach(state_, seat_, from);
+        for (std::uint16_t to = 0; to < vertexCount() && to < reached.size(); ++to)
+            if (to != from && reached[to]) addIfLegal(action::MoveKnight{from, to});
+    });
 }
 
 void Enumerator::cityImprovements() {

@@ -243,13 +243,13 @@ std::optional<RuleError> GameState::checkAction(std::uint8_t seat, const action:
         if (move.hex == robberHex) return RuleError::RobberMustMove;
         if (friendlyRobberForbids(seat, move.hex)) return RuleError::FriendlyRobber;
     }
-    auto victims = robberVictims(move.hex, seat);
+    const SeatSet victims = robberVictimSet(*this, move.hex, seat);
     if (victims.empty()) {
         if (move.victim != kNoSeat) return RuleError::InvalidVictim;
         return std::nullopt;
     }
     if (move.victim == kNoSeat) return RuleError::VictimRequired;
-    if (std::find(victims.begin(), victims.end(), move.victim) == victims.end()) return RuleError::InvalidVictim;
+    if (!victims.contains(move.victim)) return RuleError::InvalidVictim;
     return std::nullopt;
 }
 

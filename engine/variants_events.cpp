@@ -92,6 +92,7 @@ std::pair<std::int32_t, bool> GameState::drawEventCard(std::uint8_t seat, std::v
                     }
                 }
                 player.damagedRoad = kept;
+                roadsChanged(owner);
                 if (kept != kNoIndex) events.push_back(event::RoadDamaged{owner, kept});
             }
             updateLongestRoad(events);
@@ -198,6 +199,7 @@ std::optional<RuleError> GameState::checkRepairRoad(std::uint8_t seat, const act
 void GameState::applyRepairRoad(std::uint8_t seat, const action::RepairRoad& repair, EventList& events) {
     payToBank(*this, seat, kRoadCost);
     players[seat].damagedRoad = kNoIndex;
+    roadsChanged(seat);
     events.push_back(event::RoadRepaired{seat, repair.edge});
     updateLongestRoad(events);
 }
