@@ -159,6 +159,8 @@ public:
     std::vector<Harbour> harbours;
     std::vector<std::uint16_t> portVertices;  // the vertices with hasPort, in increasing order
     std::vector<std::uint8_t> hexIsland;  // 255: sea, or land beyond the 255th island
+    // The hexes printed with each number 0..12, in increasing order: what a roll visits.
+    std::array<std::vector<std::uint16_t>, 13> numberHexes;
     std::int32_t islandCount = 0;
     std::uint8_t largestIsland = 255;
 

@@ -315,17 +315,27 @@ const Enumerator::Reach& Enumerator::reach() {
 }
 
 // Called for the current player in Main with the ship move still open: what the validator tests of the
-// seat, the phase and the ship itself is tested once per ship, and only the target's tests per target.
+// seat, the phase and the ship itself is tested once per ship; of the target's tests, those that do not
+// depend on the ship (a free sea edge in reach, away from the pirate) once per target, and only its
+// joining the network without the ship per ship and target.
 void Enumerator::shipMoves() {
     if (state_.edgeIsShip.empty()) return;
+    thread_local std::vector<std::uint16_t> targets;
+    bool targetsFound = false;
     forEachIndexOf(state_.edgeOwner, edgeCount(), seat_, [&](std::size_t index) {
         const auto from = static_cast<std::uint16_t>(index);
         if (from >= state_.edgeIsShip.size() || !state_.edgeIsShip[from]) return;
         if (!shipMayLeave(state_, seat_, from)) return;  // no target would be accepted
-        for (std::uint16_t to : reach().edges) {
-            if (state_.edgeOwner[to] != kNoSeat || !state_.board->edgeTouchesSea(to)) continue;
-            if (!shipTargetError(state_, seat_, from, to)) out_.emplace_back(seat_, action::MoveShip{from, to});
+        if (!targetsFound) {
+            targetsFound = true;
+            targets.clear();
+            for (std::uint16_t to : reach().edges)
+                if (to < state_.edgeOwner.size() && state_.edgeOwner[to] == kNoSeat &&
+                    state_.board->edgeTouchesSea(to) && !StateInternals::pirateBorders(state_, to))
+                    targets.push_back(to);
         }
+        for (std::uint16_t to : targets)
+            if (StateInternals::shipConnects(state_, seat_, to, from)) out_.emplace_back(seat_, action::MoveShip{from, to});
     });
 }
 
