@@ -376,23 +376,32 @@ void Enumerator::bankTrades(int resources) {
     }
 }
 
-// Each knight of the seat moves only to a vertex its roads reach: the reach is found once per knight, and
-// the validator runs for those targets alone.
+// Each knight of the seat moves only when active and not activated this turn, and only to a vertex its
+// roads reach: the reach is found once per such knight, and the validator runs for those targets alone.
 void Enumerator::knightMoves() {
     forEachIndexOf(state_.knightOwner, vertexCount(), seat_, [&](std::size_t index) {
         const auto from = static_cast<std::uint16_t>(index);
+        const std::uint8_t flags = from < state_.knightFlags.size() ? state_.knightFlags[from] : 0;
+        if (!(flags & keldar::kKnightActive) || (flags & keldar::kKnightActivated)) return;
         const std::vector<std::uint8_t> reached = StateInternals::knightReach(state_, seat_, from);
         for (std::uint16_t to = 0; to < vertexCount() && to < reached.size(); ++to)
             if (to != from && reached[to]) addIfLegal(action::MoveKnight{from, to});
     });
 }
 
+// The improvement without a vertex decides for the track: accepted, it gains no metropolis and so no
+// vertex may be named; refused for anything but the vertex, every city is refused too. Only a refusal
+// for want of a named vertex leaves the seat's cities to try.
 void Enumerator::cityImprovements() {
     for (std::uint8_t track = 0; track < kTracks; ++track) {
-        addIfLegal(action::ImproveCity{static_cast<Track>(track), kNoIndex});
-        for (std::uint16_t vertex = 0; vertex < vertexCount(); ++vertex)
-            if (state_.vertexOwner[vertex] == seat_ && state_.vertexBuilding[vertex] == 2)
-                addIfLegal(action::ImproveCity{static_cast<Track>(track), vertex});
+        const action::ImproveCity plain{static_cast<Track>(track), kNoIndex};
+        const auto error = StateInternals::checkAction(state_, seat_, plain);
+        if (!error) out_.emplace_back(seat_, plain);
+        if (error != RuleError::InvalidVertex) continue;
+        forEachIndexOf(state_.vertexOwner, vertexCount(), seat_, [&](std::size_t vertex) {
+            if (state_.vertexBuilding[vertex] == 2)
+                addIfLegal(action::ImproveCity{static_cast<Track>(track), static_cast<std::uint16_t>(vertex)});
+        });
     }
 }
 
