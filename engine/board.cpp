@@ -275,6 +275,8 @@ Expected<BoardPtr, BoardError> Board::build(BoardSpec spec) {
         b.harbours.push_back({edgeIndexOfPort, port.type});
     }
     std::sort(b.portVertices.begin(), b.portVertices.end());
+    b.portVertexTypes.reserve(b.portVertices.size());
+    for (std::uint16_t vertex : b.portVertices) b.portVertexTypes.push_back(b.vertices[vertex].portType);
     for (std::size_t hex = 0; hex < b.hexes.size(); ++hex) {
         const std::int32_t number = b.hexes[hex].number;
         if (number >= 0 && number < static_cast<std::int32_t>(b.numberHexes.size()))

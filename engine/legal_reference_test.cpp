@@ -1,7 +1,7 @@
 // The legal-action lists and the remembered trail lengths against references built the slow way, over
 // random games in every rule set: the candidates that the enumeration narrows down (by the seat's reach,
 // its knights, its cards, the robber's hexes) are tried here on every vertex, edge, hex and seat through
-// the full check, and every trail is measured again from the network after every action.
+// the full check, and every remembered trail is measured again after every action by trying every trail.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -142,6 +142,38 @@ std::string describe(const std::vector<Action>& actions) {
     return text;
 }
 
+// The longest trail of the seat by trying every trail from every vertex over the state's tables: no piece
+// twice, through no vertex that another seat's building or knight closes, turning between road and ship
+// only at the seat's own building, the damaged road left out.
+std::int32_t slowTrail(const GameState& state, std::uint8_t seat, std::uint16_t at, std::vector<bool>& used,
+                       int previousShip) {
+    const Board& board = *state.board;
+    std::int32_t best = 0;
+    const Board::Vertex& node = board.vertices[at];
+    for (std::uint8_t slot = 0; slot < node.degree; ++slot) {
+        const std::uint16_t edge = node.edges[slot];
+        if (used[edge] || state.edgeOwner[edge] != seat || edge == state.players[seat].damagedRoad) continue;
+        const int ship = state.edgeIsShip.empty() ? 0 : state.edgeIsShip[edge];
+        if (previousShip >= 0 && ship != previousShip && state.vertexOwner[at] != seat) continue;
+        const std::uint16_t next = node.neighbours[slot];
+        const std::uint8_t owner = state.vertexOwner[next];
+        const std::uint8_t knight = state.knightOwner.empty() ? kNoSeat : state.knightOwner[next];
+        const bool closed = (owner != kNoSeat && owner != seat) || (knight != kNoSeat && knight != seat);
+        used[edge] = true;
+        best = std::max(best, 1 + (closed ? 0 : slowTrail(state, seat, next, used, ship)));
+        used[edge] = false;
+    }
+    return best;
+}
+
+std::int32_t slowLongestRoad(const GameState& state, std::uint8_t seat) {
+    std::vector<bool> used(state.board->edgeCount(), false);
+    std::int32_t best = 0;
+    for (std::uint16_t vertex = 0; vertex < state.board->vertexCount(); ++vertex)
+        best = std::max(best, slowTrail(state, seat, vertex, used, -1));
+    return best;
+}
+
 struct RuleSet {
     const char* name;
     GameConfig config;
@@ -219,7 +251,7 @@ TEST(LegalReference, NarrowedCandidatesAndRememberedTrailsMatchTheSlowWay) {
                 ASSERT_TRUE(state.apply(*chosen).hasValue()) << set.name << ", seed " << seed << ", step " << step;
                 for (std::uint8_t s = 0; s < state.players.size(); ++s) {
                     const std::int32_t remembered = StateInternals::measuredRoad(state, s);
-                    ASSERT_EQ(remembered, state.longestRoad(s))
+                    ASSERT_EQ(remembered, slowLongestRoad(state, s))
                         << set.name << ", seed " << seed << ", step " << step << ", seat " << int(s) << " after "
                         << describe(*chosen);
                     trailsBuilt = std::max<std::int64_t>(trailsBuilt, remembered);
