@@ -275,6 +275,13 @@ Expected<BoardPtr, BoardError> Board::build(BoardSpec spec) {
         b.harbours.push_back({edgeIndexOfPort, port.type});
     }
     std::sort(b.portVertices.begin(), b.portVertices.end());
+    b.portVertexTypes.reserve(b.portVertices.size());
+    for (std::uint16_t vertex : b.portVertices) b.portVertexTypes.push_back(b.vertices[vertex].portType);
+    for (std::size_t hex = 0; hex < b.hexes.size(); ++hex) {
+        const std::int32_t number = b.hexes[hex].number;
+        if (number >= 0 && number < static_cast<std::int32_t>(b.numberHexes.size()))
+            b.numberHexes[static_cast<std::size_t>(number)].push_back(static_cast<std::uint16_t>(hex));
+    }
     b.vertexIndex.reset(b.vertices.size());
     for (std::size_t i = 0; i < b.vertices.size(); ++i)
         b.vertexIndex.insert(b.vertices[i].x, b.vertices[i].y, static_cast<std::uint16_t>(i), b.vertices[i].kind);

@@ -158,7 +158,10 @@ public:
     std::vector<std::array<std::uint16_t, 6>> hexEdges;     // side 0..5 of each hex
     std::vector<Harbour> harbours;
     std::vector<std::uint16_t> portVertices;  // the vertices with hasPort, in increasing order
+    std::vector<PortType> portVertexTypes;    // the port type of each of them, in the same order
     std::vector<std::uint8_t> hexIsland;  // 255: sea, or land beyond the 255th island
+    // The hexes printed with each number 0..12, in increasing order: what a roll visits.
+    std::array<std::vector<std::uint16_t>, 13> numberHexes;
     std::int32_t islandCount = 0;
     std::uint8_t largestIsland = 255;
 

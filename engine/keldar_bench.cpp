@@ -9,6 +9,7 @@
 #include "engine/pcg32.hpp"
 #include "engine/random_play.hpp"
 #include "engine/state.hpp"
+#include "engine/state_internals.hpp"
 
 namespace {
 
@@ -117,6 +118,7 @@ GameState busyState(const GameConfig& config, bool inventor) {
         state.knightFlags[v] = 1;
         ++placed;
     }
+    StateInternals::roadsChanged(state);  // the knights were set outside the rules
     return state;
 }
 

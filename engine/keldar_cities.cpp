@@ -134,6 +134,7 @@ void GameState::loseCity(std::uint8_t seat, std::uint16_t vertex, EventList& eve
     } else {
         vertexBuilding[vertex] = 0;
         vertexOwner[vertex] = kNoSeat;
+        roadsChanged();
     }
     events.push_back(event::CityLost{seat, vertex});
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/state.hpp"
+#include "engine/state_internals.hpp"
 #include "engine/state_fixture.hpp"
 
 namespace pelmora::engine::testing {
@@ -70,13 +71,16 @@ inline std::vector<std::uint16_t> walk(const GameState& state, std::uint16_t sta
 
 // Roads of the seat on every step of the walk.
 inline void roadAlong(GameState& state, std::uint8_t seat, const std::vector<std::uint16_t>& path) {
+    StateInternals::roadsChanged(state);
     for (std::size_t i = 1; i < path.size(); ++i) {
         state.edgeOwner[edgeBetween(state, path[i - 1], path[i])] = seat;
         state.players[seat].roadsLeft -= 1;
     }
 }
 
+// Placed outside the rules: the trails the state measured may have changed.
 inline void putKnight(GameState& state, std::uint8_t seat, std::uint16_t vertex, std::uint8_t level, std::uint8_t flags) {
+    StateInternals::roadsChanged(state);
     state.knightOwner[vertex] = seat;
     state.knightLevel[vertex] = level;
     state.knightFlags[vertex] = flags;
@@ -84,6 +88,7 @@ inline void putKnight(GameState& state, std::uint8_t seat, std::uint16_t vertex,
 }
 
 inline void putBuilding(GameState& state, std::uint8_t seat, std::uint16_t vertex, std::uint8_t building) {
+    StateInternals::roadsChanged(state);
     state.vertexOwner[vertex] = seat;
     state.vertexBuilding[vertex] = building;
     if (building == 1) state.players[seat].settlementsLeft -= 1;

@@ -6,6 +6,7 @@
 #include "engine/keldar_common.hpp"
 #include "engine/rules_common.hpp"
 #include "engine/state.hpp"
+#include "engine/state_internals.hpp"
 
 namespace pelmora::engine {
 
@@ -44,12 +45,14 @@ void sizeKnightTables(GameState& state) {
 void setKnight(GameState& state, std::uint16_t vertex, std::uint8_t owner, std::uint8_t level, std::uint8_t flags) {
     sizeKnightTables(state);
     state.knightOwner[vertex] = owner;
+    StateInternals::roadsChanged(state);  // a knight ends the trails of the other seats
     state.knightLevel[vertex] = level;
     state.knightFlags[vertex] = flags;
 }
 
 void clearKnight(GameState& state, std::uint16_t vertex) {
     if (vertex < state.knightOwner.size()) state.knightOwner[vertex] = kNoSeat;
+    StateInternals::roadsChanged(state);
     if (vertex < state.knightLevel.size()) state.knightLevel[vertex] = 0;
     if (vertex < state.knightFlags.size()) state.knightFlags[vertex] = 0;
 }

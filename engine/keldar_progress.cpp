@@ -254,6 +254,7 @@ void GameState::applyAction(std::uint8_t seat, const action::PlayProgressCard& p
         case ProgressCard::Diplomat: {
             std::uint8_t owner = edgeOwner[play.edge];
             edgeOwner[play.edge] = kNoSeat;
+            roadsChanged(owner);
             if (isSeat(owner)) players[owner].roadsLeft += 1;
             events.push_back(event::RoadRemoved{owner, play.edge});
             updateLongestRoad(events);

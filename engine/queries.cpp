@@ -63,10 +63,45 @@ public:
         }
     }
 
+    // The search starts only where a longest trail can begin. A trail that begins at an end with two
+    // pieces, open to pass and without a turn between road and ship that the end forbids, and that
+    // leaves the second piece unused, grows by that piece; if it uses it, it comes back to its start,
+    // and the same closed trail begun at any other of its ends is as long. So the starts are the ends of
+    // one, three or more pieces, those that another seat's building or knight closes, those with a
+    // forbidden turn, and one end of each group of connected ends that has none of these (a plain ring).
     std::int32_t longest() const {
+        std::array<std::uint8_t, 2 * kMaxPieces> group{};
+        std::array<bool, 2 * kMaxPieces> grouped{};
+        std::array<bool, 2 * kMaxPieces> groupHasStart{};
+        std::array<std::uint8_t, 2 * kMaxPieces> pending{};
+        std::uint8_t groups = 0;
+        for (std::size_t first = 0; first < endCount_; ++first) {
+            if (grouped[first]) continue;
+            std::size_t waiting = 0;
+            pending[waiting++] = static_cast<std::uint8_t>(first);
+            grouped[first] = true;
+            while (waiting > 0) {
+                const std::uint8_t at = pending[--waiting];
+                group[at] = groups;
+                if (mayBegin(nodes_[at])) groupHasStart[groups] = true;
+                const Node& node = nodes_[at];
+                for (std::uint8_t slot = 0; slot < node.degree; ++slot) {
+                    const std::uint8_t to = node.links[slot].to;
+                    if (grouped[to]) continue;
+                    grouped[to] = true;
+                    pending[waiting++] = to;
+                }
+            }
+            ++groups;
+        }
+        std::array<bool, 2 * kMaxPieces> groupSearched{};
         std::int32_t best = 0;
-        for (std::size_t start = 0; start < endCount_; ++start)
+        for (std::size_t start = 0; start < endCount_; ++start) {
+            const std::uint8_t own = group[start];
+            if (!mayBegin(nodes_[start]) && (groupHasStart[own] || groupSearched[own])) continue;
+            groupSearched[own] = true;
             best = std::max(best, depthFrom(start, 0, TrailPiece::None, 0));
+        }
         return best;
     }
 
@@ -82,6 +117,10 @@ private:
         bool blocked = false;
         bool own = false;
     };
+
+    static bool mayBegin(const Node& node) {
+        return node.degree != 2 || node.blocked || (node.links[0].piece != node.links[1].piece && !node.own);
+    }
 
     std::int32_t depthFrom(std::size_t at, std::int32_t depth, TrailPiece previous, std::uint32_t used) const {
         const Node& node = nodes_[at];
@@ -147,15 +186,26 @@ std::int32_t GameState::longestRoad(std::uint8_t seat) const {
     return TrailGraph(*this, seat, pieces).longest();
 }
 
+std::int32_t GameState::measuredRoad(std::uint8_t seat) const {
+    if (seat >= kMaxPlayers) return longestRoad(seat);
+    const auto bit = static_cast<std::uint8_t>(1u << seat);
+    if (!(roadLengthKnown_ & bit)) {
+        roadLength_[seat] = longestRoad(seat);
+        roadLengthKnown_ |= bit;
+    }
+    return roadLength_[seat];
+}
+
 std::int32_t GameState::tradeRatio(std::uint8_t seat, Resource resource) const {
     std::int32_t ratio = 4;
     if (board) {
         const std::size_t vertexCount = std::min(board->vertexCount(), vertexOwner.size());
         const auto matchingPort = static_cast<std::uint8_t>(static_cast<std::uint8_t>(resource) + 1);
-        for (std::uint16_t v : board->portVertices) {
-            const Board::Vertex& vertex = board->vertices[v];
+        const std::size_t ports = std::min(board->portVertices.size(), board->portVertexTypes.size());
+        for (std::size_t port = 0; port < ports && ratio > 2; ++port) {
+            const std::uint16_t v = board->portVertices[port];
             if (v >= vertexCount || vertexOwner[v] != seat) continue;
-            const auto type = static_cast<std::uint8_t>(vertex.portType);
+            const auto type = static_cast<std::uint8_t>(board->portVertexTypes[port]);
             if (type == 0) {
                 if (ratio == 4) ratio = 3;
             } else if (type <= 5 && type == matchingPort) {
@@ -200,21 +250,27 @@ std::int32_t GameState::handLimit(std::uint8_t seat) const {
     return limit;
 }
 
-std::vector<std::uint8_t> GameState::robberVictims(std::uint16_t hex, std::uint8_t mover) const {
-    std::vector<std::uint8_t> victims;
+SeatSet robberVictimSet(const GameState& state, std::uint16_t hex, std::uint8_t mover) {
+    SeatSet victims;
+    const Board* board = state.board.get();
     if (!board || hex >= board->hexCount()) return victims;
     auto consider = [&](std::uint8_t seat) {
-        if (seat == kNoSeat || seat == mover || !isSeat(seat) || cardCount(seat) <= 0) return;
-        if (std::find(victims.begin(), victims.end(), seat) == victims.end()) victims.push_back(seat);
+        if (seat == kNoSeat || seat == mover || !state.isSeat(seat) || victims.contains(seat)) return;
+        if (state.cardCount(seat) > 0) victims.insert(seat);
     };
     if (board->hexes[hex].terrain == Terrain::Sea) {
-        if (edgeIsShip.empty()) return victims;
+        if (state.edgeIsShip.empty()) return victims;
         for (std::uint16_t edge : board->hexEdges[hex])
-            if (byteAt(edgeIsShip, edge, 0)) consider(byteAt(edgeOwner, edge, kNoSeat));
+            if (byteAt(state.edgeIsShip, edge, 0)) consider(byteAt(state.edgeOwner, edge, kNoSeat));
     } else {
-        for (std::uint16_t vertex : board->hexVertices[hex]) consider(byteAt(vertexOwner, vertex, kNoSeat));
+        for (std::uint16_t vertex : board->hexVertices[hex]) consider(byteAt(state.vertexOwner, vertex, kNoSeat));
     }
-    std::sort(victims.begin(), victims.end());  // distinct values: the order is total
+    return victims;
+}
+
+std::vector<std::uint8_t> GameState::robberVictims(std::uint16_t hex, std::uint8_t mover) const {
+    std::vector<std::uint8_t> victims;
+    robberVictimSet(*this, hex, mover).forEach([&](std::uint8_t seat) { victims.push_back(seat); });
     return victims;
 }
 

@@ -77,6 +77,7 @@ void GameState::freeRoadPlaced(std::uint8_t seat, EventList& events) {
 
 void GameState::placeRoad(std::uint8_t seat, std::uint16_t edge, bool free, EventList& events) {
     edgeOwner[edge] = seat;
+    roadsChanged(seat);
     players[seat].roadsLeft -= 1;
     events.push_back(event::RoadBuilt{seat, edge, static_cast<std::uint8_t>(free ? 1 : 0)});
 }
@@ -103,7 +104,7 @@ void GameState::updateLongestRoad(EventList& events) {
     std::vector<std::int32_t> lengths(players.size(), 0);
     std::int32_t longest = 0;
     for (std::uint8_t seat = 0; seat < players.size(); ++seat) {
-        lengths[seat] = longestRoad(seat);
+        lengths[seat] = measuredRoad(seat);
         longest = std::max(longest, lengths[seat]);
     }
     std::uint8_t holder = longestRoadHolder;
@@ -160,6 +161,7 @@ void GameState::applyAction(std::uint8_t seat, const action::BuildSettlement& bu
     if (phase != Phase::SetupSettlement) {
         payToBank(*this, seat, kSettlementCost);
         vertexOwner[vertex] = seat;
+        roadsChanged();  // it may cut another seat's trail, and joins the builder's roads and ships
         vertexBuilding[vertex] = 1;
         player.settlementsLeft -= 1;
         events.push_back(event::SettlementBuilt{seat, vertex});
@@ -170,6 +172,7 @@ void GameState::applyAction(std::uint8_t seat, const action::BuildSettlement& bu
 
     bool second = buildingsOnBoard(*this) >= static_cast<std::int32_t>(players.size());
     vertexOwner[vertex] = seat;
+    roadsChanged();
     if (second && config.keldar) {
         vertexBuilding[vertex] = 2;
         player.citiesLeft -= 1;

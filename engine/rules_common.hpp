@@ -3,6 +3,8 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <optional>
 
@@ -35,6 +37,26 @@ void forEachIndexOf(const std::vector<std::uint8_t>& table, std::size_t count, s
         visit(static_cast<std::size_t>(at - begin));
     }
 }
+
+// A set of seats (any byte but kNoSeat), read back in increasing order: what a query collects in place of
+// a list when it runs once per hex of a step.
+struct SeatSet {
+    std::array<std::uint64_t, 4> words{};
+    void insert(std::uint8_t seat) { words[seat >> 6] |= std::uint64_t{1} << (seat & 63); }
+    bool contains(std::uint8_t seat) const { return (words[seat >> 6] >> (seat & 63)) & 1u; }
+    bool empty() const { return (words[0] | words[1] | words[2] | words[3]) == 0; }
+    template <class Visit>
+    void forEach(Visit visit) const {
+        for (std::size_t word = 0; word < words.size(); ++word)
+            for (std::uint64_t rest = words[word]; rest != 0; rest &= rest - 1)
+                visit(static_cast<std::uint8_t>(word * 64 + static_cast<std::size_t>(std::countr_zero(rest))));
+    }
+};
+
+// The seats that moving the robber (or, on a sea hex, the pirate) to `hex` may rob: those other than the
+// mover with a building there (ships beside a sea hex) and at least one card. Empty for a hex off the
+// board. GameState::robberVictims is the same set as a sorted list.
+SeatSet robberVictimSet(const GameState& state, std::uint16_t hex, std::uint8_t mover);
 
 // A trade shape: all counts non-negative, neither side empty, no resource on both sides, each side at
 // most 40 cards.

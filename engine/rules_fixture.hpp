@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/state.hpp"
+#include "engine/state_internals.hpp"
 
 namespace pelmora::engine::rulestest {
 
@@ -67,7 +68,10 @@ inline void give(GameState& state, std::uint8_t seat, const ResourceCounts& card
     state.bank -= cards;
 }
 
+// The pieces below are placed outside the rules, so each tells the state that the trails it measured may
+// have changed.
 inline void putBuilding(GameState& state, std::uint8_t seat, std::uint16_t vertex, std::uint8_t building = 1) {
+    StateInternals::roadsChanged(state);
     state.vertexOwner[vertex] = seat;
     state.vertexBuilding[vertex] = building;
     if (building == 1) state.players[seat].settlementsLeft -= 1;
@@ -75,6 +79,7 @@ inline void putBuilding(GameState& state, std::uint8_t seat, std::uint16_t verte
 }
 
 inline void putRoad(GameState& state, std::uint8_t seat, std::uint16_t edge) {
+    StateInternals::roadsChanged(state);
     state.edgeOwner[edge] = seat;
     state.players[seat].roadsLeft -= 1;
 }

@@ -3,6 +3,7 @@
 // every loop below runs in the fixed order of the candidates, never in the order of some container.
 #include <algorithm>
 
+#include "engine/keldar_common.hpp"
 #include "engine/rules_common.hpp"
 #include "engine/sea_rules.hpp"
 #include "engine/state.hpp"
@@ -34,6 +35,18 @@ private:
     void everyVertex() {
         for (std::uint16_t vertex = 0; vertex < vertexCount(); ++vertex) addIfLegal(Alternative{vertex});
     }
+    // The candidates on the vertices where `table` holds the seat (its buildings, its knights), in
+    // increasing order: those that a validator asking for the seat's own piece there can accept.
+    template <class Alternative>
+    void seatVertices(const std::vector<std::uint8_t>& table) {
+        forEachIndexOf(table, vertexCount(), seat_,
+                       [&](std::size_t vertex) { addIfLegal(Alternative{static_cast<std::uint16_t>(vertex)}); });
+    }
+    // A knight is built only next to a road or ship of the seat, so only where its pieces reach.
+    void knightBuilds() {
+        for (std::uint16_t vertex : reach().vertices) addIfLegal(action::BuildKnight{vertex});
+    }
+    void knightMoves();
 
     void setupRoad();
     void robber();
@@ -148,14 +161,23 @@ void Enumerator::setupRoad() {
     }
 }
 
+// Called for the current player in Robber. A hex the validator refuses whatever the victim (a sea hex
+// without the sea rules or with the pirate on it, the robber's own hex, one the friendly robber keeps
+// it from) is skipped; on every other the moves are one per victim, or one without a victim.
 void Enumerator::robber() {
+    const Board& board = *state_.board;
     for (std::uint16_t hex = 0; hex < hexCount(); ++hex) {
-        auto victims = state_.robberVictims(hex, seat_);
-        if (victims.empty()) {
-            addIfLegal(action::MoveRobber{hex, kNoSeat});
+        if (board.hexes[hex].terrain == Terrain::Sea) {
+            if (!sea_ || hex == state_.pirateHex) continue;
+        } else if (hex == state_.robberHex || StateInternals::friendlyRobberForbids(state_, seat_, hex)) {
             continue;
         }
-        for (std::uint8_t victim : victims) addIfLegal(action::MoveRobber{hex, victim});
+        const SeatSet victims = robberVictimSet(state_, hex, seat_);
+        if (victims.empty()) {
+            out_.emplace_back(seat_, action::MoveRobber{hex, kNoSeat});
+            continue;
+        }
+        victims.forEach([&](std::uint8_t victim) { out_.emplace_back(seat_, action::MoveRobber{hex, victim}); });
     }
 }
 
@@ -178,21 +200,18 @@ void Enumerator::main() {
     if (sea_ && !state_.shipMovedThisTurn) shipMoves();
     if (config.keldar) {
         bankTrades(kResourceSlots);
-        everyVertex<action::BuildKnight>();
-        everyVertex<action::ActivateKnight>();
-        everyVertex<action::PromoteKnight>();
-        everyVertex<action::ChaseRobber>();
-        everyVertex<action::BuildCityWall>();
-        if (!state_.knightOwner.empty()) {
-            for (std::uint16_t from = 0; from < vertexCount(); ++from) {
-                if (state_.knightOwner[from] != seat_) continue;
-                for (std::uint16_t to = 0; to < vertexCount(); ++to) addIfLegal(action::MoveKnight{from, to});
-            }
-        }
+        knightBuilds();
+        seatVertices<action::ActivateKnight>(state_.knightOwner);
+        seatVertices<action::PromoteKnight>(state_.knightOwner);
+        if (state_.robberActive) seatVertices<action::ChaseRobber>(state_.knightOwner);
+        seatVertices<action::BuildCityWall>(state_.vertexOwner);
+        knightMoves();
         cityImprovements();
         progressCardPlays(false);
-        for (std::uint8_t card = 0; card < kProgressCardKinds; ++card)
-            addIfLegal(action::ChooseProgressCard{static_cast<ProgressCard>(card)});
+        // Cards are given up in Main only from a hand of five or more.
+        if (keldar::progressCardsHeld(state_.players[seat_]) >= 5)
+            for (std::uint8_t card = 0; card < kProgressCardKinds; ++card)
+                addIfLegal(action::ChooseProgressCard{static_cast<ProgressCard>(card)});
     } else {
         bankTrades(kBasicResources);
     }
@@ -206,10 +225,10 @@ void Enumerator::specialBuild() {
     roadsAndShips();
     if (config.eventCards) addIfLegal(action::RepairRoad{state_.players[seat_].damagedRoad});
     if (config.keldar) {
-        everyVertex<action::BuildKnight>();
-        everyVertex<action::ActivateKnight>();
-        everyVertex<action::PromoteKnight>();
-        everyVertex<action::BuildCityWall>();
+        knightBuilds();
+        seatVertices<action::ActivateKnight>(state_.knightOwner);
+        seatVertices<action::PromoteKnight>(state_.knightOwner);
+        seatVertices<action::BuildCityWall>(state_.vertexOwner);
         cityImprovements();
     }
     addIfLegal(action::BuyDevelopmentCard{});
@@ -217,17 +236,28 @@ void Enumerator::specialBuild() {
 }
 
 // Called for the current player in Main or SpecialBuild.
+// What the validators refuse for the seat as a whole (no piece left, a hand that cannot pay) is tested
+// once here; only the vertex's own tests run per candidate.
 void Enumerator::settlementsAndCities() {
+    const PlayerState& player = state_.players[seat_];
+    const bool settlements = player.settlementsLeft > 0 && player.hand.covers(kSettlementCost);
+    const bool cities = player.citiesLeft > 0 && player.hand.covers(kCityCost);
+    if (!settlements && !cities) return;
     for (std::uint16_t vertex : reach().vertices) {
-        addIfLegal(action::BuildSettlement{vertex});
-        addIfLegal(action::BuildCity{vertex});
+        if (settlements) addIfLegal(action::BuildSettlement{vertex});
+        if (cities && state_.vertexOwner[vertex] == seat_ && state_.vertexBuilding[vertex] == 1)
+            out_.emplace_back(seat_, action::BuildCity{vertex});
     }
 }
 
 // Called for the current player in Main, RoadBuilding or SpecialBuild, where a ship that the seat cannot
 // afford or has no more of is refused on every edge.
 void Enumerator::roadsAndShips() {
-    for (std::uint16_t edge : reach().edges) addIfLegal(action::BuildRoad{edge});
+    const PlayerState& player = state_.players[seat_];
+    const bool roads = player.roadsLeft > 0 && player.damagedRoad == kNoIndex &&
+                       (state_.phase == Phase::RoadBuilding || player.hand.covers(kRoadCost));
+    if (roads)
+        for (std::uint16_t edge : reach().edges) addIfLegal(action::BuildRoad{edge});
     if (sea_ && !shipStockError(state_, seat_))
         for (std::uint16_t edge : reach().edges) addIfLegal(action::BuildShip{edge});
 }
@@ -236,79 +266,142 @@ void Enumerator::roadsAndShips() {
 // seat holds or where one of its roads or ships ends, and the edges with an end among them, both in
 // increasing order. A settlement off them has no road of the seat, a city no settlement of the seat, and
 // a road or ship there nothing to connect to, so the validators refuse every other vertex and edge: the
-// lists spare trying them on large boards and keep the order of the candidates. They are kept per thread,
-// so that a game loop allocates nothing for them: validators never list legal actions, so no other
-// enumeration runs on the thread while this one uses them.
+// lists spare trying them on large boards and keep the order of the candidates. The ends are marked in
+// one byte per vertex and edge and read back in index order, which sorts them without a sort. The lists
+// and marks are kept per thread, so that a game loop allocates nothing for them: validators never list
+// legal actions, so no other enumeration runs on the thread while this one uses them.
 const Enumerator::Reach& Enumerator::reach() {
     thread_local Reach found;
+    thread_local std::vector<std::uint8_t> marks;
     if (reachFound_) return found;
     reachFound_ = true;
     found.vertices.clear();
     found.edges.clear();
     const Board& board = *state_.board;
-    forEachIndexOf(state_.edgeOwner, board.edgeCount(), seat_, [&](std::size_t edge) {
-        found.vertices.push_back(board.edges[edge].a);
-        found.vertices.push_back(board.edges[edge].b);
+    const std::size_t vertices = board.vertexCount();
+    const std::size_t edges = board.edgeCount();
+    if (marks.size() < std::max(vertices, edges)) marks.resize(std::max(vertices, edges), 0);
+    std::uint16_t lowest = kNoIndex;
+    std::uint16_t highest = 0;
+    auto mark = [&](std::uint16_t vertex) {
+        marks[vertex] = 1;
+        lowest = std::min(lowest, vertex);
+        highest = std::max(highest, vertex);
+    };
+    forEachIndexOf(state_.edgeOwner, edges, seat_, [&](std::size_t edge) {
+        mark(board.edges[edge].a);
+        mark(board.edges[edge].b);
     });
-    forEachIndexOf(state_.vertexOwner, board.vertexCount(), seat_,
-                   [&](std::size_t vertex) { found.vertices.push_back(static_cast<std::uint16_t>(vertex)); });
-    std::sort(found.vertices.begin(), found.vertices.end());
-    found.vertices.erase(std::unique(found.vertices.begin(), found.vertices.end()), found.vertices.end());
+    forEachIndexOf(state_.vertexOwner, vertices, seat_,
+                   [&](std::size_t vertex) { mark(static_cast<std::uint16_t>(vertex)); });
+    if (lowest == kNoIndex) return found;
+    for (std::size_t vertex = lowest; vertex <= highest; ++vertex) {
+        if (!marks[vertex]) continue;
+        marks[vertex] = 0;
+        found.vertices.push_back(static_cast<std::uint16_t>(vertex));
+    }
+    lowest = kNoIndex;
+    highest = 0;
     for (std::uint16_t vertex : found.vertices) {
         const Board::Vertex& node = board.vertices[vertex];
-        for (std::uint8_t slot = 0; slot < node.degree; ++slot) found.edges.push_back(node.edges[slot]);
+        for (std::uint8_t slot = 0; slot < node.degree; ++slot) mark(node.edges[slot]);
     }
-    std::sort(found.edges.begin(), found.edges.end());
-    found.edges.erase(std::unique(found.edges.begin(), found.edges.end()), found.edges.end());
+    for (std::size_t edge = lowest; lowest != kNoIndex && edge <= highest; ++edge) {
+        if (!marks[edge]) continue;
+        marks[edge] = 0;
+        found.edges.push_back(static_cast<std::uint16_t>(edge));
+    }
     return found;
 }
 
 // Called for the current player in Main with the ship move still open: what the validator tests of the
-// seat, the phase and the ship itself is tested once per ship, and only the target's tests per target.
+// seat, the phase and the ship itself is tested once per ship; of the target's tests, those that do not
+// depend on the ship (a free sea edge in reach, away from the pirate) once per target, and only its
+// joining the network without the ship per ship and target.
 void Enumerator::shipMoves() {
     if (state_.edgeIsShip.empty()) return;
-    for (std::uint16_t from = 0; from < edgeCount(); ++from) {
-        if (state_.edgeOwner[from] != seat_ || !state_.edgeIsShip[from]) continue;
-        if (!shipMayLeave(state_, seat_, from)) continue;  // no target would be accepted
-        for (std::uint16_t to : reach().edges) {
-            if (state_.edgeOwner[to] != kNoSeat || !state_.board->edgeTouchesSea(to)) continue;
-            if (!shipTargetError(state_, seat_, from, to)) out_.emplace_back(seat_, action::MoveShip{from, to});
+    thread_local std::vector<std::uint16_t> targets;
+    bool targetsFound = false;
+    forEachIndexOf(state_.edgeOwner, edgeCount(), seat_, [&](std::size_t index) {
+        const auto from = static_cast<std::uint16_t>(index);
+        if (from >= state_.edgeIsShip.size() || !state_.edgeIsShip[from]) return;
+        if (!shipMayLeave(state_, seat_, from)) return;  // no target would be accepted
+        if (!targetsFound) {
+            targetsFound = true;
+            targets.clear();
+            for (std::uint16_t to : reach().edges)
+                if (to < state_.edgeOwner.size() && state_.edgeOwner[to] == kNoSeat &&
+                    state_.board->edgeTouchesSea(to) && !StateInternals::pirateBorders(state_, to))
+                    targets.push_back(to);
         }
-    }
+        for (std::uint16_t to : targets)
+            if (StateInternals::shipConnects(state_, seat_, to, from)) out_.emplace_back(seat_, action::MoveShip{from, to});
+    });
 }
 
+// Called for the current player in PreRoll or Main. A card already played this turn, or none of a kind in
+// hand, refuses every play of it, so the validators run only for the kinds held.
 void Enumerator::developmentCardPlays() {
-    addIfLegal(action::PlayKnight{});
-    addIfLegal(action::PlayRoadBuilding{});
-    for (std::uint8_t resource = 0; resource < kBasicResources; ++resource)
-        addIfLegal(action::PlayMonopoly{static_cast<Resource>(resource)});
-    for (std::uint8_t first = 0; first < kBasicResources; ++first)
-        for (std::uint8_t second = first; second < kBasicResources; ++second)
-            addIfLegal(action::PlayYearOfPlenty{static_cast<Resource>(first), static_cast<Resource>(second)});
+    if (state_.devCardPlayed) return;
+    const auto& held = state_.players[seat_].devCards;
+    auto holds = [&](DevCard card) { return held[static_cast<std::size_t>(card)] > 0; };
+    if (holds(DevCard::Knight)) addIfLegal(action::PlayKnight{});
+    if (holds(DevCard::RoadBuilding)) addIfLegal(action::PlayRoadBuilding{});
+    if (holds(DevCard::Monopoly))
+        for (std::uint8_t resource = 0; resource < kBasicResources; ++resource)
+            out_.emplace_back(seat_, action::PlayMonopoly{static_cast<Resource>(resource)});
+    if (holds(DevCard::YearOfPlenty))
+        for (std::uint8_t first = 0; first < kBasicResources; ++first)
+            for (std::uint8_t second = first; second < kBasicResources; ++second)
+                addIfLegal(action::PlayYearOfPlenty{static_cast<Resource>(first), static_cast<Resource>(second)});
 }
 
+// Called for the current player in Main. Each candidate gives one ratio of a single resource for one card
+// of another: a shape the validator accepts, so what is left of its tests is the hand and the bank.
 void Enumerator::bankTrades(int resources) {
     const auto& hand = state_.players[seat_].hand;
     for (int give = 0; give < resources; ++give) {
-        // Pre-filter: a hand with fewer cards than the best possible ratio cannot pay any of these.
+        // A hand with fewer cards than the best possible ratio cannot pay any of these.
         if (hand[static_cast<std::size_t>(give)] < 2) continue;
+        const std::int32_t ratio = state_.tradeRatio(seat_, static_cast<Resource>(give));
+        if (hand[static_cast<std::size_t>(give)] < ratio) continue;
         action::BankTrade trade;
-        trade.give[static_cast<std::size_t>(give)] = state_.tradeRatio(seat_, static_cast<Resource>(give));
+        trade.give[static_cast<std::size_t>(give)] = ratio;
         for (int get = 0; get < resources; ++get) {
-            if (get == give) continue;
+            if (get == give || state_.bank[static_cast<std::size_t>(get)] < 1) continue;
             trade.get = ResourceCounts{};
             trade.get[static_cast<std::size_t>(get)] = 1;
-            addIfLegal(trade);
+            out_.emplace_back(seat_, trade);
         }
     }
 }
 
+// Each knight of the seat moves only when active and not activated this turn, and only to a vertex its
+// roads reach: the reach is found once per such knight, and the validator runs for those targets alone.
+void Enumerator::knightMoves() {
+    forEachIndexOf(state_.knightOwner, vertexCount(), seat_, [&](std::size_t index) {
+        const auto from = static_cast<std::uint16_t>(index);
+        const std::uint8_t flags = from < state_.knightFlags.size() ? state_.knightFlags[from] : 0;
+        if (!(flags & keldar::kKnightActive) || (flags & keldar::kKnightActivated)) return;
+        const std::vector<std::uint8_t> reached = StateInternals::knightReach(state_, seat_, from);
+        for (std::uint16_t to = 0; to < vertexCount() && to < reached.size(); ++to)
+            if (to != from && reached[to]) addIfLegal(action::MoveKnight{from, to});
+    });
+}
+
+// The improvement without a vertex decides for the track: accepted, it gains no metropolis and so no
+// vertex may be named; refused for anything but the vertex, every city is refused too. Only a refusal
+// for want of a named vertex leaves the seat's cities to try.
 void Enumerator::cityImprovements() {
     for (std::uint8_t track = 0; track < kTracks; ++track) {
-        addIfLegal(action::ImproveCity{static_cast<Track>(track), kNoIndex});
-        for (std::uint16_t vertex = 0; vertex < vertexCount(); ++vertex)
-            if (state_.vertexOwner[vertex] == seat_ && state_.vertexBuilding[vertex] == 2)
-                addIfLegal(action::ImproveCity{static_cast<Track>(track), vertex});
+        const action::ImproveCity plain{static_cast<Track>(track), kNoIndex};
+        const auto error = StateInternals::checkAction(state_, seat_, plain);
+        if (!error) out_.emplace_back(seat_, plain);
+        if (error != RuleError::InvalidVertex) continue;
+        forEachIndexOf(state_.vertexOwner, vertexCount(), seat_, [&](std::size_t vertex) {
+            if (state_.vertexBuilding[vertex] == 2)
+                addIfLegal(action::ImproveCity{static_cast<Track>(track), static_cast<std::uint16_t>(vertex)});
+        });
     }
 }
 

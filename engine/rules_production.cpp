@@ -115,12 +115,12 @@ std::vector<std::int32_t> GameState::produce(std::int32_t number, bool single, E
     std::size_t count = players.size();
     std::vector<ResourceCounts> gains(count);  // a snapshot may hold more records than kMaxPlayers
     std::vector<std::int32_t> picks(count, 0);
-    for (std::uint16_t hex = 0; hex < board->hexes.size(); ++hex) {
-        if (hex == robberHex || hexNumber(hex) != number) continue;
+    auto pay = [&](std::uint16_t hex) {
+        if (hex == robberHex) return;
         Terrain terrain = board->hexes[hex].terrain;
         auto resource = terrainResource(terrain);
         bool gold = terrain == Terrain::Gold;
-        if (!resource && !gold) continue;
+        if (!resource && !gold) return;
         std::optional<Resource> commodity = config.keldar ? cityCommodity(terrain) : std::nullopt;
         for (std::uint16_t vertex : board->hexVertices[hex]) {
             std::uint8_t building = vertexBuilding[vertex];
@@ -134,6 +134,13 @@ std::vector<std::int32_t> GameState::produce(std::int32_t number, bool single, E
             gains[owner][*resource] += 1;
             if (doubled) gains[owner][commodity ? *commodity : *resource] += 1;
         }
+    };
+    // The board lists the hexes of each printed number; once numbers were swapped, every hex is asked.
+    if (numberOverride.empty() && number >= 0 && number < static_cast<std::int32_t>(board->numberHexes.size())) {
+        for (std::uint16_t hex : board->numberHexes[static_cast<std::size_t>(number)]) pay(hex);
+    } else {
+        for (std::uint16_t hex = 0; hex < board->hexes.size(); ++hex)
+            if (hexNumber(hex) == number) pay(hex);
     }
 
     ResourceCounts blocked;
@@ -243,13 +250,13 @@ std::optional<RuleError> GameState::checkAction(std::uint8_t seat, const action:
         if (move.hex == robberHex) return RuleError::RobberMustMove;
         if (friendlyRobberForbids(seat, move.hex)) return RuleError::FriendlyRobber;
     }
-    auto victims = robberVictims(move.hex, seat);
+    const SeatSet victims = robberVictimSet(*this, move.hex, seat);
     if (victims.empty()) {
         if (move.victim != kNoSeat) return RuleError::InvalidVictim;
         return std::nullopt;
     }
     if (move.victim == kNoSeat) return RuleError::VictimRequired;
-    if (std::find(victims.begin(), victims.end(), move.victim) == victims.end()) return RuleError::InvalidVictim;
+    if (!victims.contains(move.victim)) return RuleError::InvalidVictim;
     return std::nullopt;
 }
 

@@ -193,6 +193,7 @@ void GameState::applyAction(std::uint8_t seat, const action::BuildShip& build, E
     if (edgeIsShip.size() < edgeOwner.size()) edgeIsShip.resize(edgeOwner.size(), 0);
     edgeOwner[build.edge] = seat;
     edgeIsShip[build.edge] = 1;
+    roadsChanged(seat);
     players[seat].shipsLeft -= 1;
     shipsBuiltThisTurn.push_back(build.edge);
     events.push_back(event::ShipBuilt{seat, build.edge, static_cast<std::uint8_t>(free ? 1 : 0)});
@@ -224,6 +225,7 @@ void GameState::applyAction(std::uint8_t seat, const action::MoveShip& move, Eve
     edgeIsShip[move.from] = 0;
     edgeOwner[move.to] = seat;
     edgeIsShip[move.to] = 1;
+    roadsChanged(seat);
     shipMovedThisTurn = 1;
     events.push_back(event::ShipMoved{seat, move.from, move.to});
     updateLongestRoad(events);

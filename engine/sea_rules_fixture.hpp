@@ -106,6 +106,7 @@ inline std::uint16_t vertexOfHexes(const GameState& state, std::uint16_t a, std:
 }
 
 inline void putShip(GameState& state, std::uint8_t seat, std::uint16_t edge) {
+    StateInternals::roadsChanged(state);  // placed outside the rules
     state.edgeOwner[edge] = seat;
     state.edgeIsShip[edge] = 1;
     state.players[seat].shipsLeft -= 1;

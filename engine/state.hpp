@@ -238,6 +238,14 @@ private:
     void placeRoad(std::uint8_t seat, std::uint16_t edge, bool free, EventList& events);
     void advanceSetup(EventList& events);
     void updateLongestRoad(EventList& events);
+    // The longest trail of a seat as the rules measure it: remembered for the seats below kMaxPlayers
+    // until roadsChanged forgets it, which every applier that changes a road, a ship, a building, a
+    // knight or a damaged road calls for the seats whose trails it may change.
+    std::int32_t measuredRoad(std::uint8_t seat) const;
+    void roadsChanged(std::uint8_t seat) {
+        if (seat < kMaxPlayers) roadLengthKnown_ &= static_cast<std::uint8_t>(~(1u << seat));
+    }
+    void roadsChanged() { roadLengthKnown_ = 0; }
 
     // --- Dice, production, discard and robber ---
     void refillDiceDeck();
@@ -304,6 +312,11 @@ private:
     void updateHarborMaster(EventList& events);
     bool friendlyRobberProtects(std::uint8_t mover, std::uint16_t hex) const;
     bool friendlyRobberForbids(std::uint8_t mover, std::uint16_t hex) const;
+
+    // Remembered by measuredRoad; not part of the state's value (copies take it, comparisons and the
+    // formats ignore it, a state read from outside starts without it).
+    mutable std::array<std::int32_t, kMaxPlayers> roadLength_{};
+    mutable std::uint8_t roadLengthKnown_ = 0;  // bit per seat
 };
 
 // The decks a new game starts from, before shuffling: the development cards in DevCard order (the larger

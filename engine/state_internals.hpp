@@ -26,7 +26,9 @@ struct StateInternals {
     PELMORA_STATE_INTERNAL(canPlaceRoad)
     PELMORA_STATE_INTERNAL(friendlyRobberForbids)
     PELMORA_STATE_INTERNAL(knightReach)
+    PELMORA_STATE_INTERNAL(measuredRoad)
     PELMORA_STATE_INTERNAL(pirateBorders)
+    PELMORA_STATE_INTERNAL(roadsChanged)
     PELMORA_STATE_INTERNAL(shipConnects)
 
     // Rule steps that the engine tests drive one at a time.
