@@ -773,7 +773,7 @@ TEST_F(KeldarScreenTest, CardAndImprovementDescriptionsAreReadInFull) {
     return found;
   };
   for (const char* code : {"en", "fr"}) {
-    std::ifstream file(std::string("assets/lang/") + code + ".lang", std::ios::binary);
+    std::ifstream file(std::string("../assets/lang/") + code + ".lang", std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
     app().textTable.clear();

@@ -1037,7 +1037,7 @@ class GameScreenFit : public GameScreenDialogs {
     uiScale = 1.0f;
   }
   void language(const std::string& code) {
-    std::ifstream file("assets/lang/" + code + ".lang", std::ios::binary);
+    std::ifstream file("../assets/lang/" + code + ".lang", std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
     ASSERT_FALSE(text.str().empty()) << code;
