@@ -43,6 +43,10 @@ class Item:
         self.enabled = data["enabled"]
         self.field = data["field"]
         self.focus = data["focus"]
+        # The index among the frame's items of the panel the item lies on (-1: none), and whether the
+        # toolkit shortened its text with an ellipsis.
+        self.panel = data.get("panel", -1)
+        self.cut = data.get("cut", False)
 
     @property
     def centre(self):
