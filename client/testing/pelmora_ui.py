@@ -75,6 +75,7 @@ class Frame:
         self.window = tuple(data["window"])
         self.scale = data["scale"]
         self.items = [Item(item) for item in data["items"]]
+        self.data = data  # the probe line as read, for reports
 
     def find(self, key=None, kind=None, text=None, within=None):
         """The items that match every given condition, in drawing order."""

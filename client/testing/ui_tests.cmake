@@ -51,3 +51,5 @@ pelmora_ui_tests(mouse_player_test.py)
 # pelmora-keldar-fixtures, built beside the client.
 pelmora_ui_tests(keldar_routes_test.py)
 pelmora_ui_tests(keldar_games_test.py)
+# The layout sweep: every screen at five window sizes and four interface sizes, in both languages.
+pelmora_ui_tests(layout_sweep_test.py)

@@ -1,0 +1,737 @@
+"""The layout sweep: one client a language walks the screens and dialogs a player meets, at five window
+sizes and four interface sizes, and checks every frame it stops on: every enabled widget lies wholly in
+the window, no two enabled widgets of one panel overlap, no widget is left live under a panel drawn over
+it, a text is shortened only where the table below allows it, and the screen can be left (by a button
+in the window, or by Escape). The window is resized with xdotool, the interface size set through the
+settings dialog as a player does. A failing frame is reported with its probe line and photographed.
+
+The screens come in groups, each a test of its own so that ctest runs them side by side; a group's
+client keeps going after a fault so that one run reports them all.
+"""
+
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "screens"))
+
+from pelmora_server import Server  # noqa: E402
+from pelmora_ui import Client, DriverError  # noqa: E402
+from lobby_lan_test import Namespaces, make_client  # noqa: E402
+
+# The 1280x720 design size comes first: the walk enters each screen there, then shrinks the window.
+SIZES = [(1280, 720), (1920, 1080), (1366, 768), (1024, 600), (800, 480)]
+# Not a size of the sweep: a tall window the walk grows to when a screen cannot be left at any of them.
+WAY_OUT = (1280, 1080)
+# The settings dialog steps the interface size by ten: 115 % is no value a player can choose, 120 % is
+# where the tallest screens start to run out of room.
+SCALES = [90, 100, 120, 130]
+INTERACTIVE = ("button", "selectable", "checkbox", "stepper", "field")
+# The game screen's dialogs, as its probe member numbers them.
+DIALOG_PAUSE = 9
+DIALOG_PROGRESS_HAND = 12
+# The account screen's pages, as the probe gives them in its mode.
+SIGN_IN, LEADERBOARD, PASSWORD, UPGRADE, SERVER, REGISTER, PROFILE = range(7)
+
+# Where a text may be shortened with an ellipsis: the status line, and the places that show a name a
+# player chose (which may be of any length). Every other cut text is a fault.
+MAY_BE_CUT = {
+    "#status": "the status line",
+}
+
+
+def ui_scale(width, height, percent):
+    """The interface scale the client gives a window of that size at that setting."""
+    s = percent * min(width / 1280.0 * 1.15, height / 720.0) / 100.0
+    s = min(s, width / 940.0)
+    return max(0.5, min(3.0, s))
+
+
+def _overlap(a, b):
+    w = min(a[0] + a[2], b[0] + b[2]) - max(a[0], b[0])
+    h = min(a[1] + a[3], b[1] + b[3]) - max(a[1], b[1])
+    return w > 0.5 and h > 0.5
+
+
+def _holds(outer, inner):
+    x, y, w, h = outer
+    ox, oy, ow, oh = inner
+    return ox >= x - 0.5 and oy >= y - 0.5 and ox + ow <= x + w + 0.5 and oy + oh <= y + h + 0.5
+
+
+def _centre_in(rect, item):
+    cx, cy = item.centre
+    return rect[0] <= cx <= rect[0] + rect[2] and rect[1] <= cy <= rect[1] + rect[3]
+
+
+def layout_faults(frame, modal=False):
+    """What is wrong with the frame's layout, one line a fault. With `modal`, the frame shows a modal
+    panel, and no enabled widget of the screen may show beneath it as if it could be used."""
+    faults = []
+    width, height = frame.window
+    items = frame.items
+    live = [(i, item) for i, item in enumerate(items) if item.kind in INTERACTIVE and item.enabled]
+    # Every widget, enabled or not: a disabled one is an action offered once the game allows it.
+    for item in items:
+        if item.kind not in INTERACTIVE:
+            continue
+        x, y, w, h = item.rect
+        if x < -0.5 or y < -0.5 or x + w > width + 0.5 or y + h > height + 0.5:
+            faults.append("%r leaves the window" % item)
+    for n, (i, a) in enumerate(live):
+        for j, b in live[n + 1:]:
+            if a.panel != b.panel or _holds(a.rect, b.rect) or _holds(b.rect, a.rect):
+                continue  # other panels, or a composite widget (a stepper and its buttons)
+            if _overlap(a.rect, b.rect):
+                faults.append("%r overlaps %r" % (a, b))
+    panels = [(i, p) for i, p in enumerate(items) if p.kind == "panel"]
+    for i, item in live if modal else ():
+        for j, panel in panels:
+            if j > i and j != item.panel and _centre_in(panel.rect, item) and not _owns(items, j, i):
+                faults.append("%r lies live under the panel %s drawn after it" % (
+                    item, [round(v) for v in panel.rect]))
+                break
+    for item in items:
+        if item.cut and item.key not in MAY_BE_CUT:
+            faults.append("%r is cut" % item)
+    return faults
+
+
+def _owns(items, panel, index):
+    """Whether the item at `index` lies on the panel or on a panel drawn on it."""
+    at = items[index].panel
+    while at >= 0:
+        if at == panel:
+            return True
+        at = items[at].panel
+    return False
+
+
+def exit_reachable(frame, keys):
+    """An enabled button of one of the keys that lies wholly in the window."""
+    width, height = frame.window
+    for item in frame.items:
+        if item.kind == "button" and item.key in keys and item.enabled and _holds((0, 0, width, height), item.rect):
+            return item
+    return None
+
+
+class Sweep:
+    """One client's walk: the interface size it is set to, the faults found, the frames photographed."""
+
+    def __init__(self, test, client, language):
+        self.test = test
+        self.client = client
+        self.language = language
+        self.percent = 100
+        self.faults = []
+        self.seen = set()
+        self.cases = 0
+
+    # Sizes and scales.
+
+    def resize(self, size):
+        """Gives the window that size and waits for a frame drawn at the scale it must have."""
+        width, height = size
+        client = self.client
+        client._xdotool(["windowsize", client.window, str(width), str(height)])
+        client._xdotool(["windowmove", client.window, "0", "0"])
+        expected = ui_scale(width, height, self.percent)
+        frame = client.wait(lambda f: f.window == (width, height) and abs(f.scale - expected) < 2e-3,
+                            "a %dx%d frame at scale %.4f" % (width, height, expected))
+        return client.frames(2)
+
+    def set_scale(self, percent, open_settings, close_settings):
+        """Sets the interface size through the settings dialog that open_settings shows."""
+        client = self.client
+        self.resize((1280, 720))
+        open_settings()
+        for _ in range(10):
+            stepper = client.frame().find(kind="stepper")[0]
+            shown = int(stepper.text)
+            if shown == percent:
+                break
+            client.click(client.frame().one(kind="button", text="-" if shown > percent else "+", within=stepper))
+            client.wait(lambda f: f.find(kind="stepper") and int(f.find(kind="stepper")[0].text) != shown,
+                        "the interface size to change from %d" % shown)
+        self.percent = percent
+        close_settings()
+        return self.resize((1280, 720))
+
+    # Checks.
+
+    def where(self, frame, what):
+        return "%s, %s, %dx%d at %d %%" % (self.language, what, frame.window[0], frame.window[1], self.percent)
+
+    def check(self, frame, what, exits=(), escape=False, modal=False):
+        """The layout faults of the frame, noted with its probe line and a screenshot. Without `escape`
+        (the screen leaves on Escape, which the walk tries when it leaves), an exit button must be in
+        reach."""
+        self.cases += 1
+        faults = layout_faults(frame, modal)
+        if exits and not escape and exit_reachable(frame, exits) is None:
+            faults.append("no way out: none of %s is an enabled button inside the window" % (list(exits),))
+        fresh = []
+        for fault in faults:
+            # The same fault at another size is still reported, but once for a screen and scale.
+            tag = (what, frame.window, self.percent, fault)
+            if tag not in self.seen:
+                self.seen.add(tag)
+                fresh.append(fault)
+        if fresh:
+            name = "sweep-%s-%s-%dx%d-%d" % (self.language, re.sub(r"[^a-z0-9]+", "-", what.lower()).strip("-"),
+                                             frame.window[0], frame.window[1], self.percent)
+            try:
+                shot = self.client.screenshot(name).path
+            except (DriverError, subprocess.SubprocessError) as error:
+                shot = "no screenshot: %s" % error
+            # The probe line goes beside the screenshot; the first is shown whole in the report.
+            line = probe_line(frame)
+            with open(os.path.join(self.client.shots, name + ".json"), "w", encoding="utf-8") as stream:
+                stream.write(line + "\n")
+            shown = line if not self.faults else "%s.json" % name
+            self.faults.append("%s (%s):\n    %s\n    probe: %s" % (
+                self.where(frame, what), os.path.basename(shot), "\n    ".join(fresh), shown))
+        return frame
+
+    def sizes(self, what, exits=(), escape=False, each=None):
+        """Checks the screen at every window size; `each(frame)` may walk further states at a size."""
+        for size in SIZES:
+            frame = self.resize(size)
+            self.check(frame, what, exits, escape)
+            if each is not None:
+                each(frame)
+        return self.resize((1280, 720))
+
+    def leave(self, what, exits, left, escape=True):
+        """Leaves the screen at the smallest window, by its exit button when one is in reach, else by
+        Escape; a fault when neither works, and then the window grows until the button is in reach."""
+        client = self.client
+        frame = self.resize(SIZES[-1])
+        button = exit_reachable(frame, exits)
+        if button is not None:
+            client.click(button)
+        elif escape:
+            client.key("Escape")
+        try:
+            client.wait(left, "%s to be left" % what, timeout=10)
+        except DriverError:
+            self.faults.append("%s: cannot be left (%s)" % (self.where(frame, what), "its button does nothing"
+                                                           if button is not None else "no button, Escape ignored"))
+            for size in list(reversed(SIZES[:-1])) + [WAY_OUT]:
+                frame = self.resize(size)
+                button = exit_reachable(frame, exits)
+                if button is not None:
+                    client.click(button)
+                    client.wait(left, "%s to be left" % what)
+                    break
+            else:
+                raise
+        return self.resize((1280, 720))
+
+    def press(self, key, arrived, what, kind="button"):
+        """Goes on by the button of the key: a fault when it lies out of reach at the window's present
+        size, and then the window grows to the way-out size for the click and back again."""
+        client = self.client
+        frame = client.frame()
+        found = [i for i in frame.find(key=key, kind=kind) if i.enabled]
+        button = next((i for i in found if _holds((0, 0) + frame.window, i.rect)), None)
+        size = frame.window
+        if button is None:
+            place = "%s (mode %d)" % (frame.screen, frame.mode)
+            self.faults.append("%s: %s, the way to %s, cannot be reached (%s)" % (
+                self.where(frame, place), key, what, found[0] if found else "not drawn"))
+            frame = self.resize(WAY_OUT)
+            button = next((i for i in frame.find(key=key, kind=kind) if i.enabled), None)
+            if button is None:
+                raise DriverError("%s: no enabled %s %s even at %dx%d" % (what, kind, key, WAY_OUT[0], WAY_OUT[1]))
+        client.click(button)
+        frame = client.wait(arrived, what)
+        if frame.window != size:
+            frame = self.resize(size)
+        return frame
+
+    def close(self, what, exits, gone):
+        """Closes a dialog at the window's present size by its button, else by Escape; a fault when
+        neither works, and then the window grows until the button is in reach."""
+        client = self.client
+        frame = client.frame()
+        button = exit_reachable(frame, exits)
+        if button is not None:
+            client.click(button)
+        else:
+            client.key("Escape")
+        try:
+            client.wait(gone, "%s to close" % what, timeout=10)
+            return
+        except DriverError:
+            self.faults.append("%s: cannot be closed (%s)" % (self.where(frame, what), "its button does nothing"
+                                                             if button is not None else "no button, Escape ignored"))
+        for size in list(reversed(SIZES[:-1])) + [WAY_OUT]:
+            frame = self.resize(size)
+            button = exit_reachable(frame, exits)
+            if button is not None:
+                client.click(button)
+                client.wait(gone, "%s to close" % what)
+                return
+        raise DriverError("%s cannot be closed at any size" % what)
+
+    def report(self):
+        self.test.assertGreater(self.cases, 0)
+        self.test.assertEqual(self.faults, [], "\n%d layout faults in %d checked frames:\n%s" % (
+            len(self.faults), self.cases, "\n".join(self.faults)))
+
+
+def probe_line(frame):
+    return json.dumps(frame.data, ensure_ascii=False) if hasattr(frame, "data") else frame.summary()
+
+
+def dialog_of(frame):
+    game = frame.data.get("game")
+    return game["dialog"] if game else None
+
+
+def menu_mode(mode):
+    return lambda f: f.screen == "menu" and f.mode == mode
+
+
+def fixtures_program():
+    return os.path.join(os.path.dirname(os.environ.get("PELMORA_CLIENT", "")), "pelmora-keldar-fixtures")
+
+
+def stepper_to(client, index, value):
+    """Steps the index-th stepper of the frame to the value by its buttons."""
+    for _ in range(12):
+        stepper = client.frame().find(kind="stepper")[index]
+        shown = int(stepper.text)
+        if shown == value:
+            return client.frame()
+        button = client.frame().one(kind="button", text="-" if shown > value else "+", within=stepper)
+        if not button.enabled:
+            raise DriverError("the stepper stops at %d, short of %d" % (shown, value))
+        client.click(button)
+        client.wait(lambda f: int(f.find(kind="stepper")[index].text) != shown, "the stepper to move from %d" % shown)
+    raise DriverError("the stepper did not reach %d" % value)
+
+
+class LayoutSweepTest(unittest.TestCase):
+
+    def start_client(self, name, language, namespace=None, settings=None, saves=()):
+        values = {"language": language, "quality": "0", "player_name": "Alice"}
+        values.update(settings or {})
+        client = Client(name, width=1920, height=1080, settings=values)
+        self.addCleanup(client.cleanup)
+        if saves:
+            folder = client.data_path("saves")
+            os.makedirs(folder, exist_ok=True)
+            subprocess.run([fixtures_program(), folder] + list(saves), check=True, stdout=subprocess.DEVNULL)
+        if namespace is not None:
+            wrapper = os.path.join(client.work, "in-namespace.sh")
+            with open(wrapper, "w") as stream:
+                stream.write('#!/bin/sh\nexec ip netns exec %s "%s" "$@"\n' % (namespace, client.program))
+            os.chmod(wrapper, 0o755)
+            client.program = wrapper
+        return client.start()
+
+    def namespaces(self):
+        net = Namespaces()
+        self.addCleanup(net.close)
+        if not net.made:
+            self.skipTest("network namespaces cannot be made here (needs root and iproute2)")
+        return net
+
+    # ---- the menus, the join screen, the editor and the host's lobby ----
+
+    def walk_menus(self, language, sweeps):
+        net = self.namespaces()
+        client = self.start_client("sweep-menus-" + language, language, net.names[0],
+                                   saves=["card-alchemist", "harbor-six"])
+        sweep = Sweep(self, client, language)
+        sweeps.append(sweep)
+        main = menu_mode(0)
+        client.wait(main, "the main panel")
+
+        def open_settings():
+            sweep.press("menu.settings", menu_mode(4), "the settings dialog")
+
+        def close_settings():
+            sweep.press("settings.close", main, "the main panel")
+
+        for percent in SCALES:
+            sweep.set_scale(percent, open_settings, close_settings)
+            sweep.sizes("main menu")
+
+            sweep.press("menu.local_game", menu_mode(1), "the set-up")
+
+            def seats(frame):
+                for count in (2, 3, 4, 5, 6):
+                    try:
+                        stepper_to(client, 0, count)
+                    except DriverError as error:
+                        sweep.faults.append("%s: the player count cannot be set to %d: %s" % (
+                            sweep.where(frame, "set-up"), count, error))
+                        return
+                    sweep.check(client.frames(2), "set-up, %d seats" % count, ("menu.back",), escape=True)
+                stepper_to(client, 0, 4) if exit_reachable(client.frame(), ("menu.back",)) else None
+
+            sweep.sizes("set-up", ("menu.back",), escape=True, each=seats)
+            stepper_to(client, 0, 6)
+            sweep.press("menu.house_rules", menu_mode(5), "set-up, 6 seats")
+            sweep.sizes("house rules", ("menu.back",), escape=True)
+            sweep.leave("house rules", ("menu.back",), lambda f: f.screen == "menu" and f.mode != 5)
+            client.wait(lambda f: f.screen == "menu", "the menu")
+            if client.frame().mode != 0:
+                sweep.leave("set-up", ("menu.back",), main)
+
+            for key, mode, exits, what in (("menu.saves", 2, ("menu.back",), "saves"),
+                                           ("menu.rules", 3, ("rules.close",), "rules"),
+                                           ("menu.settings", 4, ("settings.close",), "settings")):
+                sweep.press(key, menu_mode(mode), what)
+                sweep.sizes(what, exits, escape=True)
+                sweep.leave(what, exits, main)
+
+            sweep.press("menu.join_game", lambda f: f.screen == "join", "the join screen")
+            sweep.sizes("join", ("menu.back",), escape=True)
+            sweep.leave("join", ("menu.back",), main)
+
+            sweep.press("menu.editor", lambda f: f.screen == "editor", "the editor")
+            sweep.sizes("editor", ("menu.back",))
+            sweep.leave("editor", ("menu.back",), main, escape=False)
+
+            sweep.press("menu.host_game", lambda f: f.screen == "lobby" and f.has(key="lobby.leave"), "the host's lobby")
+
+            def house_rules_view(frame):
+                buttons = frame.find(key="lobby.edit", kind="button")
+                if not buttons or exit_reachable(frame, ("lobby.edit",)) is None:
+                    return
+                client.click(buttons[0])
+                shown = client.wait(lambda f: f.has(key="dialog.close"), "the lobby's house rules")
+                sweep.check(client.frames(2), "lobby house rules", ("dialog.close",), modal=True)
+                sweep.close("lobby house rules", ("dialog.close",), lambda f: not f.has(key="dialog.close"))
+
+            sweep.sizes("lobby as host", ("lobby.leave",), escape=True, each=house_rules_view)
+            sweep.leave("lobby as host", ("lobby.leave",), main)
+
+    # ---- the game screen, its dialogs and the keldar dialogs, from situation saves ----
+
+    def walk_game(self, language, sweeps):
+        store = os.path.join(self.start_dir(), "situations")
+        os.makedirs(store, exist_ok=True)
+        situations = {
+            # seat 0 in its turn of a keldar game, holding a progress card: the hand, the pause menu, the
+            # rules and the settings over the game screen
+            "card-alchemist": None,
+            # decisions that only their own buttons close
+            "reward": ("dialog.deck.title", ("track.trade", "track.politics", "track.science")),
+            "harbor-six": ("dialog.harbor.title", ("dialog.harbor.done",)),
+        }
+        subprocess.run([fixtures_program(), store] + list(situations), check=True, stdout=subprocess.DEVNULL)
+        client = self.start_client("sweep-game-" + language, language)
+        sweep = Sweep(self, client, language)
+        sweeps.append(sweep)
+        main = menu_mode(0)
+        client.wait(main, "the main panel")
+
+        def open_settings():
+            sweep.press("menu.settings", menu_mode(4), "the settings dialog")
+
+        def close_settings():
+            sweep.press("settings.close", main, "the main panel")
+
+        def resume(name):
+            saves = client.data_path("saves")
+            os.makedirs(saves, exist_ok=True)
+            for old in os.listdir(saves):
+                os.remove(os.path.join(saves, old))
+            shutil.copy(os.path.join(store, name + ".pms"), saves)
+            sweep.press("menu.saves", lambda f: menu_mode(2)(f) and f.has(key="saves.resume"), "the saves page")
+            client.click_key("saves.resume")
+            return client.wait(lambda f: f.screen == "game" and f.data.get("game"), "the resumed game", 60)
+
+        def leave_game():
+            for _ in range(3):
+                if dialog_of(client.frame()) == DIALOG_PAUSE:
+                    break
+                client.key("Escape")
+            client.wait(lambda f: dialog_of(f) == DIALOG_PAUSE, "the pause menu")
+            sweep.press("dialog.pause.menu", lambda f: f.screen == "menu", "the menu")
+            if client.frame().mode != 0:
+                client.key("Escape")
+            client.wait(main, "the main panel")
+
+        def overlays(frame):
+            """At one size: the progress hand, the pause menu, the rules and the settings, each checked
+            and closed again."""
+            opened = (
+                ("progress hand", lambda: client.click_key("action.progress", kind="label"),
+                 lambda f: dialog_of(f) == DIALOG_PROGRESS_HAND, ("dialog.close",)),
+                ("pause menu", lambda: client.key("Escape"), lambda f: dialog_of(f) == DIALOG_PAUSE,
+                 ("dialog.pause.resume",)),
+                ("game rules", lambda: client.click(client.frame().one(kind="button", text="?")),
+                 lambda f: f.has(key="rules.close"), ("rules.close",)),
+            )
+            for what, show, shown, exits in opened:
+                frame = client.frame()
+                try:
+                    show()
+                    frame = client.wait(shown, what, timeout=10)
+                except DriverError as error:
+                    sweep.faults.append("%s: cannot be opened: %s" % (sweep.where(frame, what),
+                                                                      str(error).split(";")[0]))
+                    continue
+                sweep.check(client.frames(2), what, exits, escape=True)
+                sweep.close(what, exits, lambda f: not shown(f))
+
+        for percent in SCALES:
+            sweep.set_scale(percent, open_settings, close_settings)
+            for name, decision in situations.items():
+                resume(name)
+                if decision is None:
+                    client.wait(lambda f: f.has(key="action.progress", kind="label"), "the action bar")
+                    sweep.sizes("game screen", each=overlays)
+                else:
+                    title, answers = decision
+                    client.wait(lambda f: f.has(key=title), title, 60)
+                    sweep.sizes("game, " + title)
+                    answer = exit_reachable(client.frame(), answers)
+                    if answer is None:
+                        answer = exit_reachable(sweep.resize(WAY_OUT), answers)
+                    client.click(answer)
+                    client.wait(lambda f: not f.has(key=title), "the decision made", 60)
+                leave_game()
+
+    # ---- every account page, on the real game server on loopback that asks for an invitation code ----
+
+    def walk_account(self, language, sweeps):
+        server = Server(accounts="invite_code = letmein\n")
+        self.addCleanup(server.cleanup)
+        server.start()
+        client = self.start_client("sweep-account-" + language, language, settings={
+            "server_port": str(server.port), "server_tls": "0", "ice_servers": ""})
+        sweep = Sweep(self, client, language)
+        sweeps.append(sweep)
+        main = menu_mode(0)
+        client.wait(main, "the main panel")
+
+        def page(mode):
+            return lambda f: f.screen == "account" and f.mode == mode
+
+        def fill(ident, text):
+            item = next(i for i in client.frame().items if i.kind == "field" and i.field == ident)
+            client.click(item)
+            for _ in range(len(item.text) + 1):
+                client.key("BackSpace")
+            client._xdotool(["type", "--delay", "40", "--", text])
+            client.frames(2)
+            client.key("Tab")
+
+        def open_settings():
+            sweep.press("menu.settings", menu_mode(4), "the settings dialog")
+
+        def close_settings():
+            sweep.press("settings.close", main, "the main panel")
+
+        def sign_out():
+            # The form comes back as it was left: the registration form after a registration.
+            sweep.press("account.sign_out", lambda f: page(SIGN_IN)(f) or page(REGISTER)(f), "the sign-in form")
+            if client.frame().mode == REGISTER:
+                sweep.press("account.login_mode", page(SIGN_IN), "the sign-in form")
+
+        registered = False
+        for percent in SCALES:
+            sweep.set_scale(percent, open_settings, close_settings)
+            sweep.press("menu.account", lambda f: page(SIGN_IN)(f) and f.has(key="account.status.connected"),
+                        "the account screen")
+            sweep.sizes("sign-in", ("menu.back",), escape=True)
+            sweep.press("account.register_mode", lambda f: page(REGISTER)(f) and any(
+                i.field == 34 for i in f.items), "the registration with its invitation code")
+            sweep.sizes("registration with an invitation code", ("menu.back", "account.login_mode"), escape=True)
+            if not registered:
+                for ident, text in ((30, "sweep" + language), (31, "password1"), (32, "password1"), (34, "letmein")):
+                    fill(ident, text)
+                sweep.press("account.create", page(PROFILE), "the new account's profile")
+                registered = True
+            else:
+                sweep.press("account.login_mode", page(SIGN_IN), "the sign-in form")
+                fill(30, "sweep" + language)
+                fill(31, "password1")
+                sweep.press("account.sign_in", page(PROFILE), "the profile")
+            sweep.sizes("profile", ("menu.back",), escape=True)
+            for key, mode, what in (("account.change_password", PASSWORD, "password change"),
+                                    ("account.leaderboard", LEADERBOARD, "leaderboard")):
+                sweep.press(key, page(mode), what)
+                sweep.sizes(what, ("menu.back",), escape=True)
+                sweep.close(what, ("menu.back",), page(PROFILE))
+            sign_out()
+            sweep.press("account.guest", page(PROFILE), "a guest's profile")
+            sweep.sizes("guest profile", ("menu.back",), escape=True)
+            sweep.press("account.upgrade", page(UPGRADE), "the guest upgrade")
+            sweep.sizes("guest upgrade", ("menu.back",), escape=True)
+            sweep.close("guest upgrade", ("menu.back",), page(PROFILE))
+            sign_out()
+            sweep.press("account.server_settings", page(SERVER), "the server settings")
+            sweep.sizes("server settings", ("menu.back",), escape=True)
+            sweep.close("server settings", ("menu.back",), page(SIGN_IN))
+            sweep.leave("sign-in", ("menu.back",), main)
+
+    # ---- the lobby as a guest sees it, then a game on the local network with the chat open ----
+
+    def walk_guest(self, language, sweeps):
+        net = self.namespaces()
+        host = self.start_client("sweep-host-" + language, language, net.names[0])
+        guest = self.start_client("sweep-guest-" + language, language, net.names[1], settings={"player_name": "Bob"})
+        sweep = Sweep(self, guest, language)
+        sweeps.append(sweep)
+        main = menu_mode(0)
+        host.click_key("menu.host_game")
+        host.wait(lambda f: f.screen == "lobby" and f.has(key="lobby.leave"), "the host's lobby")
+        guest.wait(main, "the main panel")
+
+        def join():
+            sweep.press("menu.join_game", lambda f: f.screen == "join" and f.has(key="join.room_line"),
+                        "the host's game in the list")
+            frame = guest.frame()
+            row = frame.find(key="join.room_line")[0]
+            button = [b for b in frame.find(key="join.join") if abs(b.rect[1] - row.rect[1]) < 1][0]
+            guest.click(button)
+            guest.wait(lambda f: f.screen == "lobby" and f.has(key="lobby.waiting_host"), "the guest's lobby")
+
+        def house_rules_view(frame):
+            if exit_reachable(frame, ("lobby.view",)) is None:
+                return
+            guest.click(exit_reachable(frame, ("lobby.view",)))
+            guest.wait(lambda f: f.has(key="dialog.close"), "the lobby's house rules")
+            sweep.check(guest.frames(2), "guest's house rules", ("dialog.close",), modal=True)
+            sweep.close("guest's house rules", ("dialog.close",), lambda f: not f.has(key="dialog.close"))
+
+        for percent in SCALES:
+            sweep.set_scale(percent, lambda: sweep.press("menu.settings", menu_mode(4), "the settings dialog"),
+                            lambda: sweep.press("settings.close", main, "the main panel"))
+            join()
+            sweep.sizes("lobby as guest", ("lobby.leave",), escape=True, each=house_rules_view)
+            sweep.leave("lobby as guest", ("lobby.leave",), main)
+            host.wait(lambda f: not f.has(text="Bob"), "the guest gone from the host's seats")
+
+        # The game: the guest joins once more, the host fills the table with bots and starts.
+        join()
+        host.wait(lambda f: f.has(text="Bob"), "the guest in the host's seats")
+        for _ in range(2):
+            host.click_key("lobby.add_bot")
+        host.click_key("lobby.start")
+        guest.wait(lambda f: f.screen == "game" and f.data.get("game"), "the guest's game", 60)
+
+        def game_settings_open():
+            for _ in range(3):
+                if dialog_of(guest.frame()) == DIALOG_PAUSE:
+                    break
+                guest.key("Escape")
+            sweep.press("menu.settings", lambda f: f.has(key="settings.close"), "the game's settings")
+
+        def game_settings_close():
+            sweep.press("settings.close", lambda f: not f.has(key="settings.close"), "the game")
+
+        def chat(frame):
+            guest.key("t")
+            try:
+                guest.wait(lambda f: f.has(key="chat.send"), "the chat panel", timeout=10)
+            except DriverError:
+                sweep.faults.append("%s: T opens no chat panel" % sweep.where(frame, "network game"))
+                guest.key("t")
+                return
+            sweep.check(guest.frames(2), "chat", ("chat.button",), escape=True)
+            guest.key("Escape")
+            guest.wait(lambda f: not f.has(key="chat.send"), "the chat closed", timeout=10)
+
+        for percent in SCALES:
+            sweep.set_scale(percent, game_settings_open, game_settings_close)
+            sweep.sizes("network game", each=chat)
+
+    def test_lobby_guest_and_chat_fr(self):
+        self.run_walk(self.walk_guest, "fr")
+
+    def test_lobby_guest_and_chat_en(self):
+        self.run_walk(self.walk_guest, "en")
+
+    # ---- the game-over panel and the replay bar, after a game of bots ----
+
+    def walk_game_over(self, language, sweeps):
+        client = self.start_client("sweep-over-" + language, language)
+        client.stop()
+        client.args = ["--demo", "--seed", "5", "--bot-delay", "0.05", "--players", "3", "--fast-forward", "20000"]
+        client.start()
+        sweep = Sweep(self, client, language)
+        sweeps.append(sweep)
+        client.wait(lambda f: f.has(key="gameover.title"), "the game-over panel", 120)
+
+        def corner_settings(frame):
+            ask = frame.one(kind="button", text="?")
+            return next(b for b in frame.find(kind="button", text="")
+                        if abs(b.rect[0] - ask.rect[0]) < 1 and b.rect[1] > ask.rect[1])
+
+        def open_settings():
+            frame = client.frame()
+            client.click(corner_settings(frame))
+            client.wait(lambda f: f.has(key="settings.close"), "the game's settings")
+
+        def close_settings():
+            sweep.press("settings.close", lambda f: not f.has(key="settings.close"), "the game")
+
+        for percent in SCALES:
+            sweep.set_scale(percent, open_settings, close_settings)
+            sweep.sizes("game over", ("gameover.replay",))
+        sweep.press("gameover.replay", lambda f: f.has(key="replay.position"), "the replay bar")
+        client.click_key("replay.pause")
+        for percent in SCALES:
+            sweep.set_scale(percent, open_settings, close_settings)
+            sweep.sizes("replay bar", ("replay.quit",))
+
+    def test_game_over_and_replay_fr(self):
+        self.run_walk(self.walk_game_over, "fr")
+
+    def test_game_over_and_replay_en(self):
+        self.run_walk(self.walk_game_over, "en")
+
+    def test_account_fr(self):
+        self.run_walk(self.walk_account, "fr")
+
+    def test_account_en(self):
+        self.run_walk(self.walk_account, "en")
+
+    def test_game_fr(self):
+        self.run_walk(self.walk_game, "fr")
+
+    def test_game_en(self):
+        self.run_walk(self.walk_game, "en")
+
+    def start_dir(self):
+        folder = tempfile.mkdtemp(prefix="pelmora-sweep-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        return folder
+
+    def run_walk(self, walk, language):
+        """Runs a walk; when it stops short, the faults found until then are shown with the reason."""
+        sweeps = []
+        try:
+            walk(language, sweeps)
+        except BaseException:
+            for sweep in sweeps:
+                if sweep.faults:
+                    sys.stderr.write("\nlayout faults before the walk stopped:\n%s\n" % "\n".join(sweep.faults))
+            raise
+        for sweep in sweeps:
+            sweep.report()
+
+    def test_menus_and_host_lobby_fr(self):
+        self.run_walk(self.walk_menus, "fr")
+
+    def test_menus_and_host_lobby_en(self):
+        self.run_walk(self.walk_menus, "en")
+
+
+if __name__ == "__main__":
+    unittest.main()
