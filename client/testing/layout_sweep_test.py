@@ -21,7 +21,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "screens"))
 
 from pelmora_server import Server  # noqa: E402
-from pelmora_ui import Client, DriverError  # noqa: E402
+from pelmora_ui import Client, DriverError, Image  # noqa: E402
 from lobby_lan_test import Namespaces, make_client  # noqa: E402
 
 # The 1280x720 design size comes first: the walk enters each screen there, then shrinks the window.
@@ -33,16 +33,25 @@ WAY_OUT = (1280, 1080)
 SCALES = [90, 100, 120, 130]
 INTERACTIVE = ("button", "selectable", "checkbox", "stepper", "field")
 # The game screen's dialogs, as its probe member numbers them.
+DIALOG_BANK = 6
+DIALOG_TRADE = 7
 DIALOG_PAUSE = 9
 DIALOG_PROGRESS_HAND = 12
 # The account screen's pages, as the probe gives them in its mode.
 SIGN_IN, LEADERBOARD, PASSWORD, UPGRADE, SERVER, REGISTER, PROFILE = range(7)
 
-# Where a text may be shortened with an ellipsis: the status line, and the places that show a name a
-# player chose (which may be of any length). Every other cut text is a fault.
-MAY_BE_CUT = {
-    "#status": "the status line",
-}
+# Where a text may be shortened with an ellipsis: the status line, and the places that show a text of
+# any length that a player chose or typed. Every other cut text is a fault.
+MAY_BE_CUT = [
+    ("the status line", lambda item: item.key == "#status"),
+    ("a LAN game's line, with the host's name", lambda item: item.key == "join.room_line"),
+    ("the lobby's join link", lambda item: re.match(r"^[a-z]+://join/", item.text) is not None),
+    ("what was typed into a field", lambda item: item.kind == "field"),
+]
+
+
+def may_be_cut(item):
+    return any(allowed(item) for _, allowed in MAY_BE_CUT)
 
 
 def ui_scale(width, height, percent):
@@ -97,7 +106,7 @@ def layout_faults(frame, modal=False):
                     item, [round(v) for v in panel.rect]))
                 break
     for item in items:
-        if item.cut and item.key not in MAY_BE_CUT:
+        if item.cut and not may_be_cut(item):
             faults.append("%r is cut" % item)
     return faults
 
@@ -146,8 +155,9 @@ class Sweep:
                             "a %dx%d frame at scale %.4f" % (width, height, expected))
         return client.frames(2)
 
-    def set_scale(self, percent, open_settings, close_settings):
-        """Sets the interface size through the settings dialog that open_settings shows."""
+    def set_scale(self, percent, open_settings, close_settings, what="settings"):
+        """Sets the interface size through the settings dialog that open_settings shows, and checks that
+        dialog at the new size."""
         client = self.client
         self.resize((1280, 720))
         open_settings()
@@ -160,6 +170,7 @@ class Sweep:
             client.wait(lambda f: f.find(kind="stepper") and int(f.find(kind="stepper")[0].text) != shown,
                         "the interface size to change from %d" % shown)
         self.percent = percent
+        self.check(self.resize((1280, 720)), what, ("settings.close",), escape=True)
         close_settings()
         return self.resize((1280, 720))
 
@@ -187,7 +198,7 @@ class Sweep:
             name = "sweep-%s-%s-%dx%d-%d" % (self.language, re.sub(r"[^a-z0-9]+", "-", what.lower()).strip("-"),
                                              frame.window[0], frame.window[1], self.percent)
             try:
-                shot = self.client.screenshot(name).path
+                shot = window_shot(self.client, name, frame.window)
             except (DriverError, subprocess.SubprocessError) as error:
                 shot = "no screenshot: %s" % error
             # The probe line goes beside the screenshot; the first is shown whole in the report.
@@ -287,13 +298,36 @@ class Sweep:
             len(self.faults), self.cases, "\n".join(self.faults)))
 
 
+def window_shot(client, name, window):
+    """A screenshot cut to the window at the screen's origin, kept as NAME.png; its path."""
+    screen = client.screenshot(name)
+    width, height = min(window[0], screen.width), min(window[1], screen.height)
+    rows = b"".join(screen.rgb[y * screen.width * 3:(y * screen.width + width) * 3] for y in range(height))
+    image = Image(width, height, rows)
+    image.save_png(screen.path)
+    return image.path
+
+
 def probe_line(frame):
     return json.dumps(frame.data, ensure_ascii=False) if hasattr(frame, "data") else frame.summary()
 
 
+def game_of(frame):
+    return frame.data.get("game")
+
+
 def dialog_of(frame):
-    game = frame.data.get("game")
+    game = game_of(frame)
     return game["dialog"] if game else None
+
+
+def action_button(frame, key):
+    """The action bar's button whose label has the key (the button itself carries no text)."""
+    for label in frame.find(key=key, kind="label"):
+        for button in frame.find(kind="button", text=""):
+            if button.contains(label):
+                return button
+    return None
 
 
 def menu_mode(mode):
@@ -321,10 +355,10 @@ def stepper_to(client, index, value):
 
 class LayoutSweepTest(unittest.TestCase):
 
-    def start_client(self, name, language, namespace=None, settings=None, saves=()):
+    def start_client(self, name, language, namespace=None, settings=None, saves=(), args=()):
         values = {"language": language, "quality": "0", "player_name": "Alice"}
         values.update(settings or {})
-        client = Client(name, width=1920, height=1080, settings=values)
+        client = Client(name, width=1920, height=1080, settings=values, args=args)
         self.addCleanup(client.cleanup)
         if saves:
             folder = client.data_path("saves")
@@ -429,6 +463,9 @@ class LayoutSweepTest(unittest.TestCase):
             # decisions that only their own buttons close
             "reward": ("dialog.deck.title", ("track.trade", "track.politics", "track.science")),
             "harbor-six": ("dialog.harbor.title", ("dialog.harbor.done",)),
+            # dialogs a player opens: a city improvement, and a progress card played from the hand
+            "metropolis-only": "improvement",
+            "card-fleet": "progress card",
         }
         subprocess.run([fixtures_program(), store] + list(situations), check=True, stdout=subprocess.DEVNULL)
         client = self.start_client("sweep-game-" + language, language)
@@ -468,7 +505,7 @@ class LayoutSweepTest(unittest.TestCase):
             """At one size: the progress hand, the pause menu, the rules and the settings, each checked
             and closed again."""
             opened = (
-                ("progress hand", lambda: client.click_key("action.progress", kind="label"),
+                ("progress hand", lambda: client.click(action_button(client.frame(), "action.progress")),
                  lambda f: dialog_of(f) == DIALOG_PROGRESS_HAND, ("dialog.close",)),
                 ("pause menu", lambda: client.key("Escape"), lambda f: dialog_of(f) == DIALOG_PAUSE,
                  ("dialog.pause.resume",)),
@@ -487,6 +524,27 @@ class LayoutSweepTest(unittest.TestCase):
                 sweep.check(client.frames(2), what, exits, escape=True)
                 sweep.close(what, exits, lambda f: not shown(f))
 
+        def after_roll():
+            """Rolls, then the trade and bank dialogs at every size when the hand allows them."""
+            roll = action_button(client.frame(), "action.roll")
+            if roll is None or not roll.enabled:
+                return
+            client.click(roll)
+            try:
+                client.wait(lambda f: (game_of(f) or {}).get("canAct") and dialog_of(f) == 0 and not (
+                    action_button(f, "action.roll") or roll).enabled, "the main turn", 30)
+            except DriverError:
+                return  # the roll asked for something else first (a seven's discard, a pick)
+            for key, number, what in (("action.trade", DIALOG_TRADE, "trade dialog"),
+                                      ("action.bank", DIALOG_BANK, "bank dialog")):
+                button = action_button(client.frame(), key)
+                if button is None or not button.enabled:
+                    continue
+                client.click(button)
+                client.wait(lambda f: dialog_of(f) == number, what)
+                sweep.sizes(what, ("dialog.cancel", "dialog.close"), escape=True)
+                sweep.close(what, ("dialog.cancel", "dialog.close"), lambda f: dialog_of(f) != number)
+
         for percent in SCALES:
             sweep.set_scale(percent, open_settings, close_settings)
             for name, decision in situations.items():
@@ -494,6 +552,24 @@ class LayoutSweepTest(unittest.TestCase):
                 if decision is None:
                     client.wait(lambda f: f.has(key="action.progress", kind="label"), "the action bar")
                     sweep.sizes("game screen", each=overlays)
+                    after_roll()
+                elif decision == "improvement":
+                    client.wait(lambda f: action_button(f, "action.improve") is not None, "the action bar")
+                    client.click(action_button(client.frame(), "action.improve"))
+                    client.wait(lambda f: f.has(key="dialog.improve.title"), "the improvement dialog", 30)
+                    sweep.sizes("improvement dialog", ("dialog.close",), escape=True)
+                    sweep.close("improvement dialog", ("dialog.close",), lambda f: not f.has(key="dialog.improve.title"))
+                elif decision == "progress card":
+                    client.wait(lambda f: action_button(f, "action.progress") is not None, "the action bar")
+                    client.click(action_button(client.frame(), "action.progress"))
+                    frame = client.wait(lambda f: dialog_of(f) == DIALOG_PROGRESS_HAND, "the progress hand", 30)
+                    play = [b for b in frame.find(key="dialog.play") if b.enabled]
+                    if play:
+                        client.click(play[0])
+                        client.wait(lambda f: dialog_of(f) not in (DIALOG_PROGRESS_HAND, 0), "the card's dialog", 30)
+                        sweep.sizes("progress card dialog", ("dialog.cancel", "dialog.close"), escape=True)
+                        sweep.close("progress card dialog", ("dialog.cancel", "dialog.close"),
+                                    lambda f: dialog_of(f) in (0, DIALOG_PROGRESS_HAND))
                 else:
                     title, answers = decision
                     client.wait(lambda f: f.has(key=title), title, 60)
@@ -633,7 +709,7 @@ class LayoutSweepTest(unittest.TestCase):
             sweep.press("menu.settings", lambda f: f.has(key="settings.close"), "the game's settings")
 
         def game_settings_close():
-            sweep.press("settings.close", lambda f: not f.has(key="settings.close"), "the game")
+            sweep.close("game settings", ("settings.close",), lambda f: not f.has(key="settings.close"))
 
         def chat(frame):
             guest.key("t")
@@ -643,12 +719,33 @@ class LayoutSweepTest(unittest.TestCase):
                 sweep.faults.append("%s: T opens no chat panel" % sweep.where(frame, "network game"))
                 guest.key("t")
                 return
-            sweep.check(guest.frames(2), "chat", ("chat.button",), escape=True)
+            shown = sweep.check(guest.frames(2), "chat", ("chat.button",), escape=True)
+            # A quick message, then its bubble beside the seat's row, clear of the status line.
+            quick = [b for b in shown.find(kind="button") if b.key.startswith("emote.") and b.enabled and
+                     _holds((0, 0) + shown.window, b.rect)]
             guest.key("Escape")
             guest.wait(lambda f: not f.has(key="chat.send"), "the chat closed", timeout=10)
+            if not quick:
+                return
+            guest.key("t")
+            guest.wait(lambda f: f.has(key="chat.send"), "the chat panel", timeout=10)
+            guest.click(quick[0])
+            guest.key("Escape")
+            try:
+                bubble_frame = guest.wait(lambda f: not f.has(key="chat.send") and f.has(key=quick[0].key, kind="label"),
+                                          "the bubble", timeout=10)
+            except DriverError:
+                sweep.faults.append("%s: no bubble after a quick message" % sweep.where(shown, "chat"))
+                return
+            bubble = bubble_frame.find(key=quick[0].key, kind="label")[0]
+            for status in bubble_frame.find(key="#status"):
+                if _overlap(bubble.rect, status.rect):
+                    sweep.check(bubble_frame, "chat bubble")
+                    sweep.faults.append("%s: the bubble %r covers the status line %r" % (
+                        sweep.where(bubble_frame, "chat bubble"), bubble, status))
 
         for percent in SCALES:
-            sweep.set_scale(percent, game_settings_open, game_settings_close)
+            sweep.set_scale(percent, game_settings_open, game_settings_close, "game settings")
             sweep.sizes("network game", each=chat)
 
     def test_lobby_guest_and_chat_fr(self):
@@ -660,18 +757,17 @@ class LayoutSweepTest(unittest.TestCase):
     # ---- the game-over panel and the replay bar, after a game of bots ----
 
     def walk_game_over(self, language, sweeps):
-        client = self.start_client("sweep-over-" + language, language)
-        client.stop()
-        client.args = ["--demo", "--seed", "5", "--bot-delay", "0.05", "--players", "3", "--fast-forward", "20000"]
-        client.start()
+        client = self.start_client("sweep-over-" + language, language, args=[
+            "--demo", "--seed", "5", "--bot-delay", "0.05", "--players", "3", "--fast-forward", "20000"])
         sweep = Sweep(self, client, language)
         sweeps.append(sweep)
         client.wait(lambda f: f.has(key="gameover.title"), "the game-over panel", 120)
 
         def corner_settings(frame):
             ask = frame.one(kind="button", text="?")
-            return next(b for b in frame.find(kind="button", text="")
-                        if abs(b.rect[0] - ask.rect[0]) < 1 and b.rect[1] > ask.rect[1])
+            # The settings button, an icon without a label, right below the rules button.
+            return next(b for b in frame.find(kind="button", text="") if abs(b.rect[0] - ask.rect[0]) < 1
+                        and ask.rect[1] < b.rect[1] < ask.rect[1] + 2 * ask.rect[3])
 
         def open_settings():
             frame = client.frame()
@@ -679,15 +775,15 @@ class LayoutSweepTest(unittest.TestCase):
             client.wait(lambda f: f.has(key="settings.close"), "the game's settings")
 
         def close_settings():
-            sweep.press("settings.close", lambda f: not f.has(key="settings.close"), "the game")
+            sweep.close("game settings", ("settings.close",), lambda f: not f.has(key="settings.close"))
 
         for percent in SCALES:
-            sweep.set_scale(percent, open_settings, close_settings)
+            sweep.set_scale(percent, open_settings, close_settings, "game settings")
             sweep.sizes("game over", ("gameover.replay",))
         sweep.press("gameover.replay", lambda f: f.has(key="replay.position"), "the replay bar")
         client.click_key("replay.pause")
         for percent in SCALES:
-            sweep.set_scale(percent, open_settings, close_settings)
+            sweep.set_scale(percent, open_settings, close_settings, "game settings")
             sweep.sizes("replay bar", ("replay.quit",))
 
     def test_game_over_and_replay_fr(self):
