@@ -61,16 +61,16 @@ def ui_scale(width, height, percent):
     return max(0.5, min(3.0, s))
 
 
-def _overlap(a, b):
+def _overlap(a, b, margin=0.5):
     w = min(a[0] + a[2], b[0] + b[2]) - max(a[0], b[0])
     h = min(a[1] + a[3], b[1] + b[3]) - max(a[1], b[1])
-    return w > 0.5 and h > 0.5
+    return w > margin and h > margin
 
 
-def _holds(outer, inner):
+def _holds(outer, inner, margin=0.5):
     x, y, w, h = outer
     ox, oy, ow, oh = inner
-    return ox >= x - 0.5 and oy >= y - 0.5 and ox + ow <= x + w + 0.5 and oy + oh <= y + h + 0.5
+    return ox >= x - margin and oy >= y - margin and ox + ow <= x + w + margin and oy + oh <= y + h + margin
 
 
 def _centre_in(rect, item):
@@ -99,6 +99,17 @@ def layout_faults(frame, modal=False):
             if _overlap(a.rect, b.rect):
                 faults.append("%r overlaps %r" % (a, b))
     panels = [(i, p) for i, p in enumerate(items) if p.kind == "panel"]
+    # A widget belongs wholly to one panel, or lies clear of every panel; a panel's outline (two units)
+    # may touch it.
+    edge = 2.0 * frame.scale
+    for i, item in live:
+        if item.panel >= 0 and not _holds(items[item.panel].rect, item.rect, edge):
+            faults.append("%r sticks out of its panel %s" % (item, [round(v) for v in items[item.panel].rect]))
+        elif item.panel < 0:
+            for j, panel in panels:
+                if _overlap(panel.rect, item.rect, edge):
+                    faults.append("%r lies over the edge of the panel %s" % (item, [round(v) for v in panel.rect]))
+                    break
     for i, item in live if modal else ():
         for j, panel in panels:
             if j > i and j != item.panel and _centre_in(panel.rect, item) and not _owns(items, j, i):
@@ -139,6 +150,7 @@ class Sweep:
         self.language = language
         self.percent = 100
         self.faults = []
+        self.skipped = set()  # what the walk could not reach, which is no layout fault
         self.seen = set()
         self.cases = 0
 
@@ -481,11 +493,15 @@ class LayoutSweepTest(unittest.TestCase):
             sweep.press("settings.close", main, "the main panel")
 
         def resume(name):
+            """Resumes the situation from the saves page, the only save there; without a name, the
+            autosave the last game left."""
             saves = client.data_path("saves")
             os.makedirs(saves, exist_ok=True)
             for old in os.listdir(saves):
-                os.remove(os.path.join(saves, old))
-            shutil.copy(os.path.join(store, name + ".pms"), saves)
+                if name is not None or old != "local.pms":
+                    os.remove(os.path.join(saves, old))
+            if name is not None:
+                shutil.copy(os.path.join(store, name + ".pms"), saves)
             sweep.press("menu.saves", lambda f: menu_mode(2)(f) and f.has(key="saves.resume"), "the saves page")
             client.click_key("saves.resume")
             return client.wait(lambda f: f.screen == "game" and f.data.get("game"), "the resumed game", 60)
@@ -535,15 +551,56 @@ class LayoutSweepTest(unittest.TestCase):
                     action_button(f, "action.roll") or roll).enabled, "the main turn", 30)
             except DriverError:
                 return  # the roll asked for something else first (a seven's discard, a pick)
-            for key, number, what in (("action.trade", DIALOG_TRADE, "trade dialog"),
-                                      ("action.bank", DIALOG_BANK, "bank dialog")):
+            for key, number, what in (("action.bank", DIALOG_BANK, "bank dialog"),
+                                      ("action.trade", DIALOG_TRADE, "trade dialog")):
                 button = action_button(client.frame(), key)
                 if button is None or not button.enabled:
                     continue
                 client.click(button)
                 client.wait(lambda f: dialog_of(f) == number, what)
                 sweep.sizes(what, ("dialog.cancel", "dialog.close"), escape=True)
+                if number == DIALOG_TRADE and propose():
+                    open_offers()
+                    return
                 sweep.close(what, ("dialog.cancel", "dialog.close"), lambda f: dialog_of(f) != number)
+
+        def propose():
+            """Offers one card of the hand for one of another kind; whether the offer was made."""
+            frame = client.frame()
+            panel = frame.find(kind="panel")[-1]
+            cards = frame.find(kind="selectable", within=panel)
+            half = len(cards) // 2
+            given = None
+            for k, card in enumerate(cards[:half]):
+                client.click(card)
+                if client.frame().has(kind="button", text="-", within=panel):
+                    given = k
+                    break
+            if given is None:
+                return False
+            for k in range(half):
+                if k == given:
+                    continue
+                client.click(client.frame().find(kind="selectable", within=panel)[half + k])
+                offer = client.frame().find(key="dialog.trade.propose")
+                if offer and offer[0].enabled:
+                    client.click(offer[0])
+                    client.wait(lambda f: f.has(key="trade.open_offers"), "the open offers", 30)
+                    return True
+            client.key("Escape")
+            return False
+
+        def open_offers():
+            """The open-offers panel, then again after the game was left and resumed (no die shows)."""
+            sweep.sizes("open offers")
+            leave_game()
+            resume(None)
+            try:
+                client.wait(lambda f: f.has(key="trade.open_offers"), "the open offers after a resume", 30)
+            except DriverError:
+                sweep.skipped.add("the open offers after a resume (the resumed game has none)")
+                return
+            sweep.sizes("open offers after a resume")
 
         for percent in SCALES:
             sweep.set_scale(percent, open_settings, close_settings)
@@ -563,13 +620,23 @@ class LayoutSweepTest(unittest.TestCase):
                     client.wait(lambda f: action_button(f, "action.progress") is not None, "the action bar")
                     client.click(action_button(client.frame(), "action.progress"))
                     frame = client.wait(lambda f: dialog_of(f) == DIALOG_PROGRESS_HAND, "the progress hand", 30)
-                    play = [b for b in frame.find(key="dialog.play") if b.enabled]
-                    if play:
-                        client.click(play[0])
-                        client.wait(lambda f: dialog_of(f) not in (DIALOG_PROGRESS_HAND, 0), "the card's dialog", 30)
+                    name_text = frame.find(key="progress.fleet")
+                    play = [b for b in frame.find(key="dialog.play") if b.enabled and any(
+                        abs(b.rect[1] - n.rect[1]) < b.rect[3] for n in name_text)] or \
+                        [b for b in frame.find(key="dialog.play") if b.enabled]
+                    client.click(play[0])
+
+                    def card_dialog(f):
+                        return f.has(key="#progress-choice") or dialog_of(f) not in (DIALOG_PROGRESS_HAND, 0)
+
+                    try:
+                        client.wait(card_dialog, "the card's dialog", 30)
+                    except DriverError:
+                        sweep.skipped.add("the progress card's dialog (the card asked for nothing)")
+                    else:
                         sweep.sizes("progress card dialog", ("dialog.cancel", "dialog.close"), escape=True)
                         sweep.close("progress card dialog", ("dialog.cancel", "dialog.close"),
-                                    lambda f: dialog_of(f) in (0, DIALOG_PROGRESS_HAND))
+                                    lambda f: not card_dialog(f))
                 else:
                     title, answers = decision
                     client.wait(lambda f: f.has(key=title), title, 60)
@@ -820,6 +887,8 @@ class LayoutSweepTest(unittest.TestCase):
                     sys.stderr.write("\nlayout faults before the walk stopped:\n%s\n" % "\n".join(sweep.faults))
             raise
         for sweep in sweeps:
+            if sweep.skipped:
+                sys.stderr.write("\nnot reached: %s\n" % "; ".join(sorted(sweep.skipped)))
             sweep.report()
 
     def test_menus_and_host_lobby_fr(self):
