@@ -36,7 +36,9 @@ void GameScreen::drawDevCardsDialog(float x, float y, float w) {
     std::string heading = std::string(texts().translate(key)) + " \xC3\x97" + std::to_string(total);
     if (fresh > 0) heading += " " + texts().translateArgs("dialog.dev_cards.new", {std::to_string(fresh)});
     text(heading, {x + 62, top, w - 212, 24}, 17, kInk, 0, true);
-    text(texts().translate(std::string(key) + ".desc"), {x + 62, top + 24, w - 212, 30}, 13, kMuted, 0, false);
+    // The card's rule is read in full: wrapped under the heading, down to the next row.
+    ui().wrappedTextFit(texts().translate(std::string(key) + ".desc"), px(x + 62, top + 24, w - 212, 40), 13 * scale(),
+                        10.5f * scale(), kMuted);
     if (i == static_cast<int>(engine::DevCard::VictoryPoint) || total <= 0) continue;
     if (!button({x + w - 140, top + 6, 120, 40}, texts().translate("dialog.play"), kGreen,
                 hasLegal(playAlternative[slot])))

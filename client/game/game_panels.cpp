@@ -180,14 +180,23 @@ void GameScreen::drawHand(float H) {
   if (app.settings.animations > 0 && seat == handSeat) {
     for (int i = 0; i < engine::kResourceSlots; ++i) {
       const auto slot = static_cast<std::size_t>(i);
-      if (counts[slot] != handSnapshot[slot])
-        handChanges.push_back({static_cast<std::uint8_t>(i), counts[slot] - handSnapshot[slot], 0.0f});
+      if (counts[slot] == handSnapshot[slot]) continue;
+      // A change of a kind whose label is still rising joins that label: a fast replay would otherwise
+      // stack one label per step at the same place.
+      const std::int32_t delta = counts[slot] - handSnapshot[slot];
+      auto rising = std::find_if(handChanges.begin(), handChanges.end(),
+                                 [&](const HandChange& c) { return c.kind == i && c.age < 0.8f; });
+      if (rising != handChanges.end()) {
+        rising->delta += delta;
+      } else {
+        handChanges.push_back({static_cast<std::uint8_t>(i), delta, 0.0f});
+      }
     }
   }
   handSeat = seat;
   handSnapshot = counts;
   for (HandChange& change : handChanges) change.age += dt;
-  std::erase_if(handChanges, [](const HandChange& c) { return c.age > 1.4f; });
+  std::erase_if(handChanges, [](const HandChange& c) { return c.age > 1.4f || c.delta == 0; });
 
   text(texts().translateArgs("hud.hand_of", {seatName(seat)}), {18, top + 2, 340, 22}, 14, kMuted, 0, false);
   for (int i = 0; i < kinds; ++i) {

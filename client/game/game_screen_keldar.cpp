@@ -38,6 +38,8 @@ constexpr Color kCellEmpty{230, 220, 200, 255};
 
 constexpr int kBarbarianSteps = 7;
 constexpr int kImprovementLevels = 5;
+// The rows of the progress-card hand: a heading and a description of up to three lines under it.
+constexpr float kProgressRowPitch = 64.0f;
 
 // Brick, lumber, wool, grain, ore, paper, cloth, coin.
 constexpr std::array<Color, 8> kResourceColours{{{178, 76, 48, 255},
@@ -205,9 +207,11 @@ void GameScreen::drawImprovementDialog(float X, float Y, float w) {
                                                         std::to_string(level), std::to_string(kImprovementLevels)}),
          {X + 20, Y + r, w - 170, 24}, 17, kTitleInk, 0, true);
     ui().probeKey(kImproveDescriptionKeys[o]);
-    text(texts().translateArgs(kImproveDescriptionKeys[o],
-                               {std::to_string(level + 1), std::string(texts().translate(resourceKey(trackCommodity(o))))}),
-         {X + 20, Y + r + 24, w - 170, 36}, 13, kMutedInk, 0, false);
+    // Wrapped down to the next track, so that the level's effect is read in full.
+    ui().wrappedTextFit(
+        texts().translateArgs(kImproveDescriptionKeys[o],
+                              {std::to_string(level + 1), std::string(texts().translate(resourceKey(trackCommodity(o))))}),
+        px(X + 20, Y + r + 24, w - 170, 44), 13 * scale(), 11 * scale(), kMutedInk);
     const Action* plain = nullptr;
     bool any = false;
     for (const Action& a : legalActions) {
@@ -291,17 +295,18 @@ void GameScreen::drawProgressHandDialog(float X, float Y, float w) {
   }
   const bool tooMany = total > 4;
   const auto n = static_cast<float>(held.size());
-  panel({X, Y, w, 110 + 58 * n});
+  panel({X, Y, w, 110 + kProgressRowPitch * n});
   dialogTitle(X, Y, w, texts().translate(tooMany ? "dialog.progress.too_many" : "dialog.progress.title"));
   for (std::size_t k = 0; k < held.size(); ++k) {
     const std::uint8_t c = held[k];
-    const float r = 50.0f + 58.0f * static_cast<float>(k);
+    const float r = 50.0f + kProgressRowPitch * static_cast<float>(k);
     render::drawActionIcon(8, px(X + 16, Y + r + 6, 30, 30), true);
     ui().probeKey("#progress-held");
     text(std::string(texts().translate(progressCardKey(c))) + " \xC3\x97" + std::to_string(me->progressCards[c]),
          {X + 54, Y + r, w - 284, 22}, 16, kTitleInk, 0, true);
-    text(texts().translate(std::string(progressCardKey(c)) + ".desc"), {X + 54, Y + r + 22, w - 284, 30}, 12,
-         kMutedInk, 0, false);
+    ui().wrappedTextFit(texts().translate(std::string(progressCardKey(c)) + ".desc"),
+                        px(X + 54, Y + r + 22, w - 284, kProgressRowPitch - 22), 12 * scale(), 10.5f * scale(),
+                        kMutedInk);
     if (button({X + w - 226, Y + r + 6, 100, 38}, texts().translate("dialog.play"), kConfirm,
                !progressCandidates(c).empty())) {
       playProgressCard(c);
@@ -316,7 +321,8 @@ void GameScreen::drawProgressHandDialog(float X, float Y, float w) {
       }
     }
   }
-  if (standardButton({X + w / 2 - 100, Y + 56 + 58 * n, 200, 44}, texts().translate("dialog.close"), true))
+  if (standardButton({X + w / 2 - 100, Y + 56 + kProgressRowPitch * n, 200, 44}, texts().translate("dialog.close"),
+                     true))
     dialog = kDialogNone;
 }
 

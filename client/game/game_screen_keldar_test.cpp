@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +13,7 @@
 #include "board_shader.hpp"
 #include "client/app.hpp"
 #include "client/game/game_screen.hpp"
+#include "client/game/game_text_keys.hpp"
 #include "client/ui/ui.hpp"
 #include "engine/keldar_fixture.hpp"
 #include "client/game/game_screen_fixture.hpp"
@@ -414,7 +417,7 @@ TEST_F(KeldarScreenTest, ProgressHandRoutesEachKindOfCard) {
   EXPECT_EQ(count("label", "dialog.progress.title"), 1);
   EXPECT_EQ(count("label", "progress.bishop \xC3\x97" "2"), 1);
   EXPECT_EQ(count("button", "dialog.discard_card"), 0);
-  EXPECT_EQ(lastPanel().height, 110 + 58 * 3);
+  EXPECT_EQ(lastPanel().height, 110 + 64 * 3);
 
   // A board-pick card arms the progress tool with no pending pick.
   screen->pendingPick = 5;
@@ -629,6 +632,61 @@ TEST_F(KeldarScreenTest, ImprovementWithOnlyMetropolisFormsArmsTheMetropolisPick
   EXPECT_EQ(plainSession.game.players[0].improvements[static_cast<std::size_t>(Track::Trade)], 1);
   EXPECT_EQ(screen->dialog, kDialogImprovement);
   EXPECT_EQ(screen->boardTool, kToolNone);
+}
+
+// With the real language files, every rule text of the hand and of the improvement dialog is drawn
+// whole, inside its row: wrapped, never cut with an ellipsis.
+TEST_F(KeldarScreenTest, CardAndImprovementDescriptionsAreReadInFull) {
+  // The wrapped texts of the frame: a wrapped text is drawn whole, on as many lines as it takes.
+  const auto wrapped = [&] {
+    std::vector<ui::ProbeItem> found;
+    for (const ui::ProbeItem& item : items)
+      if (item.kind == "text") found.push_back(item);
+    return found;
+  };
+  for (const char* code : {"en", "fr"}) {
+    std::ifstream file(std::string("assets/lang/") + code + ".lang", std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    app().textTable.clear();
+    app().textTable.parse(text.str());
+    // Four kinds at a time, each description under its heading and above the next row.
+    for (int first = 0; first < engine::kProgressCardKinds; first += 4) {
+      GameState s = keldarMain();
+      for (int c = first; c < std::min(first + 4, engine::kProgressCardKinds); ++c)
+        s.players[0].progressCards[static_cast<std::size_t>(c)] = 1;
+      open(s);
+      frame();
+      screen->openDialog(kDialogProgressHand);
+      frame();
+      const Rectangle panel = lastPanel();
+      std::vector<Rectangle> texts;
+      for (const ui::ProbeItem& item : items)
+        if (item.kind == "text" && item.rect.y > panel.y && item.rect.y < panel.y + panel.height)
+          texts.push_back(item.rect);
+      EXPECT_EQ(static_cast<int>(texts.size()), std::min(4, engine::kProgressCardKinds - first)) << code << first;
+      for (std::size_t k = 0; k < texts.size(); ++k) {
+        const float row = panel.y + 50 + 64 * static_cast<float>(k);
+        EXPECT_GE(texts[k].y, row + 22) << code << " " << first << " " << k;
+        EXPECT_LE(texts[k].y + texts[k].height, row + 64 + 0.5f) << code << " " << first << " " << k;
+      }
+      screen.reset();
+    }
+    GameState s = keldarMain();
+    open(s);
+    frame();
+    screen->openDialog(kDialogImprovement);
+    frame();
+    // Three tracks 70 apart, each description from 24 under its heading down to the next track.
+    const std::vector<ui::ProbeItem> tracks = wrapped();
+    ASSERT_EQ(tracks.size(), 3u) << code;
+    for (const ui::ProbeItem& item : tracks) {
+      EXPECT_LE(item.rect.height, 44.5f) << code << ": " << item.text;
+      EXPECT_EQ(item.text.find("{"), std::string::npos) << item.text;
+    }
+    screen.reset();
+  }
+  app().textTable.clear();
 }
 
 }  // namespace

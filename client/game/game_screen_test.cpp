@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <fstream>
 #include <regex>
+#include <sstream>
 #include <stdexcept>
 
 #include "board_shader.hpp"
@@ -121,7 +123,7 @@ class GameScreenTest : public ::testing::Test {
     if (screen) screen->update(dt);
     BeginDrawing();
     ClearBackground(BLACK);
-    app().ui.beginFrame(app().fonts, 1.0f);
+    app().ui.beginFrame(app().fonts, uiScale);
     if (screen) screen->draw();
     app().ui.updateFocus();
     app().ui.endFrame();
@@ -162,6 +164,7 @@ class GameScreenTest : public ::testing::Test {
   }
 
   std::unique_ptr<GameScreen> screen;
+  float uiScale = 1.0f;  // the toolkit's scale of the frames drawn
 };
 
 TEST(GameScreenTexts, BubbleCutsOnACharacterBoundary) {
@@ -1011,6 +1014,250 @@ TEST_F(GameScreenTradeLayout, TwoPartnersButtonsStayInsideTheOffersPanel) {
   const auto* confirm = s.submitted.back().as<act::ConfirmTrade>();
   ASSERT_NE(confirm, nullptr);
   EXPECT_EQ(confirm->partner, 2);
+}
+
+}  // namespace
+}  // namespace pelmora::client
+
+namespace pelmora::client {
+namespace {
+
+// Layouts that must hold at large UI scales and with the real language files: nothing a player needs
+// lies outside the 1280 × 720 window, under another panel, or cut short with an ellipsis.
+class GameScreenFit : public GameScreenDialogs {
+ protected:
+  void SetUp() override {
+    GameScreenDialogs::SetUp();
+    app().ui.probing = true;
+  }
+  void TearDown() override {
+    GameScreenDialogs::TearDown();
+    app().ui.probing = false;
+    app().textTable.clear();
+    uiScale = 1.0f;
+  }
+  void language(const std::string& code) {
+    std::ifstream file("assets/lang/" + code + ".lang", std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    ASSERT_FALSE(text.str().empty()) << code;
+    app().textTable.clear();
+    app().textTable.parse(text.str());
+  }
+  std::vector<ui::ProbeItem> items(std::string_view kind) {
+    std::vector<ui::ProbeItem> found;
+    for (const ui::ProbeItem& item : app().ui.probedItems())
+      if (item.kind == kind) found.push_back(item);
+    return found;
+  }
+  const ui::ProbeItem* keyed(std::string_view key) {
+    for (const ui::ProbeItem& item : app().ui.probedItems())
+      if (item.key == key) return &item;
+    return nullptr;
+  }
+  const ui::ProbeItem* labelled(std::string_view text, std::string_view kind = "button") {
+    for (const ui::ProbeItem& item : app().ui.probedItems())
+      if (item.kind == kind && item.text == text) return &item;
+    return nullptr;
+  }
+  static bool overlap(const Rectangle& a, const Rectangle& b) {
+    return std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x) > 0.5f &&
+           std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y) > 0.5f;
+  }
+  static bool inWindow(const Rectangle& r) {
+    return r.x >= 0 && r.y >= 0 && r.x + r.width <= 1280.5f && r.y + r.height <= 720.5f;
+  }
+};
+
+TEST_F(GameScreenFit, ChatPanelHasItsRoomAtEveryScaleAndItsQuickMessagesReadInFull) {
+  struct Case {
+    const char* language;
+    float scale;
+    int players;
+  };
+  const Case cases[] = {{"en", 1.0f, 4}, {"fr", 1.0f, 4}, {"en", 1.2f, 4}, {"fr", 1.3f, 4},
+                        {"en", 1.3f, 6}, {"fr", 1.2f, 5}, {"en", 1.0f, 6}};
+  for (const Case& c : cases) {
+    const std::string name = std::string(c.language) + " " + std::to_string(c.scale) + " " + std::to_string(c.players);
+    language(c.language);
+    std::vector<SeatInfo> seats = seatsOf({0, 0, 0, 0});
+    while (static_cast<int>(seats.size()) < c.players) seats.push_back(seats.front());
+    ScriptedSession& s = open(std::move(seats));
+    s.networked = true;
+    s.local = std::vector<std::uint8_t>{0};
+    uiScale = c.scale;
+    screen->chatOpen = true;
+    frame();
+    frame();
+    // The panel is there: its input field, its send button and the eight quick messages.
+    const std::vector<ui::ProbeItem> fields = items("field");
+    ASSERT_EQ(fields.size(), 1u) << name;
+    const ui::ProbeItem* send = labelled(app().tr("chat.send"));
+    ASSERT_NE(send, nullptr) << name;
+    std::vector<ui::ProbeItem> quick;
+    for (int i = 0; i < 8; ++i) {
+      const ui::ProbeItem* button = labelled(app().tr(quickMessageKey(i)));
+      ASSERT_NE(button, nullptr) << name << " " << i;
+      quick.push_back(*button);
+      EXPECT_TRUE(button->whole.empty()) << name << ": " << button->whole << " reads " << button->text;
+    }
+    // Inside the window and clear of the player panels (the first panel), the status bar and the chat
+    // button.
+    const Rectangle players = items("panel").front().rect;
+    const ui::ProbeItem* status = keyed("#status");
+    ASSERT_NE(status, nullptr);
+    const ui::ProbeItem* chatButton = labelled(app().tr("chat.button"));
+    ASSERT_NE(chatButton, nullptr) << name;
+    std::vector<Rectangle> parts{fields[0].rect, send->rect};
+    for (const ui::ProbeItem& q : quick) parts.push_back(q.rect);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      EXPECT_TRUE(inWindow(parts[i])) << name << " part " << i;
+      EXPECT_FALSE(overlap(parts[i], players)) << name << " part " << i;
+      EXPECT_FALSE(overlap(parts[i], status->rect)) << name << " part " << i;
+      EXPECT_FALSE(overlap(parts[i], chatButton->rect)) << name << " part " << i;
+      for (std::size_t j = 0; j < i; ++j) EXPECT_FALSE(overlap(parts[i], parts[j])) << name << " " << i << " " << j;
+    }
+    // A line sent to the chat is shown in the panel.
+    s.chat.push_back({1, "ahoy", ChatLine::kTyped});
+    frame();
+    bool shown = false;
+    for (const ui::ProbeItem& item : items("label")) shown = shown || item.text.find("ahoy") != std::string::npos;
+    EXPECT_TRUE(shown) << name;
+  }
+}
+
+TEST_F(GameScreenFit, TheFirstSeatsBubbleHidesNoStatusText) {
+  ScriptedSession& s = open(seatsOf({0, 0, 0}));
+  s.networked = true;
+  s.local = std::vector<std::uint8_t>{1};
+  for (float scale : {1.0f, 1.3f}) {
+    uiScale = scale;
+    s.chat.push_back({0, "a line from the first seat", ChatLine::kTyped});
+    frame();
+    const ui::ProbeItem* bubble = labelled("a line from the first seat", "label");
+    const ui::ProbeItem* status = keyed("#status");
+    ASSERT_NE(bubble, nullptr) << scale;
+    ASSERT_NE(status, nullptr) << scale;
+    EXPECT_FALSE(overlap(bubble->rect, status->rect)) << scale << ": bubble at " << bubble->rect.y;
+    // Still beside the first seat's row (rows start at 14 and are 62 high).
+    EXPECT_LT(bubble->rect.y, (14 + 62) * scale) << scale;
+  }
+}
+
+TEST_F(GameScreenFit, OpenOffersStayBelowTheCornerButtonsWhenNoDieShows) {
+  language("en");
+  ScriptedSession& s = threeSeatsWithAnOffer(0b110u);
+  ASSERT_EQ(s.state().offers.size(), 1u);
+  const std::int32_t rolled[2] = {screen->dice.values[0], screen->dice.values[1]};
+  for (bool dice : {false, true}) {
+    if (dice) {
+      screen->dice.values[0] = rolled[0];
+      screen->dice.values[1] = rolled[1];
+    } else {
+      screen->dice.values[0] = screen->dice.values[1] = 0;  // as after a resume
+    }
+    frame();
+    const ui::ProbeItem* title = labelled(app().tr("trade.open_offers"), "label");
+    ASSERT_NE(title, nullptr) << dice;
+    EXPECT_TRUE(title->whole.empty()) << title->text;
+    const ui::ProbeItem* help = labelled("?");
+    ASSERT_NE(help, nullptr);
+    const ui::ProbeItem* settings = nullptr;
+    for (const ui::ProbeItem& item : items("button"))
+      if (item.text.empty() && item.rect.x == help->rect.x) settings = &item;
+    ASSERT_NE(settings, nullptr);
+    Rectangle panel{};
+    for (const ui::ProbeItem& item : items("panel"))
+      if (item.rect.x <= title->rect.x && item.rect.y <= title->rect.y && title->rect.y < item.rect.y + 40)
+        panel = item.rect;
+    ASSERT_GT(panel.width, 0) << dice;
+    EXPECT_FALSE(overlap(panel, help->rect)) << dice;
+    EXPECT_FALSE(overlap(panel, settings->rect)) << dice;
+    if (dice) {
+      EXPECT_FLOAT_EQ(panel.y, 132) << "below the dice, as before";
+    }
+  }
+}
+
+TEST_F(GameScreenFit, DevelopmentCardDescriptionsAreReadInFull) {
+  for (const char* code : {"en", "fr"}) {
+    language(code);
+    ScriptedSession& s = mainPhase(seatsOf({0, 0}), 2);
+    ASSERT_EQ(s.state().phase, Phase::Main);
+    screen->openDialog(kDialogDevCards);
+    frame();
+    for (int i = 0; i < engine::kDevCardKinds; ++i) {
+      const std::string key = std::string(devCardKey(static_cast<std::uint8_t>(i))) + ".desc";
+      const std::string_view desc = app().tr(key);
+      const ui::ProbeItem* drawn = nullptr;
+      for (const ui::ProbeItem& item : app().ui.probedItems())
+        if (item.origin == desc.data()) drawn = &item;
+      ASSERT_NE(drawn, nullptr) << code << " " << key;
+      EXPECT_TRUE(drawn->whole.empty()) << code << " " << key << " reads " << drawn->text;
+      EXPECT_EQ(drawn->text, desc) << code;
+      // Between its heading and the next row (rows of 64 from 52).
+      const float rowTop = kDialogY + 52 + 64 * static_cast<float>(i);
+      EXPECT_GE(drawn->rect.y, rowTop + 24) << code << " " << key;
+      EXPECT_LE(drawn->rect.y + drawn->rect.height, rowTop + 64 + 0.5f) << code << " " << key;
+    }
+    screen->dialog = kDialogNone;
+  }
+}
+
+TEST_F(GameScreenFit, PartnerButtonsShowTheWholeNameOfABot) {
+  language("en");
+  ScriptedSession& s = threeSeatsWithAnOffer(0b110u);
+  const std::uint32_t first = s.state().offers[0].id;
+  auto& seats = const_cast<std::vector<SeatInfo>&>(s.inner.seats());
+  seats[1].name = "Player 2 (bot)";
+  seats[2].name = "Player 3 (bot)";
+  // One partner (the other declines), then both: the narrower buttons of two partners too.
+  std::uint32_t id = first;
+  for (std::uint8_t partner : {1, 2}) {
+    if (partner == 2) {
+      ASSERT_EQ(s.inner.submit(Action(0, act::WithdrawOffer{id})), kSubmitAccepted);
+      ASSERT_EQ(s.inner.submit(Action(0, act::ProposeTrade{engine::makeCounts(1, 0, 0, 0, 0),
+                                                           engine::makeCounts(0, 0, 0, 0, 1), 0b110u})),
+                kSubmitAccepted);
+      id = s.state().offers.back().id;
+    }
+    ASSERT_EQ(s.inner.submit(Action(1, act::AcceptOffer{id})), kSubmitAccepted);
+    if (partner == 1) {
+      ASSERT_EQ(s.inner.submit(Action(2, act::DeclineOffer{id})), kSubmitAccepted);
+    } else {
+      ASSERT_EQ(s.inner.submit(Action(2, act::AcceptOffer{id})), kSubmitAccepted);
+    }
+    s.inner.takeEvents();
+    frame();
+    std::vector<std::string> names;
+    for (const ui::ProbeItem& item : items("button")) {
+      if (item.key != "trade.with") continue;
+      EXPECT_TRUE(item.whole.empty()) << int(partner) << ": " << item.text;
+      EXPECT_LE(item.rect.x + item.rect.width, 1280 - 8 + 0.5f);
+      names.push_back(item.text);
+    }
+    ASSERT_EQ(names.size(), partner) << "one button per partner who accepted";
+    for (std::size_t k = 0; k < names.size(); ++k)
+      EXPECT_NE(names[k].find("Player " + std::to_string(k + 2) + " (bot)"), std::string::npos) << names[k];
+  }
+}
+
+TEST_F(GameScreenFit, AFastReplayKeepsOneChangeLabelPerCardKind) {
+  ScriptedSession& s = mainPhase(seatsOf({0, 0}), 2);
+  ASSERT_EQ(s.state().phase, Phase::Main);
+  frame();
+  screen->handChanges.clear();  // the labels of the set-up are gone
+  auto& me = const_cast<engine::GameState&>(s.state()).players[0];
+  // Eight quick gains of brick, one a frame, as a replay at a high speed shows them.
+  for (int i = 0; i < 8; ++i) {
+    me.hand[0] += 1;
+    frame();
+  }
+  std::vector<ui::ProbeItem> labels;
+  for (const ui::ProbeItem& item : items("label"))
+    if (!item.text.empty() && (item.text[0] == '+' || item.text[0] == '-')) labels.push_back(item);
+  ASSERT_EQ(labels.size(), 1u) << "one label for the brick";
+  EXPECT_EQ(labels[0].text, "+8");
 }
 
 }  // namespace

@@ -140,7 +140,11 @@ void GameScreen::drawOpenOffers(float W) {
   const float left = W - 348;
   float top = 8;
   if (st.config.keldar != 0) top += 72;
-  if (dice.values[0] != 0 || dice.values[1] != 0) top += 124;
+  if (dice.values[0] != 0 || dice.values[1] != 0) {
+    top += 124;
+  } else {
+    top = std::max(top, 110.0f);  // no dice (after a resume, before a roll): below the corner buttons
+  }
   const float H = static_cast<float>(GetScreenHeight()) / scale();
   const int fit = std::max(1, static_cast<int>((H - top - 154) / 124));
   const int rows = std::min(static_cast<int>(st.offers.size()), fit);
@@ -214,7 +218,9 @@ void GameScreen::drawOpenOffers(float W) {
       for (const Action& confirm : confirms) {
         const std::uint8_t partner = confirm.as<act::ConfirmTrade>()->partner;
         ui().probeKey("trade.with");
-        if (button({left + bx, by, withW, 34}, texts().translateArgs("trade.with", {seatName(partner)}), kGreen, true)) {
+        // The partner's whole name, on two lines where needed: a bot's "(bot)" is what tells two names apart.
+        if (ui().wrappingButton(px(left + bx, by, withW, 34), texts().translateArgs("trade.with", {seatName(partner)}),
+                                kGreen, true, {})) {
           submit(confirm);
           return;
         }

@@ -17,6 +17,7 @@
 #include "client/minimal_screens.hpp"
 #include "client/screens/account_screen.hpp"
 #include "client/screens/editor_screen.hpp"
+#include "client/screens/main_menu.hpp"
 #include "gfx_testing.hpp"
 #include "net/server_client.hpp"
 #include "testing/server_process_fixture.hpp"
@@ -63,6 +64,36 @@ void click(testing::TestApp& test, float x, float y) {
     gfxtest::InjectMouseButton(MOUSE_BUTTON_LEFT, true);
     test.frames(1);
     gfxtest::InjectMouseButton(MOUSE_BUTTON_LEFT, false);
+}
+
+// The enabled widgets of the last frame that a player clicks or types into.
+std::vector<ui::ProbeItem> controls(const App& a) {
+    std::vector<ui::ProbeItem> found;
+    for (const ui::ProbeItem& item : a.ui.probedItems()) {
+        if (item.kind == "button" || item.kind == "field" || item.kind == "checkbox") {  // a stepper is its buttons
+            found.push_back(item);
+        }
+    }
+    return found;
+}
+
+// Every control wholly inside the 1280 × 720 window and none over another; the names of those that fail.
+std::string misplaced(const std::vector<ui::ProbeItem>& items) {
+    std::string faults;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const Rectangle& r = items[i].rect;
+        if (r.x < 0 || r.y < 0 || r.x + r.width > 1280.5f || r.y + r.height > 720.5f) {
+            faults += " [" + items[i].text + " outside]";
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            const Rectangle& o = items[j].rect;
+            if (std::min(r.x + r.width, o.x + o.width) - std::max(r.x, o.x) > 0.5f &&
+                std::min(r.y + r.height, o.y + o.height) - std::max(r.y, o.y) > 0.5f) {
+                faults += " [" + items[i].text + " over " + items[j].text + "]";
+            }
+        }
+    }
+    return faults;
 }
 
 class ScreensInApp : public ::testing::Test {
@@ -230,6 +261,37 @@ TEST_F(ScreensInApp, BackButtonsLeaveAfterTheScreensDraw) {
     EXPECT_EQ(a.screen, Screen::MainMenu);
 }
 
+TEST_F(ScreensInApp, LocalSetUpOfSixSeatsKeepsBackAndHouseRulesInTheWindow) {
+    App& a = start();
+    a.ui.probing = true;
+    MainMenu& menu = *a.mainMenu;
+    menu.mode = MainMenu::Mode::LocalSetup;
+    menu.playerCount = 6;
+    for (int percent : {100, 115, 130}) {
+        a.settings.ui_scale = percent;
+        test.frames(2);
+        const std::vector<ui::ProbeItem> items = controls(a);
+        EXPECT_EQ(misplaced(items), "") << percent;
+        int back = 0;
+        int houseRules = 0;
+        for (const ui::ProbeItem& item : items) {
+            if (item.text == a.tr("menu.back")) ++back;
+            if (item.text == a.tr("menu.house_rules")) ++houseRules;
+        }
+        EXPECT_EQ(back, 1) << percent;
+        EXPECT_EQ(houseRules, 1) << percent;
+    }
+    // The house rules are reached from the moved button at the largest scale.
+    for (const ui::ProbeItem& item : controls(a)) {
+        if (item.text != a.tr("menu.house_rules")) continue;
+        click(test, item.rect.x + item.rect.width / 2, item.rect.y + item.rect.height / 2);
+        test.frames(1);
+        break;
+    }
+    EXPECT_EQ(menu.mode, MainMenu::Mode::HouseRules);
+    a.ui.probing = false;
+}
+
 class AccountOnServer : public pelmora::testing::ServerOnLoopback {
 protected:
     void TearDown() override { test.app.reset(); }
@@ -266,6 +328,43 @@ TEST_F(AccountOnServer, BackFromTheProfileLeavesAfterTheDraw) {
     EXPECT_EQ(a.screen, Screen::MainMenu);
     EXPECT_EQ(a.accountScreen, nullptr);
     EXPECT_EQ(server->state, net::ServerClient::kSignedIn) << "leaving the screen keeps the session";
+}
+
+// A server that asks for an invitation code: its registration page, with four fields, at the largest
+// scale keeps the server and back buttons in the window.
+TEST_F(AccountOnServer, RegistrationWithAnInvitationCodeFitsAtTheLargestScale) {
+    startServer("[webrtc]\nice_servers =\n[accounts]\ninvite_code = Secret42\n");
+    test.writeSettings("language = fr\nui_scale = 130\nserver_host = 127.0.0.1\nserver_port = " +
+                       std::to_string(port) + "\nserver_tls = 0\nice_servers =\n");
+    App& a = test.start();
+    a.ui.probing = true;
+    a.openAccountScreen();
+    const auto server = a.networkController.serverClient();
+    ASSERT_NE(server, nullptr);
+    ASSERT_TRUE(framesUntil([&] { return server->state == net::ServerClient::kConnected; })) << server->state;
+    ASSERT_TRUE(server->welcome.inviteRequired);
+    a.accountScreen->registering = true;
+    test.frames(2);
+    const std::vector<ui::ProbeItem> items = controls(a);
+    EXPECT_EQ(misplaced(items), "");
+    int fields = 0;
+    bool serverButton = false;
+    bool back = false;
+    for (const ui::ProbeItem& item : items) {
+        if (item.kind == "field") ++fields;
+        serverButton = serverButton || item.text == a.tr("account.server_settings");
+        back = back || item.text == a.tr("menu.back");
+    }
+    EXPECT_EQ(fields, 4) << "user name, password, its confirmation and the invitation code";
+    EXPECT_TRUE(serverButton);
+    EXPECT_TRUE(back);
+    // The field labels beside the fields are drawn whole.
+    for (const char* key : {"account.username", "account.password", "account.password_confirm", "account.invite_code"}) {
+        bool whole = false;
+        for (const ui::ProbeItem& item : a.ui.probedItems()) whole = whole || item.text == a.tr(key);
+        EXPECT_TRUE(whole) << key;
+    }
+    a.ui.probing = false;
 }
 
 }  // namespace

@@ -249,30 +249,43 @@ void AccountScreen::drawSignIn(float x, float y, float width) {
     const bool invite = registering && server && server->welcome.inviteRequired;
     const float P = std::min(width, 560.0f);
     const float left = x + (width - P) / 2;
-    const float height = !registering ? 420 : invite ? 560 : 480;
-    ui.panel(box(left, y, P, height));
     const float L = left + 24;
     const float I = P - 48;
     const float B = (P - 60) / 2;
     const float R = left + 36 + B;
+    const int fields = !registering ? 2 : invite ? 4 : 3;
+    float height = !registering ? 420 : invite ? 560 : 480;
+    // Too tall for the window (the invitation code at a large scale): each label moves beside its
+    // field, which saves a line per field.
+    const float H = static_cast<float>(GetScreenHeight()) / ui.scale;
+    const bool besideFields = y + height > H - 8;
+    const float pitch = besideFields ? 48 : 74;
+    if (besideFields) height = 70 + pitch * static_cast<float>(fields) + 6 + 118 + 40 + 16;
+    ui.panel(box(left, y, P, height));
 
     drawStatus(L, y + 12, I);
 
-    label("account.username", L, y + 70, I, 24, 16);
-    ui.textField(box(L, y + 94, I, 40), username, 20, app->tr("account.username_tip"), 30, false);
-    label("account.password", L, y + 144, I, 24, 16);
-    ui.textField(box(L, y + 168, I, 40), password, 128, {}, 31, true);
-    if (registering) {
-        label("account.password_confirm", L, y + 218, I, 24, 16);
-        ui.textField(box(L, y + 242, I, 40), confirm, 128, {}, 32, true);
-        if (invite) {
-            label("account.invite_code", L, y + 292, I, 24, 16);
-            ui.textField(box(L, y + 316, I, 40), inviteCode, 64, {}, 34, false);
+    const auto field = [&](int k, std::string_view key, std::string& text, std::size_t maxBytes,
+                           std::string_view placeholder, std::int32_t id, bool secret) {
+        const float top = y + 70 + pitch * static_cast<float>(k);
+        if (besideFields) {
+            ui.wrappedTextFit(app->tr(key), box(L, top + 2, 170, 38), 16 * ui.scale, 12 * ui.scale,
+                              ui::palette::InkMuted);
+            ui.textField(box(L + 180, top, I - 180, 40), text, maxBytes, placeholder, id, secret);
+        } else {
+            label(key, L, top, I, 24, 16);
+            ui.textField(box(L, top + 24, I, 40), text, maxBytes, placeholder, id, secret);
         }
+    };
+    field(0, "account.username", username, 20, app->tr("account.username_tip"), 30, false);
+    field(1, "account.password", password, 128, {}, 31, true);
+    if (registering) {
+        field(2, "account.password_confirm", confirm, 128, {}, 32, true);
+        if (invite) field(3, "account.invite_code", inviteCode, 64, {}, 34, false);
     }
 
     const bool connected = server && server->state == net::ServerClient::kConnected;
-    const float Y = y + (!registering ? 224 : invite ? 372 : 298);
+    const float Y = y + 70 + pitch * static_cast<float>(fields) + 6;
     if (!registering) {
         if (ui.button(box(L, Y, B, 46), app->tr("account.sign_in"), ui::palette::HoverGreen,
                       connected && !username.empty() && !password.empty(), {})) {

@@ -47,6 +47,20 @@ SeatRows seatRowLayout(float windowHeight, float top, std::size_t seatCount) {
     return rows;
 }
 
+SettingsRows settingsRowLayout(float windowHeight, float top) {
+    SettingsRows rows;
+    const float room = windowHeight - top - 8;
+    if (room >= rows.panelHeight) return rows;
+    // Shorter than the full panel: the panel ends 8 above the window's bottom, the bottom buttons lose a
+    // little height and the nine rows share what is left, down to 28 units each.
+    rows.panelHeight = std::max(room, 56 + 9 * 28.0f + 8 + 36 + 16);
+    rows.bottomHeight = room >= 480 ? 44 : 36;
+    rows.bottom = rows.panelHeight - 16 - rows.bottomHeight;
+    rows.pitch = std::clamp((rows.bottom - 8 - 56) / 9, 28.0f, 52.0f);
+    rows.controlHeight = std::min(40.0f, rows.pitch - 4);
+    return rows;
+}
+
 namespace {
 
 constexpr std::uint8_t kOpenSeat = net::LobbySeat::kOpen;
@@ -63,6 +77,7 @@ void LobbyScreen::draw() {
     const Units u(app.ui);
     NetworkController& network = app.networkController;
     leave_ = false;
+    backToJoin_ = false;
 
     const net::game::msg::LobbyState* current = network.currentLobby();
     const GameClient* client = network.gameClient();
@@ -81,16 +96,42 @@ void LobbyScreen::draw() {
     } else {
         drawConnectionPanel();
     }
-    if (leave_) app.leaveToMenu();  // last statement: this screen may be gone afterwards
+    // Escape closes the house-rules view first, then leaves the room as the leave button does; a
+    // focused text field keeps its Escape.
+    if (IsKeyPressed(KEY_ESCAPE) && app.ui.focusedId == 0) {
+        if (houseRulesOpen) {
+            houseRulesOpen = false;
+        } else {
+            leave_ = true;
+        }
+    }
+    if (backToJoin_) {
+        app.openJoinScreen(std::nullopt);  // stops the refused client; this screen object stays alive
+    } else if (leave_) {
+        app.leaveToMenu();  // last statement: this screen may be gone afterwards
+    }
 }
 
 void LobbyScreen::drawConnectionPanel() {
     const Units u(app.ui);
     const float W = u.width();
     app.ui.panel(u.rect(W / 2 - 280, 200, 560, 220));
-    app.ui.wrappedText(app.tr(connectionPanelKey(app.networkController.gameClient())),
-                       u.rect(W / 2 - 250, 230, 500, 100), u.size(20), ink::Title);
-    if (app.ui.button(u.rect(W / 2 - 100, 350, 200, 46), app.tr("lobby.leave"), ink::Red, true, "")) leave_ = true;
+    const GameClient* client = app.networkController.gameClient();
+    app.ui.wrappedText(app.tr(connectionPanelKey(client)), u.rect(W / 2 - 250, 230, 500, 100), u.size(20),
+                       ink::Title);
+    // A full room or a kick is no reason to give up on playing: the join screen finds another room.
+    const bool mayJoinElsewhere =
+        client != nullptr && client->state == GameClient::State::Refused && client->rejected &&
+        (client->rejectReason == static_cast<std::uint8_t>(net::RejectReason::RoomFull) ||
+         client->rejectReason == static_cast<std::uint8_t>(net::RejectReason::Kicked));
+    if (mayJoinElsewhere) {
+        if (app.ui.standardButton(u.rect(W / 2 - 250, 350, 240, 46), app.tr("lobby.back_to_join"), true, "")) {
+            backToJoin_ = true;
+        }
+        if (app.ui.button(u.rect(W / 2 + 10, 350, 240, 46), app.tr("lobby.leave"), ink::Red, true, "")) leave_ = true;
+    } else if (app.ui.button(u.rect(W / 2 - 100, 350, 200, 46), app.tr("lobby.leave"), ink::Red, true, "")) {
+        leave_ = true;
+    }
 }
 
 void LobbyScreen::drawHeader(float x, float y, float w) {
@@ -207,134 +248,150 @@ void LobbyScreen::drawSettings(float x, float y, float w) {
     engine::GameConfig& config = edit.config;
     const bool editable = mayEdit_;
 
-    const bool inputBefore = ui.inputEnabled;
-    if (houseRulesOpen) ui.inputEnabled = false;
-
-    ui.panel(u.rect(x, y, w, 608));
+    const SettingsRows rows = settingsRowLayout(u.height(), y);
+    ui.panel(u.rect(x, y, w, rows.panelHeight));
     ui.text(app.tr("lobby.settings"), u.rect(x + 20, y + 10, w - 40, 30), u.size(22), ink::Title, 0, true);
 
     const float cx = x + w - 236;
-    auto rowTop = [&](int k) { return y + 56 + 52.0f * static_cast<float>(k); };
+    auto rowTop = [&](int k) { return y + 56 + rows.pitch * static_cast<float>(k); };
+    // A label too long for its column takes two lines in a smaller font rather than losing its end.
     auto label = [&](int k, std::string_view key) {
-        ui.text(app.tr(key), u.rect(x + 20, rowTop(k), w - 260, 40), u.size(17), ink::Title, 0, false);
+        const std::string_view text = app.tr(key);
+        const float width = w - 260;
+        if (ui.measureText(text, u.size(17), false).x <= u.size(width)) {
+            ui.text(text, u.rect(x + 20, rowTop(k), width, rows.controlHeight), u.size(17), ink::Title, 0, false);
+        } else {
+            const float size = rows.controlHeight < 36 ? 12 : 14;
+            const float lines = static_cast<float>(ui.wrapLines(text, u.size(width), u.size(size)).size());
+            const float top = rowTop(k) + std::max(0.0f, (rows.controlHeight - lines * size * 1.2f) / 2);
+            ui.wrappedText(text, u.rect(x + 20, top, width, rows.controlHeight), u.size(size), ink::Title);
+        }
     };
-    auto control = [&](int k) { return u.rect(cx, rowTop(k), 216, 40); };
+    auto control = [&](int k) { return u.rect(cx, rowTop(k), 216, rows.controlHeight); };
     auto value = [&](int k, const std::string& text, std::string_view key = {}) {
         ui.probeKey(key);
         ui.text(text, control(k), u.size(18), ink::Title, 1, true);
     };
 
-    // 0: players.
-    label(0, "menu.players");
-    if (editable) {
-        ui.stepper(control(0), config.players, 2, playerCap(config), 1);
-    } else {
-        value(0, std::to_string(config.players));
-    }
-
-    // 1: board choice.
-    label(1, "menu.board");
-    if (ui.standardButton(control(1), app.tr(boardLabelKey(config)), editable, app.tr("menu.board.tip"))) {
-        if (app.customBoard && config.boardKind != engine::BoardKind::Custom) {
-            config.hexes = app.customBoard->hexes;
-            config.ports = app.customBoard->ports;
+    // The house-rules view is modal over this panel: the rows under it are not drawn at all, so none of
+    // their controls stays live beside it on a wide window.
+    if (!houseRulesOpen) {
+        // 0: players.
+        label(0, "menu.players");
+        if (editable) {
+            ui.stepper(control(0), config.players, 2, playerCap(config), 1);
+        } else {
+            value(0, std::to_string(config.players));
         }
-        nextBoardChoice(config);
-    }
 
-    // 2: variants.
-    label(2, "lobby.variants");
-    {
-        const std::string_view tip = app.tr("menu.variants.tip");
-        struct Toggle {
-            std::string_view key;
-            std::uint8_t* flag;
-            bool enabled;
-        };
-        const Toggle toggles[3] = {
-            {"lobby.variant_robber", &config.friendlyRobber, editable},
-            {"lobby.variant_events", &config.eventCards, editable && config.keldar == 0},
-            {"lobby.variant_harbor", &config.harborMaster, editable},
-        };
-        for (int i = 0; i < 3; ++i) {
-            const Toggle& t = toggles[i];
-            const Color colour = *t.flag ? ink::Green : ui::palette::ButtonStandard;
-            if (ui.button(u.rect(cx + 72.0f * static_cast<float>(i), rowTop(2), 68, 40), app.tr(t.key), colour,
-                          t.enabled, tip)) {
-                *t.flag = *t.flag ? 0 : 1;
+        // 1: board choice.
+        label(1, "menu.board");
+        if (ui.standardButton(control(1), app.tr(boardLabelKey(config)), editable, app.tr("menu.board.tip"))) {
+            if (app.customBoard && config.boardKind != engine::BoardKind::Custom) {
+                config.hexes = app.customBoard->hexes;
+                config.ports = app.customBoard->ports;
+            }
+            nextBoardChoice(config);
+        }
+
+        // 2: variants.
+        label(2, "lobby.variants");
+        {
+            const std::string_view tip = app.tr("menu.variants.tip");
+            struct Toggle {
+                std::string_view key;
+                std::uint8_t* flag;
+                bool enabled;
+            };
+            const Toggle toggles[3] = {
+                {"lobby.variant_robber", &config.friendlyRobber, editable},
+                {"lobby.variant_events", &config.eventCards, editable && config.keldar == 0},
+                {"lobby.variant_harbor", &config.harborMaster, editable},
+            };
+            for (int i = 0; i < 3; ++i) {
+                const Toggle& t = toggles[i];
+                const Color colour = *t.flag ? ink::Green : ui::palette::ButtonStandard;
+                if (ui.button(u.rect(cx + 72.0f * static_cast<float>(i), rowTop(2), 68, rows.controlHeight), app.tr(t.key), colour,
+                              t.enabled, tip)) {
+                    *t.flag = *t.flag ? 0 : 1;
+                }
             }
         }
-    }
 
-    // 3: house rules, always open to view.
-    label(3, "menu.house_rules");
-    if (ui.standardButton(control(3), app.tr(editable ? "lobby.edit" : "lobby.view"), true,
-                          app.tr("menu.house_rules.tip"))) {
-        houseRulesOpen = true;
-    }
+        // 3: house rules, always open to view.
+        label(3, "menu.house_rules");
+        if (ui.standardButton(control(3), app.tr(editable ? "lobby.edit" : "lobby.view"), true,
+                              app.tr("menu.house_rules.tip"))) {
+            houseRulesOpen = true;
+        }
 
-    // 4: host departure.
-    label(4, "lobby.host_departure");
-    if (ui.standardButton(control(4),
-                          app.tr(edit.hostDeparture == 1 ? "lobby.departure_migrate" : "lobby.departure_pause"),
-                          editable, app.tr("lobby.host_departure.tip"))) {
-        edit.hostDeparture = edit.hostDeparture == 1 ? 0 : 1;
-    }
+        // 4: host departure.
+        label(4, "lobby.host_departure");
+        if (ui.standardButton(control(4),
+                              app.tr(edit.hostDeparture == 1 ? "lobby.departure_migrate" : "lobby.departure_pause"),
+                              editable, app.tr("lobby.host_departure.tip"))) {
+            edit.hostDeparture = edit.hostDeparture == 1 ? 0 : 1;
+        }
 
-    // 5: bot takeover.
-    label(5, "lobby.bot_takeover");
-    if (ui.standardButton(control(5), app.tr(edit.botTakeover ? "lobby.yes" : "lobby.no"), editable, "")) {
-        edit.botTakeover = !edit.botTakeover;
-    }
+        // 5: bot takeover.
+        label(5, "lobby.bot_takeover");
+        if (ui.standardButton(control(5), app.tr(edit.botTakeover ? "lobby.yes" : "lobby.no"), editable, "")) {
+            edit.botTakeover = !edit.botTakeover;
+        }
 
-    // 6: takeover delay.
-    label(6, "lobby.bot_takeover_delay");
-    if (editable && edit.botTakeover) {
-        std::int32_t delay = edit.takeoverDelay;
-        if (ui.stepper(control(6), delay, 0, 300, 5)) edit.takeoverDelay = static_cast<std::uint16_t>(delay);
+        // 6: takeover delay.
+        label(6, "lobby.bot_takeover_delay");
+        if (editable && edit.botTakeover) {
+            std::int32_t delay = edit.takeoverDelay;
+            if (ui.stepper(control(6), delay, 0, 300, 5)) edit.takeoverDelay = static_cast<std::uint16_t>(delay);
+        } else {
+            value(6, app.textTable.translateArgs("lobby.seconds", {std::to_string(edit.takeoverDelay)}), "lobby.seconds");
+        }
+
+        // 7: takeover level.
+        label(7, "lobby.takeover_level");
+        if (ui.standardButton(control(7), app.tr(botLevelKey(edit.takeoverLevel)), editable && edit.botTakeover,
+                              app.tr("lobby.bot_level.tip"))) {
+            edit.takeoverLevel = static_cast<std::uint8_t>((edit.takeoverLevel + 1) % 3);
+        }
+
+        // 8: turn timer.
+        label(8, "lobby.turn_timer");
+        if (editable) {
+            std::int32_t seconds = edit.turnTimer;
+            if (ui.stepper(control(8), seconds, 0, 600, 15)) edit.turnTimer = static_cast<std::uint16_t>(seconds);
+        } else if (edit.turnTimer == 0) {
+            value(8, std::string(app.tr("lobby.no_timer")));
+        } else {
+            value(8, app.textTable.translateArgs("lobby.seconds", {std::to_string(edit.turnTimer)}), "lobby.seconds");
+        }
+
     } else {
-        value(6, app.textTable.translateArgs("lobby.seconds", {std::to_string(edit.takeoverDelay)}), "lobby.seconds");
-    }
-
-    // 7: takeover level.
-    label(7, "lobby.takeover_level");
-    if (ui.standardButton(control(7), app.tr(botLevelKey(edit.takeoverLevel)), editable && edit.botTakeover,
-                          app.tr("lobby.bot_level.tip"))) {
-        edit.takeoverLevel = static_cast<std::uint8_t>((edit.takeoverLevel + 1) % 3);
-    }
-
-    // 8: turn timer.
-    label(8, "lobby.turn_timer");
-    if (editable) {
-        std::int32_t seconds = edit.turnTimer;
-        if (ui.stepper(control(8), seconds, 0, 600, 15)) edit.turnTimer = static_cast<std::uint16_t>(seconds);
-    } else if (edit.turnTimer == 0) {
-        value(8, std::string(app.tr("lobby.no_timer")));
-    } else {
-        value(8, app.textTable.translateArgs("lobby.seconds", {std::to_string(edit.turnTimer)}), "lobby.seconds");
-    }
-
-    if (houseRulesOpen) {
-        ui.inputEnabled = inputBefore;
-        const float dx = x + (w - 520) / 2;
-        houseRulesDialog(app, dx, y + 40, 520, config, editable);
-        if (ui.standardButton(u.rect(dx + 180, y + 340, 160, 40), app.tr("dialog.close"), true, "")) {
+        // An opaque frame under the dialog holds the dialog and its close button.
+        // Centred on the panel, but kept in the window where the column is narrower than the dialog.
+        const float dx = std::max(8.0f, std::min(x + (w - 520) / 2, u.width() - 528));
+        const float top = y + 40;
+        const float frame = kHouseRulesHeight + 58;
+        ui.panelColored(u.rect(dx, top, 520, frame), Color{250, 244, 228, 255});
+        houseRulesDialog(app, dx, top, 520, config, editable);
+        if (ui.standardButton(u.rect(dx + 180, top + kHouseRulesHeight + 8, 160, 40), app.tr("dialog.close"), true,
+                              "")) {
             houseRulesOpen = false;
         }
     }
-    ui.inputEnabled = inputBefore;
 
     // Every field counts, the custom board's hexes and ports included.
     if (editable && host != nullptr && !(edit == lobby_.settings)) host->setSettings(edit);
 
-    const float bottom = y + 538;
+    const float bottom = y + rows.bottom;
     if (host != nullptr) {
-        if (ui.button(u.rect(x + 20, bottom, w / 2 - 30, 50), app.tr("lobby.start"), ink::Green, host->canStart(),
-                      app.tr("lobby.start.tip"))) {
+        if (ui.button(u.rect(x + 20, bottom, w / 2 - 30, rows.bottomHeight), app.tr("lobby.start"), ink::Green,
+                      host->canStart(), app.tr("lobby.start.tip"))) {
             host->start(0);
         }
     }
-    if (ui.button(u.rect(x + w / 2 + 10, bottom, w / 2 - 30, 50), app.tr("lobby.leave"), ink::Red, true, "")) {
+    if (ui.button(u.rect(x + w / 2 + 10, bottom, w / 2 - 30, rows.bottomHeight), app.tr("lobby.leave"), ink::Red,
+                  true, "")) {
         leave_ = true;
     }
 }

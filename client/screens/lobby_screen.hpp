@@ -30,6 +30,19 @@ struct SeatRows {
 };
 SeatRows seatRowLayout(float windowHeight, float top, std::size_t seatCount);
 
+// The settings panel's vertical layout in a window of logical height H for a panel that starts at y:
+// the full 608-unit panel with rows of 52 where it fits, else a panel that ends above the window's
+// bottom with its nine rows and bottom buttons compressed. `bottom` is the bottom row's top, relative
+// to the panel.
+struct SettingsRows {
+    float panelHeight = 608;
+    float pitch = 52;
+    float controlHeight = 40;
+    float bottom = 538;
+    float bottomHeight = 50;
+};
+SettingsRows settingsRowLayout(float windowHeight, float top);
+
 class LobbyScreen {
 public:
     explicit LobbyScreen(App* owner) : app(*owner) {}
@@ -48,6 +61,7 @@ private:
     net::game::msg::LobbyState lobby_;
     bool mayEdit_ = false;
     bool leave_ = false;
+    bool backToJoin_ = false;
     void drawConnectionPanel();
 };
 

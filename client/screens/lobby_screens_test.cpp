@@ -27,6 +27,7 @@
 #include "client/screens/join_screen.hpp"
 #include "client/screens/lobby_screen.hpp"
 #include "client/screens/saves_page.hpp"
+#include "client/screens/house_rules_dialog.hpp"
 #include "gfx_testing.hpp"
 #include "platform/services.hpp"
 #include "testing/temp_dir_fixture.hpp"
@@ -760,11 +761,15 @@ TEST_F(LobbyScreenTest, RefusedPlayersSeeTheReasonAndLeaveSafely) {
     EXPECT_EQ(connectionPanelKey(app->networkController.gameClient()), "reject.RoomFull");
     frames(2);
     screenshot("lobby_room_full.png");
-    EXPECT_TRUE(colourAt(546, 373, kRed)) << "the connection panel's leave button";
+    // A full room offers the join screen beside the way out.
+    EXPECT_TRUE(colourAt(660, 373, kRed)) << "the connection panel's leave button";
+    EXPECT_TRUE(colourAt(400, 373, kStandard)) << "the button back to the join screen";
     EXPECT_TRUE(colourAt(370, 260, kPanel)) << "the connection panel";
-    click(640, 373);
-    EXPECT_EQ(app->screen, Screen::MainMenu);
-    EXPECT_EQ(app->lobbyScreen, nullptr);
+    click(400, 373);
+    EXPECT_EQ(app->screen, Screen::Join);
+    EXPECT_EQ(app->networkController.gameClient(), nullptr) << "the refused client is stopped";
+    app->leaveToMenu();
+    frames(2);
 
     // Seated, then kicked: the reason replaces the lobby that the client still holds.
     ASSERT_TRUE(host.setSeatKind(1, net::LobbySeat::kOpen));
@@ -777,10 +782,12 @@ TEST_F(LobbyScreenTest, RefusedPlayersSeeTheReasonAndLeaveSafely) {
     }));
     frames(2);
     EXPECT_EQ(connectionPanelKey(app->networkController.gameClient()), "reject.Kicked");
-    EXPECT_TRUE(colourAt(546, 373, kRed)) << "the kicked player sees the connection panel";
+    EXPECT_TRUE(colourAt(660, 373, kRed)) << "the kicked player sees the connection panel";
+    EXPECT_TRUE(colourAt(400, 373, kStandard)) << "and may look for another game";
     screenshot("lobby_kicked.png");
-    click(640, 373);
+    click(760, 373);
     EXPECT_EQ(app->screen, Screen::MainMenu);
+    EXPECT_EQ(app->lobbyScreen, nullptr);
 }
 
 TEST_F(LobbyScreenTest, StartTurnsTheLobbyIntoTheGameAndLeaveClosesTheRoom) {
@@ -838,6 +845,118 @@ TEST_F(LobbyScreenTest, CopyNoticeLastsTwoSecondsFromTheLatestPress) {
     // The notice is drawn while less than 2 s have passed since the latest press.
     until([&] { return GetTime() - latest >= 1.9; }, 200);
     EXPECT_LT(GetTime() - latest, 2.0);
+}
+
+// The settings column of the lobby at UI scale s on the 1280 × 720 window, in pixels.
+struct SettingsColumn {
+    float scale;
+    float left() const { return (40 + std::min(1280 / scale / 2 - 30, 600.0f)) * scale; }
+};
+
+TEST_F(LobbyScreenTest, LargeScalesKeepStartAndLeaveInTheWindowAndEscapeLeaves) {
+    REQUIRE_ISOLATED_NETWORK();
+    hostFromMenu();
+    for (int percent : {120, 130, 100}) {
+        app->settings.ui_scale = percent;
+        frames(2);
+        const float s = app->uiScale();
+        const ui::ProbeItem* start = widget("button", "lobby.start");
+        const ui::ProbeItem* leave = widget("button", "lobby.leave");
+        ASSERT_NE(start, nullptr) << percent;
+        ASSERT_NE(leave, nullptr) << percent;
+        EXPECT_LE(start->rect.y + start->rect.height, 720) << percent;
+        EXPECT_LE(leave->rect.y + leave->rect.height, 720) << percent;
+        if (percent == 100) {
+            EXPECT_FLOAT_EQ(start->rect.y, 558) << "the full panel where it fits";
+        }
+        // Every control of the settings column lies above the bottom row and inside the window.
+        const float column = SettingsColumn{s}.left();
+        for (const ui::ProbeItem& item : app->ui.probedItems()) {
+            if (item.rect.x < column || (item.kind != "button" && item.kind != "stepper")) continue;
+            if (&item == start || &item == leave) continue;
+            EXPECT_LE(item.rect.y + item.rect.height, start->rect.y) << percent << " " << item.text;
+        }
+        EXPECT_TRUE(colourAt(static_cast<int>(leave->rect.x + 10), static_cast<int>(leave->rect.y + 6), kRed))
+            << percent;
+    }
+    app->settings.ui_scale = 130;
+    frames(2);
+    // Escape closes the house-rules view first and then leaves the room.
+    app->lobbyScreen->houseRulesOpen = true;
+    gfxtest::InjectKey(KEY_ESCAPE, true);
+    frame();
+    gfxtest::InjectKey(KEY_ESCAPE, false);
+    frames(2);
+    ASSERT_EQ(app->screen, Screen::Lobby);
+    EXPECT_FALSE(app->lobbyScreen->houseRulesOpen);
+    gfxtest::InjectKey(KEY_ESCAPE, true);
+    frame();
+    gfxtest::InjectKey(KEY_ESCAPE, false);
+    frames(2);
+    EXPECT_EQ(app->screen, Screen::MainMenu);
+    EXPECT_EQ(app->networkController.gameHost(), nullptr);
+    app->settings.ui_scale = 100;
+}
+
+TEST_F(LobbyScreenTest, HouseRulesViewIsAnOpaqueModalThatHoldsItsCloseButton) {
+    REQUIRE_ISOLATED_NETWORK();
+    hostFromMenu();
+    for (int percent : {100, 130}) {
+        app->settings.ui_scale = percent;
+        frames(2);
+        const ui::ProbeItem* edit = widget("button", "lobby.edit");
+        ASSERT_NE(edit, nullptr);
+        click(edit->rect.x + edit->rect.width / 2, edit->rect.y + edit->rect.height / 2);
+        ASSERT_TRUE(app->lobbyScreen->houseRulesOpen) << percent;
+        frames(2);
+        const float s = app->uiScale();
+        const float column = SettingsColumn{s}.left();
+        // The frame: the widest panel of the settings column after the settings panel itself.
+        Rectangle frame{};
+        int panels = 0;
+        for (const ui::ProbeItem& item : app->ui.probedItems()) {
+            if (item.kind == "panel" && item.rect.x >= column - 60 * s && ++panels == 2) frame = item.rect;
+        }
+        ASSERT_GT(frame.width, 0) << percent;
+        const ui::ProbeItem* close = widget("button", "dialog.close");
+        ASSERT_NE(close, nullptr);
+        const auto inside = [&](const Rectangle& r) {
+            return r.x >= frame.x && r.y >= frame.y && r.x + r.width <= frame.x + frame.width + 0.5f &&
+                   r.y + r.height <= frame.y + frame.height + 0.5f;
+        };
+        EXPECT_TRUE(inside(close->rect)) << percent;
+        EXPECT_LE(frame.x + frame.width, 1280) << percent;
+        // No control of the rows beneath stays live, in the frame's shadow or beside it.
+        for (const ui::ProbeItem& item : app->ui.probedItems()) {
+            if (item.rect.x < column - 60 * s || (item.kind != "button" && item.kind != "stepper")) continue;
+            if (item.text == app->tr("lobby.start") || item.text == app->tr("lobby.leave")) continue;
+            EXPECT_TRUE(inside(item.rect)) << percent << " " << item.text;
+        }
+        // Opaque: the strip under the dialog's rows is plain panel ground, though row labels lie beneath.
+        const int y = static_cast<int>(frame.y + (kHouseRulesHeight + 20) * s);
+        for (int x = static_cast<int>(frame.x + 10 * s); x < static_cast<int>(frame.x + 170 * s); x += 2) {
+            ASSERT_TRUE(near(pixel(x, y), kPanel, 3)) << percent << " at " << x << ", " << y << ": "
+                                                      << describe(pixel(x, y));
+        }
+        screenshot("lobby_house_rules_" + std::to_string(percent) + ".png");
+        click(close->rect.x + close->rect.width / 2, close->rect.y + close->rect.height / 2);
+        EXPECT_FALSE(app->lobbyScreen->houseRulesOpen) << percent;
+    }
+    app->settings.ui_scale = 100;
+}
+
+TEST(SettingsRows, TheFullPanelWhereItFitsAndCompressedRowsBelow) {
+    const SettingsRows full = settingsRowLayout(720, 20);
+    EXPECT_FLOAT_EQ(full.panelHeight, 608);
+    EXPECT_FLOAT_EQ(full.pitch, 52);
+    EXPECT_FLOAT_EQ(full.bottom, 538);
+    for (float height : {600.0f, 553.8f, 480.0f, 420.0f}) {
+        const SettingsRows rows = settingsRowLayout(height, 20);
+        EXPECT_LE(20 + rows.panelHeight, height - 8 + 0.01f) << height;
+        EXPECT_LE(rows.bottom + rows.bottomHeight, rows.panelHeight) << height;
+        EXPECT_LE(56 + 8 * rows.pitch + rows.controlHeight, rows.bottom) << height;
+        EXPECT_GE(rows.controlHeight, 24) << height;
+    }
 }
 
 TEST(SeatRows, PitchFollowsTheWindowWithinItsLimitsAndNoSeatsDivideNothing) {

@@ -211,9 +211,14 @@ void MainMenu::drawLocalSetup(float x, float y, float w) {
   const float B = seatTop + static_cast<float>(n) * pitch + 6;
   const float V = B + 44 + noticeRoom;
   const float S = V + 44;
-  const float R = S + 52;
+  // Where the bottom row would leave the window (six seats at a large scale), back and house rules
+  // move up beside a narrower start button.
+  const float H = static_cast<float>(GetScreenHeight()) / s;
+  const bool oneRow = S + 52 + 40 > H - 4;
+  const float R = oneRow ? S : S + 52;
+  const float panelBottom = oneRow ? S + 44 + 14 : R + 40;
 
-  ui.panel(box(*app, x, y, w, R + 40 - y));
+  ui.panel(box(*app, x, y, w, panelBottom - y));
   ui.text(app->tr("menu.local_game"), box(*app, x + 24, y + 16, w - 48, 36), 26 * s, kDarkInk, 0, true);
   ui.text(app->tr("menu.players"), box(*app, x + 24, y + 64, 200, 36), 20 * s, kDarkInk, 0, false);
   ui.stepper(box(*app, x + w - 184, y + 64, 160, 36), playerCount, 2, config.usesSeaRules() ? 4 : 6, 1);
@@ -260,6 +265,21 @@ void MainMenu::drawLocalSetup(float x, float y, float w) {
   if (config.keldar != 0) config.eventCards = 0;
   if (config.eventCards != 0) config.balancedDice = 0;
 
+  if (oneRow) {
+    const float side = 132;
+    if (ui.button(box(*app, x + 24 + side + 8, S, w - 48 - 2 * (side + 8), 44), app->tr("menu.start"), kGreen, true,
+                  {})) {
+      startLocalGame();
+    }
+    if (ui.wrappingButton(box(*app, x + 24, S, side, 44), app->tr("menu.back"), ui::palette::ButtonStandard, true, {})) {
+      mode = Mode::Main;
+    }
+    if (ui.wrappingButton(box(*app, x + w - 24 - side, S, side, 44), app->tr("menu.house_rules"),
+                          ui::palette::ButtonStandard, true, app->tr("menu.house_rules.tip"))) {
+      mode = Mode::HouseRules;
+    }
+    return;
+  }
   if (ui.button(box(*app, x + 24, S, w - 48, 44), app->tr("menu.start"), kGreen, true, {})) startLocalGame();
 
   if (ui.standardButton(box(*app, x + 24, R, 160, 32), app->tr("menu.back"), true, {})) mode = Mode::Main;

@@ -290,6 +290,15 @@ float Ui::wrappedText(std::string_view s, Rectangle r, float size, Color colour)
   return height;
 }
 
+float Ui::wrappedTextFit(std::string_view s, Rectangle r, float size, float smallest, Color colour) {
+  float fitted = size;
+  while (fitted - 0.5f * scale >= smallest &&
+         static_cast<float>(wrapLines(s, r.width, fitted).size()) * 1.25f * fitted > r.height) {
+    fitted -= 0.5f * scale;
+  }
+  return wrappedText(s, r, fitted, colour);
+}
+
 void Ui::tooltip(Rectangle r, std::string_view text) {
   if (inputEnabled && !text.empty() && mouseInside(r)) setTooltip(text);
 }
@@ -373,6 +382,15 @@ bool Ui::selectable(Rectangle r, std::string_view tip) {
 }
 
 bool Ui::button(Rectangle r, std::string_view label, Color colour, bool enabled, std::string_view tip) {
+  return drawButton(r, label, colour, enabled, tip, false);
+}
+
+bool Ui::wrappingButton(Rectangle r, std::string_view label, Color colour, bool enabled, std::string_view tip) {
+  return drawButton(r, label, colour, enabled, tip, true);
+}
+
+bool Ui::drawButton(Rectangle r, std::string_view label, Color colour, bool enabled, std::string_view tip,
+                    bool wrapping) {
   areas.push_back(r);
   const int item = record("button", label, r, enabled);
   const bool over = inputEnabled && mouseInside(r);
@@ -386,12 +404,61 @@ bool Ui::button(Rectangle r, std::string_view label, Color colour, bool enabled,
   }
   DrawRectangleRounded(r, 0.3f, 8, fill);
   DrawRectangleRoundedLinesEx(r, 0.3f, 8, 1.5f * scale, palette::ButtonOutline);
-  drawLabel(item, label, r, std::min(0.55f * r.height, 19.0f * scale), enabled ? palette::InkLight : palette::InkMuted,
-            1, true);
+  const float size = std::min(0.55f * r.height, 19.0f * scale);
+  const Color ink = enabled ? palette::InkLight : palette::InkMuted;
+  if (!wrapping || !drawWrappedLabel(label, r, size, ink)) drawLabel(item, label, r, size, ink, 1, true);
   if (over && !tip.empty()) setTooltip(tip);
   const bool result = enabled && over && leftPressed();
   if (result) clickRegistered = true;
   return result;
+}
+
+bool Ui::drawWrappedLabel(std::string_view label, Rectangle r, float size, Color colour) {
+  if (measureTerminated(terminated(label), size, true).x <= r.width) return false;  // one line, as usual
+  constexpr int kMaxLines = 3;
+  const float width = r.width - 8 * scale;
+  const float smallest = 10.5f * scale;
+  struct Span {
+    std::size_t start;
+    std::size_t length;
+  };
+  Span lines[kMaxLines];
+  for (float s = size; s >= smallest; s -= 0.5f * scale) {
+    // Greedy breaking at spaces, measured in the bold face the label is drawn in; a word wider than the
+    // line, or a fourth line, rejects the size.
+    int count = 0;
+    bool fits = true;
+    std::size_t start = 0;
+    while (fits && start < label.size()) {
+      std::size_t end = label.find(' ', start);
+      if (end == std::string_view::npos) end = label.size();
+      if (measureTerminated(terminated(label.substr(start, end - start)), s, true).x > width) fits = false;
+      while (fits && end < label.size()) {
+        std::size_t next = label.find(' ', end + 1);
+        if (next == std::string_view::npos) next = label.size();
+        if (measureTerminated(terminated(label.substr(start, next - start)), s, true).x > width) break;
+        end = next;
+      }
+      if (!fits || count == kMaxLines) {
+        fits = false;
+        break;
+      }
+      lines[count++] = {start, end - start};
+      start = end;
+      while (start < label.size() && label[start] == ' ') ++start;
+    }
+    const float lineHeight = s * 1.05f;
+    if (!fits || static_cast<float>(count) * lineHeight > r.height - 2 * scale) continue;
+    const float top = r.y + (r.height - static_cast<float>(count) * lineHeight) / 2;
+    for (int i = 0; i < count; ++i) {
+      const char* line = terminated(label.substr(lines[i].start, lines[i].length));
+      const Vector2 measured = measureTerminated(line, s, true);
+      DrawTextEx(fontOf(true), line, {r.x + (r.width - measured.x) / 2, top + lineHeight * static_cast<float>(i)}, s,
+                 s / 40.0f, colour);
+    }
+    return true;
+  }
+  return false;
 }
 
 bool Ui::standardButton(Rectangle r, std::string_view label, bool enabled, std::string_view tip) {

@@ -94,6 +94,9 @@ class Ui {
   // fonts or the scale change.
   void clearTextCache();
   float wrappedText(std::string_view text, Rectangle r, float size, Color colour);
+  // wrappedText at the largest size from `size` down to `smallest` whose lines fit the box's height
+  // (at the smallest size the lines are drawn whatever their height); the height drawn.
+  float wrappedTextFit(std::string_view text, Rectangle r, float size, float smallest, Color colour);
   void tooltip(Rectangle r, std::string_view text);
   // Makes the text the frame's tooltip (what `tooltip` does once its rectangle is hovered).
   void setTooltip(std::string_view text);
@@ -105,6 +108,9 @@ class Ui {
   bool selectable(Rectangle r, std::string_view tip);
   bool button(Rectangle r, std::string_view label, Color colour, bool enabled, std::string_view tip);
   bool standardButton(Rectangle r, std::string_view label, bool enabled, std::string_view tip);
+  // A button whose label, when one line cannot hold it, is broken at spaces onto up to three lines at
+  // the largest size that fits the button, rather than shortened; only a label that fits no size is cut.
+  bool wrappingButton(Rectangle r, std::string_view label, Color colour, bool enabled, std::string_view tip);
   bool stepper(Rectangle r, std::int32_t& value, std::int32_t min, std::int32_t max, std::int32_t step);
   bool checkbox(Rectangle r, std::string_view label, bool& state);
   bool textField(Rectangle r, std::string& text, std::size_t maxBytes, std::string_view placeholder,
@@ -140,6 +146,11 @@ class Ui {
   // The shown text of a widget whose label goes through `text`: the label as drawn replaces the item's.
   void drawLabel(int item, std::string_view label, Rectangle r, float size, Color colour, std::int32_t align,
                  bool bold);
+  bool drawButton(Rectangle r, std::string_view label, Color colour, bool enabled, std::string_view tip,
+                  bool wrapping);
+  // Draws a button's label that is too wide for one line on several lines, whole; false (and nothing
+  // drawn) when it fits one line or no size down to the smallest lets it fit.
+  bool drawWrappedLabel(std::string_view label, Rectangle r, float size, Color colour);
 
   // A wrapped text: the text, the measuring that laid it out and its lines; `used` orders the evictions.
   struct WrapLayout {
