@@ -32,6 +32,10 @@ WAY_OUT = (1280, 1080)
 # where the tallest screens start to run out of room.
 SCALES = [90, 100, 120, 130]
 INTERACTIVE = ("button", "selectable", "checkbox", "stepper", "field")
+# Frames photographed whether or not they fail, to be looked at: (what, window, interface size).
+ALWAYS_SHOT = {("lobby as host", (800, 480), 130), ("lobby as guest", (800, 480), 130),
+               ("game screen", (800, 480), 130), ("network game", (800, 480), 130),
+               ("progress hand", (1280, 720), 100), ("progress hand", (800, 480), 130)}
 # The game screen's dialogs, as its probe member numbers them.
 DIALOG_BANK = 6
 DIALOG_TRADE = 7
@@ -106,10 +110,15 @@ def layout_faults(frame, modal=False):
         if item.panel >= 0 and not _holds(items[item.panel].rect, item.rect, edge):
             faults.append("%r sticks out of its panel %s" % (item, [round(v) for v in items[item.panel].rect]))
         elif item.panel < 0:
+            # A panel drawn after the widget covers it: that is the modal check's to judge.
             for j, panel in panels:
-                if _overlap(panel.rect, item.rect, edge):
+                if j < i and _overlap(panel.rect, item.rect, edge):
                     faults.append("%r lies over the edge of the panel %s" % (item, [round(v) for v in panel.rect]))
                     break
+    # A wrapped text that grows out of its panel is cut by whatever is drawn beside it.
+    for item in items:
+        if item.kind == "text" and item.panel >= 0 and not _holds(items[item.panel].rect, item.rect, edge):
+            faults.append("%r runs out of its panel %s" % (item, [round(v) for v in items[item.panel].rect]))
     for i, item in live if modal else ():
         for j, panel in panels:
             if j > i and j != item.panel and _centre_in(panel.rect, item) and not _owns(items, j, i):
@@ -206,6 +215,10 @@ class Sweep:
             if tag not in self.seen:
                 self.seen.add(tag)
                 fresh.append(fault)
+        name = "sweep-%s-%s-%dx%d-%d" % (self.language, re.sub(r"[^a-z0-9]+", "-", what.lower()).strip("-"),
+                                         frame.window[0], frame.window[1], self.percent)
+        if not fresh and (what, frame.window, self.percent) in ALWAYS_SHOT:
+            window_shot(self.client, name, frame.window)
         if fresh:
             name = "sweep-%s-%s-%dx%d-%d" % (self.language, re.sub(r"[^a-z0-9]+", "-", what.lower()).strip("-"),
                                              frame.window[0], frame.window[1], self.percent)
