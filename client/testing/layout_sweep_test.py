@@ -1,8 +1,9 @@
 """The layout sweep: one client a language walks the screens and dialogs a player meets, at five window
-sizes and four interface sizes, and checks every frame it stops on: every enabled widget lies wholly in
-the window, no two enabled widgets of one panel overlap, no widget is left live under a panel drawn over
-it, a text is shortened only where the table below allows it, and the screen can be left (by a button
-in the window, or by Escape). The window is resized with xdotool, the interface size set through the
+sizes and four interface sizes, and checks every frame it stops on: every widget lies wholly in the
+window, no two enabled widgets of one panel overlap, a widget lies wholly on its panel or clear of the
+panels drawn before it, a wrapped text stays in its panel, no widget is left live under a modal panel,
+a text is shortened only where the table below allows it, and the screen can be left (by a button in
+the window, or by Escape). The window is resized with xdotool, the interface size set through the
 settings dialog as a player does. A failing frame is reported with its probe line and photographed.
 
 The screens come in groups, each a test of its own so that ctest runs them side by side; a group's
@@ -21,8 +22,8 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "screens"))
 
 from pelmora_server import Server  # noqa: E402
-from pelmora_ui import Client, DriverError, Image  # noqa: E402
-from lobby_lan_test import Namespaces, make_client  # noqa: E402
+from pelmora_ui import Client, DriverError, Frame, Image  # noqa: E402
+from lobby_lan_test import Namespaces  # noqa: E402
 
 # The 1280x720 design size comes first: the walk enters each screen there, then shrinks the window.
 SIZES = [(1280, 720), (1920, 1080), (1366, 768), (1024, 600), (800, 480)]
@@ -378,7 +379,57 @@ def stepper_to(client, index, value):
     raise DriverError("the stepper did not reach %d" % value)
 
 
+def fixture_frame(items, window=(800, 480), scale=1.0):
+    """A probe frame made by hand: items as (kind, key, text, rect, enabled, panel, cut)."""
+    return Frame({"frame": 1, "clock": 0.0, "screen": "menu", "mode": 0, "window": list(window), "scale": scale,
+                  "items": [{"kind": kind, "key": key, "text": text, "rect": list(rect), "enabled": enabled,
+                             "field": 0, "focus": False, "panel": panel, "cut": cut}
+                            for kind, key, text, rect, enabled, panel, cut in items]})
+
+
 class LayoutSweepTest(unittest.TestCase):
+
+    def test_the_checks_find_each_fault_and_pass_a_sound_layout(self):
+        panel = ("panel", "", "", (100, 100, 400, 300), True, -1, False)
+        dialog = ("panel", "", "", (150, 150, 200, 100), True, 0, False)
+        cases = [
+            ("a sound panel: a stepper holds its buttons, a disabled button may touch an enabled one",
+             [panel, ("stepper", "", "4", (120, 120, 120, 30), True, 0, False),
+              ("button", "", "-", (120, 120, 30, 30), True, 0, False),
+              ("button", "a", "A", (120, 200, 100, 30), True, 0, False),
+              ("button", "b", "B", (200, 200, 100, 30), False, 0, False)], False, []),
+            ("below the window, even disabled",
+             [("button", "start", "Start", (10, 470, 100, 30), False, -1, False)], False, ["leaves the window"]),
+            ("two enabled buttons of one panel",
+             [panel, ("button", "a", "A", (120, 200, 100, 30), True, 0, False),
+              ("button", "b", "B", (200, 210, 100, 30), True, 0, False)], False, ["overlaps"]),
+            ("a dialog's button over the screen's own: other panels",
+             [panel, ("button", "a", "A", (160, 160, 100, 30), True, 0, False), dialog,
+              ("button", "c", "C", (170, 170, 100, 30), True, 2, False)], False, []),
+            ("a button half out of its panel",
+             [panel, ("button", "a", "A", (120, 380, 100, 40), True, 0, False)], False, ["sticks out"]),
+            ("a button of no panel over an earlier panel's edge",
+             [panel, ("button", "a", "A", (480, 90, 40, 40), True, -1, False)], False, ["over the edge"]),
+            ("a modal panel over a live row",
+             [panel, ("button", "row", "Row", (160, 160, 100, 30), True, 0, False), dialog,
+              ("button", "close", "Close", (200, 200, 80, 30), True, 2, False)], True, ["lies live under"]),
+            ("the same frame without a modal panel",
+             [panel, ("button", "row", "Row", (160, 160, 100, 30), True, 0, False), dialog,
+              ("button", "close", "Close", (200, 200, 80, 30), True, 2, False)], False, []),
+            ("a wrapped text longer than its panel",
+             [panel, ("text", "desc", "Long", (120, 300, 300, 120), True, 0, False)], False, ["runs out"]),
+            ("a cut label; the status line may be cut",
+             [("label", "card.desc", "Before rolling\u2026", (0, 0, 100, 20), True, -1, True),
+              ("label", "#status", "Alice rolls\u2026", (0, 30, 100, 20), True, -1, True)], False, ["is cut"]),
+        ]
+        for what, items, modal, expected in cases:
+            faults = layout_faults(fixture_frame(items), modal)
+            self.assertEqual(len(faults), len(expected), "%s: %s" % (what, faults))
+            for fault, words in zip(faults, expected):
+                self.assertIn(words, fault, what)
+        self.assertAlmostEqual(ui_scale(800, 480, 130), 800 / 940.0, places=4)
+        self.assertAlmostEqual(ui_scale(1920, 1080, 100), 1.5, places=4)
+        self.assertAlmostEqual(ui_scale(1280, 720, 100), 1.0, places=4)
 
     def start_client(self, name, language, namespace=None, settings=None, saves=(), args=()):
         values = {"language": language, "quality": "0", "player_name": "Alice"}
