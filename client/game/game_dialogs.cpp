@@ -2,6 +2,7 @@
 // dialogs.
 #include <algorithm>
 
+#include "client/game/text_format.hpp"
 #include "client/app.hpp"
 #include "client/game/game_screen.hpp"
 #include "client/game/screen_style.hpp"
@@ -79,8 +80,8 @@ void GameScreen::drawChoiceDialog(float x, float y, float w) {
       if (move->victim == engine::kNoSeat) {
         label = texts().translate("dialog.victim.nobody");
       } else {
-        label = texts().translateArgs("dialog.victim.player",
-                                      {seatName(move->victim), std::to_string(state().cardCount(move->victim))});
+        const std::int64_t cards = state().cardCount(move->victim);
+        label = countedTextWith(texts(), "dialog.victim.player", {seatName(move->victim), decimal(cards)}, cards);
       }
     } else {
       const std::string_view key = boardActionLabelKey(choice);
@@ -109,7 +110,8 @@ void GameScreen::drawDiscardDialog(float x, float y, float w) {
   const engine::PlayerState& me = st.players[actingSeat];
   panel({x, y, w, 286});
   dialogTitle(x, y, w,
-              texts().translateArgs("dialog.discard.title", {seatName(actingSeat), std::to_string(me.discardOwed)}));
+              countedTextWith(texts(), "dialog.discard.title", {seatName(actingSeat), decimal(me.discardOwed)},
+                              me.discardOwed));
   cardPicker(x + 30, y + 56, dialogCountsA, me.hand, st.config.keldar != 0 ? 8 : 5);
   text(texts().translateArgs("dialog.discard.count",
                              {std::to_string(dialogCountsA.total()), std::to_string(me.discardOwed)}),
@@ -206,7 +208,23 @@ void GameScreen::drawGoldDialog(float x, float y, float w) {
   if (!st.isSeat(actingSeat)) return;
   const engine::PlayerState& me = st.players[actingSeat];
   panel({x, y, w, 286});
-  dialogTitle(x, y, w, texts().translateArgs("dialog.gold.title", {seatName(actingSeat), std::to_string(me.goldOwed)}));
+  // Under the keldar rules the choice may come from the science bonus of a seat that produced nothing
+  // rather than from gold: the title names the source that can have given it.
+  const std::string name = seatName(actingSeat);
+  const std::string owed = decimal(me.goldOwed);
+  std::string title = countedTextWith(texts(), "dialog.gold.title", {name, owed}, me.goldOwed);
+  if (st.config.keldar != 0) {
+    const bool gold = st.board && std::any_of(st.board->hexes.begin(), st.board->hexes.end(), [](const auto& hex) {
+      return hex.terrain == engine::Terrain::Gold;
+    });
+    const bool science = me.improvements[static_cast<std::size_t>(engine::Track::Science)] >= 3;
+    if (!gold) {
+      title = countedTextWith(texts(), "dialog.gold.title_science", {name, owed}, me.goldOwed);
+    } else if (science) {
+      title = countedTextWith(texts(), "dialog.gold.title_gold_or_science", {name, owed}, me.goldOwed);
+    }
+  }
+  dialogTitle(x, y, w, title);
   engine::ResourceCounts limits;
   for (std::size_t i = 0; i < 5; ++i) limits[i] = st.bank[i];
   cardPicker(x + 30, y + 56, dialogCountsA, limits, 5);

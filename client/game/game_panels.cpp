@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "client/game/text_format.hpp"
 #include "client/app.hpp"
 #include "client/game/event_log_text.hpp"
 #include "client/game/game_screen.hpp"
@@ -273,7 +274,8 @@ void GameScreen::drawGameOver(float W, float H) {
   for (std::size_t i = 0; i < st.players.size(); ++i) {
     const auto seat = static_cast<std::uint8_t>(i);
     ui().probeKey("gameover.score");
-    text(texts().translateArgs("gameover.score", {seatName(seat), std::to_string(st.totalVictoryPoints(seat))}),
+    const std::int64_t points = st.totalVictoryPoints(seat);
+    text(countedTextWith(texts(), "gameover.score", {seatName(seat), decimal(points)}, points),
          {x + 60, y + 80 + 30 * static_cast<float>(i), 440, 28}, 18, kInk, 0, false);
   }
   if (session->isNetworked()) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "card_art.hpp"
+#include "client/game/text_format.hpp"
 #include "client/app.hpp"
 #include "client/game/game_screen.hpp"
 #include "client/game/game_text_keys.hpp"
@@ -440,11 +441,11 @@ void GameScreen::drawGiveCardsDialog(float X, float Y, float w) {
   std::string title;
   if (peek) {
     owed = std::min<std::int64_t>(2, record != nullptr ? handSize(*record) : 0);
-    title = texts().translateArgs("dialog.take.title", {seatName(source), std::to_string(owed)});
+    title = countedTextWith(texts(), "dialog.take.title", {seatName(source), decimal(owed)}, owed);
   } else {
     owed = record != nullptr ? record->giveCardsOwed : 0;
-    title = texts().translateArgs("dialog.give.title",
-                                  {std::to_string(owed), seatName(record != nullptr ? record->giveCardsTo : engine::kNoSeat)});
+    title = countedTextWith(texts(), "dialog.give.title",
+                            {decimal(owed), seatName(record != nullptr ? record->giveCardsTo : engine::kNoSeat)}, owed);
   }
   panel({X, Y, w, 286});
   ui().probeKey(peek ? "dialog.take.title" : "dialog.give.title");

@@ -689,5 +689,26 @@ TEST_F(KeldarScreenTest, CardAndImprovementDescriptionsAreReadInFull) {
   app().textTable.clear();
 }
 
+// The resource choice on a board without gold can only be the science bonus: its title says so, and a
+// game of the base rules keeps the gold title.
+TEST_F(KeldarScreenTest, TheResourceChoiceIsTitledByItsSource) {
+  for (bool keldar : {true, false}) {
+    GameState s = keldarMain();
+    s.config.keldar = keldar ? 1 : 0;
+    ASSERT_TRUE(s.board);
+    for (const auto& hex : s.board->hexes) ASSERT_NE(hex.terrain, engine::Terrain::Gold);
+    s.phase = Phase::ChooseGold;
+    s.players[0].goldOwed = 1;
+    s.players[0].improvements[static_cast<std::size_t>(engine::Track::Science)] = 3;
+    open(s);
+    frame();
+    screen->openDialog(kDialogGold);
+    frame();
+    EXPECT_EQ(count("label", "dialog.gold.title_science"), keldar ? 1 : 0) << keldar;
+    EXPECT_EQ(count("label", "dialog.gold.title"), keldar ? 0 : 1) << keldar;
+    screen.reset();
+  }
+}
+
 }  // namespace
 }  // namespace pelmora::client

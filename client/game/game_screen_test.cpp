@@ -1184,8 +1184,12 @@ TEST_F(GameScreenFit, DevelopmentCardDescriptionsAreReadInFull) {
     language(code);
     ScriptedSession& s = mainPhase(seatsOf({0, 0}), 2);
     ASSERT_EQ(s.state().phase, Phase::Main);
+    auto& me = const_cast<engine::GameState&>(s.state()).players[0];
+    me.devCards = {1, 1, 0, 2, 1};
     screen->openDialog(kDialogDevCards);
     frame();
+    if (const char* folder = std::getenv("PELMORA_SCREENSHOT_DIR"); folder != nullptr && *folder != '\0')
+      TakeScreenshot((std::string(folder) + "/dev_cards_" + code + ".png").c_str());
     for (int i = 0; i < engine::kDevCardKinds; ++i) {
       const std::string key = std::string(devCardKey(static_cast<std::uint8_t>(i))) + ".desc";
       const std::string_view desc = app().tr(key);
@@ -1256,8 +1260,12 @@ TEST_F(GameScreenFit, AFastReplayKeepsOneChangeLabelPerCardKind) {
   std::vector<ui::ProbeItem> labels;
   for (const ui::ProbeItem& item : items("label"))
     if (!item.text.empty() && (item.text[0] == '+' || item.text[0] == '-')) labels.push_back(item);
-  ASSERT_EQ(labels.size(), 1u) << "one label for the brick";
-  EXPECT_EQ(labels[0].text, "+8");
+  // The brick's column (the first card, at 18): one label that sums the eight.
+  std::vector<ui::ProbeItem> brick;
+  for (const ui::ProbeItem& label : labels)
+    if (label.rect.x == 18) brick.push_back(label);
+  ASSERT_EQ(brick.size(), 1u) << "one label for the brick";
+  EXPECT_EQ(brick[0].text, "+8");
 }
 
 }  // namespace

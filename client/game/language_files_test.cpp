@@ -111,7 +111,7 @@ bool insideTextCall(const std::string& text, std::size_t start) {
     std::size_t begin = end;
     while (begin > 0 && (std::isalnum(static_cast<unsigned char>(text[begin - 1])) || text[begin - 1] == '_')) --begin;
     const std::string name = text.substr(begin, end - begin);
-    return name == "translateArgs" || name == "textWith";
+    return name == "translateArgs" || name == "textWith" || name == "countedTextWith";
 }
 
 // The string literals of one source file, outside comments and #include lines.

@@ -22,7 +22,7 @@ std::string statusLine(const TextTable& texts, const engine::GameState& state, s
         case static_cast<std::uint8_t>(Phase::PreRoll):
             return textWith(texts, "status.pre_roll", {name});
         case static_cast<std::uint8_t>(Phase::Discard):
-            return textWith(texts, "status.discard", {name, decimal(player.discardOwed)});
+            return countedTextWith(texts, "status.discard", {name, decimal(player.discardOwed)}, player.discardOwed);
         case static_cast<std::uint8_t>(Phase::Robber):
             if (sea) return textWith(texts, "status.robber_or_pirate", {name});
             return textWith(texts, "status.robber", {name});
@@ -30,14 +30,14 @@ std::string statusLine(const TextTable& texts, const engine::GameState& state, s
             if (seat == state.currentPlayer) return textWith(texts, "status.main", {name});
             return textWith(texts, "status.respond", {name, seatNameOf(names, state.currentPlayer)});
         case static_cast<std::uint8_t>(Phase::RoadBuilding):
-            if (sea) return textWith(texts, "status.road_building_sea", {name, decimal(state.freeRoads)});
-            return textWith(texts, "status.road_building", {name, decimal(state.freeRoads)});
+            if (sea) return countedTextWith(texts, "status.road_building_sea", {name, decimal(state.freeRoads)}, state.freeRoads);
+            return countedTextWith(texts, "status.road_building", {name, decimal(state.freeRoads)}, state.freeRoads);
         case static_cast<std::uint8_t>(Phase::GameOver):
             return textWith(texts, "status.game_over", {seatNameOf(names, state.winner)});
         case static_cast<std::uint8_t>(Phase::SpecialBuild):
             return textWith(texts, "status.special_build", {name});
         case static_cast<std::uint8_t>(Phase::ChooseGold):
-            return textWith(texts, "status.choose_gold", {name, decimal(player.goldOwed)});
+            return countedTextWith(texts, "status.choose_gold", {name, decimal(player.goldOwed)}, player.goldOwed);
         case static_cast<std::uint8_t>(Phase::LoseCity):
             return textWith(texts, "status.lose_city", {name});
         case static_cast<std::uint8_t>(Phase::DefenderReward):
@@ -45,8 +45,9 @@ std::string statusLine(const TextTable& texts, const engine::GameState& state, s
         case static_cast<std::uint8_t>(Phase::DiscardProgress):
             return textWith(texts, "status.discard_progress", {name});
         case static_cast<std::uint8_t>(Phase::GiveCards):
-            return textWith(texts, "status.give_cards",
-                            {name, decimal(player.giveCardsOwed), seatNameOf(names, player.giveCardsTo)});
+            return countedTextWith(texts, "status.give_cards",
+                                   {name, decimal(player.giveCardsOwed), seatNameOf(names, player.giveCardsTo)},
+                                   player.giveCardsOwed);
         case static_cast<std::uint8_t>(Phase::Peek):
             return textWith(texts, "status.peek", {name, seatNameOf(names, state.pendingSeat)});
         case static_cast<std::uint8_t>(Phase::RemoveKnight):

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "client/game/text_fixture.hpp"
+#include "client/game/text_format.hpp"
 
 namespace pelmora::client {
 namespace {
@@ -110,6 +113,75 @@ TEST_F(StatusLine, SeatsFromTheStateAreCheckedBeforeUse) {
     EXPECT_EQ(line(Phase::Discard, 7), "status.discard[?|0|{2}|{3}]");
     EXPECT_EQ(line(Phase::GiveCards, 255), "status.give_cards[?|0|?|{3}]");
     EXPECT_EQ(line(Phase::ChooseGold, 4), "status.choose_gold[?|0|{2}|{3}]");
+}
+
+// A count of one, and of zero where the language says so, takes the ".one" text when the table has one.
+TEST_F(StatusLine, CountsTakeTheSingularTextOfTheirLanguage) {
+    testing::addEntry(table, "status.road_building.one", "status.road_building.one[{0}|{1}]");
+    state.players[0].goldOwed = 1;  // no ".one" entry: the plural text stays
+    state.freeRoads = 1;
+    EXPECT_EQ(line(Phase::RoadBuilding, 0), "status.road_building.one[Ann|1]");
+    EXPECT_EQ(line(Phase::ChooseGold, 0), "status.choose_gold[Ann|1|{2}|{3}]");
+    state.freeRoads = 2;
+    EXPECT_EQ(line(Phase::RoadBuilding, 0), "status.road_building[Ann|2|{2}|{3}]");
+    state.freeRoads = 0;
+    EXPECT_EQ(line(Phase::RoadBuilding, 0), "status.road_building[Ann|0|{2}|{3}]");
+    testing::addEntry(table, "plural.zero", "singular");
+    EXPECT_EQ(line(Phase::RoadBuilding, 0), "status.road_building.one[Ann|0]");
+}
+
+// The language files themselves: the counts the issue of plurals was seen on, in both languages.
+TextTable languageFile(const char* code) {
+    std::ifstream file(std::string("../assets/lang/") + code + ".lang", std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    TextTable table;
+    table.parse(text.str());
+    return table;
+}
+
+TEST(CountedTexts, BothLanguagesSayOneThingAndZeroAsTheirGrammarWants) {
+    const auto load = languageFile;
+    const TextTable en = load("en");
+    const TextTable fr = load("fr");
+    struct Case {
+        const TextTable* table;
+        const char* key;
+        std::int64_t count;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {&en, "editor.valid", 1, "Valid board: 1 hex"},
+        {&en, "editor.valid", 0, "Valid board: 0 hexes"},
+        {&en, "editor.valid", 19, "Valid board: 19 hexes"},
+        {&fr, "editor.valid", 1, "Plateau valable\u00A0: 1 case"},
+        {&fr, "editor.valid", 0, "Plateau valable\u00A0: 0 case"},
+        {&fr, "editor.valid", 2, "Plateau valable\u00A0: 2 cases"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(countedTextWith(*c.table, c.key, {decimal(c.count)}, c.count), c.expected) << c.key << " " << c.count;
+    }
+    EXPECT_EQ(countedTextWith(en, "status.road_building", {"Ann", "1"}, 1), "Ann builds 1 free road");
+    EXPECT_EQ(countedTextWith(en, "dialog.gold.title", {"Ann", "1"}, 1), "Ann picks 1 resource from the gold");
+    EXPECT_EQ(countedTextWith(fr, "status.choose_gold", {"Ann", "1"}, 1), "Ann choisit 1 ressource");
+    // Every singular text has its plural beside it in each file.
+    for (const TextTable* table : {&en, &fr}) {
+        for (const auto& [key, text] : table->entries) {
+            if (key.size() > 4 && key.compare(key.size() - 4, 4, ".one") == 0) {
+                EXPECT_TRUE(table->contains(key.substr(0, key.size() - 4))) << key;
+            }
+        }
+    }
+}
+
+// An unreachable server is reported with the way to fix it: the account page's server button by name.
+TEST(CountedTexts, AnUnreachableServerNamesTheServerButton) {
+    for (const char* code : {"en", "fr"}) {
+        const TextTable table = languageFile(code);
+        const std::string hint(table.translate("account.status.unreachable_hint"));
+        EXPECT_NE(hint.find(std::string(table.translate("account.server_settings"))), std::string::npos)
+            << code << ": " << hint;
+    }
 }
 
 }  // namespace

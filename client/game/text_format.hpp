@@ -22,6 +22,23 @@ inline std::string textWith(const TextTable& texts, std::string_view key, std::i
     return texts.translateArgs(key, list);
 }
 
+// Whether a count takes the singular form in the table's language: one always does, and zero as well
+// where the language file says so ("plural.zero = singular", as French does).
+inline bool singularCount(const TextTable& texts, std::int64_t count) {
+    return count == 1 || (count == 0 && texts.translate("plural.zero") == "singular");
+}
+
+// textWith for a text that shows a count: the key's ".one" entry when the count is singular and the
+// table has that entry, else the key itself (the plural form).
+inline std::string countedTextWith(const TextTable& texts, std::string_view key,
+                                   std::initializer_list<std::string_view> args, std::int64_t count) {
+    if (singularCount(texts, count)) {
+        const std::string singular = std::string(key) + ".one";
+        if (texts.contains(singular)) return textWith(texts, singular, args);
+    }
+    return textWith(texts, key, args);
+}
+
 // A number inside a text: plain decimal, a leading "-" when negative, no grouping.
 inline std::string decimal(std::int64_t value) { return std::to_string(value); }
 

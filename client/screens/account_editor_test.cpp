@@ -292,6 +292,29 @@ TEST_F(ScreensInApp, LocalSetUpOfSixSeatsKeepsBackAndHouseRulesInTheWindow) {
     a.ui.probing = false;
 }
 
+TEST_F(ScreensInApp, AnUnreachableServerSaysWhichButtonSetsItsAddress) {
+    App& a = start();  // port 9 of the loopback: refused
+    a.ui.probing = true;
+    a.openAccountScreen();
+    const auto server = a.networkController.serverClient();
+    ASSERT_NE(server, nullptr);
+    for (int i = 0; i < 1200 && server->state != net::ServerClient::kOffline; ++i) {
+        test.frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(server->state, net::ServerClient::kOffline);
+    test.frames(2);
+    bool hint = false;
+    bool button = false;
+    for (const ui::ProbeItem& item : a.ui.probedItems()) {
+        hint = hint || (item.kind == "text" && item.text == a.tr("account.status.unreachable_hint"));
+        button = button || (item.kind == "button" && item.text == a.tr("account.server_settings"));
+    }
+    EXPECT_TRUE(hint);
+    EXPECT_TRUE(button);
+    a.ui.probing = false;
+}
+
 class AccountOnServer : public pelmora::testing::ServerOnLoopback {
 protected:
     void TearDown() override { test.app.reset(); }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "client/game/text_format.hpp"
 #include "client/app.hpp"
 #include "client/screens/account_screen.hpp"
 #include "net/server_client.hpp"
@@ -158,9 +159,9 @@ void AccountScreen::drawProfile(float x, float y, float width, float height) {
     float row = y + 390;
     for (const net::srv::RecentGame& game : profile.recentGames) {
         if (row > y + height - 30) break;
-        ui.text(app->textTable.translateArgs("account.recent_line",
-                                             {recentGameDate(game.finishedAt), std::to_string(game.playerCount),
-                                              std::to_string(game.victoryPoints)}),
+        ui.text(countedTextWith(app->textTable, "account.recent_line",
+                                {recentGameDate(game.finishedAt), decimal(game.playerCount), decimal(game.victoryPoints)},
+                                game.victoryPoints),
                 box(U, row, C - 160, 24), 15 * s, ui::palette::InkDark, 0, false);
         ui.text(app->tr(game.winner ? "account.won" : "account.lost"), box(x + G + 20 + C - 140, row, 120, 24),
                 15 * s, game.winner ? ui::palette::HoverGreen : ui::palette::InkMuted, 2, game.winner);

@@ -197,6 +197,7 @@ void AccountScreen::drawStatus(float x, float y, float width) {
     std::string line;
     Color colour = ui::palette::InkMuted;
     bool show = true;
+    bool unreachable = false;
     if (!server) {
         line = app->tr("account.status.offline");
     } else {
@@ -205,6 +206,7 @@ void AccountScreen::drawStatus(float x, float y, float width) {
                 line = app->textTable.translateArgs("account.status.unreachable",
                                                     {std::string(app->tr(failureKey(server->lastCloseReason)))});
                 colour = kRed;
+                unreachable = true;
                 break;
             case net::ServerClient::kConnecting: line = app->tr("account.status.connecting"); break;
             case net::ServerClient::kConnected:
@@ -231,6 +233,10 @@ void AccountScreen::drawStatus(float x, float y, float width) {
         ui.text(app->tr(key), box(x, y + 26, width, 26), 17 * s, kRed, 0, false);
     } else if (network.lastOk && GetTime() - lastOkTime < 3.0) {
         ui.text(app->tr("account.saved"), box(x, y + 26, width, 26), 17 * s, ui::palette::HoverGreen, 0, false);
+    } else if (unreachable) {
+        // What to do about it: the server's address is set through the server button of the page.
+        ui.wrappedTextFit(app->tr("account.status.unreachable_hint"), box(x, y + 28, width, 24), 16 * s, 12 * s,
+                          ui::palette::InkMuted);
     }
 
     if (network.lastOk && static_cast<std::int32_t>(*network.lastOk) != lastOkTag) {

@@ -1,5 +1,6 @@
 // The board editor's frame: the tool palette, the name field and toolbar, the verdict of the engine's
 // board check, the use and back buttons, and the hex area with its hover, drawing and tools.
+#include "client/game/text_format.hpp"
 #include "client/screens/editor_screen.hpp"
 
 #include <algorithm>
@@ -233,7 +234,8 @@ void EditorScreen::drawBoardPanel(float x, float y, float w, float h) {
         auto built = engine::Board::build(engine::BoardSpec{map.hexes, map.ports});
         if (built) {
             valid = true;
-            verdict = app->textTable.translateArgs("editor.valid", {std::to_string(map.hexes.size())});
+            const auto hexes = static_cast<std::int64_t>(map.hexes.size());
+            verdict = countedTextWith(app->textTable, "editor.valid", {decimal(hexes)}, hexes);
             const bool sea = std::any_of(map.hexes.begin(), map.hexes.end(), [](const engine::HexSpec& hex) {
                 return hex.terrain == engine::Terrain::Sea || hex.terrain == engine::Terrain::Gold;
             });

@@ -27,12 +27,16 @@ GOAL = 6  # victory points; the room's default is 10
 
 def bubbles(frame):
     """The speech bubbles of a game frame: label items at x 316 (UI units) beside the player panels, as
-    (seat, item) with the seat read from the row (rows 62 apart from 14, the bubble 10 below its top)."""
+    (seat, item) with the seat read from the row (rows 62 apart from 14, the bubble 10 below its top; the
+    first seat's bubble hangs below the status bar, at 56)."""
     found = []
     s = frame.scale
     for item in frame.find(kind="label"):
         x, y, w, h = (v / s for v in item.rect)
         if abs(x - 316) < 0.5 and abs(h - 32) < 0.5:
+            if abs(y - 56) < 0.5:
+                found.append((0, item))
+                continue
             seat = (y - 24) / 62.0
             if abs(seat - round(seat)) < 0.01:
                 found.append((int(round(seat)), item))

@@ -702,6 +702,54 @@ TEST_F(UiTest, ABusyFrameAllocatesNothingOnceWarm) {
   ui.probing = false;
 }
 
+TEST_F(UiTest, WrappingButtonBreaksALongLabelAndCutsOnlyAWordThatFitsNoSize) {
+  ui.probing = true;
+  const Rectangle r{20, 20, 104, 30};
+  const std::string_view label = "Anyone want to trade?";
+  const gfxtest::Pixels wrapped = frame([&] { ui.wrappingButton(r, label, palette::ButtonStandard, true, {}); });
+  ASSERT_EQ(ui.probedItems().size(), 1u);
+  EXPECT_EQ(ui.probedItems()[0].text, label);
+  EXPECT_TRUE(ui.probedItems()[0].whole.empty());
+  // Light ink in the upper and in the lower half of the button: two lines.
+  const auto inkIn = [&](int top, int bottom) {
+    int light = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = static_cast<int>(r.x) + 4; x < static_cast<int>(r.x + r.width) - 4; ++x) {
+        const Color c = wrapped.at(x, y);
+        if (c.r > 230 && c.g > 225 && c.b > 215) ++light;
+      }
+    return light;
+  };
+  EXPECT_GT(inkIn(21, 34), 5);
+  EXPECT_GT(inkIn(36, 49), 5);
+
+  // A label that fits one line is drawn as the plain button draws it.
+  const gfxtest::Pixels plain = frame([&] { ui.standardButton(r, "Hello!", true, {}); });
+  const gfxtest::Pixels same = frame([&] { ui.wrappingButton(r, "Hello!", palette::ButtonStandard, true, {}); });
+  int differing = 0;
+  for (int y = 15; y < 55; ++y)
+    for (int x = 15; x < 130; ++x) {
+      const Color a = plain.at(x, y);
+      const Color b = same.at(x, y);
+      if (a.r != b.r || a.g != b.g || a.b != b.b) ++differing;
+    }
+  EXPECT_EQ(differing, 0);
+
+  // One word wider than the button at every size is shortened, as a plain label is.
+  const std::string word(40, 'x');
+  frame([&] { ui.wrappingButton(r, word, palette::ButtonStandard, true, {}); });
+  ASSERT_EQ(ui.probedItems().size(), 1u);
+  EXPECT_EQ(ui.probedItems()[0].whole, word);
+
+  // Breaking lines allocates nothing once warm.
+  ui.probing = false;
+  const std::function<void()> draw = [&] { ui.wrappingButton(r, label, palette::ButtonStandard, true, {}); };
+  for (int i = 0; i < 3; ++i) frameOnly(draw);
+  const long before = allocationCount();
+  for (int i = 0; i < 5; ++i) frameOnly(draw);
+  EXPECT_EQ(allocationCount() - before, 0);
+}
+
 TEST_F(UiTest, ProbeRecordsEachWidgetOnceWithWhatItShowed) {
   ui.probing = true;
   std::int32_t players = 2;
