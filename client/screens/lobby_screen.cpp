@@ -245,13 +245,43 @@ void LobbyScreen::drawSettings(float x, float y, float w) {
     ui::Ui& ui = app.ui;
     GameHost* host = app.networkController.gameHost();
     net::RoomSettings edit = lobby_.settings;
-    engine::GameConfig& config = edit.config;
     const bool editable = mayEdit_;
 
     const SettingsRows rows = settingsRowLayout(u.height(), y);
     ui.panel(u.rect(x, y, w, rows.panelHeight));
     ui.text(app.tr("lobby.settings"), u.rect(x + 20, y + 10, w - 40, 30), u.size(22), ink::Title, 0, true);
 
+    // The house-rules view is modal over this panel: the rows under it are not drawn at all, so none of
+    // their controls stays live beside it on a wide window.
+    if (houseRulesOpen) {
+        drawHouseRulesView(x, y, w, edit.config);
+    } else {
+        drawSettingsRows(x, y, w, rows, edit);
+    }
+
+    // Every field counts, the custom board's hexes and ports included.
+    if (editable && host != nullptr && !(edit == lobby_.settings)) host->setSettings(edit);
+
+    const float bottom = y + rows.bottom;
+    if (host != nullptr) {
+        if (ui.button(u.rect(x + 20, bottom, w / 2 - 30, rows.bottomHeight), app.tr("lobby.start"), ink::Green,
+                      host->canStart(), app.tr("lobby.start.tip"))) {
+            host->start(0);
+        }
+    }
+    if (ui.button(u.rect(x + w / 2 + 10, bottom, w / 2 - 30, rows.bottomHeight), app.tr("lobby.leave"), ink::Red,
+                  true, "")) {
+        leave_ = true;
+    }
+}
+
+// The nine rows of the settings panel, each a label and its control in the right column, on the edit
+// copy of the room's settings.
+void LobbyScreen::drawSettingsRows(float x, float y, float w, const SettingsRows& rows, net::RoomSettings& edit) {
+    const Units u(app.ui);
+    ui::Ui& ui = app.ui;
+    engine::GameConfig& config = edit.config;
+    const bool editable = mayEdit_;
     const float cx = x + w - 236;
     auto rowTop = [&](int k) { return y + 56 + rows.pitch * static_cast<float>(k); };
     // A label too long for its column takes two lines in a smaller font rather than losing its end.
@@ -273,126 +303,110 @@ void LobbyScreen::drawSettings(float x, float y, float w) {
         ui.text(text, control(k), u.size(18), ink::Title, 1, true);
     };
 
-    // The house-rules view is modal over this panel: the rows under it are not drawn at all, so none of
-    // their controls stays live beside it on a wide window.
-    if (!houseRulesOpen) {
-        // 0: players.
-        label(0, "menu.players");
-        if (editable) {
-            ui.stepper(control(0), config.players, 2, playerCap(config), 1);
-        } else {
-            value(0, std::to_string(config.players));
-        }
-
-        // 1: board choice.
-        label(1, "menu.board");
-        if (ui.standardButton(control(1), app.tr(boardLabelKey(config)), editable, app.tr("menu.board.tip"))) {
-            if (app.customBoard && config.boardKind != engine::BoardKind::Custom) {
-                config.hexes = app.customBoard->hexes;
-                config.ports = app.customBoard->ports;
-            }
-            nextBoardChoice(config);
-        }
-
-        // 2: variants.
-        label(2, "lobby.variants");
-        {
-            const std::string_view tip = app.tr("menu.variants.tip");
-            struct Toggle {
-                std::string_view key;
-                std::uint8_t* flag;
-                bool enabled;
-            };
-            const Toggle toggles[3] = {
-                {"lobby.variant_robber", &config.friendlyRobber, editable},
-                {"lobby.variant_events", &config.eventCards, editable && config.keldar == 0},
-                {"lobby.variant_harbor", &config.harborMaster, editable},
-            };
-            for (int i = 0; i < 3; ++i) {
-                const Toggle& t = toggles[i];
-                const Color colour = *t.flag ? ink::Green : ui::palette::ButtonStandard;
-                if (ui.button(u.rect(cx + 72.0f * static_cast<float>(i), rowTop(2), 68, rows.controlHeight), app.tr(t.key), colour,
-                              t.enabled, tip)) {
-                    *t.flag = *t.flag ? 0 : 1;
-                }
-            }
-        }
-
-        // 3: house rules, always open to view.
-        label(3, "menu.house_rules");
-        if (ui.standardButton(control(3), app.tr(editable ? "lobby.edit" : "lobby.view"), true,
-                              app.tr("menu.house_rules.tip"))) {
-            houseRulesOpen = true;
-        }
-
-        // 4: host departure.
-        label(4, "lobby.host_departure");
-        if (ui.standardButton(control(4),
-                              app.tr(edit.hostDeparture == 1 ? "lobby.departure_migrate" : "lobby.departure_pause"),
-                              editable, app.tr("lobby.host_departure.tip"))) {
-            edit.hostDeparture = edit.hostDeparture == 1 ? 0 : 1;
-        }
-
-        // 5: bot takeover.
-        label(5, "lobby.bot_takeover");
-        if (ui.standardButton(control(5), app.tr(edit.botTakeover ? "lobby.yes" : "lobby.no"), editable, "")) {
-            edit.botTakeover = !edit.botTakeover;
-        }
-
-        // 6: takeover delay.
-        label(6, "lobby.bot_takeover_delay");
-        if (editable && edit.botTakeover) {
-            std::int32_t delay = edit.takeoverDelay;
-            if (ui.stepper(control(6), delay, 0, 300, 5)) edit.takeoverDelay = static_cast<std::uint16_t>(delay);
-        } else {
-            value(6, app.textTable.translateArgs("lobby.seconds", {std::to_string(edit.takeoverDelay)}), "lobby.seconds");
-        }
-
-        // 7: takeover level.
-        label(7, "lobby.takeover_level");
-        if (ui.standardButton(control(7), app.tr(botLevelKey(edit.takeoverLevel)), editable && edit.botTakeover,
-                              app.tr("lobby.bot_level.tip"))) {
-            edit.takeoverLevel = static_cast<std::uint8_t>((edit.takeoverLevel + 1) % 3);
-        }
-
-        // 8: turn timer.
-        label(8, "lobby.turn_timer");
-        if (editable) {
-            std::int32_t seconds = edit.turnTimer;
-            if (ui.stepper(control(8), seconds, 0, 600, 15)) edit.turnTimer = static_cast<std::uint16_t>(seconds);
-        } else if (edit.turnTimer == 0) {
-            value(8, std::string(app.tr("lobby.no_timer")));
-        } else {
-            value(8, app.textTable.translateArgs("lobby.seconds", {std::to_string(edit.turnTimer)}), "lobby.seconds");
-        }
-
+    // 0: players.
+    label(0, "menu.players");
+    if (editable) {
+        ui.stepper(control(0), config.players, 2, playerCap(config), 1);
     } else {
-        // An opaque frame under the dialog holds the dialog and its close button.
-        // Centred on the panel, but kept in the window where the column is narrower than the dialog.
-        const float dx = std::max(8.0f, std::min(x + (w - 520) / 2, u.width() - 528));
-        const float top = y + 40;
-        const float frame = kHouseRulesHeight + 58;
-        ui.panelColored(u.rect(dx, top, 520, frame), Color{250, 244, 228, 255});
-        houseRulesDialog(app, dx, top, 520, config, editable);
-        if (ui.standardButton(u.rect(dx + 180, top + kHouseRulesHeight + 8, 160, 40), app.tr("dialog.close"), true,
-                              "")) {
-            houseRulesOpen = false;
+        value(0, std::to_string(config.players));
+    }
+
+    // 1: board choice.
+    label(1, "menu.board");
+    if (ui.standardButton(control(1), app.tr(boardLabelKey(config)), editable, app.tr("menu.board.tip"))) {
+        if (app.customBoard && config.boardKind != engine::BoardKind::Custom) {
+            config.hexes = app.customBoard->hexes;
+            config.ports = app.customBoard->ports;
+        }
+        nextBoardChoice(config);
+    }
+
+    // 2: variants.
+    label(2, "lobby.variants");
+    {
+        const std::string_view tip = app.tr("menu.variants.tip");
+        struct Toggle {
+            std::string_view key;
+            std::uint8_t* flag;
+            bool enabled;
+        };
+        const Toggle toggles[3] = {
+            {"lobby.variant_robber", &config.friendlyRobber, editable},
+            {"lobby.variant_events", &config.eventCards, editable && config.keldar == 0},
+            {"lobby.variant_harbor", &config.harborMaster, editable},
+        };
+        for (int i = 0; i < 3; ++i) {
+            const Toggle& t = toggles[i];
+            const Color colour = *t.flag ? ink::Green : ui::palette::ButtonStandard;
+            if (ui.button(u.rect(cx + 72.0f * static_cast<float>(i), rowTop(2), 68, rows.controlHeight), app.tr(t.key), colour,
+                          t.enabled, tip)) {
+                *t.flag = *t.flag ? 0 : 1;
+            }
         }
     }
 
-    // Every field counts, the custom board's hexes and ports included.
-    if (editable && host != nullptr && !(edit == lobby_.settings)) host->setSettings(edit);
-
-    const float bottom = y + rows.bottom;
-    if (host != nullptr) {
-        if (ui.button(u.rect(x + 20, bottom, w / 2 - 30, rows.bottomHeight), app.tr("lobby.start"), ink::Green,
-                      host->canStart(), app.tr("lobby.start.tip"))) {
-            host->start(0);
-        }
+    // 3: house rules, always open to view.
+    label(3, "menu.house_rules");
+    if (ui.standardButton(control(3), app.tr(editable ? "lobby.edit" : "lobby.view"), true,
+                          app.tr("menu.house_rules.tip"))) {
+        houseRulesOpen = true;
     }
-    if (ui.button(u.rect(x + w / 2 + 10, bottom, w / 2 - 30, rows.bottomHeight), app.tr("lobby.leave"), ink::Red,
-                  true, "")) {
-        leave_ = true;
+
+    // 4: host departure.
+    label(4, "lobby.host_departure");
+    if (ui.standardButton(control(4),
+                          app.tr(edit.hostDeparture == 1 ? "lobby.departure_migrate" : "lobby.departure_pause"),
+                          editable, app.tr("lobby.host_departure.tip"))) {
+        edit.hostDeparture = edit.hostDeparture == 1 ? 0 : 1;
+    }
+
+    // 5: bot takeover.
+    label(5, "lobby.bot_takeover");
+    if (ui.standardButton(control(5), app.tr(edit.botTakeover ? "lobby.yes" : "lobby.no"), editable, "")) {
+        edit.botTakeover = !edit.botTakeover;
+    }
+
+    // 6: takeover delay.
+    label(6, "lobby.bot_takeover_delay");
+    if (editable && edit.botTakeover) {
+        std::int32_t delay = edit.takeoverDelay;
+        if (ui.stepper(control(6), delay, 0, 300, 5)) edit.takeoverDelay = static_cast<std::uint16_t>(delay);
+    } else {
+        value(6, app.textTable.translateArgs("lobby.seconds", {std::to_string(edit.takeoverDelay)}), "lobby.seconds");
+    }
+
+    // 7: takeover level.
+    label(7, "lobby.takeover_level");
+    if (ui.standardButton(control(7), app.tr(botLevelKey(edit.takeoverLevel)), editable && edit.botTakeover,
+                          app.tr("lobby.bot_level.tip"))) {
+        edit.takeoverLevel = static_cast<std::uint8_t>((edit.takeoverLevel + 1) % 3);
+    }
+
+    // 8: turn timer.
+    label(8, "lobby.turn_timer");
+    if (editable) {
+        std::int32_t seconds = edit.turnTimer;
+        if (ui.stepper(control(8), seconds, 0, 600, 15)) edit.turnTimer = static_cast<std::uint16_t>(seconds);
+    } else if (edit.turnTimer == 0) {
+        value(8, std::string(app.tr("lobby.no_timer")));
+    } else {
+        value(8, app.textTable.translateArgs("lobby.seconds", {std::to_string(edit.turnTimer)}), "lobby.seconds");
+    }
+}
+
+void LobbyScreen::drawHouseRulesView(float x, float y, float w, engine::GameConfig& config) {
+    const Units u(app.ui);
+    ui::Ui& ui = app.ui;
+    // An opaque frame under the dialog holds the dialog and its close button.
+    // Centred on the panel, but kept in the window where the column is narrower than the dialog.
+    const float dx = std::max(8.0f, std::min(x + (w - 520) / 2, u.width() - 528));
+    const float top = y + 40;
+    const float frame = kHouseRulesHeight + 58;
+    ui.panelColored(u.rect(dx, top, 520, frame), Color{250, 244, 228, 255});
+    houseRulesDialog(app, dx, top, 520, config, mayEdit_);
+    if (ui.standardButton(u.rect(dx + 180, top + kHouseRulesHeight + 8, 160, 40), app.tr("dialog.close"), true,
+                          "")) {
+        houseRulesOpen = false;
     }
 }
 

@@ -63,6 +63,9 @@ private:
     bool leave_ = false;
     bool backToJoin_ = false;
     void drawConnectionPanel();
+    void drawSettingsRows(float x, float y, float w, const SettingsRows& rows, net::RoomSettings& edit);
+    // The house rules over the settings panel: an opaque frame with the dialog and its close button.
+    void drawHouseRulesView(float x, float y, float w, engine::GameConfig& config);
 };
 
 }  // namespace pelmora::client
