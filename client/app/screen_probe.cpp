@@ -7,7 +7,9 @@
 
 #include "client/app/app.hpp"
 #include "client/app/all_screens.hpp"
+#include "client/screens/account_screen.hpp"
 #include "client/ui/ui_probe.hpp"
+#include "net/server_client.hpp"
 
 namespace pelmora::client {
 
@@ -41,8 +43,22 @@ const char* screenName(Screen screen) {
   return "menu";
 }
 
+// The account screen's page: its own mode for the pages that have one (1 leaderboard, 2 password,
+// 3 guest upgrade, 4 server), and for mode 0, which draws one of three pages, 0 the sign-in form,
+// 5 the registration form, 6 the profile.
+constexpr std::int32_t kAccountRegisterPage = 5;
+constexpr std::int32_t kAccountProfilePage = 6;
+
+std::int32_t accountPage(const App& app, const AccountScreen& account) {
+  if (account.mode != AccountScreen::SignIn) return account.mode;
+  const auto& server = app.networkController.serverClient();
+  if (server && server->state == net::ServerClient::kSignedIn) return kAccountProfilePage;
+  return account.registering ? kAccountRegisterPage : AccountScreen::SignIn;
+}
+
 std::int32_t screenMode(const App& app) {
   if (app.screen == Screen::MainMenu && app.mainMenu) return static_cast<std::int32_t>(app.mainMenu->mode);
+  if (app.screen == Screen::Account && app.accountScreen) return accountPage(app, *app.accountScreen);
   return 0;
 }
 

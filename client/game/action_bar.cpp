@@ -33,6 +33,14 @@ Rectangle barCell(const BarLayout& layout, int col, int row) {
 }
 
 // A button with the action icon and a label; r in window pixels, scale the UI scale.
+// The label's size: `size`, or smaller down to three quarters of it when the label is wider than the
+// room, so that the long labels of a narrow bar ("Fin du tour") stay whole; below that it is shortened.
+float fittingSize(ui::Ui& ui, std::string_view label, float room, float size) {
+  const float width = ui.measureText(label, size, true).x;
+  if (width <= room || width <= 0) return size;
+  return std::max(size * room / width, 0.75f * size);
+}
+
 bool iconButton(ui::Ui& ui, Rectangle r, std::uint8_t icon, std::string_view label, Color colour, bool enabled,
                 std::string_view tip, float scale) {
   const bool clicked = ui.button(r, "", colour, enabled, tip);
@@ -43,15 +51,15 @@ bool iconButton(ui::Ui& ui, Rectangle r, std::uint8_t icon, std::string_view lab
     const Rectangle iconRect{r.x + (r.width - side) / 2, r.y + 3 * scale, side, side};
     render::drawActionIcon(icon, iconRect, enabled);
     const float top = iconRect.y + side + 3 * scale;
-    ui.text(label, {r.x + 2 * scale, top, r.width - 4 * scale, r.y + r.height - 2 * scale - top}, 0.32f * r.height, ink,
-            1, true);
+    const Rectangle box{r.x + 2 * scale, top, r.width - 4 * scale, r.y + r.height - 2 * scale - top};
+    ui.text(label, box, fittingSize(ui, label, box.width, 0.32f * r.height), ink, 1, true);
   } else {
     const float side = std::min(24 * scale, 0.6f * r.height);
     const Rectangle iconRect{r.x + 8 * scale, r.y + (r.height - side) / 2, side, side};
     render::drawActionIcon(icon, iconRect, enabled);
     const float left = iconRect.x + side + 10 * scale;
-    ui.text(label, {left, r.y, r.x + r.width - 4 * scale - left, r.height}, std::min(0.5f * r.height, 17 * scale), ink, 1,
-            true);
+    const Rectangle box{left, r.y, r.x + r.width - 4 * scale - left, r.height};
+    ui.text(label, box, fittingSize(ui, label, box.width, std::min(0.5f * r.height, 17 * scale)), ink, 1, true);
   }
   return clicked;
 }
@@ -162,9 +170,9 @@ void GameScreen::drawActionBar(float W, float H) {
       boardTool = active ? kToolNone : kToolMoveShip;
   }
   const int wide = (sea || keldar) ? 1 : 0;
-  if (ui().standardButton(barCell(layout, 3 + wide, 1),
-                          texts().translate(camera.mode == 1 ? "action.camera_fixed" : "action.camera_orbit"), true,
-                          texts().translate("action.camera.tip"))) {
+  if (ui().wrappingButton(barCell(layout, 3 + wide, 1),
+                          texts().translate(camera.mode == 1 ? "action.camera_fixed" : "action.camera_orbit"),
+                          kStandard, true, texts().translate("action.camera.tip"))) {
     const bool fixedNow = camera.mode == 1;
     app.setCameraFixed(!fixedNow);
     camera.setMode(app.settings.orbit_camera ? 0 : 1);

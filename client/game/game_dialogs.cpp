@@ -39,8 +39,12 @@ void GameScreen::drawDialog(float W, float H) {
   DrawRectangle(0, 0, GetScreenWidth(), GetScreenHeight(), Color{0, 0, 0, 70});
   ui().addBlockingRect({0, 0, static_cast<float>(GetScreenWidth()), static_cast<float>(GetScreenHeight())});
   if (dialog > kDialogLast) return;
-  const float x = (W - 520) / 2;
+  float x = (W - 520) / 2;
   const float y = std::max(8.0f, std::min(H - 500, H / 2 - 190));
+  // A dialog that rises to the corner buttons (a short logical window, at a large scale) moves left of
+  // their column: they are drawn over it and stay live.
+  const float corner = cornerButtonsLeft(W);
+  if (y < kCornerButtonsBottom + 8 && x + 520 > corner - 8) x = std::max(8.0f, corner - 8 - 520);
   switch (dialog) {
     case kDialogDiscard: drawDiscardDialog(x, y, 520); break;
     case kDialogChoice: drawChoiceDialog(x, y, 520); break;

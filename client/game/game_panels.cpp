@@ -48,10 +48,12 @@ void GameScreen::drawStatusBar(float W) {
   text(line, {x + 38, 8, c - 46, 44}, 19, kInk, 0, true);
 }
 
+float GameScreen::cornerButtonsLeft(float W) { return std::max(W - 268, (W + std::min(W - 640, 660.0f)) / 2 + 8); }
+
 void GameScreen::drawCornerButtons(float W) {
-  const float x = std::max(W - 268, (W + std::min(W - 640, 660.0f)) / 2 + 8);
+  const float x = cornerButtonsLeft(W);
   if (standardButton({x, 8, 52, 44}, "?", true, texts().translate("rules.open.tip"))) rulesOpen = true;
-  if (button({x, 58, 52, 44}, "", ui::palette::ButtonStandard, true, texts().translate("menu.settings")))
+  if (button({x, kCornerButtonsBottom - 44, 52, 44}, "", ui::palette::ButtonStandard, true, texts().translate("menu.settings")))
     settingsOpen = true;
   render::drawActionIcon(15, px(x + 13, 67, 26, 26), true);
 }

@@ -699,13 +699,14 @@ void GameScreen::draw() {
   if (rulesOpen || settingsOpen) {
     DrawRectangle(0, 0, GetScreenWidth(), GetScreenHeight(), Color{0, 0, 0, 90});
     ui().addBlockingRect({0, 0, static_cast<float>(GetScreenWidth()), static_cast<float>(GetScreenHeight())});
+    // The dialogs take their area in UI units and scale it themselves, as on the main menu.
     const float ow = std::min(W - 40, 980.0f);
     if (settingsOpen) {
       const float oh = std::min(H - 40, 500.0f);
-      if (settingsDialog.draw(app, px((W - ow) / 2, (H - oh) / 2, ow, oh))) settingsOpen = false;
+      if (settingsDialog.draw(app, Rectangle{(W - ow) / 2, (H - oh) / 2, ow, oh})) settingsOpen = false;
     } else {
       const float oh = std::min(H - 40, 600.0f);
-      if (rulesDialog.draw(app, px((W - ow) / 2, (H - oh) / 2, ow, oh))) rulesOpen = false;
+      if (rulesDialog.draw(app, Rectangle{(W - ow) / 2, (H - oh) / 2, ow, oh})) rulesOpen = false;
     }
   }
   const int status = session->connectionStatus();

@@ -135,6 +135,9 @@ class GameScreen {
   // Panels (UI units; W and H the logical window).
   void drawStatusBar(float W);
   void drawCornerButtons(float W);
+  // The left edge of the rules and settings buttons' column (UI units), which ends at y 102.
+  static float cornerButtonsLeft(float W);
+  static constexpr float kCornerButtonsBottom = 102;
   void drawDice(float W);
   void drawGameLog(float H);
   void drawHand(float H);

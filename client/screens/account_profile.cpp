@@ -69,32 +69,40 @@ void AccountScreen::drawProfile(float x, float y, float width, float height) {
         }
     }
     const bool changed = displayName != profile.displayName;
-    if (ui.button(box(x + 20, y + 346, G - 40, 40), app->tr("account.save_profile"), ui::palette::HoverGreen, changed, {})) picked = true;
+    // The three rows of buttons need 142 units below the save button's top; a panel shorter than that
+    // (a large interface size) narrows their pitch and height alike, so that they stay inside it.
+    const float squeeze = std::clamp((height - 8 - 346) / 142, 0.6f, 1.0f);
+    const float B = 40 * squeeze;
+    const float row1 = 346 + 52 * squeeze;
+    const float row2 = row1 + 50 * squeeze;
+    if (ui.button(box(x + 20, y + 346, G - 40, B), app->tr("account.save_profile"), ui::palette::HoverGreen, changed, {})) picked = true;
     if (picked) {
         clearStatus();
         server->updateProfile(displayName, colour, avatar);
         app->settings.player_name = displayName;
         app->saveSettings();
     }
-    if (ui.standardButton(box(x + 20, y + 398, Q, 40), app->tr("account.leaderboard"), true, {})) {
+    if (ui.wrappingButton(box(x + 20, y + row1, Q, B), app->tr("account.leaderboard"), ui::palette::ButtonStandard, true,
+                          {})) {
         server->requestLeaderboard();
         mode = Leaderboard;
     }
     if (profile.guest) {
-        if (ui.button(box(x + 30 + Q, y + 398, Q, 40), app->tr("account.upgrade"), ui::palette::HoverGreen, true,
-                      app->tr("account.upgrade_tip"))) {
+        if (ui.wrappingButton(box(x + 30 + Q, y + row1, Q, B), app->tr("account.upgrade"), ui::palette::HoverGreen, true,
+                              app->tr("account.upgrade_tip"))) {
             mode = Upgrade;
         }
-    } else if (ui.standardButton(box(x + 30 + Q, y + 398, Q, 40), app->tr("account.change_password"), true, {})) {
+    } else if (ui.wrappingButton(box(x + 30 + Q, y + row1, Q, B), app->tr("account.change_password"),
+                                 ui::palette::ButtonStandard, true, {})) {
         mode = ChangePassword;
     }
-    if (ui.button(box(x + 20, y + 448, Q, 40), app->tr("account.sign_out"), kRed, true, {})) {
+    if (ui.wrappingButton(box(x + 20, y + row2, Q, B), app->tr("account.sign_out"), kRed, true, {})) {
         clearStatus();
         server->logout();
         profileLoaded = false;
         return;  // the profile is gone
     }
-    if (ui.standardButton(box(x + 30 + Q, y + 448, Q, 40), app->tr("menu.back"), true, {})) {
+    if (ui.standardButton(box(x + 30 + Q, y + row2, Q, B), app->tr("menu.back"), true, {})) {
         leave_ = true;
         return;
     }
@@ -128,8 +136,16 @@ void AccountScreen::drawProfile(float x, float y, float width, float height) {
         const Rectangle cell = box(U + (i % 2) * S / 2, y + 48 + (i / 2) * 26.0f, S / 2, 24);
         std::string text = app->textTable.translateArgs(kStatKeys[i], {values[i]});
         if (text == app->tr(kStatKeys[i])) {
-            // A text without the value's place: the value goes at the cell's right end.
-            ui.text(text, Rectangle{cell.x, cell.y, cell.width - 90 * s, cell.height}, 16 * s, ui::palette::InkDark, 0, false);
+            // A text without the value's place: the value goes at the cell's right end. A label too long
+            // for its 90 units short of the end takes the room the value leaves, set smaller if it must.
+            float room = cell.width - 90 * s;
+            float size = 16 * s;
+            const float wide = ui.measureText(text, size, false).x;
+            if (wide > room) {
+                room = cell.width - 20 * s - ui.measureText(values[i], size, true).x - 12 * s;
+                if (wide > room) size = std::max(size * room / wide, 13 * s);
+            }
+            ui.text(text, Rectangle{cell.x, cell.y, room, cell.height}, size, ui::palette::InkDark, 0, false);
             ui.text(values[i], Rectangle{cell.x + cell.width - 110 * s, cell.y, 90 * s, cell.height}, 16 * s, ui::palette::InkDark,
                     2, true);
         } else {

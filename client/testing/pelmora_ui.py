@@ -43,6 +43,10 @@ class Item:
         self.enabled = data["enabled"]
         self.field = data["field"]
         self.focus = data["focus"]
+        # The index among the frame's items of the panel the item lies on (-1: none), and whether the
+        # toolkit shortened its text with an ellipsis.
+        self.panel = data.get("panel", -1)
+        self.cut = data.get("cut", False)
 
     @property
     def centre(self):
@@ -71,6 +75,7 @@ class Frame:
         self.window = tuple(data["window"])
         self.scale = data["scale"]
         self.items = [Item(item) for item in data["items"]]
+        self.data = data  # the probe line as read, for reports
 
     def find(self, key=None, kind=None, text=None, within=None):
         """The items that match every given condition, in drawing order."""

@@ -112,6 +112,22 @@ void appendNumber(std::string& out, double value, int decimals, bool keepPoint) 
 
 void appendBool(std::string& out, bool value) { out.append(value ? "true" : "false"); }
 
+// The panel an item was drawn on: the latest panel before it whose rectangle holds the item's centre,
+// so that a dialog drawn over a screen owns its own widgets and a widget that strays out of its panel
+// falls to whatever lies under it. -1 when no panel holds it.
+std::int64_t owningPanel(std::span<const ProbeItem> items, std::size_t index) {
+  const Rectangle r = items[index].rect;
+  const float cx = r.x + r.width / 2.0f;
+  const float cy = r.y + r.height / 2.0f;
+  for (std::size_t i = index; i-- > 0;) {
+    const ProbeItem& candidate = items[i];
+    if (candidate.kind != "panel") continue;
+    const Rectangle p = candidate.rect;
+    if (cx >= p.x && cy >= p.y && cx <= p.x + p.width && cy <= p.y + p.height) return static_cast<std::int64_t>(i);
+  }
+  return -1;
+}
+
 // Lower-case words of letters, digits and "_", the first starting with a letter, joined by dots: the
 // shape of every text key ("menu.start", "house.points.tip").
 bool looksLikeKey(std::string_view text) {
@@ -217,10 +233,9 @@ void appendProbeLine(std::string& out, const ProbeFrame& frame, std::span<const 
   out.append("], \"scale\": ");
   appendNumber(out, frame.scale, 4, true);
   out.append(", \"items\": [");
-  bool firstItem = true;
-  for (const ProbeItem& item : items) {
-    if (!firstItem) out.append(", ");
-    firstItem = false;
+  for (std::size_t index = 0; index < items.size(); ++index) {
+    const ProbeItem& item = items[index];
+    if (index > 0) out.append(", ");
     out.append("{\"kind\": ");
     appendString(out, item.kind);
     out.append(", \"key\": ");
@@ -239,6 +254,11 @@ void appendProbeLine(std::string& out, const ProbeFrame& frame, std::span<const 
     appendNumber(out, item.field, 0, false);
     out.append(", \"focus\": ");
     appendBool(out, item.focus);
+    out.append(", \"panel\": ");
+    appendNumber(out, static_cast<double>(owningPanel(items, index)), 0, false);
+    // The toolkit keeps the caller's text in `whole` only when it drew a shortened form of it.
+    out.append(", \"cut\": ");
+    appendBool(out, !item.whole.empty());
     out.append("}");
   }
   out.append("]");

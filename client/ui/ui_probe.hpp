@@ -53,7 +53,9 @@ struct ProbeFrame {
 };
 
 // Appends the frame's JSON line, with its line feed, to `out`. Texts that are not valid UTF-8 carry
-// U+FFFD in place of each bad byte, so every line parses.
+// U+FFFD in place of each bad byte, so every line parses. Each item also says which panel it lies on
+// ("panel": the index among the items of the latest earlier panel that holds its centre, -1 for none)
+// and whether its text was shortened with an ellipsis to fit ("cut").
 void appendProbeLine(std::string& out, const ProbeFrame& frame, std::span<const ProbeItem> items,
                      const ProbeKeys& keys);
 

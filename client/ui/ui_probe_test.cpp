@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace pelmora::client::ui {
 namespace {
@@ -103,9 +104,11 @@ TEST(ProbeLine, IsOneJsonLineOfTheFrameAndItsItems) {
             "before\n"
             "{\"frame\": 12, \"clock\": 0.2, \"screen\": \"menu\", \"mode\": 1, \"window\": [1280, 720], "
             "\"scale\": 1.0, \"items\": [{\"kind\": \"button\", \"key\": \"menu.start\", \"text\": \"Commencer\", "
-            "\"rect\": [404, 600, 472, 44], \"enabled\": true, \"field\": 0, \"focus\": false}, "
+            "\"rect\": [404, 600, 472, 44], \"enabled\": true, \"field\": 0, \"focus\": false, \"panel\": -1, "
+            "\"cut\": false}, "
             "{\"kind\": \"field\", \"key\": \"\", \"text\": \"a\\\"b\\\\c\\n\\u0001\xC3\xA9\xEF\xBF\xBD\xEF\xBF\xBD"
-            "\xEF\xBF\xBD\", \"rect\": [10.5, 0, 100.3, 0], \"enabled\": false, \"field\": 1, \"focus\": true}]}\n");
+            "\xEF\xBF\xBD\", \"rect\": [10.5, 0, 100.3, 0], \"enabled\": false, \"field\": 1, \"focus\": true, "
+            "\"panel\": -1, \"cut\": false}]}\n");
 
   out.clear();
   frame.scale = 0.8333333f;
@@ -123,6 +126,43 @@ TEST(ProbeLine, IsOneJsonLineOfTheFrameAndItsItems) {
   EXPECT_EQ(out,
             "{\"frame\": 12, \"clock\": 3.0, \"screen\": \"game\", \"mode\": 1, \"window\": [1280, 720], "
             "\"scale\": 0.8333, \"items\": [], \"game\": {\"phase\": 3, \"targets\": []}}\n");
+}
+
+// The members a layout check reads: which panel holds each item, and whether its text was shortened.
+TEST(ProbeLine, NamesEachItemsPanelAndWhetherItsTextWasCut) {
+  const auto made = [](std::string_view kind, Rectangle r) {
+    ProbeItem probed;
+    probed.kind = kind;
+    probed.rect = r;
+    return probed;
+  };
+  ProbeItem cutLabel = made("label", {20, 20, 60, 20});
+  cutLabel.text = "Comm\xE2\x80\xA6";
+  cutLabel.whole = "Commencer";
+  const ProbeItem items[] = {
+      made("button", {10, 10, 40, 20}),      // 0: before any panel
+      made("panel", {0, 0, 1000, 600}),      // 1: the screen's panel
+      cutLabel,                              // 2: on panel 1, shortened
+      made("panel", {400, 200, 200, 100}),   // 3: a dialog over it, itself on panel 1
+      made("button", {420, 260, 80, 30}),    // 4: the dialog's
+      made("button", {420, 290, 80, 30}),    // 5: centre below the dialog: panel 1's
+      made("button", {1100, 100, 50, 30}),   // 6: outside every panel
+      made("button", {590, 200, 20, 20}),    // 7: centre on the dialog's edge: the dialog's
+  };
+  ProbeFrame frame;
+  frame.screen = "lobby";
+  std::string out;
+  appendProbeLine(out, frame, items, ProbeKeys{});
+  std::vector<std::string> owners;
+  std::vector<std::string> cuts;
+  for (std::size_t at = out.find("\"panel\": "); at != std::string::npos; at = out.find("\"panel\": ", at + 1)) {
+    const std::size_t start = at + 9;
+    owners.push_back(out.substr(start, out.find(',', start) - start));
+    const std::size_t cut = out.find("\"cut\": ", at) + 7;
+    cuts.push_back(out.substr(cut, out.find('}', cut) - cut));
+  }
+  EXPECT_EQ(owners, (std::vector<std::string>{"-1", "-1", "1", "1", "3", "1", "-1", "3"}));
+  EXPECT_EQ(cuts, (std::vector<std::string>{"false", "false", "true", "false", "false", "false", "false", "false"}));
 }
 
 }  // namespace
