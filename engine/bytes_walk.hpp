@@ -50,6 +50,10 @@ public:
     void text(const std::string& value, std::uint32_t) { out_.writeString(value); }
     template <std::size_t N>
     void fixed(const std::array<std::uint8_t, N>& value) { out_.writeBytes(value.data(), N); }
+    // A u32 count that a walk reads before the items it counts, to judge it first.
+    void count(std::uint32_t value, std::uint32_t) { out_.writeU32(value); }
+    // The first `count` bytes of value, whose length was written before.
+    void raw(const std::vector<std::uint8_t>& value, std::size_t count) { out_.writeBytes(value.data(), count); }
     // u32 length, then the bytes.
     void blob(const std::vector<std::uint8_t>& value, std::uint32_t) {
         out_.writeU32(static_cast<std::uint32_t>(value.size()));
@@ -122,6 +126,15 @@ public:
         value.fill(0);
         if (in_.remaining() < N) return in_.fail();
         for (auto& byte : value) byte = in_.readU8();
+    }
+    // Above max it is an error and the count is 0.
+    void count(std::uint32_t& value, std::uint32_t max) { value = in_.readCount(max); }
+    // Exactly `count` bytes; short input is an error and leaves value empty.
+    void raw(std::vector<std::uint8_t>& value, std::size_t count) {
+        value.clear();
+        if (in_.error || in_.remaining() < count) return in_.fail();
+        value.assign(in_.data + in_.pos, in_.data + in_.pos + count);
+        in_.pos += count;
     }
     // The length is checked against max and against the bytes present before anything is reserved.
     void blob(std::vector<std::uint8_t>& value, std::uint32_t max) {
