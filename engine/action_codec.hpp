@@ -12,11 +12,12 @@ namespace pelmora::engine {
 
 // The field lists of the two shared records, for the codecs that carry them inside their own records.
 // A resource count travels as a u16 of its low 16 bits; format version 1 predates the commodities and
-// carries only the five basic slots.
+// carries only the five basic slots. Writers always write the current layout (which keeps the count of
+// slots a constant on the writers' paths).
 template <class Io, WalkedAs<ResourceCounts> R>
 void walkResourceCounts(Io& io, R& counts) {
-    const std::size_t slots = io.version() == 1 ? kBasicResources : kResourceSlots;
-    for (std::size_t slot = 0; slot < slots; ++slot) io.u16(counts.counts[slot]);
+    const std::size_t slots = Io::kReading && io.version() == 1 ? kBasicResources : kResourceSlots;
+    io.u16s(counts.counts, slots);
 }
 
 template <class Io, WalkedAs<TradeOffer> R>

@@ -40,6 +40,9 @@ public:
     void u16(T value) { out_.writeU16(static_cast<std::uint16_t>(value)); }
     template <class T>
     void u32(T value) { out_.writeU32(static_cast<std::uint32_t>(value)); }
+    // The first `count` values of a run of u16 fields.
+    template <class T, std::size_t N>
+    void u16s(const std::array<T, N>& values, std::size_t count) { out_.writeU16s(values.data(), count); }
     template <class T>
     void u64(T value) { out_.writeU64(static_cast<std::uint64_t>(value)); }
     void boolean(bool value) { out_.writeBool(value); }
@@ -106,6 +109,10 @@ public:
     void u16(T& value) { value = static_cast<T>(in_.readU16()); }
     template <class T>
     void u32(T& value) { value = static_cast<T>(in_.readU32()); }
+    template <class T, std::size_t N>
+    void u16s(std::array<T, N>& values, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) values[i] = static_cast<T>(in_.readU16());
+    }
     template <class T>
     void u64(T& value) { value = static_cast<T>(in_.readU64()); }
     // Any byte above 1 is an error.

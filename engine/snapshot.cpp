@@ -111,10 +111,10 @@ template <class Io, WalkedAs<PlayerState> P>
 void walkPlayerBase(Io& io, P& p) {
     walkResourceCounts(io, p.hand);
     io.u16(p.hiddenHand);
-    for (auto& count : p.devCards) io.u16(count);
-    for (auto& count : p.newDevCards) io.u16(count);
+    io.u16s(p.devCards, p.devCards.size());
+    io.u16s(p.newDevCards, p.newDevCards.size());
     io.u16(p.hiddenDevCards);
-    for (auto& count : p.playedDevCards) io.u16(count);
+    io.u16s(p.playedDevCards, p.playedDevCards.size());
     io.u8(p.roadsLeft);
     io.u8(p.settlementsLeft);
     io.u8(p.citiesLeft);
@@ -239,7 +239,7 @@ void walkKeldarBlock(Io& io, S& s) {
     io.flag(s.robberActive);
     io.u8(s.eventDie, 4);
     for (auto& deck : s.progressDecks) cardList(io, deck, kMaxProgressDeck, kMaxProgressCardCode);
-    for (auto& hidden : s.progressDecksHidden) io.u16(hidden);
+    io.u16s(s.progressDecksHidden, s.progressDecksHidden.size());
     io.u16(s.merchantHex);
     if (!io.require([&] { return s.merchantHex == kNoIndex || s.merchantHex < s.board->hexCount(); })) return;
     io.u8(s.merchantOwner);
