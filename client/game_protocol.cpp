@@ -10,7 +10,7 @@
 #include "engine/config_codec.hpp"
 #include "engine/event_codec.hpp"
 
-namespace pelmora::net {
+namespace pelmora::client {
 
 using engine::ByteReader;
 using engine::ByteWriter;
@@ -25,7 +25,7 @@ constexpr std::uint8_t kLastBotLevel = 2;
 constexpr std::uint16_t kLastVersionWithoutLevels = 2;
 
 bool validTurnTimer(std::uint16_t seconds) { return seconds == 0 || (seconds >= 15 && seconds <= 600); }
-bool validQuickCode(std::uint8_t code) { return code < game::kQuickMessages || code == game::kTypedText; }
+bool validQuickCode(std::uint8_t code) { return code < protocol::kQuickMessages || code == protocol::kTypedText; }
 
 // The byte library's walkers, with the protocol's version and its engine records. The writer always
 // writes the current protocol version's form.
@@ -33,7 +33,7 @@ class FieldWriter : public engine::FieldWriter {
 public:
     explicit FieldWriter(ByteWriter& writer) : engine::FieldWriter(writer) {}
 
-    std::uint16_t protocol() const { return game::kProtocolVersion; }
+    std::uint16_t protocolVersion() const { return protocol::kProtocolVersion; }
     void config(const engine::GameConfig& value) { engine::writeConfig(bytes(), value); }
     void action(const engine::Action& value) { engine::writeAction(bytes(), value); }
     void event(const engine::Event& value) { engine::writeEvent(bytes(), value); }
@@ -45,20 +45,20 @@ public:
 class FieldReader : public engine::FieldReader {
 public:
     FieldReader(ByteReader& reader, std::uint16_t protocolVersion)
-        : engine::FieldReader(reader), protocol_(protocolVersion), callerFormat_(reader.version) {
+        : engine::FieldReader(reader), protocolVersion_(protocolVersion), callerFormat_(reader.version) {
         reader.version = 0;
     }
     ~FieldReader() { bytes().version = callerFormat_; }
     FieldReader(const FieldReader&) = delete;
     FieldReader& operator=(const FieldReader&) = delete;
 
-    std::uint16_t protocol() const { return protocol_; }
+    std::uint16_t protocolVersion() const { return protocolVersion_; }
     void config(engine::GameConfig& value) { value = engine::readConfig(bytes()); }
     void action(engine::Action& value) { value = engine::readAction(bytes()); }
     void event(engine::Event& value) { value = engine::readEvent(bytes()); }
 
 private:
-    std::uint16_t protocol_;
+    std::uint16_t protocolVersion_;
     std::uint32_t callerFormat_;
 };
 
@@ -73,21 +73,21 @@ void walkSettings(Io& io, R& s) {
     io.u16(s.takeoverDelay);
     io.u16(s.turnTimer);
     io.check(validTurnTimer(s.turnTimer));
-    if (io.protocol() > kLastVersionWithoutLevels) io.u8(s.takeoverLevel, kLastBotLevel);
+    if (io.protocolVersion() > kLastVersionWithoutLevels) io.u8(s.takeoverLevel, kLastBotLevel);
 }
 
 template <class Io, class R>
 void walkSeat(Io& io, R& seat) {
     io.u8(seat.kind, LobbySeat::kBot);
-    io.text(seat.name, game::kMaxName);
+    io.text(seat.name, protocol::kMaxName);
     io.boolean(seat.connected);
     io.boolean(seat.botControlled);
-    if (io.protocol() > kLastVersionWithoutLevels) io.u8(seat.botLevel, kLastBotLevel);
+    if (io.protocolVersion() > kLastVersionWithoutLevels) io.u8(seat.botLevel, kLastBotLevel);
 }
 
 template <class Io, class Seats>
 void walkSeats(Io& io, Seats& seats) {
-    io.list(seats, game::kMaxSeats, [&io](auto& seat) { walkSeat(io, seat); });
+    io.list(seats, protocol::kMaxSeats, [&io](auto& seat) { walkSeat(io, seat); });
 }
 
 }  // namespace
@@ -116,9 +116,9 @@ std::vector<LobbySeat> readLobbySeats(ByteReader& reader, std::uint16_t protocol
     return seats;
 }
 
-}  // namespace pelmora::net
+}  // namespace pelmora::client
 
-namespace pelmora::net::game {
+namespace pelmora::client::protocol {
 
 namespace {
 
@@ -267,4 +267,4 @@ DecodeResult decodeGameMessage(const std::uint8_t* bytes, std::size_t size, std:
     return kBodyDecoders[tag](reader, protocolVersion);
 }
 
-}  // namespace pelmora::net::game
+}  // namespace pelmora::client::protocol

@@ -316,7 +316,7 @@ int run(const Options& options) {
             }
             hosted = controller.hostSaved(name, record.value(), true);
         } else {
-            net::RoomSettings settings;
+            client::RoomSettings settings;
             if (options.config) settings.config = *options.config;
             if (!options.seats.empty()) settings.config.players = static_cast<std::int32_t>(options.seats.size());
             settings.hostDeparture = options.migrate ? 1 : 0;
@@ -454,8 +454,8 @@ int run(const Options& options) {
         // The host starts once every player's seat is taken.
         if (client::GameHost* host = controller.gameHost(); host && !host->isStarted() && options.fromSave.empty()) {
             bool full = true;
-            for (const net::LobbySeat& seat : host->lobby().seats) {
-                if (seat.kind == net::LobbySeat::kOpen || (seat.kind == net::LobbySeat::kHuman && !seat.connected)) full = false;
+            for (const client::LobbySeat& seat : host->lobby().seats) {
+                if (seat.kind == client::LobbySeat::kOpen || (seat.kind == client::LobbySeat::kHuman && !seat.connected)) full = false;
             }
             if (full && host->canStart()) host->start((std::uint64_t{entropy()} << 32) | entropy());
         }

@@ -50,7 +50,7 @@ net::srv::Token accountTokenFromSettings(const Settings& settings) {
     return toArray<32>(hexToBytes(settings.account_token, 32));
 }
 
-net::SeatToken seatTokenFromHex(std::string_view text) { return toArray<16>(hexToBytes(text, 16)); }
+SeatToken seatTokenFromHex(std::string_view text) { return toArray<16>(hexToBytes(text, 16)); }
 
 std::vector<std::string> splitIceServers(std::string_view text) {
     std::vector<std::string> servers;

@@ -49,9 +49,9 @@ SeatRows seatRowLayout(float windowHeight, float top, std::size_t seatCount) {
 
 namespace {
 
-constexpr std::uint8_t kOpenSeat = net::LobbySeat::kOpen;
-constexpr std::uint8_t kHumanSeat = net::LobbySeat::kHuman;
-constexpr std::uint8_t kBotSeat = net::LobbySeat::kBot;
+constexpr std::uint8_t kOpenSeat = LobbySeat::kOpen;
+constexpr std::uint8_t kHumanSeat = LobbySeat::kHuman;
+constexpr std::uint8_t kBotSeat = LobbySeat::kBot;
 
 // The player-count cap of a configuration: four on the sea maps and on custom boards with sea or gold.
 std::int32_t playerCap(const engine::GameConfig& config) { return config.usesSeaRules() ? 4 : 6; }
@@ -64,7 +64,7 @@ void LobbyScreen::draw() {
     NetworkController& network = app.networkController;
     leave_ = false;
 
-    const net::game::msg::LobbyState* current = network.currentLobby();
+    const protocol::msg::LobbyState* current = network.currentLobby();
     const GameClient* client = network.gameClient();
     // A refused client keeps its seat number and its last lobby; it shows the reason instead.
     if (client != nullptr && client->state == GameClient::State::Refused) current = nullptr;
@@ -148,7 +148,7 @@ void LobbyScreen::drawSeats(float x, float y, float w) {
     ui.panel(u.rect(x, y, w, static_cast<float>(n) * p + 50));
     ui.text(app.tr("lobby.players"), u.rect(x + 20, y + 8, w - 40, 30), u.size(20), ink::Title, 0, true);
     for (std::size_t j = 0; j < n; ++j) {
-        const net::LobbySeat& seat = lobby_.seats[j];
+        const LobbySeat& seat = lobby_.seats[j];
         const auto seatIndex = static_cast<std::uint8_t>(j);
         const float r = y + 44 + static_cast<float>(j) * p;
         const bool isHost = seatIndex == lobby_.hostSeat;
@@ -203,7 +203,7 @@ void LobbyScreen::drawSettings(float x, float y, float w) {
     const Units u(app.ui);
     ui::Ui& ui = app.ui;
     GameHost* host = app.networkController.gameHost();
-    net::RoomSettings edit = lobby_.settings;
+    RoomSettings edit = lobby_.settings;
     engine::GameConfig& config = edit.config;
     const bool editable = mayEdit_;
 

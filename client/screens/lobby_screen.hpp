@@ -45,7 +45,7 @@ public:
 private:
     // The lobby state of this frame, copied so that host calls made while drawing cannot change what
     // the rest of the frame reads.
-    net::game::msg::LobbyState lobby_;
+    protocol::msg::LobbyState lobby_;
     bool mayEdit_ = false;
     bool leave_ = false;
     void drawConnectionPanel();
