@@ -77,16 +77,6 @@ struct Options {
     std::string dumpLog;
 };
 
-std::string toHex(const std::uint8_t* bytes, std::size_t size) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (std::size_t i = 0; i < size; ++i) {
-        out.push_back(digits[bytes[i] >> 4]);
-        out.push_back(digits[bytes[i] & 15]);
-    }
-    return out;
-}
-
 bool parseNumber(std::string_view text, double low, double high, double& out) {
     if (text.empty()) return false;
     char* end = nullptr;
@@ -249,7 +239,7 @@ std::optional<RejoinData> readRejoinFile(const std::string& path) {
 }
 
 void writeRejoinFile(const std::string& path, const RejoinData& data) {
-    const std::string text = data.code + "\n" + data.hostAddress + "\n" + toHex(data.token.data(), data.token.size()) + "\n";
+    const std::string text = data.code + "\n" + data.hostAddress + "\n" + engine::formatHexBytes(data.token) + "\n";
     const std::vector<std::uint8_t> bytes(text.begin(), text.end());
     if (std::optional<std::string> error = client::writeFileAtomic(path, bytes, client::FileAccess::OwnerOnly))
         std::fprintf(stderr, "pelmora-netplay: %s\n", error->c_str());

@@ -114,4 +114,15 @@ std::optional<std::vector<std::uint8_t>> parseHexBytes(std::string_view text) {
     return bytes;
 }
 
+std::string formatHexBytes(std::span<const std::uint8_t> bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (std::uint8_t byte : bytes) {
+        text.push_back(kDigits[byte >> 4]);
+        text.push_back(kDigits[byte & 0x0F]);
+    }
+    return text;
+}
+
 }  // namespace pelmora::engine

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,5 +79,7 @@ private:
 // Bytes from hex digits (either case), two per byte, as the programs' --config options take them; nothing
 // for an odd length or any other character.
 std::optional<std::vector<std::uint8_t>> parseHexBytes(std::string_view text);
+// Two lower-case hex digits per byte, the form parseHexBytes reads back.
+std::string formatHexBytes(std::span<const std::uint8_t> bytes);
 
 }  // namespace pelmora::engine
