@@ -271,7 +271,7 @@ int run(const Options& options) {
     if (usesServer) {
         if (options.loopbackCandidates) net::rtc::setLoopbackCandidates(true);
         if (!net::rtc::warmUp()) std::fprintf(stderr, "pelmora-netplay: WebRTC is not available\n");
-        std::optional<platform::Address> address = platform::parseHostPort(options.server, 4242);
+        std::optional<platform::Address> address = platform::parseHostPort(options.server, net::srv::kDefaultPort);
         if (!address) {
             std::fprintf(stderr, "pelmora-netplay: --server takes HOST:PORT\n");
             return 2;

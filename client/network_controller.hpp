@@ -30,7 +30,7 @@ inline constexpr const char* onlineAddressMarker = "@online";
 // The application's server settings.
 struct ServerSettings {
     std::string host;
-    std::uint16_t port = 4242;
+    std::uint16_t port = net::srv::kDefaultPort;
     bool tls = true;
     std::string caFile;
     std::vector<std::string> iceServers;
@@ -128,7 +128,7 @@ public:
     float searchTime = 0;
     bool onlineTried = false;
     std::string serverHost;
-    std::uint16_t serverPort = 4242;
+    std::uint16_t serverPort = net::srv::kDefaultPort;
     bool serverTls = true;
     std::string serverCaFile;
     std::vector<std::string> iceServers;
