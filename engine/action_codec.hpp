@@ -5,9 +5,32 @@
 
 #include "engine/action.hpp"
 #include "engine/bytes.hpp"
+#include "engine/bytes_walk.hpp"
 #include "engine/types.hpp"
 
 namespace pelmora::engine {
+
+// The field lists of the two shared records, for the codecs that carry them inside their own records.
+// A resource count travels as a u16 of its low 16 bits; format version 1 predates the commodities and
+// carries only the five basic slots. Writers always write the current layout (which keeps the count of
+// slots a constant on the writers' paths).
+template <class Io, WalkedAs<ResourceCounts> R>
+void walkResourceCounts(Io& io, R& counts) {
+    const std::size_t slots = Io::kReading && io.version() == 1 ? kBasicResources : kResourceSlots;
+    io.u16s(counts.counts, slots);
+}
+
+template <class Io, WalkedAs<TradeOffer> R>
+void walkTradeOffer(Io& io, R& offer) {
+    io.u32(offer.id);
+    io.u8(offer.author);
+    io.u32(offer.targets);
+    walkResourceCounts(io, offer.give);
+    walkResourceCounts(io, offer.get);
+    io.u32(offer.accepted);
+    io.u32(offer.declined);
+    io.u32(offer.counters);
+}
 
 // Eight u16, each the low 16 bits of its count.
 void writeResourceCounts(ByteWriter& writer, const ResourceCounts& counts);

@@ -3,18 +3,24 @@
 
 namespace pelmora::engine {
 
-void ByteWriter::writeU16(std::uint16_t value) {
-    out.push_back(static_cast<std::uint8_t>(value));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
+namespace {
+
+// Grows `out` by the value's width once, then stores the bytes low first.
+template <std::size_t Width>
+void appendLittleEndian(std::vector<std::uint8_t>& out, std::uint64_t value) {
+    const std::size_t at = out.size();
+    out.resize(at + Width);
+    std::uint8_t* bytes = out.data() + at;
+    for (std::size_t i = 0; i < Width; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-void ByteWriter::writeU32(std::uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
+}  // namespace
 
-void ByteWriter::writeU64(std::uint64_t value) {
-    for (int shift = 0; shift < 64; shift += 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
+void ByteWriter::writeU16(std::uint16_t value) { appendLittleEndian<2>(out, value); }
+
+void ByteWriter::writeU32(std::uint32_t value) { appendLittleEndian<4>(out, value); }
+
+void ByteWriter::writeU64(std::uint64_t value) { appendLittleEndian<8>(out, value); }
 
 void ByteWriter::writeString(std::string_view text) {
     writeU32(static_cast<std::uint32_t>(text.size()));
@@ -106,6 +112,17 @@ std::optional<std::vector<std::uint8_t>> parseHexBytes(std::string_view text) {
         bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
     }
     return bytes;
+}
+
+std::string formatHexBytes(std::span<const std::uint8_t> bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (std::uint8_t byte : bytes) {
+        text.push_back(kDigits[byte >> 4]);
+        text.push_back(kDigits[byte & 0x0F]);
+    }
+    return text;
 }
 
 }  // namespace pelmora::engine

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,17 @@ public:
     void writeU16(std::uint16_t value);
     void writeU32(std::uint32_t value);
     void writeU64(std::uint64_t value);
+    // The low 16 bits of each of `count` values, in one append.
+    template <class T>
+    void writeU16s(const T* values, std::size_t count) {
+        const std::size_t at = out.size();
+        out.resize(at + 2 * count);
+        std::uint8_t* bytes = out.data() + at;
+        for (std::size_t i = 0; i < count; ++i) {
+            bytes[2 * i] = static_cast<std::uint8_t>(values[i]);
+            bytes[2 * i + 1] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(values[i]) >> 8);
+        }
+    }
     void writeI32(std::int32_t value) { writeU32(static_cast<std::uint32_t>(value)); }
     void writeBool(bool value) { writeU8(value ? 1 : 0); }
     // u32 byte count (the low 32 bits of the length), then the bytes unchanged.
@@ -67,5 +79,7 @@ private:
 // Bytes from hex digits (either case), two per byte, as the programs' --config options take them; nothing
 // for an odd length or any other character.
 std::optional<std::vector<std::uint8_t>> parseHexBytes(std::string_view text);
+// Two lower-case hex digits per byte, the form parseHexBytes reads back.
+std::string formatHexBytes(std::span<const std::uint8_t> bytes);
 
 }  // namespace pelmora::engine

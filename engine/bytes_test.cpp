@@ -136,3 +136,10 @@ TEST(HexBytes, DigitsOfEitherCaseAndNothingElse) {
         EXPECT_FALSE(pelmora::engine::parseHexBytes(bad)) << bad;
     }
 }
+
+TEST(HexBytes, FormatsLowerCaseDigitsThatParseBack) {
+    const std::vector<std::uint8_t> bytes{0x00, 0x09, 0x0A, 0x7F, 0x80, 0xF0, 0xFF};
+    EXPECT_EQ(pelmora::engine::formatHexBytes(bytes), "00090a7f80f0ff");
+    EXPECT_EQ(pelmora::engine::formatHexBytes({}), "");
+    EXPECT_EQ(pelmora::engine::parseHexBytes(pelmora::engine::formatHexBytes(bytes)), bytes);
+}

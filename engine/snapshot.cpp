@@ -1,13 +1,14 @@
-// PMST snapshot writer, reader and digest. The reader has two regimes: up to the edge count every
-// failure is Invalid at once; from the first edge owner on, the sticky flag of the ByteReader governs and
-// the reading goes on to the end of the version's last block (ReadFailed), except for the fields whose
-// range test ends the reading with Invalid.
+// PMST snapshot writer, reader and digest, one field list that both walk. The reader has two regimes: up
+// to the edge count every failure is Invalid at once; from the first edge owner on, the sticky flag of the
+// ByteReader governs and the reading goes on to the end of the version's last block (ReadFailed), except
+// for the fields whose range test ends the reading with Invalid.
 #include "engine/snapshot.hpp"
 
 #include <algorithm>
 #include <array>
 
 #include "engine/action_codec.hpp"
+#include "engine/bytes_walk.hpp"
 #include "engine/config_codec.hpp"
 
 namespace pelmora::engine {
@@ -26,45 +27,273 @@ constexpr std::uint8_t kMaxDevCardCode = kDevCardKinds - 1;
 constexpr std::uint8_t kMaxProgressCardCode = kProgressCardKinds - 1;
 constexpr std::uint8_t kMaxCardDeckCode = kNewYearCard;
 
-std::uint8_t low8(std::int32_t value) { return static_cast<std::uint8_t>(value); }
-std::uint16_t low16(std::int32_t value) { return static_cast<std::uint16_t>(value); }
+// The writer's side of the walk: the current layout, and nothing is ever refused.
+class SnapshotWriter : public FieldWriter {
+public:
+    explicit SnapshotWriter(ByteWriter& writer) : FieldWriter(writer, kSnapshotVersion) {}
 
-// Element `index` of a table that should have the length of another; 0 past its end, so that an
-// inconsistent state is still written at the layout's length.
-std::uint8_t at(const std::vector<std::uint8_t>& table, std::size_t index) {
-    return index < table.size() ? table[index] : 0;
+    bool invalid() const { return false; }
+    template <class Valid>
+    bool require(Valid) { return true; }
+    template <class T, class Adjust>
+    void onRead(const T&, Adjust) {}
+};
+
+// The reader's side: a failed `require` ends the reading at once with Invalid; the sticky flag of the
+// ByteReader gives ReadFailed at the end.
+class SnapshotReader : public FieldReader {
+public:
+    using FieldReader::FieldReader;
+
+    bool invalid() const { return invalid_; }
+    template <class Valid>
+    bool require(Valid valid) {
+        if (!valid()) invalid_ = true;
+        return !invalid_;
+    }
+    // A value read as it is kept, for fields whose reading bounds them without error.
+    template <class T, class Adjust>
+    void onRead(T& value, Adjust adjust) { value = static_cast<T>(adjust(value)); }
+
+private:
+    bool invalid_ = false;
+};
+
+std::uint32_t size32(const auto& table) { return static_cast<std::uint32_t>(table.size()); }
+
+auto atMost(std::uint8_t max) {
+    return [max](auto value) { return std::min<std::uint32_t>(static_cast<std::uint32_t>(value), max); };
 }
 
-void writeByteList(ByteWriter& w, const std::vector<std::uint8_t>& list) {
-    w.writeU32(static_cast<std::uint32_t>(list.size()));
-    w.writeBytes(list.data(), list.size());
+bool allAtMost(const std::vector<std::uint8_t>& table, std::uint8_t max) {
+    return std::all_of(table.begin(), table.end(), [max](std::uint8_t value) { return value <= max; });
 }
 
-void writePlayerBase(ByteWriter& w, const PlayerState& p) {
-    writeResourceCounts(w, p.hand);
-    w.writeU16(low16(p.hiddenHand));
-    for (std::int32_t count : p.devCards) w.writeU16(low16(count));
-    for (std::int32_t count : p.newDevCards) w.writeU16(low16(count));
-    w.writeU16(low16(p.hiddenDevCards));
-    for (std::int32_t count : p.playedDevCards) w.writeU16(low16(count));
-    w.writeU8(low8(p.roadsLeft));
-    w.writeU8(low8(p.settlementsLeft));
-    w.writeU8(low8(p.citiesLeft));
-    w.writeU8(low8(p.discardOwed));
+// One byte of row `row` of a table listed row by row with others. The writer takes 0 past the table's end,
+// so that an inconsistent state is still written at the layout's length; the reader appends the byte as
+// `adjust` keeps it.
+template <class Io, class Table, class Adjust>
+void cell(Io& io, Table& table, std::size_t row, Adjust adjust) {
+    if constexpr (Io::kReading) {
+        std::uint8_t byte = 0;
+        io.u8(byte);
+        table.push_back(static_cast<std::uint8_t>(adjust(byte)));
+    } else {
+        io.u8(row < table.size() ? table[row] : std::uint8_t{0});
+    }
 }
 
-void writePlayerKeldar(ByteWriter& w, const PlayerState& p) {
-    for (std::int32_t level : p.improvements) w.writeU8(low8(level));
-    for (std::int32_t count : p.progressCards) w.writeU8(low8(count));
-    w.writeU16(low16(p.hiddenProgressCards));
-    w.writeU8(low8(p.progressPoints));
-    w.writeU8(low8(p.defenderPoints));
-    w.writeU8(low8(p.wallsLeft));
-    for (std::int32_t count : p.knightsLeft) w.writeU8(low8(count));
-    w.writeU8(low8(p.progressDiscardOwed));
-    w.writeU8(low8(p.giveCardsOwed));
-    w.writeU8(low8(p.citiesToLose));
-    w.writeBool(p.defenderRewardOwed != 0);
+template <class Io, class Table>
+void cell(Io& io, Table& table, std::size_t row) {
+    cell(io, table, row, [](std::uint8_t byte) { return byte; });
+}
+
+// A yes/no cell: 1 for any non-zero byte, in both directions.
+template <class Io, class Table>
+void flagCell(Io& io, Table& table, std::size_t row) {
+    if constexpr (Io::kReading) {
+        cell(io, table, row, [](std::uint8_t byte) { return byte != 0 ? 1 : 0; });
+    } else {
+        io.u8(row < table.size() && table[row] != 0 ? 1 : 0);
+    }
+}
+
+// u32 count, then one byte per card; a card above maxCode sets the sticky flag.
+template <class Io, class Deck>
+void cardList(Io& io, Deck& deck, std::uint32_t maxCount, std::uint8_t maxCode) {
+    std::uint32_t count = size32(deck);
+    io.count(count, maxCount);
+    io.raw(deck, count);
+    if constexpr (Io::kReading) io.check(allAtMost(deck, maxCode));
+}
+
+template <class Io, WalkedAs<PlayerState> P>
+void walkPlayerBase(Io& io, P& p) {
+    walkResourceCounts(io, p.hand);
+    io.u16(p.hiddenHand);
+    io.u16s(p.devCards, p.devCards.size());
+    io.u16s(p.newDevCards, p.newDevCards.size());
+    io.u16(p.hiddenDevCards);
+    io.u16s(p.playedDevCards, p.playedDevCards.size());
+    io.u8(p.roadsLeft);
+    io.u8(p.settlementsLeft);
+    io.u8(p.citiesLeft);
+    io.u8(p.discardOwed);
+}
+
+template <class Io, WalkedAs<PlayerState> P>
+void walkPlayerSea(Io& io, P& p) {
+    io.u8(p.shipsLeft);
+    io.u8(p.goldOwed);
+    io.u32(p.homeIslands);
+    io.u32(p.bonusIslands);
+    io.u8(p.islandPoints);
+}
+
+template <class Io, WalkedAs<PlayerState> P>
+void walkPlayerKeldar(Io& io, P& p) {
+    for (auto& level : p.improvements) {
+        io.u8(level);
+        io.onRead(level, atMost(5));
+    }
+    for (auto& count : p.progressCards) io.u8(count);
+    io.u16(p.hiddenProgressCards);
+    io.u8(p.progressPoints);
+    io.u8(p.defenderPoints);
+    io.u8(p.wallsLeft);
+    for (auto& count : p.knightsLeft) io.u8(count);
+    io.u8(p.progressDiscardOwed);
+    io.u8(p.giveCardsOwed);
+    io.u8(p.citiesToLose);
+    io.flag(p.defenderRewardOwed);
+}
+
+// ---- the field list of a snapshot after its configuration and board ----
+// Io is SnapshotWriter (with a const state) or SnapshotReader.
+
+// The base block up to the edge count, which it gives back: here any failure is Invalid.
+template <class Io, WalkedAs<GameState> S>
+void walkHead(Io& io, S& s, std::uint32_t& edges) {
+    io.u64(s.rng.state);
+    io.u64(s.rng.inc);
+    io.onRead(s.rng.inc, [](std::uint64_t inc) { return inc | 1u; });
+    io.flag(s.isView);
+    io.u8(s.viewer);
+    io.code(s.phase, kMaxPhase);
+    io.u8(s.currentPlayer);
+    io.u8(s.firstPlayer);
+    io.u32(s.turn);
+    io.onRead(s.turn, [](std::uint32_t turn) { return turn & 0x7FFFFFFFu; });
+    io.u16(s.setupVertex);
+    std::uint8_t records = static_cast<std::uint8_t>(s.players.size());
+    io.u8(records);
+    if (!io.require([&] { return !io.failed() && records >= 1 && records <= kMaxRecords; })) return;
+    if constexpr (Io::kReading) s.players.assign(records, PlayerState{});
+    for (auto& p : s.players) walkPlayerBase(io, p);
+    walkResourceCounts(io, s.bank);
+    std::uint32_t deck = size32(s.devDeck);
+    io.count(deck, kMaxDevDeck);
+    io.raw(s.devDeck, deck);
+    if (!io.require([&] { return !io.failed() && allAtMost(s.devDeck, kMaxDevCardCode); })) return;
+    io.u16(s.devDeckHidden);
+
+    std::uint32_t vertices = size32(s.vertexOwner);
+    io.count(vertices, kMaxTable);
+    if (!io.require([&] { return !io.failed() && vertices == s.board->vertexCount(); })) return;
+    if constexpr (Io::kReading) {
+        s.vertexOwner.reserve(vertices);
+        s.vertexBuilding.reserve(vertices);
+    }
+    for (std::uint32_t v = 0; v < vertices && !io.failed(); ++v) {
+        cell(io, s.vertexOwner, v);
+        cell(io, s.vertexBuilding, v);
+    }
+    if (!io.require([&] { return !io.failed() && allAtMost(s.vertexBuilding, 2); })) return;
+
+    edges = size32(s.edgeOwner);
+    io.count(edges, kMaxTable);
+    io.require([&] { return !io.failed() && edges == s.board->edgeCount(); });
+}
+
+template <class Io, WalkedAs<GameState> S>
+void walkSeaBlock(Io& io, S& s, std::uint32_t edges) {
+    for (auto& p : s.players) walkPlayerSea(io, p);
+    // The ship flags have no count of their own: exactly one byte per edge owner.
+    for (std::uint32_t e = 0; e < edges && !io.failed(); ++e) flagCell(io, s.edgeIsShip, e);
+    io.u16(s.pirateHex);
+    if (!io.require([&] {
+            return s.pirateHex == kNoIndex ||
+                   (s.pirateHex < s.board->hexCount() && s.board->hexes[s.pirateHex].terrain == Terrain::Sea);
+        }))
+        return;
+    io.flag(s.shipMovedThisTurn);
+    io.list(s.shipsBuiltThisTurn, kMaxTable, [&](auto& edge) {
+        io.u16(edge);
+        io.require([&] { return io.failed() || edge < edges; });
+    });
+}
+
+template <class Io, WalkedAs<GameState> S>
+void walkKeldarBlock(Io& io, S& s) {
+    const std::size_t vertices = s.board->vertexCount();
+    for (auto& p : s.players) walkPlayerKeldar(io, p);
+    std::uint32_t knights = size32(s.knightOwner);
+    io.count(knights, kMaxTable);
+    if (!io.require([&] { return knights == 0 || knights == vertices; })) return;
+    for (std::uint32_t v = 0; v < knights && !io.failed(); ++v) {
+        cell(io, s.knightOwner, v);
+        cell(io, s.knightLevel, v, atMost(3));
+        cell(io, s.knightFlags, v);
+        cell(io, s.cityWall, v, [](std::uint8_t wall) { return wall != 0 ? 1 : 0; });
+    }
+    for (auto& vertex : s.metropolis) {
+        io.u16(vertex);
+        if (!io.require([&] { return vertex == kNoIndex || vertex < vertices; })) return;
+    }
+    std::uint32_t overrides = size32(s.numberOverride);
+    io.count(overrides, kMaxTable);
+    if (!io.require([&] { return overrides == 0 || overrides == s.board->hexCount(); })) return;
+    io.raw(s.numberOverride, overrides);
+    io.u8(s.barbarianPosition);
+    io.onRead(s.barbarianPosition, atMost(7));
+    io.flag(s.robberActive);
+    io.u8(s.eventDie, 4);
+    for (auto& deck : s.progressDecks) cardList(io, deck, kMaxProgressDeck, kMaxProgressCardCode);
+    io.u16s(s.progressDecksHidden, s.progressDecksHidden.size());
+    io.u16(s.merchantHex);
+    if (!io.require([&] { return s.merchantHex == kNoIndex || s.merchantHex < s.board->hexCount(); })) return;
+    io.u8(s.merchantOwner);
+    io.flag(s.improvementDiscount);
+    io.u8(s.fleetResource);
+    io.flag(s.robberPending);
+    io.u8(s.pendingSeat);
+    io.code(s.pendingCard, kMaxProgressCardCode);
+    io.flag(s.giveCommoditiesOnly);
+    io.u32(s.harborDoneMask);
+    io.u8(s.displacedKnightOwner);
+    io.u8(s.displacedKnightLevel);
+    io.onRead(s.displacedKnightLevel, atMost(3));
+    io.flag(s.displacedKnightFlags);
+    io.u16(s.displacedKnightVertex);
+    io.require([&] { return s.displacedKnightVertex == kNoIndex || s.displacedKnightVertex < vertices; });
+}
+
+template <class Io, WalkedAs<GameState> S>
+void walkVariantsBlock(Io& io, S& s, std::uint32_t edges) {
+    for (auto& p : s.players) {
+        io.u8(p.giveCardsTo);
+        io.u16(p.damagedRoad);
+        if (!io.require([&] { return p.damagedRoad == kNoIndex || p.damagedRoad < edges; })) return;
+    }
+    io.u8(s.harborMasterHolder);
+    cardList(io, s.eventDeck, kMaxCardDeck, kMaxCardDeckCode);
+    io.u16(s.eventDeckHidden);
+    cardList(io, s.eventDrawn, kMaxCardDeck, kMaxCardDeckCode);
+}
+
+// From the first edge owner on: the rest of the base block, then the blocks of the version.
+template <class Io, WalkedAs<GameState> S>
+void walkRest(Io& io, S& s, std::uint32_t edges) {
+    const std::size_t n = s.players.size();
+    io.raw(s.edgeOwner, edges);
+    io.u16(s.robberHex);
+    io.u8(s.longestRoadHolder);
+    io.u8(s.largestArmyHolder);
+    io.flag(s.devCardPlayed);
+    io.u8(s.freeRoads);
+    io.code(s.returnPhase, kMaxPhase);
+    io.u8(s.specialBuildSeat);
+    if (!io.require([&] { return s.specialBuildSeat == kNoSeat || s.specialBuildSeat < n; })) return;
+    for (auto& die : s.dice) io.u8(die);
+    io.list(s.offers, kMaxOffers, [&io](auto& offer) { walkTradeOffer(io, offer); });
+    io.u32(s.offerCounter);
+    io.u8(s.winner);
+
+    walkSeaBlock(io, s, edges);
+    if (io.invalid()) return;
+    if (io.version() != 1) walkKeldarBlock(io, s);
+    if (io.invalid()) return;
+    if (io.version() >= 3) walkVariantsBlock(io, s, edges);
 }
 
 }  // namespace
@@ -84,100 +313,10 @@ std::vector<std::uint8_t> writeSnapshot(const GameState& s) {
     w.writeU32(kSnapshotVersion);
     writeConfig(w, s.config);
     writeBoardSpec(w, s.board.get());
-
-    // Base block.
-    w.writeU64(s.rng.state);
-    w.writeU64(s.rng.inc);
-    w.writeBool(s.isView != 0);
-    w.writeU8(s.viewer);
-    w.writeU8(static_cast<std::uint8_t>(s.phase));
-    w.writeU8(s.currentPlayer);
-    w.writeU8(s.firstPlayer);
-    w.writeU32(s.turn);
-    w.writeU16(s.setupVertex);
-    w.writeU8(static_cast<std::uint8_t>(s.players.size()));
-    for (const PlayerState& p : s.players) writePlayerBase(w, p);
-    writeResourceCounts(w, s.bank);
-    writeByteList(w, s.devDeck);
-    w.writeU16(low16(s.devDeckHidden));
-    const std::size_t vertices = s.vertexOwner.size();
-    w.writeU32(static_cast<std::uint32_t>(vertices));
-    for (std::size_t v = 0; v < vertices; ++v) {
-        w.writeU8(s.vertexOwner[v]);
-        w.writeU8(at(s.vertexBuilding, v));
-    }
-    const std::size_t edges = s.edgeOwner.size();
-    w.writeU32(static_cast<std::uint32_t>(edges));
-    w.writeBytes(s.edgeOwner.data(), edges);
-    w.writeU16(s.robberHex);
-    w.writeU8(s.longestRoadHolder);
-    w.writeU8(s.largestArmyHolder);
-    w.writeBool(s.devCardPlayed != 0);
-    w.writeU8(low8(s.freeRoads));
-    w.writeU8(static_cast<std::uint8_t>(s.returnPhase));
-    w.writeU8(s.specialBuildSeat);
-    w.writeU8(low8(s.dice[0]));
-    w.writeU8(low8(s.dice[1]));
-    w.writeU32(static_cast<std::uint32_t>(s.offers.size()));
-    for (const TradeOffer& offer : s.offers) writeTradeOffer(w, offer);
-    w.writeU32(s.offerCounter);
-    w.writeU8(s.winner);
-
-    // Sea block.
-    for (const PlayerState& p : s.players) {
-        w.writeU8(low8(p.shipsLeft));
-        w.writeU8(low8(p.goldOwed));
-        w.writeU32(static_cast<std::uint32_t>(p.homeIslands));
-        w.writeU32(static_cast<std::uint32_t>(p.bonusIslands));
-        w.writeU8(low8(p.islandPoints));
-    }
-    // The ship flags have no count of their own: exactly one byte per edge owner.
-    for (std::size_t e = 0; e < edges; ++e) w.writeU8(at(s.edgeIsShip, e) ? 1 : 0);
-    w.writeU16(s.pirateHex);
-    w.writeBool(s.shipMovedThisTurn != 0);
-    w.writeU32(static_cast<std::uint32_t>(s.shipsBuiltThisTurn.size()));
-    for (std::uint16_t edge : s.shipsBuiltThisTurn) w.writeU16(edge);
-
-    // Keldar block.
-    for (const PlayerState& p : s.players) writePlayerKeldar(w, p);
-    const std::size_t knights = s.knightOwner.size();
-    w.writeU32(static_cast<std::uint32_t>(knights));
-    for (std::size_t v = 0; v < knights; ++v) {
-        w.writeU8(s.knightOwner[v]);
-        w.writeU8(at(s.knightLevel, v));
-        w.writeU8(at(s.knightFlags, v));
-        w.writeU8(at(s.cityWall, v));
-    }
-    for (std::uint16_t vertex : s.metropolis) w.writeU16(vertex);
-    writeByteList(w, s.numberOverride);
-    w.writeU8(low8(s.barbarianPosition));
-    w.writeBool(s.robberActive != 0);
-    w.writeU8(s.eventDie);
-    for (const auto& deck : s.progressDecks) writeByteList(w, deck);
-    for (std::int32_t hidden : s.progressDecksHidden) w.writeU16(low16(hidden));
-    w.writeU16(s.merchantHex);
-    w.writeU8(s.merchantOwner);
-    w.writeBool(s.improvementDiscount != 0);
-    w.writeU8(s.fleetResource);
-    w.writeBool(s.robberPending != 0);
-    w.writeU8(s.pendingSeat);
-    w.writeU8(static_cast<std::uint8_t>(s.pendingCard));
-    w.writeBool(s.giveCommoditiesOnly != 0);
-    w.writeU32(s.harborDoneMask);
-    w.writeU8(s.displacedKnightOwner);
-    w.writeU8(s.displacedKnightLevel);
-    w.writeBool(s.displacedKnightFlags != 0);
-    w.writeU16(s.displacedKnightVertex);
-
-    // Variants block.
-    for (const PlayerState& p : s.players) {
-        w.writeU8(p.giveCardsTo);
-        w.writeU16(p.damagedRoad);
-    }
-    w.writeU8(s.harborMasterHolder);
-    writeByteList(w, s.eventDeck);
-    w.writeU16(low16(s.eventDeckHidden));
-    writeByteList(w, s.eventDrawn);
+    SnapshotWriter io(w);
+    std::uint32_t edges = 0;
+    walkHead(io, s, edges);
+    walkRest(io, s, edges);
     return w.take();
 }
 
@@ -187,226 +326,6 @@ std::uint64_t snapshotDigest(const GameState& state) {
 }
 
 namespace {
-
-// The reading of one snapshot; `invalid` ends it at once with Invalid.
-class SnapshotReader {
-public:
-    SnapshotReader(ByteReader& reader, GameState& state) : r_(reader), s_(state) {}
-
-    bool invalid = false;
-
-    // Base fields up to the edge count: any failure is Invalid.
-    void readHead() {
-        s_.rng.state = r_.readU64();
-        s_.rng.inc = r_.readU64() | 1u;
-        std::uint8_t isView = r_.readU8();
-        s_.viewer = r_.readU8();
-        std::uint8_t phase = r_.readU8();
-        s_.currentPlayer = r_.readU8();
-        s_.firstPlayer = r_.readU8();
-        s_.turn = r_.readU32() & 0x7FFFFFFFu;
-        s_.setupVertex = r_.readU16();
-        std::uint8_t records = r_.readU8();
-        if (r_.error || isView > 1 || phase > kMaxPhase || records < 1 || records > kMaxRecords) return fail();
-        s_.isView = isView;
-        s_.phase = static_cast<Phase>(phase);
-        s_.players.assign(records, PlayerState{});
-        for (PlayerState& p : s_.players) readPlayerBase(p);
-        s_.bank = readResourceCounts(r_);
-        std::uint32_t deck = r_.readU32();
-        if (r_.error || deck > kMaxDevDeck) return fail();
-        for (std::uint32_t i = 0; i < deck; ++i) {
-            std::uint8_t card = r_.readU8();
-            if (r_.error || card > kMaxDevCardCode) return fail();
-            s_.devDeck.push_back(card);
-        }
-        s_.devDeckHidden = r_.readU16();
-        std::uint32_t vertices = r_.readU32();
-        if (r_.error || vertices > kMaxTable || vertices != s_.board->vertexCount()) return fail();
-        s_.vertexOwner.reserve(vertices);
-        s_.vertexBuilding.reserve(vertices);
-        for (std::uint32_t v = 0; v < vertices; ++v) {
-            std::uint8_t owner = r_.readU8();
-            std::uint8_t building = r_.readU8();
-            if (r_.error || building > 2) return fail();
-            s_.vertexOwner.push_back(owner);
-            s_.vertexBuilding.push_back(building);
-        }
-        std::uint32_t edges = r_.readU32();
-        if (r_.error || edges > kMaxTable || edges != s_.board->edgeCount()) return fail();
-        edges_ = edges;
-    }
-
-    // From the first edge owner on.
-    void readRest() {
-        const std::size_t n = s_.players.size();
-        for (std::uint32_t e = 0; e < edges_ && !r_.error; ++e) s_.edgeOwner.push_back(r_.readU8());
-        s_.robberHex = r_.readU16();
-        s_.longestRoadHolder = r_.readU8();
-        s_.largestArmyHolder = r_.readU8();
-        s_.devCardPlayed = r_.readBool();
-        s_.freeRoads = r_.readU8();
-        std::uint8_t returnPhase = r_.readU8();
-        if (returnPhase > kMaxPhase) r_.fail();
-        else s_.returnPhase = static_cast<Phase>(returnPhase);
-        s_.specialBuildSeat = r_.readU8();
-        if (s_.specialBuildSeat != kNoSeat && s_.specialBuildSeat >= n) return fail();
-        s_.dice[0] = r_.readU8();
-        s_.dice[1] = r_.readU8();
-        std::uint32_t offers = r_.readCount(kMaxOffers);
-        for (std::uint32_t i = 0; i < offers && !r_.error; ++i) s_.offers.push_back(readTradeOffer(r_));
-        s_.offerCounter = r_.readU32();
-        s_.winner = r_.readU8();
-
-        readSeaBlock();
-        if (invalid) return;
-        if (r_.version != 1) readKeldarBlock();
-        if (invalid) return;
-        if (r_.version >= 3) readVariantsBlock();
-    }
-
-private:
-    ByteReader& r_;
-    GameState& s_;
-    std::uint32_t edges_ = 0;
-
-    void fail() { invalid = true; }
-
-    bool below(std::uint32_t value, std::size_t limit) const { return value < limit; }
-
-    void readPlayerBase(PlayerState& p) {
-        p.hand = readResourceCounts(r_);
-        p.hiddenHand = r_.readU16();
-        for (std::int32_t& count : p.devCards) count = r_.readU16();
-        for (std::int32_t& count : p.newDevCards) count = r_.readU16();
-        p.hiddenDevCards = r_.readU16();
-        for (std::int32_t& count : p.playedDevCards) count = r_.readU16();
-        p.roadsLeft = r_.readU8();
-        p.settlementsLeft = r_.readU8();
-        p.citiesLeft = r_.readU8();
-        p.discardOwed = r_.readU8();
-    }
-
-    void readSeaBlock() {
-        for (PlayerState& p : s_.players) {
-            p.shipsLeft = r_.readU8();
-            p.goldOwed = r_.readU8();
-            p.homeIslands = static_cast<std::int32_t>(r_.readU32());
-            p.bonusIslands = static_cast<std::int32_t>(r_.readU32());
-            p.islandPoints = r_.readU8();
-        }
-        for (std::uint32_t e = 0; e < edges_ && !r_.error; ++e) s_.edgeIsShip.push_back(r_.readU8() != 0 ? 1 : 0);
-        s_.pirateHex = r_.readU16();
-        if (s_.pirateHex != kNoIndex &&
-            (s_.pirateHex >= s_.board->hexCount() || s_.board->hexes[s_.pirateHex].terrain != Terrain::Sea))
-            return fail();
-        s_.shipMovedThisTurn = r_.readBool();
-        std::uint32_t built = r_.readCount(kMaxTable);
-        for (std::uint32_t i = 0; i < built && !r_.error; ++i) {
-            std::uint16_t edge = r_.readU16();
-            if (r_.error) break;
-            if (edge >= edges_) return fail();
-            s_.shipsBuiltThisTurn.push_back(edge);
-        }
-    }
-
-    void readProgressDeck(std::vector<std::uint8_t>& deck) {
-        std::uint32_t count = r_.readCount(kMaxProgressDeck);
-        for (std::uint32_t i = 0; i < count && !r_.error; ++i) {
-            std::uint8_t card = r_.readU8();
-            if (r_.error) break;
-            if (card > kMaxProgressCardCode) r_.fail();
-            deck.push_back(card);
-        }
-    }
-
-    void readKeldarBlock() {
-        const std::size_t vertices = s_.board->vertexCount();
-        for (PlayerState& p : s_.players) {
-            for (std::int32_t& level : p.improvements) level = std::min<std::uint8_t>(r_.readU8(), 5);
-            for (std::int32_t& count : p.progressCards) count = r_.readU8();
-            p.hiddenProgressCards = r_.readU16();
-            p.progressPoints = r_.readU8();
-            p.defenderPoints = r_.readU8();
-            p.wallsLeft = r_.readU8();
-            for (std::int32_t& count : p.knightsLeft) count = r_.readU8();
-            p.progressDiscardOwed = r_.readU8();
-            p.giveCardsOwed = r_.readU8();
-            p.citiesToLose = r_.readU8();
-            p.defenderRewardOwed = r_.readBool();
-        }
-        std::uint32_t knights = r_.readCount(kMaxTable);
-        if (knights != 0 && knights != vertices) return fail();
-        for (std::uint32_t v = 0; v < knights && !r_.error; ++v) {
-            std::uint8_t owner = r_.readU8();
-            std::uint8_t level = r_.readU8();
-            std::uint8_t flags = r_.readU8();
-            std::uint8_t wall = r_.readU8();
-            if (r_.error) break;
-            s_.knightOwner.push_back(owner);
-            s_.knightLevel.push_back(std::min<std::uint8_t>(level, 3));
-            s_.knightFlags.push_back(flags);
-            s_.cityWall.push_back(wall != 0 ? 1 : 0);
-        }
-        for (std::uint16_t& vertex : s_.metropolis) {
-            vertex = r_.readU16();
-            if (vertex != kNoIndex && vertex >= vertices) return fail();
-        }
-        std::uint32_t overrides = r_.readCount(kMaxTable);
-        if (overrides != 0 && overrides != s_.board->hexCount()) return fail();
-        for (std::uint32_t h = 0; h < overrides && !r_.error; ++h) {
-            std::uint8_t number = r_.readU8();
-            if (r_.error) break;
-            s_.numberOverride.push_back(number);
-        }
-        s_.barbarianPosition = std::min<std::uint8_t>(r_.readU8(), 7);
-        s_.robberActive = r_.readBool();
-        s_.eventDie = r_.readU8();
-        if (s_.eventDie > 4) r_.fail();
-        for (auto& deck : s_.progressDecks) readProgressDeck(deck);
-        for (std::int32_t& hidden : s_.progressDecksHidden) hidden = r_.readU16();
-        s_.merchantHex = r_.readU16();
-        if (s_.merchantHex != kNoIndex && s_.merchantHex >= s_.board->hexCount()) return fail();
-        s_.merchantOwner = r_.readU8();
-        s_.improvementDiscount = r_.readBool();
-        s_.fleetResource = r_.readU8();
-        s_.robberPending = r_.readBool();
-        s_.pendingSeat = r_.readU8();
-        std::uint8_t card = r_.readU8();
-        if (card > kMaxProgressCardCode) r_.fail();
-        else s_.pendingCard = static_cast<ProgressCard>(card);
-        s_.giveCommoditiesOnly = r_.readBool();
-        s_.harborDoneMask = r_.readU32();
-        s_.displacedKnightOwner = r_.readU8();
-        s_.displacedKnightLevel = std::min<std::uint8_t>(r_.readU8(), 3);
-        s_.displacedKnightFlags = r_.readBool();
-        s_.displacedKnightVertex = r_.readU16();
-        if (s_.displacedKnightVertex != kNoIndex && s_.displacedKnightVertex >= vertices) return fail();
-    }
-
-    void readCardDeck(std::vector<std::uint8_t>& deck) {
-        if (r_.error) return;
-        std::uint32_t count = r_.readCount(kMaxCardDeck);
-        for (std::uint32_t i = 0; i < count && !r_.error; ++i) {
-            std::uint8_t card = r_.readU8();
-            if (r_.error) break;
-            deck.push_back(card);  // an out-of-range code is kept, and the snapshot refused
-            if (card > kMaxCardDeckCode) r_.fail();
-        }
-    }
-
-    void readVariantsBlock() {
-        for (PlayerState& p : s_.players) {
-            p.giveCardsTo = r_.readU8();
-            p.damagedRoad = r_.readU16();
-            if (p.damagedRoad != kNoIndex && p.damagedRoad >= edges_) return fail();
-        }
-        s_.harborMasterHolder = r_.readU8();
-        readCardDeck(s_.eventDeck);
-        s_.eventDeckHidden = r_.readU16();
-        readCardDeck(s_.eventDrawn);
-    }
-};
 
 bool seatOrNone(std::uint8_t seat, std::size_t n) { return seat == kNoSeat || seat < n; }
 
@@ -453,11 +372,12 @@ Expected<GameState, SnapshotError> readSnapshot(const std::uint8_t* data, std::s
     if (!board) return SnapshotError::BadBoard;
     state.board = std::move(board.value());
 
-    SnapshotReader fields(reader, state);
-    fields.readHead();
-    if (fields.invalid) return SnapshotError::Invalid;
-    fields.readRest();
-    if (fields.invalid) return SnapshotError::Invalid;
+    SnapshotReader io(reader);
+    std::uint32_t edges = 0;
+    walkHead(io, state, edges);
+    if (io.invalid()) return SnapshotError::Invalid;
+    walkRest(io, state, edges);
+    if (io.invalid()) return SnapshotError::Invalid;
     if (reader.error) return SnapshotError::ReadFailed;
     if (!reader.atEnd()) return SnapshotError::Invalid;
     if (!finalChecks(state)) return SnapshotError::Invalid;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "net/signaling.hpp"
+#include "engine/bytes.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -18,13 +19,7 @@
 namespace pelmora::net::testing {
 
 inline std::string toHex(const std::string& text) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : text) {
-        out.push_back(digits[c >> 4]);
-        out.push_back(digits[c & 15]);
-    }
-    return out;
+    return engine::formatHexBytes({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
 inline std::string fromHex(const std::string& text) {

@@ -24,7 +24,7 @@ class ServerClient {
 public:
     struct Config {
         std::string host;
-        std::uint16_t port = 4242;
+        std::uint16_t port = srv::kDefaultPort;
         // Off only when set so: the link then carries passwords in the clear, which the client logs.
         bool tls = true;
         TlsClientOptions tlsOptions;

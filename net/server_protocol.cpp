@@ -1,5 +1,5 @@
-// Codec of the client-server protocol: one writer and one reader per message, the shared records,
-// the field limits that decode enforces, the error identifiers and the account rules.
+// Codec of the client-server protocol: one field list per message and shared record that the writer and
+// the reader both walk, the field limits that decode enforces, the error identifiers and the account rules.
 #include "net/server_protocol.hpp"
 
 #include <array>
@@ -7,11 +7,15 @@
 #include <utility>
 
 #include "engine/bytes.hpp"
+#include "engine/bytes_walk.hpp"
 
 namespace pelmora::net::srv {
 
 using engine::ByteReader;
 using engine::ByteWriter;
+using engine::FieldReader;
+using engine::FieldWriter;
+using engine::WalkedAs;
 
 namespace {
 
@@ -37,401 +41,247 @@ constexpr std::uint32_t kNewAchievementsMax = 32;
 constexpr std::uint8_t kLastErrorCode = static_cast<std::uint8_t>(ServerError::Internal);
 constexpr std::uint8_t kLastOutcome = 2;
 
-constexpr std::uint8_t kHelloMagic[4] = {'P', 'M', 'S', 'V'};
-
-// ---- shared pieces ----
-
-std::string readText(ByteReader& reader, std::uint32_t maxLength) {
-    std::string text;
-    reader.readString(text, maxLength);
-    return text;
-}
-
-void writeToken(ByteWriter& writer, const Token& token) { writer.writeBytes(token.data(), token.size()); }
-
-void readToken(ByteReader& reader, Token& token) {
-    if (reader.remaining() < token.size()) {
-        reader.fail();
-        token.fill(0);
-        return;
-    }
-    for (auto& byte : token) byte = reader.readU8();
-}
-
-template <class T, class WriteElement>
-void writeList(ByteWriter& writer, const std::vector<T>& list, WriteElement writeElement) {
-    writer.writeU32(static_cast<std::uint32_t>(list.size()));
-    for (const T& element : list) writeElement(writer, element);
-}
-
-// Grows the list one element at a time as elements are read, so an announced count reserves nothing;
-// stops at the first element during which the error flag was set.
-template <class T, class ReadElement>
-void readList(ByteReader& reader, std::vector<T>& list, std::uint32_t maxCount, ReadElement readElement) {
-    list.clear();
-    std::uint32_t count = reader.readCount(maxCount);
-    for (std::uint32_t i = 0; i < count && !reader.error; ++i) {
-        T element{};
-        readElement(reader, element);
-        if (reader.error) break;
-        list.push_back(std::move(element));
-    }
-}
-
-void writeTextElement(ByteWriter& writer, const std::string& text) { writer.writeString(text); }
+constexpr std::array<std::uint8_t, 4> kHelloMagic{'P', 'M', 'S', 'V'};
 
 // ---- shared records ----
+// Io is the byte library's FieldWriter (with const records) or FieldReader.
 
-void write(ByteWriter& w, const AchievementEntry& e) {
-    w.writeString(e.id);
-    w.writeU64(e.unlockedAt);
-}
-void read(ByteReader& r, AchievementEntry& e) {
-    e.id = readText(r, kAchievementIdMax);
-    e.unlockedAt = r.readU64();
+template <class Io, class List>
+void walkTexts(Io& io, List& texts, std::uint32_t maxCount, std::uint32_t maxLength) {
+    io.list(texts, maxCount, [&io, maxLength](auto& text) { io.text(text, maxLength); });
 }
 
-void write(ByteWriter& w, const RecentGame& g) {
-    w.writeU64(g.finishedAt);
-    w.writeU8(g.playerCount);
-    w.writeU8(g.victoryPoints);
-    w.writeBool(g.winner);
-}
-void read(ByteReader& r, RecentGame& g) {
-    g.finishedAt = r.readU64();
-    g.playerCount = r.readU8();
-    g.victoryPoints = r.readU8();
-    g.winner = r.readBool();
+template <class Io, WalkedAs<AchievementEntry> R>
+void walk(Io& io, R& e) {
+    io.text(e.id, kAchievementIdMax);
+    io.u64(e.unlockedAt);
 }
 
-void write(ByteWriter& w, const AccountProfile& p) {
-    w.writeString(p.username);
-    w.writeString(p.displayName);
-    w.writeU8(p.color);
-    w.writeU8(p.avatar);
-    w.writeBool(p.guest);
-    w.writeU32(p.games);
-    w.writeU32(p.wins);
-    w.writeU32(p.victoryPoints);
-    w.writeU32(p.rating);
-    w.writeU32(p.streak);
-    w.writeU32(p.bestStreak);
-    w.writeU32(p.longestRoads);
-    w.writeU32(p.largestArmies);
-    writeList(w, p.achievements, [](ByteWriter& out, const AchievementEntry& e) { write(out, e); });
-    writeList(w, p.recentGames, [](ByteWriter& out, const RecentGame& g) { write(out, g); });
-}
-void read(ByteReader& r, AccountProfile& p) {
-    p.username = readText(r, kProfileUsernameMax);
-    p.displayName = readText(r, kDisplayNameMax);
-    p.color = r.readU8();
-    p.avatar = r.readU8();
-    p.guest = r.readBool();
-    p.games = r.readU32();
-    p.wins = r.readU32();
-    p.victoryPoints = r.readU32();
-    p.rating = r.readU32();
-    p.streak = r.readU32();
-    p.bestStreak = r.readU32();
-    p.longestRoads = r.readU32();
-    p.largestArmies = r.readU32();
-    readList(r, p.achievements, kProfileListMax, [](ByteReader& in, AchievementEntry& e) { read(in, e); });
-    readList(r, p.recentGames, kProfileListMax, [](ByteReader& in, RecentGame& g) { read(in, g); });
+template <class Io, WalkedAs<RecentGame> R>
+void walk(Io& io, R& g) {
+    io.u64(g.finishedAt);
+    io.u8(g.playerCount);
+    io.u8(g.victoryPoints);
+    io.boolean(g.winner);
 }
 
-void write(ByteWriter& w, const LeaderboardEntry& e) {
-    w.writeString(e.username);
-    w.writeString(e.displayName);
-    w.writeU8(e.avatar);
-    w.writeU8(e.color);
-    w.writeU32(e.rating);
-    w.writeU32(e.games);
-    w.writeU32(e.wins);
-}
-void read(ByteReader& r, LeaderboardEntry& e) {
-    e.username = readText(r, kUsernameMax);
-    e.displayName = readText(r, kDisplayNameMax);
-    e.avatar = r.readU8();
-    e.color = r.readU8();
-    e.rating = r.readU32();
-    e.games = r.readU32();
-    e.wins = r.readU32();
-}
-
-void write(ByteWriter& w, const RoomListEntry& e) {
-    w.writeString(e.code);
-    w.writeString(e.name);
-    w.writeU8(e.players);
-    w.writeU8(e.seats);
-    w.writeBool(e.started);
-}
-void read(ByteReader& r, RoomListEntry& e) {
-    e.code = readText(r, kRoomCodeMax);
-    e.name = readText(r, kDisplayNameMax);
-    e.players = r.readU8();
-    e.seats = r.readU8();
-    e.started = r.readBool();
+template <class Io, WalkedAs<AccountProfile> R>
+void walk(Io& io, R& p) {
+    io.text(p.username, kProfileUsernameMax);
+    io.text(p.displayName, kDisplayNameMax);
+    io.u8(p.color);
+    io.u8(p.avatar);
+    io.boolean(p.guest);
+    io.u32(p.games);
+    io.u32(p.wins);
+    io.u32(p.victoryPoints);
+    io.u32(p.rating);
+    io.u32(p.streak);
+    io.u32(p.bestStreak);
+    io.u32(p.longestRoads);
+    io.u32(p.largestArmies);
+    io.list(p.achievements, kProfileListMax, [&io](auto& e) { walk(io, e); });
+    io.list(p.recentGames, kProfileListMax, [&io](auto& g) { walk(io, g); });
 }
 
-void write(ByteWriter& w, const ResultPlayer& p) {
-    w.writeBool(p.human);
-    w.writeString(p.name);
-    w.writeU8(p.victoryPoints);
-    w.writeBool(p.winner);
-    w.writeBool(p.longestRoad);
-    w.writeBool(p.largestArmy);
+template <class Io, WalkedAs<LeaderboardEntry> R>
+void walk(Io& io, R& e) {
+    io.text(e.username, kUsernameMax);
+    io.text(e.displayName, kDisplayNameMax);
+    io.u8(e.avatar);
+    io.u8(e.color);
+    io.u32(e.rating);
+    io.u32(e.games);
+    io.u32(e.wins);
 }
-void read(ByteReader& r, ResultPlayer& p) {
-    p.human = r.readBool();
-    p.name = readText(r, kDisplayNameMax);
-    p.victoryPoints = r.readU8();
-    p.winner = r.readBool();
-    p.longestRoad = r.readBool();
-    p.largestArmy = r.readBool();
+
+template <class Io, WalkedAs<RoomListEntry> R>
+void walk(Io& io, R& e) {
+    io.text(e.code, kRoomCodeMax);
+    io.text(e.name, kDisplayNameMax);
+    io.u8(e.players);
+    io.u8(e.seats);
+    io.boolean(e.started);
+}
+
+template <class Io, WalkedAs<ResultPlayer> R>
+void walk(Io& io, R& p) {
+    io.boolean(p.human);
+    io.text(p.name, kDisplayNameMax);
+    io.u8(p.victoryPoints);
+    io.boolean(p.winner);
+    io.boolean(p.longestRoad);
+    io.boolean(p.largestArmy);
 }
 
 // ---- message bodies, client to server ----
 
-void write(ByteWriter& w, const msg::Hello& m) {
-    w.writeBytes(kHelloMagic, sizeof kHelloMagic);
-    w.writeU16(m.protocolVersion);
-    w.writeU32(m.revision);
-    w.writeString(m.clientVersion);
-}
-void read(ByteReader& r, msg::Hello& m) {
+template <class Io, WalkedAs<msg::Hello> R>
+void walk(Io& io, R& m) {
+    io.magic(kHelloMagic);
     // The version is not judged here: the server refuses any other than 1 with its own answer.
-    for (std::uint8_t expected : kHelloMagic) {
-        if (r.readU8() != expected) r.fail();
-    }
-    m.protocolVersion = r.readU16();
-    m.revision = r.readU32();
-    m.clientVersion = readText(r, kVersionTextMax);
+    io.u16(m.protocolVersion);
+    io.u32(m.revision);
+    io.text(m.clientVersion, kVersionTextMax);
 }
 
-void write(ByteWriter& w, const msg::Register& m) {
-    w.writeString(m.username);
-    w.writeString(m.password);
-    w.writeString(m.displayName);
-    w.writeString(m.inviteCode);
-}
-void read(ByteReader& r, msg::Register& m) {
-    m.username = readText(r, kUsernameMax);
-    m.password = readText(r, kPasswordMax);
-    m.displayName = readText(r, kDisplayNameMax);
-    m.inviteCode = readText(r, kInviteCodeMax);
+template <class Io, WalkedAs<msg::Register> R>
+void walk(Io& io, R& m) {
+    io.text(m.username, kUsernameMax);
+    io.text(m.password, kPasswordMax);
+    io.text(m.displayName, kDisplayNameMax);
+    io.text(m.inviteCode, kInviteCodeMax);
 }
 
-void write(ByteWriter& w, const msg::Login& m) {
-    w.writeString(m.username);
-    w.writeString(m.password);
-}
-void read(ByteReader& r, msg::Login& m) {
-    m.username = readText(r, kUsernameMax);
-    m.password = readText(r, kPasswordMax);
+template <class Io, WalkedAs<msg::Login> R>
+void walk(Io& io, R& m) {
+    io.text(m.username, kUsernameMax);
+    io.text(m.password, kPasswordMax);
 }
 
-void write(ByteWriter& w, const msg::ResumeSession& m) { writeToken(w, m.token); }
-void read(ByteReader& r, msg::ResumeSession& m) { readToken(r, m.token); }
-
-void write(ByteWriter& w, const msg::GuestLogin& m) { w.writeString(m.displayName); }
-void read(ByteReader& r, msg::GuestLogin& m) { m.displayName = readText(r, kDisplayNameMax); }
-
-void write(ByteWriter&, const msg::Logout&) {}
-void read(ByteReader&, msg::Logout&) {}
-
-void write(ByteWriter& w, const msg::UpgradeGuest& m) {
-    w.writeString(m.username);
-    w.writeString(m.password);
-    w.writeString(m.inviteCode);
-}
-void read(ByteReader& r, msg::UpgradeGuest& m) {
-    m.username = readText(r, kUsernameMax);
-    m.password = readText(r, kPasswordMax);
-    m.inviteCode = readText(r, kInviteCodeMax);
+template <class Io, WalkedAs<msg::ResumeSession> R>
+void walk(Io& io, R& m) {
+    io.fixed(m.token);
 }
 
-void write(ByteWriter& w, const msg::ChangePassword& m) {
-    w.writeString(m.currentPassword);
-    w.writeString(m.newPassword);
-}
-void read(ByteReader& r, msg::ChangePassword& m) {
-    m.currentPassword = readText(r, kPasswordMax);
-    m.newPassword = readText(r, kPasswordMax);
+template <class Io, WalkedAs<msg::GuestLogin> R>
+void walk(Io& io, R& m) {
+    io.text(m.displayName, kDisplayNameMax);
 }
 
-void write(ByteWriter& w, const msg::UpdateProfile& m) {
-    w.writeString(m.displayName);
-    w.writeU8(m.color);
-    w.writeU8(m.avatar);
-}
-void read(ByteReader& r, msg::UpdateProfile& m) {
-    m.displayName = readText(r, kDisplayNameMax);
-    m.color = r.readU8();
-    m.avatar = r.readU8();
-}
+template <class Io, class R>
+    requires WalkedAs<R, msg::Logout> || WalkedAs<R, msg::GetLeaderboard> || WalkedAs<R, msg::CloseRoom> ||
+             WalkedAs<R, msg::ListRooms>
+void walk(Io&, R&) {}
 
-void write(ByteWriter& w, const msg::GetProfile& m) { w.writeString(m.username); }
-void read(ByteReader& r, msg::GetProfile& m) { m.username = readText(r, kProfileUsernameMax); }
-
-void write(ByteWriter&, const msg::GetLeaderboard&) {}
-void read(ByteReader&, msg::GetLeaderboard&) {}
-
-void write(ByteWriter& w, const msg::CreateRoom& m) {
-    w.writeString(m.code);
-    w.writeBool(m.listed);
-    w.writeString(m.name);
-    w.writeU8(m.players);
-    w.writeU8(m.seats);
-}
-void read(ByteReader& r, msg::CreateRoom& m) {
-    m.code = readText(r, kRoomCodeMax);
-    m.listed = r.readBool();
-    m.name = readText(r, kDisplayNameMax);
-    m.players = r.readU8();
-    m.seats = r.readU8();
+template <class Io, WalkedAs<msg::UpgradeGuest> R>
+void walk(Io& io, R& m) {
+    io.text(m.username, kUsernameMax);
+    io.text(m.password, kPasswordMax);
+    io.text(m.inviteCode, kInviteCodeMax);
 }
 
-void write(ByteWriter& w, const msg::UpdateRoom& m) {
-    w.writeU8(m.players);
-    w.writeU8(m.seats);
-    w.writeBool(m.started);
-}
-void read(ByteReader& r, msg::UpdateRoom& m) {
-    m.players = r.readU8();
-    m.seats = r.readU8();
-    m.started = r.readBool();
+template <class Io, WalkedAs<msg::ChangePassword> R>
+void walk(Io& io, R& m) {
+    io.text(m.currentPassword, kPasswordMax);
+    io.text(m.newPassword, kPasswordMax);
 }
 
-void write(ByteWriter&, const msg::CloseRoom&) {}
-void read(ByteReader&, msg::CloseRoom&) {}
-
-void write(ByteWriter& w, const msg::JoinRoom& m) { w.writeString(m.code); }
-void read(ByteReader& r, msg::JoinRoom& m) { m.code = readText(r, kRoomCodeMax); }
-
-void write(ByteWriter&, const msg::ListRooms&) {}
-void read(ByteReader&, msg::ListRooms&) {}
-
-void write(ByteWriter& w, const msg::Signal& m) {
-    w.writeU32(m.peer);
-    w.writeBool(m.fromListener);
-    w.writeU32(m.session);
-    w.writeU8(m.kind);
-    w.writeString(m.payload);
-    w.writeString(m.detail);
-}
-void read(ByteReader& r, msg::Signal& m) {
-    m.peer = r.readU32();
-    m.fromListener = r.readBool();
-    m.session = r.readU32();
-    m.kind = r.readU8();
-    m.payload = readText(r, kSignalPayloadMax);
-    m.detail = readText(r, kSignalDetailMax);
+template <class Io, WalkedAs<msg::UpdateProfile> R>
+void walk(Io& io, R& m) {
+    io.text(m.displayName, kDisplayNameMax);
+    io.u8(m.color);
+    io.u8(m.avatar);
 }
 
-void write(ByteWriter& w, const msg::SubmitResult& m) {
-    w.writeString(m.roomCode);
-    w.writeU64(m.fingerprint);
-    w.writeU8(m.seat);
-    w.writeU32(m.turns);
-    writeList(w, m.players, [](ByteWriter& out, const ResultPlayer& p) { write(out, p); });
-}
-void read(ByteReader& r, msg::SubmitResult& m) {
-    m.roomCode = readText(r, kRoomCodeMax);
-    m.fingerprint = r.readU64();
-    m.seat = r.readU8();
-    m.turns = r.readU32();
-    readList(r, m.players, kResultPlayersMax, [](ByteReader& in, ResultPlayer& p) { read(in, p); });
+template <class Io, WalkedAs<msg::GetProfile> R>
+void walk(Io& io, R& m) {
+    io.text(m.username, kProfileUsernameMax);
 }
 
-void write(ByteWriter& w, const msg::Ping& m) { w.writeU32(m.value); }
-void read(ByteReader& r, msg::Ping& m) { m.value = r.readU32(); }
+template <class Io, WalkedAs<msg::CreateRoom> R>
+void walk(Io& io, R& m) {
+    io.text(m.code, kRoomCodeMax);
+    io.boolean(m.listed);
+    io.text(m.name, kDisplayNameMax);
+    io.u8(m.players);
+    io.u8(m.seats);
+}
+
+template <class Io, WalkedAs<msg::UpdateRoom> R>
+void walk(Io& io, R& m) {
+    io.u8(m.players);
+    io.u8(m.seats);
+    io.boolean(m.started);
+}
+
+template <class Io, class R>
+    requires WalkedAs<R, msg::JoinRoom> || WalkedAs<R, msg::RoomCreated>
+void walk(Io& io, R& m) {
+    io.text(m.code, kRoomCodeMax);
+}
+
+template <class Io, WalkedAs<msg::Signal> R>
+void walk(Io& io, R& m) {
+    io.u32(m.peer);
+    io.boolean(m.fromListener);
+    io.u32(m.session);
+    io.u8(m.kind);
+    io.text(m.payload, kSignalPayloadMax);
+    io.text(m.detail, kSignalDetailMax);
+}
+
+template <class Io, WalkedAs<msg::SubmitResult> R>
+void walk(Io& io, R& m) {
+    io.text(m.roomCode, kRoomCodeMax);
+    io.u64(m.fingerprint);
+    io.u8(m.seat);
+    io.u32(m.turns);
+    io.list(m.players, kResultPlayersMax, [&io](auto& p) { walk(io, p); });
+}
+
+template <class Io, class R>
+    requires WalkedAs<R, msg::Ping> || WalkedAs<R, msg::Pong>
+void walk(Io& io, R& m) {
+    io.u32(m.value);
+}
 
 // ---- message bodies, server to client ----
 
-void write(ByteWriter& w, const msg::Welcome& m) {
-    w.writeString(m.serverVersion);
-    w.writeU32(m.clientId);
-    writeList(w, m.iceServers, writeTextElement);
-    w.writeString(m.motd);
-    w.writeBool(m.registrationOpen);
-    w.writeBool(m.inviteRequired);
-}
-void read(ByteReader& r, msg::Welcome& m) {
-    m.serverVersion = readText(r, kVersionTextMax);
-    m.clientId = r.readU32();
-    readList(r, m.iceServers, kIceServersMax,
-             [](ByteReader& in, std::string& url) { in.readString(url, kIceServerMax); });
-    m.motd = readText(r, kMotdMax);
-    m.registrationOpen = r.readBool();
-    m.inviteRequired = r.readBool();
+template <class Io, WalkedAs<msg::Welcome> R>
+void walk(Io& io, R& m) {
+    io.text(m.serverVersion, kVersionTextMax);
+    io.u32(m.clientId);
+    walkTexts(io, m.iceServers, kIceServersMax, kIceServerMax);
+    io.text(m.motd, kMotdMax);
+    io.boolean(m.registrationOpen);
+    io.boolean(m.inviteRequired);
 }
 
-void write(ByteWriter& w, const msg::Error& m) {
-    w.writeU16(m.requestTag);
-    w.writeU8(m.code);
-}
-void read(ByteReader& r, msg::Error& m) {
-    m.requestTag = r.readU16();
-    m.code = r.readU8();
-    if (m.code > kLastErrorCode) r.fail();
+template <class Io, WalkedAs<msg::Error> R>
+void walk(Io& io, R& m) {
+    io.u16(m.requestTag);
+    io.u8(m.code, kLastErrorCode);
 }
 
-void write(ByteWriter& w, const msg::Ok& m) { w.writeU16(m.requestTag); }
-void read(ByteReader& r, msg::Ok& m) { m.requestTag = r.readU16(); }
-
-void write(ByteWriter& w, const msg::SignedIn& m) {
-    write(w, m.profile);
-    writeToken(w, m.token);
-}
-void read(ByteReader& r, msg::SignedIn& m) {
-    read(r, m.profile);
-    readToken(r, m.token);
+template <class Io, WalkedAs<msg::Ok> R>
+void walk(Io& io, R& m) {
+    io.u16(m.requestTag);
 }
 
-void write(ByteWriter& w, const msg::Profile& m) { write(w, m.profile); }
-void read(ByteReader& r, msg::Profile& m) { read(r, m.profile); }
-
-void write(ByteWriter& w, const msg::Leaderboard& m) {
-    writeList(w, m.entries, [](ByteWriter& out, const LeaderboardEntry& e) { write(out, e); });
-}
-void read(ByteReader& r, msg::Leaderboard& m) {
-    readList(r, m.entries, kLeaderboardMax, [](ByteReader& in, LeaderboardEntry& e) { read(in, e); });
+template <class Io, WalkedAs<msg::SignedIn> R>
+void walk(Io& io, R& m) {
+    walk(io, m.profile);
+    io.fixed(m.token);
 }
 
-void write(ByteWriter& w, const msg::RoomCreated& m) { w.writeString(m.code); }
-void read(ByteReader& r, msg::RoomCreated& m) { m.code = readText(r, kRoomCodeMax); }
-
-void write(ByteWriter& w, const msg::RoomJoined& m) {
-    w.writeString(m.code);
-    w.writeU32(m.hostPeer);
-    w.writeString(m.name);
-}
-void read(ByteReader& r, msg::RoomJoined& m) {
-    m.code = readText(r, kRoomCodeMax);
-    m.hostPeer = r.readU32();
-    m.name = readText(r, kDisplayNameMax);
+template <class Io, WalkedAs<msg::Profile> R>
+void walk(Io& io, R& m) {
+    walk(io, m.profile);
 }
 
-void write(ByteWriter& w, const msg::RoomList& m) {
-    writeList(w, m.rooms, [](ByteWriter& out, const RoomListEntry& e) { write(out, e); });
-}
-void read(ByteReader& r, msg::RoomList& m) {
-    readList(r, m.rooms, kRoomListMax, [](ByteReader& in, RoomListEntry& e) { read(in, e); });
+template <class Io, WalkedAs<msg::Leaderboard> R>
+void walk(Io& io, R& m) {
+    io.list(m.entries, kLeaderboardMax, [&io](auto& e) { walk(io, e); });
 }
 
-void write(ByteWriter& w, const msg::ResultRecorded& m) {
-    w.writeU8(m.outcome);
-    writeList(w, m.achievements, writeTextElement);
-}
-void read(ByteReader& r, msg::ResultRecorded& m) {
-    m.outcome = r.readU8();
-    if (m.outcome > kLastOutcome) r.fail();
-    readList(r, m.achievements, kNewAchievementsMax,
-             [](ByteReader& in, std::string& id) { in.readString(id, kAchievementIdMax); });
+template <class Io, WalkedAs<msg::RoomJoined> R>
+void walk(Io& io, R& m) {
+    io.text(m.code, kRoomCodeMax);
+    io.u32(m.hostPeer);
+    io.text(m.name, kDisplayNameMax);
 }
 
-void write(ByteWriter& w, const msg::Pong& m) { w.writeU32(m.value); }
-void read(ByteReader& r, msg::Pong& m) { m.value = r.readU32(); }
+template <class Io, WalkedAs<msg::RoomList> R>
+void walk(Io& io, R& m) {
+    io.list(m.rooms, kRoomListMax, [&io](auto& e) { walk(io, e); });
+}
+
+template <class Io, WalkedAs<msg::ResultRecorded> R>
+void walk(Io& io, R& m) {
+    io.u8(m.outcome, kLastOutcome);
+    walkTexts(io, m.achievements, kNewAchievementsMax, kAchievementIdMax);
+}
 
 // ---- dispatch by tag ----
 
@@ -440,7 +290,8 @@ using BodyReader = bool (*)(ByteReader&, Message&);
 template <std::size_t Tag>
 bool readAlternative(ByteReader& reader, Message& out) {
     std::variant_alternative_t<Tag, Message> body{};
-    read(reader, body);
+    FieldReader io(reader);
+    walk(io, body);
     if (reader.error) return false;
     out.emplace<Tag>(std::move(body));
     return true;
@@ -472,7 +323,8 @@ bool isUsernameByte(char c) {
 std::vector<std::uint8_t> encode(const Message& message) {
     ByteWriter writer;
     writer.writeU16(static_cast<std::uint16_t>(message.index()));
-    std::visit([&writer](const auto& body) { write(writer, body); }, message);
+    FieldWriter io(writer);
+    std::visit([&io](const auto& body) { walk(io, body); }, message);
     return writer.take();
 }
 

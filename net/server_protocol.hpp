@@ -42,6 +42,8 @@ enum class ServerError : std::uint8_t {
 namespace pelmora::net::srv {
 
 inline constexpr std::uint16_t kProtocolVersion = 1;
+// The TCP port a server listens on and a client connects to when none is given.
+inline constexpr std::uint16_t kDefaultPort = 4242;
 // The server link carries frames of at most this many payload bytes; every message within its limits fits.
 inline constexpr std::size_t kMaxMessageBytes = 65536;
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/bytes.hpp"
 #include "server/log.hpp"
 #include "server/password.hpp"
 #include "server/server.hpp"
@@ -35,15 +36,9 @@ bool hasGuestPrefix(const std::string& username) {
 }
 
 std::string guestUsername() {
-    static constexpr char kHex[] = "0123456789abcdef";
     std::uint8_t bytes[5];
     randomBytes(bytes, sizeof bytes);
-    std::string name = "guest-";
-    for (std::uint8_t byte : bytes) {
-        name += kHex[byte >> 4];
-        name += kHex[byte & 0x0F];
-    }
-    return name;
+    return "guest-" + engine::formatHexBytes(bytes);
 }
 
 }  // namespace

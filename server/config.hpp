@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "net/server_protocol.hpp"
+
 namespace pelmora::server {
 
 // Argon2id cost of new password hashes.
@@ -21,7 +23,7 @@ enum PasswordProfile : std::int32_t {
 struct ServerConfig {
     // [server]
     bool bindLoopback = false;
-    std::uint16_t port = 4242;
+    std::uint16_t port = net::srv::kDefaultPort;
     bool tls = true;
     std::string certFile = "/data/tls/fullchain.pem";
     std::string keyFile = "/data/tls/privkey.pem";

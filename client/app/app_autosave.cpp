@@ -13,8 +13,8 @@ namespace pelmora::client {
 
 namespace {
 
-std::vector<net::LobbySeat> lobbySeatsOf(const std::vector<SeatInfo>& seats) {
-    std::vector<net::LobbySeat> out;
+std::vector<LobbySeat> lobbySeatsOf(const std::vector<SeatInfo>& seats) {
+    std::vector<LobbySeat> out;
     out.reserve(seats.size());
     for (const SeatInfo& seat : seats) out.push_back(toLobbySeat(seat));
     return out;

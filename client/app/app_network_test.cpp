@@ -103,7 +103,7 @@ TEST_F(AppNetworkTest, RejoinKeysAreSetOnceSeatedAndClearedWhenRemoved) {
     NetworkController host;
     host.beaconDestinations = [] { return std::vector<std::string>{"127.0.0.1"}; };
     host.gamePort = pelmora::testing::freeLoopbackPort();
-    net::RoomSettings room;
+    RoomSettings room;
     room.config.players = 2;
     ASSERT_TRUE(host.host("Hote", room, false));
     const std::string code = host.roomCode();

@@ -55,7 +55,7 @@ std::string App::defaultPlayerName() const {
 }
 
 void App::hostGame() {
-    net::RoomSettings room;
+    RoomSettings room;
     room.config = engine::GameConfig{};
     room.hostDeparture = 0;
     room.botTakeover = true;

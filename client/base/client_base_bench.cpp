@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
                 client::writeSaveFile(save).size(), saveSeconds * 1e3);
 
     std::vector<client::SeatInfo> seats = game.seats();
-    std::vector<net::LobbySeat> lobby;
+    std::vector<client::LobbySeat> lobby;
     for (const client::SeatInfo& seat : seats) lobby.push_back(client::toLobbySeat(seat));
     for (int i = 0; i < 20; ++i) store.saveReplay(client::makeReplayRecord(game.log(), lobby, "", 1000 + i));
     start = Clock::now();

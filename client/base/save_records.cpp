@@ -35,7 +35,7 @@ SaveRecord makeLocalSaveRecord(const LocalSession& session, std::int64_t created
     return record;
 }
 
-SaveRecord makeReplayRecord(const engine::GameLog& log, const std::vector<net::LobbySeat>& seats,
+SaveRecord makeReplayRecord(const engine::GameLog& log, const std::vector<LobbySeat>& seats,
                             const std::string& name, std::int64_t createdAt) {
     SaveRecord record;
     record.kind = SaveKind::Replay;
@@ -45,8 +45,8 @@ SaveRecord makeReplayRecord(const engine::GameLog& log, const std::vector<net::L
     record.resume.settings.config = log.config;
     record.resume.seed = log.seed;
     record.resume.seats.reserve(seats.size());
-    for (const net::LobbySeat& seat : seats) {
-        record.resume.seats.push_back(net::LobbySeat{seat.kind, seat.name, true, false, seat.botLevel});
+    for (const LobbySeat& seat : seats) {
+        record.resume.seats.push_back(LobbySeat{seat.kind, seat.name, true, false, seat.botLevel});
     }
     record.actions = log.actions;
     return record;

@@ -25,7 +25,7 @@ SaveRecord makeHostSaveRecord(const GameHost& host, std::int64_t createdAt = sec
 SaveRecord makeLocalSaveRecord(const LocalSession& session, std::int64_t createdAt = secondsSinceEpoch());
 // Kind Replay of a finished game: configuration, seed and actions from the log; every seat connected
 // and not bot-controlled; no tokens. The name is the room code of a network game, empty for a local one.
-SaveRecord makeReplayRecord(const engine::GameLog& log, const std::vector<net::LobbySeat>& seats,
+SaveRecord makeReplayRecord(const engine::GameLog& log, const std::vector<LobbySeat>& seats,
                             const std::string& name, std::int64_t createdAt = secondsSinceEpoch());
 
 }  // namespace pelmora::client

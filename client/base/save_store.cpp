@@ -18,6 +18,7 @@
 #include <system_error>
 #include <vector>
 
+#include "client/session/atomic_file.hpp"
 #include "platform/services.hpp"
 
 namespace pelmora::client {
@@ -74,19 +75,6 @@ bool localTime(std::time_t seconds, std::tm& out) { return ::localtime_s(&out, &
 
 #else
 
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 // The bytes of a regular file of at most kMaxSaveFileBytes, or none. The size is checked on the open
 // file, so a file swapped in after the check is not read past the cap either.
 std::optional<std::vector<std::uint8_t>> readCandidate(const fs::path& path) {
@@ -124,7 +112,7 @@ std::optional<std::vector<std::uint8_t>> readCandidate(const fs::path& path) {
 bool writeAndReplace(const std::string& temporary, const std::string& target, std::span<const std::uint8_t> bytes) {
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return false;
-    if (::fchmod(fd, 0600) != 0 || !writeAll(fd, bytes.data(), bytes.size()) || ::fsync(fd) != 0) {
+    if (::fchmod(fd, 0600) != 0 || !writeAll(fd, bytes) || ::fsync(fd) != 0) {
         ::close(fd);
         ::unlink(temporary.c_str());
         return false;

@@ -101,14 +101,14 @@ TEST(SaveRecords, ALocalGameSavedBeforeAnyActionHoldsItsStartAlone) {
 
 TEST(SaveRecords, HostRecordCarriesTheRoomTheTokensAndTheHostsSeat) {
     LocalSession played = localGame(3, 21, 40);
-    net::game::msg::ResumeData resume;
+    protocol::msg::ResumeData resume;
     resume.roomCode = "K7M2QX";
     resume.settings.config = played.log().config;
     resume.settings.turnTimer = 60;
     resume.seed = 21;
     for (int i = 0; i < 3; ++i) {
-        resume.seats.push_back(net::LobbySeat{net::LobbySeat::kHuman, "P" + std::to_string(i), true, false, 1});
-        net::SeatToken token{};
+        resume.seats.push_back(LobbySeat{LobbySeat::kHuman, "P" + std::to_string(i), true, false, 1});
+        SeatToken token{};
         token.fill(static_cast<std::uint8_t>(0x10 + i));
         resume.seatTokens.push_back(token);
     }
@@ -134,10 +134,10 @@ TEST(SaveRecords, HostRecordCarriesTheRoomTheTokensAndTheHostsSeat) {
 
 TEST(SaveRecords, ReplayRecordOfAFinishedGame) {
     LocalSession game = testing::finishedGame(configFor(3), 8);
-    std::vector<net::LobbySeat> seats{
-        {net::LobbySeat::kHuman, "Ana", false, true, 2},   // left, then played by a bot
-        {net::LobbySeat::kBot, "Bot", true, false, 0},
-        {net::LobbySeat::kOpen, "", false, false, 1},
+    std::vector<LobbySeat> seats{
+        {LobbySeat::kHuman, "Ana", false, true, 2},   // left, then played by a bot
+        {LobbySeat::kBot, "Bot", true, false, 0},
+        {LobbySeat::kOpen, "", false, false, 1},
     };
     const SaveRecord network = makeReplayRecord(game.log(), seats, "ABC234", 7);
     EXPECT_EQ(network.kind, SaveKind::Replay);
@@ -147,9 +147,9 @@ TEST(SaveRecords, ReplayRecordOfAFinishedGame) {
     EXPECT_TRUE(network.resume.seatTokens.empty());
     EXPECT_EQ(network.resume.settings.turnTimer, 0);
     ASSERT_EQ(network.resume.seats.size(), 3u);
-    EXPECT_EQ(network.resume.seats[0], (net::LobbySeat{net::LobbySeat::kHuman, "Ana", true, false, 2}));
-    EXPECT_EQ(network.resume.seats[1], (net::LobbySeat{net::LobbySeat::kBot, "Bot", true, false, 0}));
-    EXPECT_EQ(network.resume.seats[2], (net::LobbySeat{net::LobbySeat::kOpen, "", true, false, 1}));
+    EXPECT_EQ(network.resume.seats[0], (LobbySeat{LobbySeat::kHuman, "Ana", true, false, 2}));
+    EXPECT_EQ(network.resume.seats[1], (LobbySeat{LobbySeat::kBot, "Bot", true, false, 0}));
+    EXPECT_EQ(network.resume.seats[2], (LobbySeat{LobbySeat::kOpen, "", true, false, 1}));
     EXPECT_EQ(makeReplayRecord(game.log(), seats, "", 7).resume.roomCode, "");
 
     // Back as players: an open seat is a human, a lobby bot a bot of its level.

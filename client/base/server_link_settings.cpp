@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "engine/bytes.hpp"
+
 namespace pelmora::client {
 
 namespace {
@@ -23,16 +25,7 @@ std::array<std::uint8_t, N> toArray(const std::vector<std::uint8_t>& bytes) {
 
 }  // namespace
 
-std::string bytesToHex(std::span<const std::uint8_t> bytes) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (std::uint8_t byte : bytes) {
-        out.push_back(kDigits[byte >> 4]);
-        out.push_back(kDigits[byte & 0x0F]);
-    }
-    return out;
-}
+std::string bytesToHex(std::span<const std::uint8_t> bytes) { return engine::formatHexBytes(bytes); }
 
 std::vector<std::uint8_t> hexToBytes(std::string_view text, std::size_t count) {
     std::vector<std::uint8_t> bytes(count, 0);
@@ -50,7 +43,7 @@ net::srv::Token accountTokenFromSettings(const Settings& settings) {
     return toArray<32>(hexToBytes(settings.account_token, 32));
 }
 
-net::SeatToken seatTokenFromHex(std::string_view text) { return toArray<16>(hexToBytes(text, 16)); }
+SeatToken seatTokenFromHex(std::string_view text) { return toArray<16>(hexToBytes(text, 16)); }
 
 std::vector<std::string> splitIceServers(std::string_view text) {
     std::vector<std::string> servers;

@@ -24,7 +24,7 @@ std::vector<std::uint8_t> hexToBytes(std::string_view text, std::size_t count);
 // The stored session token (account_token) and seat token (last_seat_token); all zero unless the key
 // holds a token of the right length.
 net::srv::Token accountTokenFromSettings(const Settings& settings);
-net::SeatToken seatTokenFromHex(std::string_view text);
+SeatToken seatTokenFromHex(std::string_view text);
 
 // The ice_servers value cut at every ',', each piece stripped of leading and trailing spaces, empty
 // pieces dropped, in order.

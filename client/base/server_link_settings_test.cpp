@@ -50,11 +50,11 @@ TEST(TokenKeys, StoredTokensOfTheWrongLengthResumeNothing) {
         settings.account_token = std::string(length, 'a');
         EXPECT_EQ(accountTokenFromSettings(settings), net::srv::Token{}) << length;
     }
-    net::SeatToken seat{};
+    SeatToken seat{};
     seat[0] = 0xAB;
     seat[15] = 0x01;
     EXPECT_EQ(seatTokenFromHex(bytesToHex(seat)), seat);
-    EXPECT_EQ(seatTokenFromHex("ab"), net::SeatToken{});
+    EXPECT_EQ(seatTokenFromHex("ab"), SeatToken{});
 }
 
 TEST(ServerLink, IceServersSplitAtCommasAndTrimSpacesOnly) {

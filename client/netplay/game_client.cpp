@@ -10,8 +10,8 @@
 
 namespace pelmora::client {
 
-namespace game = net::game;
-namespace msg = net::game::msg;
+namespace game = protocol;
+namespace msg = protocol::msg;
 
 GameClient::GameClient(Options options)
     : roomCode(std::move(options.roomCode)),

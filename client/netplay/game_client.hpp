@@ -48,7 +48,7 @@ public:
     struct ChatEntry {
         std::uint8_t seat = 0;
         std::string text;
-        std::uint8_t quickCode = net::game::kTypedText;
+        std::uint8_t quickCode = protocol::kTypedText;
         friend bool operator==(const ChatEntry&, const ChatEntry&) = default;
     };
 
@@ -75,7 +75,7 @@ public:
     std::vector<engine::Event> takeEvents();
     std::vector<std::uint8_t> takeRejections();
     std::vector<ChatEntry> takeChat();
-    std::vector<net::game::msg::SeatTimer> turnTimers() const;
+    std::vector<protocol::msg::SeatTimer> turnTimers() const;
 
     // Options, kept whole.
     std::string roomCode;
@@ -102,26 +102,26 @@ public:
     std::int32_t attempts = 0;
     std::uint8_t seat = 255;
     SeatToken token{};
-    net::game::msg::LobbyState lobby;
+    protocol::msg::LobbyState lobby;
     std::string backupAddress;
     std::uint8_t hasView = 0;
     engine::GameState view;
     std::vector<engine::Event> events;
     std::vector<std::uint8_t> rejections;
     std::vector<ChatEntry> chat;
-    std::vector<net::game::msg::SeatTimer> timers;
+    std::vector<protocol::msg::SeatTimer> timers;
     double timersReceivedAt = 0;
     std::optional<engine::GameLog> finalLog;
-    std::optional<net::game::msg::ResumeData> backup;
+    std::optional<protocol::msg::ResumeData> backup;
     std::vector<engine::Action> backupActions;
     std::unique_ptr<GameHost> promotedHost;
 
 private:
     void attach(std::unique_ptr<net::Connection> connection);
-    void handleMessage(const net::game::Message& message);
+    void handleMessage(const protocol::Message& message);
     void reconnect();
     void dropConnection();
-    void send(const net::game::Message& message);
+    void send(const protocol::Message& message);
 };
 
 }  // namespace pelmora::client

@@ -11,10 +11,10 @@
 namespace pelmora::client {
 namespace {
 
-namespace msg = net::game::msg;
+namespace msg = protocol::msg;
 using testing::hostOptions;
 using testing::resumeOfHumans;
-using net::game::Message;
+using protocol::Message;
 
 // The host side of the test: every connection the client's connector asks for, and the ends the test
 // holds. A connector that is switched off answers with no connection.
@@ -31,7 +31,7 @@ public:
     }
     net::MemoryConnection& end() { return *ends.back(); }
     void send(const Message& message) {
-        end().send(net::game::encodeGameMessage(message));
+        end().send(protocol::encodeGameMessage(message));
         end().update();
     }
     std::vector<Message> received() {
@@ -39,7 +39,7 @@ public:
         if (ends.empty()) return out;
         end().update();
         while (auto bytes = end().receive()) {
-            auto decoded = net::game::decodeGameMessage(*bytes, net::game::kProtocolVersion);
+            auto decoded = protocol::decodeGameMessage(*bytes, protocol::kProtocolVersion);
             EXPECT_TRUE(decoded.hasValue());
             if (decoded.hasValue()) out.push_back(decoded.value());
         }
@@ -71,8 +71,8 @@ msg::LobbyState lobbyOf(bool started, std::uint8_t backupSeat = 255, std::string
     lobby.settings.hostDeparture = departure;
     lobby.settings.config.players = 3;
     for (int seat = 0; seat < 3; ++seat) {
-        net::LobbySeat entry;
-        entry.kind = net::LobbySeat::kHuman;
+        LobbySeat entry;
+        entry.kind = LobbySeat::kHuman;
         entry.name = "Seat " + std::to_string(seat);
         entry.connected = true;
         lobby.seats.push_back(entry);
@@ -443,12 +443,12 @@ TEST_F(GameClientTest, UndecodableBytesAndSilenceCloseTheConnection) {
 
 TEST_F(GameClientTest, ARejectIsFinal) {
     make();
-    host.send(msg::Reject{net::RejectReason::RoomFull});
+    host.send(msg::Reject{RejectReason::RoomFull});
     host.send(msg::Welcome{1, tokenOf(0x55)});
     step();
     EXPECT_EQ(client->state, GameClient::State::Refused);
     EXPECT_EQ(client->rejected, 1);
-    EXPECT_EQ(client->rejectReason, static_cast<std::uint8_t>(net::RejectReason::RoomFull));
+    EXPECT_EQ(client->rejectReason, static_cast<std::uint8_t>(RejectReason::RoomFull));
     EXPECT_EQ(client->seat, 255) << "messages after the Reject are not read";
     run(10);
     EXPECT_EQ(host.calls.size(), 1u);

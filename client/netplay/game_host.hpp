@@ -21,14 +21,13 @@
 
 namespace pelmora::client {
 
-using net::SeatToken;
-using net::game::msg::SeatTimer;
+using protocol::msg::SeatTimer;
 
-// Seat kinds, the codes of net::LobbySeat.
-inline constexpr std::uint8_t kSeatOpen = net::LobbySeat::kOpen;
-inline constexpr std::uint8_t kSeatHuman = net::LobbySeat::kHuman;
-inline constexpr std::uint8_t kSeatBot = net::LobbySeat::kBot;
-inline constexpr std::uint8_t kNoBackup = net::game::kNoBackupSeat;
+// Seat kinds, the codes of LobbySeat.
+inline constexpr std::uint8_t kSeatOpen = LobbySeat::kOpen;
+inline constexpr std::uint8_t kSeatHuman = LobbySeat::kHuman;
+inline constexpr std::uint8_t kSeatBot = LobbySeat::kBot;
+inline constexpr std::uint8_t kNoBackup = protocol::kNoBackupSeat;
 
 struct HostSeat {
     std::uint8_t kind = kSeatOpen;
@@ -47,7 +46,7 @@ public:
     struct Options {
         std::string roomCode;
         std::string playerName;
-        net::RoomSettings settings;
+        RoomSettings settings;
         float botDelay = 0.5f;
         float joinTimeout = 5.0f;
         float silenceTimeout = 12.0f;
@@ -63,7 +62,7 @@ public:
     };
 
     struct ResumePoint {
-        net::game::msg::ResumeData resume;
+        protocol::msg::ResumeData resume;
         std::vector<engine::Action> actions;
         std::uint8_t seat = 0;
     };
@@ -77,17 +76,17 @@ public:
     void update(float dt);
 
     // --- Room and lobby ---
-    const net::game::msg::LobbyState& lobby() const { return lobby_; }
+    const protocol::msg::LobbyState& lobby() const { return lobby_; }
     bool isStarted() const { return lobby_.started != 0; }
     std::uint8_t hostSeat() const { return hostSeat_; }
     const std::string& roomCode() const { return roomCode_; }
-    const net::RoomSettings& settings() const { return settings_; }
+    const RoomSettings& settings() const { return settings_; }
     const std::vector<HostSeat>& seats() const { return seats_; }
     std::uint8_t backupSeat() const { return backupSeat_; }
 
     bool canStart() const;
     bool start(std::uint64_t seed);
-    bool setSettings(const net::RoomSettings& settings);
+    bool setSettings(const RoomSettings& settings);
     bool setSeatKind(std::uint8_t seat, std::uint8_t kind);
     bool setBotLevel(std::uint8_t seat, std::uint8_t level);
     void kick(std::uint8_t seat);
@@ -107,7 +106,7 @@ public:
     ResumePoint makeResumeData() const;
     // A started host rebuilt from resume data and the game's actions, or null when they do not make a
     // game. The caller adds the listeners.
-    static std::unique_ptr<GameHost> fromSave(Options options, net::game::msg::ResumeData resume,
+    static std::unique_ptr<GameHost> fromSave(Options options, protocol::msg::ResumeData resume,
                                               std::vector<engine::Action> actions, std::uint8_t seat);
 
     // --- Read access for saves, screens and tests ---
@@ -118,7 +117,7 @@ public:
     std::size_t clientCount() const { return clients_.size(); }
 
     // Limits of the room, of the connections waiting for their Join and of what one connection may hold.
-    static constexpr std::size_t kMaxSeats = net::game::kMaxSeats;
+    static constexpr std::size_t kMaxSeats = protocol::kMaxSeats;
     static constexpr std::size_t kMaxPendingActions = 64;
     static constexpr std::size_t kMaxWaitingJoins = 16;
     static constexpr std::uint64_t kMaxUnsentBytes = std::uint64_t{4} << 20;
@@ -149,13 +148,13 @@ private:
         bool closed = false;
         double closedAt = 0;
         // A returning player's Join, held while the seat's current connection is still alive.
-        std::optional<net::game::msg::Join> heldJoin;
+        std::optional<protocol::msg::Join> heldJoin;
     };
 
     // Lobby (host_lobby.cpp)
     void resizeSeats();
     void refreshLobby();
-    std::vector<net::LobbySeat> lobbySeats() const;
+    std::vector<LobbySeat> lobbySeats() const;
     void broadcastLobby();
     void ensureBot(std::uint8_t seat);
     bool isSeat(std::uint8_t seat) const { return seat < seats_.size(); }
@@ -165,13 +164,13 @@ private:
     // Connections and chat (host_connections.cpp)
     void acceptClients();
     void pumpClient(ClientLink& client);
-    void handleJoin(ClientLink& client, const net::game::msg::Join& join);
-    void handleClientMessage(ClientLink& client, const net::game::Message& message);
-    bool sendTo(ClientLink& client, const net::game::Message& message);
+    void handleJoin(ClientLink& client, const protocol::msg::Join& join);
+    void handleClientMessage(ClientLink& client, const protocol::Message& message);
+    bool sendTo(ClientLink& client, const protocol::Message& message);
     void markClosed(ClientLink& client);
     void dropClient(ClientLink& client);
     void removeClosedClients();
-    void handleChat(ClientLink& client, const net::game::msg::Chat& chat);
+    void handleChat(ClientLink& client, const protocol::msg::Chat& chat);
     void broadcastChat(ChatEntry entry);
     bool joined(const ClientLink& client) const { return client.stage == 1 && !client.closed; }
 
@@ -187,11 +186,11 @@ private:
     // Backup (host_backup.cpp)
     void chooseBackupKeeper();
     void sendResumeData(ClientLink& client);
-    net::game::msg::ResumeData resumeData() const;
+    protocol::msg::ResumeData resumeData() const;
 
     std::string roomCode_;
     std::string playerName_;
-    net::RoomSettings settings_;
+    RoomSettings settings_;
     float botDelay_;
     float joinTimeout_;
     float silenceTimeout_;
@@ -201,7 +200,7 @@ private:
     std::vector<std::unique_ptr<net::Listener>> listeners_;
     std::vector<std::unique_ptr<ClientLink>> clients_;
     std::vector<HostSeat> seats_;
-    net::game::msg::LobbyState lobby_;
+    protocol::msg::LobbyState lobby_;
     bool lobbyDirty_ = true;
     std::uint8_t hostSeat_ = 0;
     std::uint64_t sessionSeed_ = 0;

@@ -6,7 +6,7 @@
 
 namespace pelmora::client {
 
-namespace game = net::game;
+namespace game = protocol;
 
 void GameHost::chooseBackupKeeper() {
     std::uint8_t candidate = kNoBackup;

@@ -11,7 +11,7 @@ namespace pelmora::client {
 namespace {
 
 using namespace testing;
-namespace msg = net::game::msg;
+namespace msg = protocol::msg;
 
 // The keeper's side of the backup: the resume data and every action after it, in order.
 struct KeeperCopy {

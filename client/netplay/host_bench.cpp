@@ -17,7 +17,7 @@
 namespace {
 
 using namespace pelmora;
-namespace game = net::game;
+namespace game = client::protocol;
 using Clock = std::chrono::steady_clock;
 
 // A whole game of random play on the full state.

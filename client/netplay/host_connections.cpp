@@ -10,7 +10,7 @@
 
 namespace pelmora::client {
 
-namespace game = net::game;
+namespace game = protocol;
 
 namespace {
 
@@ -114,13 +114,13 @@ void GameHost::pumpClient(ClientLink& client) {
 }
 
 void GameHost::handleJoin(ClientLink& client, const game::msg::Join& join) {
-    auto reject = [&](net::RejectReason reason) {
+    auto reject = [&](RejectReason reason) {
         sendTo(client, game::msg::Reject{reason});
         markClosed(client);
     };
     if (join.protocolVersion != game::kProtocolVersion || join.subVersion != game::kSubVersion)
-        return reject(net::RejectReason::BadProtocol);
-    if (join.roomCode != roomCode_) return reject(net::RejectReason::WrongRoom);
+        return reject(RejectReason::BadProtocol);
+    if (join.roomCode != roomCode_) return reject(RejectReason::WrongRoom);
 
     std::uint8_t seat = kNoBackup;
     bool returning = false;
@@ -132,9 +132,9 @@ void GameHost::handleJoin(ClientLink& client, const game::msg::Join& join) {
                 break;
             }
         }
-        if (!returning && isStarted()) return reject(net::RejectReason::InvalidToken);
+        if (!returning && isStarted()) return reject(RejectReason::InvalidToken);
     } else if (isStarted()) {
-        return reject(net::RejectReason::GameInProgress);
+        return reject(RejectReason::GameInProgress);
     }
 
     if (returning) {
@@ -156,7 +156,7 @@ void GameHost::handleJoin(ClientLink& client, const game::msg::Join& join) {
                 break;
             }
         }
-        if (seat == kNoBackup) return reject(net::RejectReason::RoomFull);
+        if (seat == kNoBackup) return reject(RejectReason::RoomFull);
         HostSeat& entry = seats_[seat];
         platform::randomBytes(entry.token.data(), entry.token.size());
         entry.kind = kSeatHuman;

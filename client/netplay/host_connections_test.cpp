@@ -19,7 +19,7 @@ namespace pelmora::client {
 namespace {
 
 using namespace testing;
-namespace msg = net::game::msg;
+namespace msg = protocol::msg;
 
 // Message tags, as positions in Message.
 constexpr std::size_t kWelcome = 1, kReject = 2, kLobby = 3, kState = 5, kPing = 8, kResume = 10, kResumeActions = 11,
@@ -166,7 +166,7 @@ TEST_P(HostJoinTest, PlayerJoiningAfterTheEndGetsTheGameLog) {
 
 struct RejectCase {
     const char* name;
-    net::RejectReason reason;
+    RejectReason reason;
     std::function<void(HostHarness&)> before;          // sets the room up
     std::function<msg::Join(HostHarness&)> join;       // the join that is refused
     std::function<void(HostHarness&)> after = nullptr;  // what removes a seated player
@@ -186,34 +186,34 @@ std::vector<RejectCase> rejectCases() {
         ASSERT_TRUE(h.host().start(5));
     };
     return {
-        {"ProtocolVersion", net::RejectReason::BadProtocol, nothing,
+        {"ProtocolVersion", RejectReason::BadProtocol, nothing,
          [](HostHarness&) {
              auto join = joinFor("K7M2QX", "A");
              join.protocolVersion = 7;
              return join;
          }},
-        {"SubVersion", net::RejectReason::BadProtocol, nothing,
+        {"SubVersion", RejectReason::BadProtocol, nothing,
          [](HostHarness&) {
              auto join = joinFor("K7M2QX", "A");
              join.subVersion = 3;
              return join;
          }},
-        {"WrongRoom", net::RejectReason::WrongRoom, nothing, [](HostHarness&) { return joinFor("K7M2QY", "A"); }},
-        {"RoomFull", net::RejectReason::RoomFull, [](HostHarness& h) { h.join(joinFor("K7M2QX", "A")); },
+        {"WrongRoom", RejectReason::WrongRoom, nothing, [](HostHarness&) { return joinFor("K7M2QY", "A"); }},
+        {"RoomFull", RejectReason::RoomFull, [](HostHarness& h) { h.join(joinFor("K7M2QX", "A")); },
          [](HostHarness&) { return joinFor("K7M2QX", "B"); }},
-        {"GameInProgress", net::RejectReason::GameInProgress, started,
+        {"GameInProgress", RejectReason::GameInProgress, started,
          [](HostHarness&) { return joinFor("K7M2QX", "B"); }},
-        {"InvalidToken", net::RejectReason::InvalidToken, started,
+        {"InvalidToken", RejectReason::InvalidToken, started,
          [](HostHarness&) { return joinFor("K7M2QX", "B", someToken()); }},
         // The host's own token is no human seat a player may take.
-        {"HostToken", net::RejectReason::InvalidToken, started,
+        {"HostToken", RejectReason::InvalidToken, started,
          [](HostHarness& h) { return joinFor("K7M2QX", "B", h.host().seats()[0].token); }},
-        {"Kicked", net::RejectReason::Kicked, nothing, [](HostHarness&) { return joinFor("K7M2QX", "B"); },
+        {"Kicked", RejectReason::Kicked, nothing, [](HostHarness&) { return joinFor("K7M2QX", "B"); },
          [](HostHarness& h) { h.host().kick(1); }},
-        {"SeatRemoved", net::RejectReason::Kicked, [](HostHarness& h) { h.join(joinFor("K7M2QX", "A")); },
+        {"SeatRemoved", RejectReason::Kicked, [](HostHarness& h) { h.join(joinFor("K7M2QX", "A")); },
          [](HostHarness&) { return joinFor("K7M2QX", "B"); },
          [](HostHarness& h) {
-             net::RoomSettings smaller = h.host().settings();
+             RoomSettings smaller = h.host().settings();
              smaller.config.players = 2;
              ASSERT_TRUE(h.host().setSettings(smaller));
          },
@@ -320,7 +320,7 @@ TEST(HostTcpTest, KickReachesAReaderThatDrainsSlowly) {
     ASSERT_FALSE(frames.empty());
     const auto* reject = std::get_if<msg::Reject>(&frames.back());
     ASSERT_NE(reject, nullptr);
-    EXPECT_EQ(reject->reason, net::RejectReason::Kicked);
+    EXPECT_EQ(reject->reason, RejectReason::Kicked);
     EXPECT_EQ(harness.host().clientCount(), 0u);
 }
 #endif  // _WIN32
@@ -624,7 +624,7 @@ TEST(HostSeatEndTest, KickAfterTheStartRetiresTheTokenAndTheTakeoverPlaysTheSeat
     harness.host().kick(1);
     harness.settle();
     EXPECT_TRUE(player.closed());
-    EXPECT_EQ(player.last<msg::Reject>()->reason, net::RejectReason::Kicked);
+    EXPECT_EQ(player.last<msg::Reject>()->reason, RejectReason::Kicked);
     const HostSeat& seat = harness.host().seats()[1];
     EXPECT_EQ(seat.kind, kSeatHuman);
     EXPECT_EQ(seat.connected, 0);
@@ -634,7 +634,7 @@ TEST(HostSeatEndTest, KickAfterTheStartRetiresTheTokenAndTheTakeoverPlaysTheSeat
     TestPlayer& again = harness.join(joinFor("K7M2QX", "Anna", token));
     harness.settle([&] { return again.closed(); });
     ASSERT_NE(again.last<msg::Reject>(), nullptr);
-    EXPECT_EQ(again.last<msg::Reject>()->reason, net::RejectReason::InvalidToken);
+    EXPECT_EQ(again.last<msg::Reject>()->reason, RejectReason::InvalidToken);
     for (int i = 0; i < 30; ++i) harness.step(1);
     EXPECT_EQ(harness.host().seats()[1].botControlled, 1);
 }

@@ -21,7 +21,7 @@
 
 namespace pelmora::client::testing {
 
-namespace game = net::game;
+namespace game = protocol;
 
 inline std::optional<game::Message> decode(const std::vector<std::uint8_t>& bytes) {
     game::DecodeResult decoded = game::decodeGameMessage(bytes, game::kProtocolVersion);
@@ -187,7 +187,7 @@ inline game::msg::ResumeData resumeOfHumans(const engine::GameConfig& config, st
     resume.settings.config = config;
     resume.seed = seed;
     for (int seat = 0; seat < config.players; ++seat) {
-        net::LobbySeat entry;
+        LobbySeat entry;
         entry.kind = kSeatHuman;
         entry.name = "Seat " + std::to_string(seat);
         entry.botLevel = static_cast<std::uint8_t>(seat % 3);

@@ -14,7 +14,7 @@
 namespace {
 
 using namespace pelmora;
-namespace game = net::game;
+namespace game = client::protocol;
 
 // Input: a flags byte (bits 0-1: players beyond the first; bit 2: each player sends a valid Join first;
 // bit 3: the free seats become bots and the game starts after those joins; bit 4: migrate mode; bit 5: a

@@ -10,7 +10,7 @@
 
 namespace pelmora::client {
 
-namespace game = net::game;
+namespace game = protocol;
 
 namespace {
 
@@ -21,7 +21,7 @@ SeatToken freshToken() {
 }
 
 // Room options the lobby message cannot carry: every player's decoder would refuse the room.
-bool carriable(const net::RoomSettings& settings) {
+bool carriable(const RoomSettings& settings) {
     return settings.hostDeparture <= 1 && settings.takeoverLevel <= 2 &&
            (settings.turnTimer == 0 || (settings.turnTimer >= 15 && settings.turnTimer <= 600));
 }
@@ -76,7 +76,7 @@ void GameHost::resizeSeats() {
     if (seats_.size() > count) {
         for (std::size_t seat = count; seat < seats_.size(); ++seat) {
             if (ClientLink* client = clientAt(static_cast<std::uint8_t>(seat))) {
-                sendTo(*client, game::msg::Reject{net::RejectReason::Kicked});
+                sendTo(*client, game::msg::Reject{RejectReason::Kicked});
                 markClosed(*client);
             }
         }
@@ -86,11 +86,11 @@ void GameHost::resizeSeats() {
     lobbyDirty_ = true;
 }
 
-std::vector<net::LobbySeat> GameHost::lobbySeats() const {
-    std::vector<net::LobbySeat> seats;
+std::vector<LobbySeat> GameHost::lobbySeats() const {
+    std::vector<LobbySeat> seats;
     seats.reserve(seats_.size());
     for (const HostSeat& seat : seats_) {
-        net::LobbySeat entry;
+        LobbySeat entry;
         entry.kind = seat.kind;
         entry.name = seat.name;
         entry.connected = seat.connected != 0;
@@ -117,7 +117,7 @@ void GameHost::broadcastLobby() {
         if (joined(*client)) sendTo(*client, lobby_);
 }
 
-bool GameHost::setSettings(const net::RoomSettings& settings) {
+bool GameHost::setSettings(const RoomSettings& settings) {
     if (isStarted() || settings.config.validate() || !carriable(settings)) return false;
     settings_ = settings;
     resizeSeats();
@@ -154,7 +154,7 @@ bool GameHost::setBotLevel(std::uint8_t seat, std::uint8_t level) {
 void GameHost::kick(std::uint8_t seat) {
     if (!isSeat(seat) || seat == hostSeat_) return;
     if (ClientLink* client = clientAt(seat)) {
-        sendTo(*client, game::msg::Reject{net::RejectReason::Kicked});
+        sendTo(*client, game::msg::Reject{RejectReason::Kicked});
         markClosed(*client);
     }
     HostSeat& entry = seats_[seat];

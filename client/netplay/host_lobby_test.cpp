@@ -8,7 +8,7 @@ namespace pelmora::client {
 namespace {
 
 using namespace testing;
-namespace msg = net::game::msg;
+namespace msg = protocol::msg;
 
 TEST(HostLobbyTest, NewHostSeatsItsPlayerAndLeavesTheOthersOpen) {
     GameHost host(hostOptions(3));
@@ -81,14 +81,14 @@ TEST(HostLobbyTest, SmallerRoomDropsThePlayersOfTheRemovedSeatsAndALargerOneAdds
     harness.join(joinFor("K7M2QX", "Two"));
     TestPlayer& three = harness.join(joinFor("K7M2QX", "Three"));
     GameHost& host = harness.host();
-    net::RoomSettings settings = host.settings();
+    RoomSettings settings = host.settings();
     settings.config.players = 3;
     ASSERT_TRUE(host.setSettings(settings));
     harness.settle();
     EXPECT_EQ(host.seats().size(), 3u);
     EXPECT_TRUE(three.closed());
     ASSERT_NE(three.last<msg::Reject>(), nullptr);
-    EXPECT_EQ(three.last<msg::Reject>()->reason, net::RejectReason::Kicked);
+    EXPECT_EQ(three.last<msg::Reject>()->reason, RejectReason::Kicked);
     EXPECT_EQ(host.lobby().seats.size(), 3u);
     EXPECT_EQ(host.settings().config.players, 3);
 
@@ -106,22 +106,22 @@ TEST(HostLobbyTest, SmallerRoomDropsThePlayersOfTheRemovedSeatsAndALargerOneAdds
 
 TEST(HostLobbyTest, RoomOptionsThePlayersCouldNotDecodeAreRefused) {
     GameHost host(hostOptions(3));
-    const net::RoomSettings valid = host.settings();
+    const RoomSettings valid = host.settings();
     struct Case {
         const char* name;
-        void (*change)(net::RoomSettings&);
+        void (*change)(RoomSettings&);
         bool accepted;
     } cases[] = {
-        {"timer 15", [](net::RoomSettings& s) { s.turnTimer = 15; }, true},
-        {"timer 600", [](net::RoomSettings& s) { s.turnTimer = 600; }, true},
-        {"timer 14", [](net::RoomSettings& s) { s.turnTimer = 14; }, false},
-        {"timer 601", [](net::RoomSettings& s) { s.turnTimer = 601; }, false},
-        {"departure 2", [](net::RoomSettings& s) { s.hostDeparture = 2; }, false},
-        {"takeover level 3", [](net::RoomSettings& s) { s.takeoverLevel = 3; }, false},
-        {"delay 65535", [](net::RoomSettings& s) { s.takeoverDelay = 65535; }, true},
+        {"timer 15", [](RoomSettings& s) { s.turnTimer = 15; }, true},
+        {"timer 600", [](RoomSettings& s) { s.turnTimer = 600; }, true},
+        {"timer 14", [](RoomSettings& s) { s.turnTimer = 14; }, false},
+        {"timer 601", [](RoomSettings& s) { s.turnTimer = 601; }, false},
+        {"departure 2", [](RoomSettings& s) { s.hostDeparture = 2; }, false},
+        {"takeover level 3", [](RoomSettings& s) { s.takeoverLevel = 3; }, false},
+        {"delay 65535", [](RoomSettings& s) { s.takeoverDelay = 65535; }, true},
     };
     for (const Case& c : cases) {
-        net::RoomSettings changed = valid;
+        RoomSettings changed = valid;
         c.change(changed);
         EXPECT_EQ(host.setSettings(changed), c.accepted) << c.name;
         EXPECT_EQ(host.settings() == changed, c.accepted) << c.name;
@@ -140,7 +140,7 @@ TEST(HostLobbyTest, KickBeforeTheStartFreesTheSeat) {
     harness.host().kick(1);
     harness.settle();
     EXPECT_TRUE(player.closed());
-    EXPECT_EQ(player.last<msg::Reject>()->reason, net::RejectReason::Kicked);
+    EXPECT_EQ(player.last<msg::Reject>()->reason, RejectReason::Kicked);
     EXPECT_EQ(harness.host().seats()[1].kind, kSeatOpen);
     EXPECT_TRUE(harness.host().seats()[1].name.empty());
     EXPECT_EQ(harness.host().seats()[0].kind, kSeatHuman);
@@ -176,7 +176,7 @@ TEST(HostLobbyTest, AfterTheStartEveryLobbyOperationIsRefused) {
     ASSERT_FALSE(host.start(1));  // seat 2 is open
     ASSERT_TRUE(host.setSeatKind(2, kSeatBot));
     ASSERT_TRUE(host.start(1));
-    net::RoomSettings settings = host.settings();
+    RoomSettings settings = host.settings();
     settings.config.players = 4;
     EXPECT_FALSE(host.setSettings(settings));
     EXPECT_FALSE(host.setSeatKind(2, kSeatOpen));

@@ -10,7 +10,7 @@
 
 namespace pelmora::client {
 
-namespace game = net::game;
+namespace game = protocol;
 
 std::uint16_t GameHost::applyAction(const engine::Action& action) {
     auto result = state_.apply(action);

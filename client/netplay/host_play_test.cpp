@@ -11,7 +11,7 @@ namespace pelmora::client {
 namespace {
 
 using namespace testing;
-namespace msg = net::game::msg;
+namespace msg = protocol::msg;
 
 TEST(HostGameTest, HostedGameWithBotsAndPlayersRunsToTheEndAndNoSeatSeesAnothersHand) {
     GameHost::Options options = hostOptions(6);

@@ -15,7 +15,7 @@ namespace pelmora::client {
 namespace {
 
 using namespace testing;
-namespace msg = net::game::msg;
+namespace msg = protocol::msg;
 
 class Environment : public ::testing::Environment {
 public:
@@ -80,7 +80,7 @@ TEST(HostRtcTest, PlayersJoinAreRefusedAndComeBackOverDataChannels) {
     late.send(joinFor("K7M2QX", "Late"));
     ASSERT_TRUE(room.until([&] { return late.closed(); }));
     ASSERT_NE(late.last<msg::Reject>(), nullptr);
-    EXPECT_EQ(late.last<msg::Reject>()->reason, net::RejectReason::RoomFull);
+    EXPECT_EQ(late.last<msg::Reject>()->reason, RejectReason::RoomFull);
 
     room.host.sendChat("salut");
     ASSERT_TRUE(room.host.start(17));

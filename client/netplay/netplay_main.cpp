@@ -77,16 +77,6 @@ struct Options {
     std::string dumpLog;
 };
 
-std::string toHex(const std::uint8_t* bytes, std::size_t size) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (std::size_t i = 0; i < size; ++i) {
-        out.push_back(digits[bytes[i] >> 4]);
-        out.push_back(digits[bytes[i] & 15]);
-    }
-    return out;
-}
-
 bool parseNumber(std::string_view text, double low, double high, double& out) {
     if (text.empty()) return false;
     char* end = nullptr;
@@ -249,7 +239,7 @@ std::optional<RejoinData> readRejoinFile(const std::string& path) {
 }
 
 void writeRejoinFile(const std::string& path, const RejoinData& data) {
-    const std::string text = data.code + "\n" + data.hostAddress + "\n" + toHex(data.token.data(), data.token.size()) + "\n";
+    const std::string text = data.code + "\n" + data.hostAddress + "\n" + engine::formatHexBytes(data.token) + "\n";
     const std::vector<std::uint8_t> bytes(text.begin(), text.end());
     if (std::optional<std::string> error = client::writeFileAtomic(path, bytes, client::FileAccess::OwnerOnly))
         std::fprintf(stderr, "pelmora-netplay: %s\n", error->c_str());
@@ -281,7 +271,7 @@ int run(const Options& options) {
     if (usesServer) {
         if (options.loopbackCandidates) net::rtc::setLoopbackCandidates(true);
         if (!net::rtc::warmUp()) std::fprintf(stderr, "pelmora-netplay: WebRTC is not available\n");
-        std::optional<platform::Address> address = platform::parseHostPort(options.server, 4242);
+        std::optional<platform::Address> address = platform::parseHostPort(options.server, net::srv::kDefaultPort);
         if (!address) {
             std::fprintf(stderr, "pelmora-netplay: --server takes HOST:PORT\n");
             return 2;
@@ -316,7 +306,7 @@ int run(const Options& options) {
             }
             hosted = controller.hostSaved(name, record.value(), true);
         } else {
-            net::RoomSettings settings;
+            client::RoomSettings settings;
             if (options.config) settings.config = *options.config;
             if (!options.seats.empty()) settings.config.players = static_cast<std::int32_t>(options.seats.size());
             settings.hostDeparture = options.migrate ? 1 : 0;
@@ -454,8 +444,8 @@ int run(const Options& options) {
         // The host starts once every player's seat is taken.
         if (client::GameHost* host = controller.gameHost(); host && !host->isStarted() && options.fromSave.empty()) {
             bool full = true;
-            for (const net::LobbySeat& seat : host->lobby().seats) {
-                if (seat.kind == net::LobbySeat::kOpen || (seat.kind == net::LobbySeat::kHuman && !seat.connected)) full = false;
+            for (const client::LobbySeat& seat : host->lobby().seats) {
+                if (seat.kind == client::LobbySeat::kOpen || (seat.kind == client::LobbySeat::kHuman && !seat.connected)) full = false;
             }
             if (full && host->canStart()) host->start((std::uint64_t{entropy()} << 32) | entropy());
         }

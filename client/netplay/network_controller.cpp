@@ -25,10 +25,10 @@ bool isDottedIpv4(const std::string& host) {
     return inet_pton(AF_INET, host.c_str(), &parsed) == 1;
 }
 
-std::uint8_t occupiedSeats(const std::vector<net::LobbySeat>& seats) {
+std::uint8_t occupiedSeats(const std::vector<LobbySeat>& seats) {
     std::uint8_t count = 0;
-    for (const net::LobbySeat& seat : seats) {
-        if (seat.kind != net::LobbySeat::kOpen) ++count;
+    for (const LobbySeat& seat : seats) {
+        if (seat.kind != LobbySeat::kOpen) ++count;
     }
     return count;
 }
@@ -131,7 +131,7 @@ void NetworkController::update(float dt) {
     if (host_) {
         host_->update(dt);
         if (lanBeacon_) {
-            const net::game::msg::LobbyState& lobby = host_->lobby();
+            const protocol::msg::LobbyState& lobby = host_->lobby();
             net::LanBeacon beacon;
             beacon.roomCode = lobby.roomCode;
             beacon.hostName = lobby.hostSeat < lobby.seats.size() ? lobby.seats[lobby.hostSeat].name : std::string();
@@ -145,11 +145,11 @@ void NetworkController::update(float dt) {
 }
 
 const char* NetworkController::roomCode() const {
-    const net::game::msg::LobbyState* lobby = currentLobby();
+    const protocol::msg::LobbyState* lobby = currentLobby();
     return lobby ? lobby->roomCode.c_str() : nullptr;
 }
 
-const net::game::msg::LobbyState* NetworkController::currentLobby() const {
+const protocol::msg::LobbyState* NetworkController::currentLobby() const {
     if (host_) return &host_->lobby();
     if (client_ && client_->seat != 255) return &client_->lobby;
     return nullptr;

@@ -30,7 +30,7 @@ inline constexpr const char* onlineAddressMarker = "@online";
 // The application's server settings.
 struct ServerSettings {
     std::string host;
-    std::uint16_t port = 4242;
+    std::uint16_t port = net::srv::kDefaultPort;
     bool tls = true;
     std::string caFile;
     std::vector<std::string> iceServers;
@@ -65,7 +65,7 @@ public:
     void update(float dt);
     const char* roomCode() const;
     // The last lobby of the hosted or joined room, or null (a client without a seat has none).
-    const net::game::msg::LobbyState* currentLobby() const;
+    const protocol::msg::LobbyState* currentLobby() const;
     bool gameStarted() const;
     GameHost* gameHost() const { return host_.get(); }
     GameClient* gameClient() const { return client_.get(); }
@@ -83,7 +83,7 @@ public:
     void setRoomListed(bool listed);
 
     // --- Hosting and the server link ---
-    bool host(const std::string& name, const net::RoomSettings& settings, bool listed);
+    bool host(const std::string& name, const RoomSettings& settings, bool listed);
     bool hostSaved(const std::string& name, const SaveRecord& save, bool listed);
     void publishRoom();
     std::vector<std::string> iceServerList() const;
@@ -128,7 +128,7 @@ public:
     float searchTime = 0;
     bool onlineTried = false;
     std::string serverHost;
-    std::uint16_t serverPort = 4242;
+    std::uint16_t serverPort = net::srv::kDefaultPort;
     bool serverTls = true;
     std::string serverCaFile;
     std::vector<std::string> iceServers;

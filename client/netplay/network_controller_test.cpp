@@ -25,7 +25,7 @@
 namespace pelmora::client {
 namespace {
 
-namespace msg = net::game::msg;
+namespace msg = protocol::msg;
 namespace smsg = net::srv::msg;
 using net::testing::FakeServer;
 using net::testing::profileOf;
@@ -56,8 +56,8 @@ struct MemoryHost {
             return std::move(client);
         };
     }
-    void send(const net::game::Message& message) {
-        ends.back()->send(net::game::encodeGameMessage(message));
+    void send(const protocol::Message& message) {
+        ends.back()->send(protocol::encodeGameMessage(message));
         ends.back()->update();
     }
     bool accepting = true;
@@ -69,16 +69,16 @@ msg::LobbyState lobbyOf(bool started, std::uint8_t backupSeat = 255, std::uint8_
     lobby.roomCode = "K7M2QX";
     lobby.settings.config.players = 3;
     lobby.settings.hostDeparture = departure;
-    net::LobbySeat human;
-    human.kind = net::LobbySeat::kHuman;
+    LobbySeat human;
+    human.kind = LobbySeat::kHuman;
     human.name = "Ann";
     human.connected = true;
-    net::LobbySeat open;
-    net::LobbySeat bot;
-    bot.kind = net::LobbySeat::kBot;
+    LobbySeat open;
+    LobbySeat bot;
+    bot.kind = LobbySeat::kBot;
     bot.name = "Bot 3";
     bot.botLevel = 2;
-    net::LobbySeat away = human;
+    LobbySeat away = human;
     away.name = "Ben";
     away.connected = false;
     away.botControlled = true;
@@ -192,7 +192,7 @@ TEST_F(ControllerTest, WithoutOnlineRoomsAHostedGameStaysOnTheLanAndServerJoinsF
     if (onlineRoomsAvailable()) GTEST_SKIP() << "this build has online rooms";
     signIn();
     server.messages();
-    net::RoomSettings settings;
+    RoomSettings settings;
     settings.config.players = 3;
     ASSERT_TRUE(controller.host("Ann", settings, false));
     for (int frame = 0; frame < 4; ++frame) controller.update(0.25f);
@@ -341,7 +341,7 @@ TEST_F(ControllerTest, HostingTakesTheGamePortOrAnotherAndAnnouncesIt) {
     controller.gamePort = taken->port();
     std::unique_ptr<net::LanBrowser> browser = net::LanBrowser::open(controller.lanPort);
     ASSERT_TRUE(browser);
-    net::RoomSettings settings;
+    RoomSettings settings;
     settings.config.players = 3;
     ASSERT_TRUE(controller.host("Ann", settings, true));
     EXPECT_NE(controller.listenPort, 0);
@@ -377,7 +377,7 @@ TEST_F(ControllerTest, HostingTakesTheGamePortOrAnotherAndAnnouncesIt) {
 TEST_F(ControllerTest, AHostedRoomIsPublishedOnceTheLinkSignsIn) {
     if (!onlineRoomsAvailable()) GTEST_SKIP() << "no online rooms in this build";
     connect();
-    net::RoomSettings settings;
+    RoomSettings settings;
     settings.config.players = 3;
     ASSERT_TRUE(controller.host("Ann", settings, false));
     EXPECT_FALSE(controller.published);
@@ -489,7 +489,7 @@ TEST_F(ControllerTest, TheDataFolderCaFileIsAddedWhenItExists) {
 TEST_F(ControllerTest, AFinishedGameIsReportedOncePerGame) {
     signIn();
     controller.botDelay = 0;
-    net::RoomSettings settings;
+    RoomSettings settings;
     settings.config.players = 3;
     std::unique_ptr<ai::Bot> bot = ai::makeBot(0, 4);
     int reports = 0;
@@ -518,7 +518,7 @@ TEST_F(ControllerTest, ABeaconFoundInTheFirstFrameStartsTheJoinAndNothingElseInT
     hosting.gamePort = 0;
     hosting.lanPort = controller.lanPort;
     hosting.beaconDestinations = controller.beaconDestinations;
-    net::RoomSettings settings;
+    RoomSettings settings;
     settings.config.players = 3;
     ASSERT_TRUE(hosting.host("Bob", settings, true));
     const std::string code = hosting.roomCode();
@@ -571,7 +571,7 @@ TEST_F(ControllerTest, APromotedLanKeeperIsPublishedOnlyOnceSignedIn) {
 TEST_F(ControllerTest, ANewServerLinkPublishesTheRoomAgainWithoutClosingItOnTheOldOne) {
     if (!onlineRoomsAvailable()) GTEST_SKIP() << "no online rooms in this build";
     signIn();
-    net::RoomSettings settings;
+    RoomSettings settings;
     settings.config.players = 3;
     ASSERT_TRUE(controller.host("Ann", settings, true));
     ASSERT_TRUE(controller.published);
@@ -689,7 +689,7 @@ TEST_F(ControllerTest, AfterAPromotionTheSameSessionAnswersFromTheNewHost) {
 }
 
 TEST_F(ControllerTest, TheHostingPlayersSessionAnswersFromTheHost) {
-    net::RoomSettings settings;
+    RoomSettings settings;
     settings.config.players = 3;
     ASSERT_TRUE(controller.host("Ann", settings, true));
     GameHost& host = *controller.gameHost();

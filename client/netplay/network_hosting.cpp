@@ -17,10 +17,10 @@ namespace pelmora::client {
 
 namespace {
 
-std::uint8_t occupied(const std::vector<net::LobbySeat>& seats) {
+std::uint8_t occupied(const std::vector<LobbySeat>& seats) {
     std::uint8_t count = 0;
-    for (const net::LobbySeat& seat : seats) {
-        if (seat.kind != net::LobbySeat::kOpen) ++count;
+    for (const LobbySeat& seat : seats) {
+        if (seat.kind != LobbySeat::kOpen) ++count;
     }
     return count;
 }
@@ -45,7 +45,7 @@ GameHost::Options NetworkController::hostOptions(const std::string& name) const 
     return options;
 }
 
-bool NetworkController::host(const std::string& name, const net::RoomSettings& settings, bool listedFlag) {
+bool NetworkController::host(const std::string& name, const RoomSettings& settings, bool listedFlag) {
     stop();
     std::unique_ptr<net::TcpListenerTransport> listener = openGameListener(gamePort);
     if (!listener) return false;
@@ -122,7 +122,7 @@ void NetworkController::syncHub(float dt) {
     if (host_) {
         publishRoom();
         if (published) {
-            const net::game::msg::LobbyState& lobby = host_->lobby();
+            const protocol::msg::LobbyState& lobby = host_->lobby();
             server_->updateRoom(occupied(lobby.seats), static_cast<std::uint8_t>(lobby.seats.size()),
                                 lobby.started ? 1 : 0);
         }
@@ -133,7 +133,7 @@ void NetworkController::syncHub(float dt) {
 void NetworkController::submitResult() {
     if (resultSubmitted || !signedIn()) return;
     const engine::GameState* state = nullptr;
-    const std::vector<net::LobbySeat>* seats = nullptr;
+    const std::vector<LobbySeat>* seats = nullptr;
     std::uint8_t seat = 255;
     const std::string* code = nullptr;
     if (host_) {

@@ -89,7 +89,7 @@ public:
     std::vector<ChatLine> takeChat() override {
         std::vector<ChatLine> lines;
         auto add = [&lines](std::uint8_t seat, std::string text, std::uint8_t quick) {
-            lines.push_back(ChatLine{seat, std::move(text), quick == net::game::kTypedText ? ChatLine::kTyped : quick});
+            lines.push_back(ChatLine{seat, std::move(text), quick == protocol::kTypedText ? ChatLine::kTyped : quick});
         };
         if (GameHost* host = controller_.gameHost()) {
             for (GameHost::ChatEntry& entry : host->takeChat()) add(entry.seat, std::move(entry.text), entry.quickCode);
@@ -100,7 +100,7 @@ public:
     }
 
     std::vector<TurnTimer> turnTimers() const override {
-        std::vector<net::game::msg::SeatTimer> timers;
+        std::vector<protocol::msg::SeatTimer> timers;
         if (GameHost* host = controller_.gameHost()) {
             timers = host->turnTimers();
         } else if (GameClient* client = controller_.gameClient()) {
@@ -113,7 +113,7 @@ public:
     }
 
     void refreshSeats() const {
-        const std::vector<net::LobbySeat>* source = nullptr;
+        const std::vector<LobbySeat>* source = nullptr;
         if (GameHost* host = controller_.gameHost()) {
             source = &host->lobby().seats;
         } else {
@@ -122,11 +122,11 @@ public:
             source = &client->lobby.seats;
         }
         seats_.clear();
-        for (const net::LobbySeat& seat : *source) {
+        for (const LobbySeat& seat : *source) {
             SeatInfo info;
-            info.kind = seat.kind == net::LobbySeat::kBot ? SeatInfo::kBot : SeatInfo::kHuman;
+            info.kind = seat.kind == LobbySeat::kBot ? SeatInfo::kBot : SeatInfo::kHuman;
             info.name = seat.name;
-            info.connected = seat.kind == net::LobbySeat::kHuman ? (seat.connected ? 1 : 0) : 1;
+            info.connected = seat.kind == LobbySeat::kHuman ? (seat.connected ? 1 : 0) : 1;
             info.botControlled = seat.botControlled ? 1 : 0;
             info.botLevel = seat.botLevel;
             seats_.push_back(std::move(info));

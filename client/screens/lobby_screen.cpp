@@ -64,9 +64,9 @@ SettingsRows settingsRowLayout(float windowHeight, float top) {
 
 namespace {
 
-constexpr std::uint8_t kOpenSeat = net::LobbySeat::kOpen;
-constexpr std::uint8_t kHumanSeat = net::LobbySeat::kHuman;
-constexpr std::uint8_t kBotSeat = net::LobbySeat::kBot;
+constexpr std::uint8_t kOpenSeat = LobbySeat::kOpen;
+constexpr std::uint8_t kHumanSeat = LobbySeat::kHuman;
+constexpr std::uint8_t kBotSeat = LobbySeat::kBot;
 
 // The player-count cap of a configuration: four on the sea maps and on custom boards with sea or gold.
 std::int32_t playerCap(const engine::GameConfig& config) { return config.usesSeaRules() ? 4 : 6; }
@@ -80,7 +80,7 @@ void LobbyScreen::draw() {
     leave_ = false;
     backToJoin_ = false;
 
-    const net::game::msg::LobbyState* current = network.currentLobby();
+    const protocol::msg::LobbyState* current = network.currentLobby();
     const GameClient* client = network.gameClient();
     // A refused client keeps its seat number and its last lobby; it shows the reason instead.
     if (client != nullptr && client->state == GameClient::State::Refused) current = nullptr;
@@ -190,7 +190,7 @@ void LobbyScreen::drawSeats(float x, float y, float w) {
     ui.panel(u.rect(x, y, w, static_cast<float>(n) * p + 50));
     ui.text(app.tr("lobby.players"), u.rect(x + 20, y + 8, w - 40, 30), u.size(20), ink::Title, 0, true);
     for (std::size_t j = 0; j < n; ++j) {
-        const net::LobbySeat& seat = lobby_.seats[j];
+        const LobbySeat& seat = lobby_.seats[j];
         const auto seatIndex = static_cast<std::uint8_t>(j);
         const float r = y + 44 + static_cast<float>(j) * p;
         const bool isHost = seatIndex == lobby_.hostSeat;
@@ -245,7 +245,7 @@ void LobbyScreen::drawSettings(float x, float y, float w) {
     const Units u(app.ui);
     ui::Ui& ui = app.ui;
     GameHost* host = app.networkController.gameHost();
-    net::RoomSettings edit = lobby_.settings;
+    RoomSettings edit = lobby_.settings;
     const bool editable = mayEdit_;
 
     const SettingsRows rows = settingsRowLayout(u.height(), y);
@@ -278,7 +278,7 @@ void LobbyScreen::drawSettings(float x, float y, float w) {
 
 // The nine rows of the settings panel, each a label and its control in the right column, on the edit
 // copy of the room's settings.
-void LobbyScreen::drawSettingsRows(float x, float y, float w, const SettingsRows& rows, net::RoomSettings& edit) {
+void LobbyScreen::drawSettingsRows(float x, float y, float w, const SettingsRows& rows, RoomSettings& edit) {
     const Units u(app.ui);
     ui::Ui& ui = app.ui;
     engine::GameConfig& config = edit.config;

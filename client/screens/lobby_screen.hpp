@@ -58,12 +58,12 @@ public:
 private:
     // The lobby state of this frame, copied so that host calls made while drawing cannot change what
     // the rest of the frame reads.
-    net::game::msg::LobbyState lobby_;
+    protocol::msg::LobbyState lobby_;
     bool mayEdit_ = false;
     bool leave_ = false;
     bool backToJoin_ = false;
     void drawConnectionPanel();
-    void drawSettingsRows(float x, float y, float w, const SettingsRows& rows, net::RoomSettings& edit);
+    void drawSettingsRows(float x, float y, float w, const SettingsRows& rows, RoomSettings& edit);
     // The house rules over the settings panel: an opaque frame with the dialog and its close button.
     void drawHouseRulesView(float x, float y, float w, engine::GameConfig& config);
 };

@@ -245,8 +245,8 @@ TEST(SaveTexts, LineNamesKindDateSeatsTurnAndOnlyARealWinner) {
                 "saves.kind_hosted = H\nsaves.kind_replay = R\n");
     SaveEntry entry;
     entry.record.time = 86400 + 3600 * 5 + 60 * 7;
-    entry.record.resume.seats = {net::LobbySeat{net::LobbySeat::kHuman, "Ana", true, false, 1},
-                                 net::LobbySeat{net::LobbySeat::kBot, "Bo", true, false, 1}};
+    entry.record.resume.seats = {LobbySeat{LobbySeat::kHuman, "Ana", true, false, 1},
+                                 LobbySeat{LobbySeat::kBot, "Bo", true, false, 1}};
     entry.turn = 12;
     entry.winner = 255;
     EXPECT_EQ(saveLineText(texts, entry), "L|02/01 05:07|Ana, Bo|12");
@@ -265,8 +265,8 @@ TEST_F(SavesPageTest, FourSavesShowThreeRowsAndTheReplaysFillTheirSection) {
     }
     LocalSession finished = playedGame(-1);
     ASSERT_EQ(finished.state().phase, engine::Phase::GameOver);
-    std::vector<net::LobbySeat> seats(3);
-    for (int i = 0; i < 3; ++i) seats[i] = net::LobbySeat{net::LobbySeat::kBot, "Ana" + std::to_string(i + 1), true, false, 1};
+    std::vector<LobbySeat> seats(3);
+    for (int i = 0; i < 3; ++i) seats[i] = LobbySeat{LobbySeat::kBot, "Ana" + std::to_string(i + 1), true, false, 1};
     for (int i = 0; i < 6; ++i) ASSERT_TRUE(app->saveStore.saveReplay(makeReplayRecord(finished.log(), seats, "", 2000 + i)));
 
     openPage();
@@ -291,7 +291,7 @@ TEST_F(SavesPageTest, DeletingReloadsBothListsAndEmptySectionsSayNone) {
     LocalSession game = playedGame(30);
     ASSERT_TRUE(app->saveStore.saveGame("only", makeLocalSaveRecord(game, 500)));
     LocalSession finished = playedGame(-1, 9);
-    std::vector<net::LobbySeat> seats(3, net::LobbySeat{net::LobbySeat::kBot, "B", true, false, 1});
+    std::vector<LobbySeat> seats(3, LobbySeat{LobbySeat::kBot, "B", true, false, 1});
     ASSERT_TRUE(app->saveStore.saveReplay(makeReplayRecord(finished.log(), seats, "", 600)));
     openPage();
     ASSERT_EQ(menu().saves.size(), 1u);
@@ -336,7 +336,7 @@ TEST_F(SavesPageTest, ResumingALocalSaveRestoresItsTurnAndWatchingAReplayOpensTh
     app->returnToMenu();
 
     LocalSession finished = playedGame(-1, 11);
-    std::vector<net::LobbySeat> seats(3, net::LobbySeat{net::LobbySeat::kBot, "C", true, false, 1});
+    std::vector<LobbySeat> seats(3, LobbySeat{LobbySeat::kBot, "C", true, false, 1});
     ASSERT_TRUE(app->saveStore.saveReplay(makeReplayRecord(finished.log(), seats, "", 800)));
     openPage();
     ASSERT_EQ(menu().replays.size(), 1u);
@@ -391,7 +391,7 @@ TEST_F(SavesPageTest, AHostedSaveResumesIntoTheLobby) {
     SaveRecord hosted = makeLocalSaveRecord(game, 990);
     hosted.kind = SaveKind::Hosted;
     hosted.resume.roomCode = "K7M2QX";
-    hosted.resume.seats[0].kind = net::LobbySeat::kHuman;
+    hosted.resume.seats[0].kind = LobbySeat::kHuman;
     ASSERT_TRUE(app->saveStore.saveGame("hosted", hosted));
     openPage();
     ASSERT_EQ(menu().saves.size(), 1u);
@@ -430,7 +430,7 @@ protected:
     }
     // The test's controller hosts a room of four with the default settings; its code.
     std::string hostPeer() {
-        net::RoomSettings settings;
+        RoomSettings settings;
         EXPECT_TRUE(peer.host("Peer", settings, false));
         EXPECT_NE(peer.gameHost(), nullptr);
         return peer.gameHost() ? peer.gameHost()->roomCode() : std::string();
@@ -441,7 +441,7 @@ protected:
         if (!peer.gameHost()) return 0;
         const auto& lobby = peer.gameHost()->lobby();
         for (std::size_t j = 0; j < lobby.seats.size(); ++j) {
-            n += j != lobby.hostSeat && lobby.seats[j].kind == net::LobbySeat::kHuman && lobby.seats[j].connected;
+            n += j != lobby.hostSeat && lobby.seats[j].kind == LobbySeat::kHuman && lobby.seats[j].connected;
         }
         return n;
     }
@@ -620,7 +620,7 @@ TEST_F(LobbyScreenTest, HostFillsSeatsWithBotsCyclesTheirLevelAndKicks) {
     EXPECT_TRUE(colourAt(436, seatRow(1) + 23, kStandard));
 
     click(500, seatRow(1) + 23);
-    ASSERT_EQ(seats()[1].kind, net::LobbySeat::kBot);
+    ASSERT_EQ(seats()[1].kind, LobbySeat::kBot);
     const std::uint8_t level = seats()[1].botLevel;
     click(350, seatRow(1) + 23);
     EXPECT_EQ(seats()[1].botLevel, (level + 1) % 3);
@@ -628,21 +628,21 @@ TEST_F(LobbyScreenTest, HostFillsSeatsWithBotsCyclesTheirLevelAndKicks) {
     click(350, seatRow(1) + 23);
     EXPECT_EQ(seats()[1].botLevel, level) << "three presses come back to the level";
     click(500, seatRow(1) + 23);
-    EXPECT_EQ(seats()[1].kind, net::LobbySeat::kOpen);
+    EXPECT_EQ(seats()[1].kind, LobbySeat::kOpen);
 
     peerJoins(host.roomCode());
     frames(2);
     int joined = -1;
     for (std::size_t j = 0; j < seats().size(); ++j) {
-        if (seats()[j].kind == net::LobbySeat::kHuman && j != host.hostSeat()) joined = static_cast<int>(j);
+        if (seats()[j].kind == LobbySeat::kHuman && j != host.hostSeat()) joined = static_cast<int>(j);
     }
     ASSERT_GE(joined, 0);
     EXPECT_TRUE(colourAt(436, seatRow(joined) + 23, kRed)) << "the joined player's kick button";
     click(500, seatRow(joined) + 23);
     ASSERT_TRUE(until([&] { return peer.gameClient() && peer.gameClient()->state == GameClient::State::Refused; }));
-    EXPECT_EQ(peer.gameClient()->rejectReason, static_cast<std::uint8_t>(net::RejectReason::Kicked));
+    EXPECT_EQ(peer.gameClient()->rejectReason, static_cast<std::uint8_t>(RejectReason::Kicked));
     EXPECT_EQ(connectionPanelKey(peer.gameClient()), "reject.Kicked");
-    EXPECT_EQ(seats()[joined].kind, net::LobbySeat::kOpen);
+    EXPECT_EQ(seats()[joined].kind, LobbySeat::kOpen);
 }
 
 TEST_F(LobbyScreenTest, HostSettingsReachTheJoinedPlayer) {
@@ -690,7 +690,7 @@ TEST_F(LobbyScreenTest, HostSettingsReachTheJoinedPlayer) {
 
 TEST_F(LobbyScreenTest, JoinedPlayerSeesTheRoomReadOnly) {
     REQUIRE_ISOLATED_NETWORK();
-    net::RoomSettings settings;
+    RoomSettings settings;
     settings.turnTimer = 0;
     ASSERT_TRUE(peer.host("Peer", settings, false));
     GameHost& host = *peer.gameHost();
@@ -727,7 +727,7 @@ TEST_F(LobbyScreenTest, JoinedPlayerSeesTheRoomReadOnly) {
     screenshot("lobby_read_only.png");
 
     // The host's changes show up; the viewer's clicks change nothing.
-    net::RoomSettings changed = host.lobby().settings;
+    RoomSettings changed = host.lobby().settings;
     changed.config.friendlyRobber = 1;
     changed.turnTimer = 45;
     ASSERT_TRUE(host.setSettings(changed));
@@ -748,11 +748,11 @@ TEST_F(LobbyScreenTest, JoinedPlayerSeesTheRoomReadOnly) {
 
 TEST_F(LobbyScreenTest, RefusedPlayersSeeTheReasonAndLeaveSafely) {
     REQUIRE_ISOLATED_NETWORK();
-    net::RoomSettings settings;
+    RoomSettings settings;
     settings.config.players = 2;
     ASSERT_TRUE(peer.host("Peer", settings, false));
     GameHost& host = *peer.gameHost();
-    ASSERT_TRUE(host.setSeatKind(1, net::LobbySeat::kBot));
+    ASSERT_TRUE(host.setSeatKind(1, LobbySeat::kBot));
     app->openJoinScreen(net::JoinLink{host.roomCode(), "127.0.0.1:" + std::to_string(peer.listenPort)});
     ASSERT_TRUE(until([&] {
         const GameClient* c = app->networkController.gameClient();
@@ -772,7 +772,7 @@ TEST_F(LobbyScreenTest, RefusedPlayersSeeTheReasonAndLeaveSafely) {
     frames(2);
 
     // Seated, then kicked: the reason replaces the lobby that the client still holds.
-    ASSERT_TRUE(host.setSeatKind(1, net::LobbySeat::kOpen));
+    ASSERT_TRUE(host.setSeatKind(1, LobbySeat::kOpen));
     app->openJoinScreen(net::JoinLink{host.roomCode(), "127.0.0.1:" + std::to_string(peer.listenPort)});
     ASSERT_TRUE(until([&] { return app->screen == Screen::Lobby && app->networkController.currentLobby(); }));
     host.kick(1);

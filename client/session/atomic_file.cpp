@@ -18,7 +18,11 @@ std::string failure(const std::filesystem::path& path, const char* step, int err
     return "cannot write " + path.string() + ": " + step + ": " + std::strerror(error);
 }
 
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
+}  // namespace
+
+bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
+    const std::uint8_t* data = bytes.data();
+    std::size_t size = bytes.size();
     while (size > 0) {
         const ssize_t written = ::write(fd, data, size);
         if (written < 0) {
@@ -30,8 +34,6 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
     }
     return true;
 }
-
-}  // namespace
 
 std::optional<std::string> writeFileAtomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                                            FileAccess access) {
@@ -52,7 +54,7 @@ std::optional<std::string> writeFileAtomic(const std::filesystem::path& path, st
     };
     const mode_t mode = access == FileAccess::OwnerOnly ? 0600 : 0644;
     if (::fchmod(fd, mode) != 0) return abandon("set permissions");
-    if (!writeAll(fd, bytes.data(), bytes.size())) return abandon("write");
+    if (!writeAll(fd, bytes)) return abandon("write");
     if (::fsync(fd) != 0) return abandon("flush");
     if (::close(fd) != 0) {
         const int error = errno;

@@ -20,4 +20,10 @@ enum class FileAccess : std::uint8_t {
 std::optional<std::string> writeFileAtomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                                            FileAccess access);
 
+#if !defined(_WIN32)
+// Every byte to an open descriptor, again after a short write or an interrupted one; false on any other
+// failure, with errno set by write.
+bool writeAll(int fd, std::span<const std::uint8_t> bytes);
+#endif
+
 }  // namespace pelmora::client

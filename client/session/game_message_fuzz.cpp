@@ -8,7 +8,7 @@
 #include "engine/fuzz/fuzz_check.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace pelmora::net::game;
+    using namespace pelmora::client::protocol;
     for (std::uint16_t version : {kProtocolVersion, std::uint16_t{2}}) {
         auto message = decodeGameMessage(data, size, version);
         if (!message) continue;

@@ -18,7 +18,7 @@
 #include "engine/rule_error.hpp"
 #include "engine/types.hpp"
 
-namespace pelmora::net {
+namespace pelmora::client {
 
 // A room's options as the host keeps them and every player sees them.
 struct RoomSettings {
@@ -66,9 +66,9 @@ RoomSettings readRoomSettings(engine::ByteReader& reader, std::uint16_t protocol
 void writeLobbySeats(engine::ByteWriter& writer, const std::vector<LobbySeat>& seats);
 std::vector<LobbySeat> readLobbySeats(engine::ByteReader& reader, std::uint16_t protocolVersion);
 
-}  // namespace pelmora::net
+}  // namespace pelmora::client
 
-namespace pelmora::net::game {
+namespace pelmora::client::protocol {
 
 inline constexpr std::uint16_t kProtocolVersion = 8;
 inline constexpr std::uint32_t kSubVersion = 4;
@@ -245,4 +245,4 @@ inline DecodeResult decodeGameMessage(const std::vector<std::uint8_t>& bytes, st
     return decodeGameMessage(bytes.data(), bytes.size(), protocolVersion);
 }
 
-}  // namespace pelmora::net::game
+}  // namespace pelmora::client::protocol

@@ -10,7 +10,7 @@
 
 #include "client/session/wire_fixture.hpp"
 
-namespace pelmora::net::game {
+namespace pelmora::client::protocol {
 namespace {
 
 using testing::Bytes;
@@ -364,4 +364,4 @@ TEST(GameProtocolRoundTrip, EveryRecordReadsBackAsItself) {
 }
 
 }  // namespace
-}  // namespace pelmora::net::game
+}  // namespace pelmora::client::protocol

@@ -3,7 +3,7 @@
 
 namespace pelmora::net::srv {
 
-msg::SubmitResult buildResult(const engine::GameState& state, const std::vector<LobbySeat>& seats,
+msg::SubmitResult buildResult(const engine::GameState& state, const std::vector<client::LobbySeat>& seats,
                               std::uint8_t seat, const std::string& roomCode) {
     msg::SubmitResult report;
     report.roomCode = roomCode;
@@ -15,7 +15,7 @@ msg::SubmitResult buildResult(const engine::GameState& state, const std::vector<
         const auto player = static_cast<std::uint8_t>(i);
         ResultPlayer row;
         if (i < seats.size()) {
-            row.human = seats[i].kind == LobbySeat::kHuman;
+            row.human = seats[i].kind == client::LobbySeat::kHuman;
             row.name = seats[i].name;
         }
         row.victoryPoints = static_cast<std::uint8_t>(state.totalVictoryPoints(player));

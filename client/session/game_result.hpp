@@ -14,7 +14,7 @@ namespace pelmora::net::srv {
 
 // One row per player of the state, in seat order, whatever the length of seats: a row beyond the lobby
 // list has no name and is not human. Pure: equal arguments give equal reports.
-msg::SubmitResult buildResult(const engine::GameState& state, const std::vector<LobbySeat>& seats,
+msg::SubmitResult buildResult(const engine::GameState& state, const std::vector<client::LobbySeat>& seats,
                               std::uint8_t seat, const std::string& roomCode);
 
 }  // namespace pelmora::net::srv

@@ -11,6 +11,7 @@
 namespace pelmora::net::srv {
 namespace {
 
+using client::LobbySeat;
 using client::testing::configFor;
 
 std::vector<LobbySeat> lobbyOf(std::size_t count) {

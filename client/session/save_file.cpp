@@ -36,7 +36,7 @@ std::vector<std::uint8_t> writeSaveFile(const SaveRecord& record) {
     writer.writeU8(static_cast<std::uint8_t>(record.kind));
     writer.writeU64(static_cast<std::uint64_t>(record.time));
     writer.writeU8(record.seat);
-    const std::vector<std::uint8_t> message = net::game::encodeGameMessage(record.resume);
+    const std::vector<std::uint8_t> message = protocol::encodeGameMessage(record.resume);
     writer.writeU32(static_cast<std::uint32_t>(message.size()));
     writer.writeBytes(message.data(), message.size());
     const std::vector<std::uint8_t> log = engine::writeGameLog(makeGameLog(record));
@@ -68,10 +68,10 @@ engine::Expected<SaveRecord, SaveFileError> readSaveFile(const std::uint8_t* byt
     if (reader.error || logSize != reader.remaining()) return SaveFileError::Malformed;
     const std::uint8_t* logBytes = bytes + reader.pos;
 
-    auto decoded = net::game::decodeGameMessage(
-        message, messageSize, version == 1 ? kVersionOneProtocol : net::game::kProtocolVersion);
+    auto decoded = protocol::decodeGameMessage(
+        message, messageSize, version == 1 ? kVersionOneProtocol : protocol::kProtocolVersion);
     if (!decoded) return SaveFileError::Malformed;
-    auto* resume = std::get_if<net::game::msg::ResumeData>(&*decoded);
+    auto* resume = std::get_if<protocol::msg::ResumeData>(&*decoded);
     if (resume == nullptr) return SaveFileError::Malformed;
     record.resume = std::move(*resume);
 
@@ -91,16 +91,16 @@ engine::Expected<SaveRecord, SaveFileError> readSaveFile(const std::uint8_t* byt
     return record;
 }
 
-net::LobbySeat toLobbySeat(const SeatInfo& seat) {
-    const std::uint8_t kind = seat.kind == SeatInfo::kBot ? net::LobbySeat::kBot : net::LobbySeat::kHuman;
-    return net::LobbySeat{kind, seat.name, true, false, seat.botLevel};
+LobbySeat toLobbySeat(const SeatInfo& seat) {
+    const std::uint8_t kind = seat.kind == SeatInfo::kBot ? LobbySeat::kBot : LobbySeat::kHuman;
+    return LobbySeat{kind, seat.name, true, false, seat.botLevel};
 }
 
 std::vector<SeatInfo> seatsToSavePlayers(const SaveRecord& record) {
     std::vector<SeatInfo> players;
     players.reserve(record.resume.seats.size());
-    for (const net::LobbySeat& seat : record.resume.seats) {
-        const std::uint8_t kind = seat.kind == net::LobbySeat::kBot ? SeatInfo::kBot : SeatInfo::kHuman;
+    for (const LobbySeat& seat : record.resume.seats) {
+        const std::uint8_t kind = seat.kind == LobbySeat::kBot ? SeatInfo::kBot : SeatInfo::kHuman;
         players.push_back(SeatInfo{kind, seat.name, 1, 0, seat.botLevel});
     }
     return players;

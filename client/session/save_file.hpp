@@ -22,7 +22,7 @@ inline constexpr std::uint16_t kSaveFileVersion = 2;
 
 // No file that readSaveFile accepts is larger: the header, a resume message within one game frame, and
 // a log of kMaxRecordedActions actions of the longest layout with the largest configuration.
-inline constexpr std::uint64_t kMaxSaveFileBytes = 24 + std::uint64_t{net::game::kMaxFrameBytes} + 4 + 4 +
+inline constexpr std::uint64_t kMaxSaveFileBytes = 24 + std::uint64_t{protocol::kMaxFrameBytes} + 4 + 4 +
                                                    engine::kMaxConfigBytes + 8 + 4 +
                                                    kMaxRecordedActions * engine::kMaxActionBytes;
 
@@ -32,7 +32,7 @@ struct SaveRecord {
     SaveKind kind = SaveKind::Local;
     std::int64_t time = 0;  // seconds since 1970-01-01 00:00 UTC
     std::uint8_t seat = 0;  // the host's own seat for Hosted, else 0
-    net::game::msg::ResumeData resume;
+    protocol::msg::ResumeData resume;
     std::vector<engine::Action> actions;
 
     friend bool operator==(const SaveRecord&, const SaveRecord&) = default;
@@ -64,7 +64,7 @@ engine::GameLog makeGameLog(const SaveRecord& record);
 // The two seat codings: a SeatInfo bot (1) is stored as a lobby bot (2), any other seat as a lobby human
 // (1); back, a lobby bot is a bot and any other kind (an open seat too) a human. Names and bot levels carry
 // over; every seat comes back connected and not bot-controlled.
-net::LobbySeat toLobbySeat(const SeatInfo& seat);
+LobbySeat toLobbySeat(const SeatInfo& seat);
 std::vector<SeatInfo> seatsToSavePlayers(const SaveRecord& record);
 
 // The file holds every seat's token, so it is written owner-only, through a temporary file and a rename.

@@ -18,9 +18,8 @@
 namespace pelmora::client {
 namespace {
 
-using net::game::testing::Bytes;
-using net::game::testing::Wire;
-using net::LobbySeat;
+using protocol::testing::Bytes;
+using protocol::testing::Wire;
 using testing::botSeats;
 using testing::configFor;
 
@@ -57,7 +56,7 @@ SaveRecord runningGame() {
     for (std::uint8_t i = 0; i < 4; ++i) {
         record.resume.seats.push_back(LobbySeat{i == 1 ? LobbySeat::kBot : LobbySeat::kHuman,
                                                 "P" + std::to_string(i), true, false, static_cast<std::uint8_t>(i % 3)});
-        net::SeatToken token{};
+        SeatToken token{};
         token.fill(static_cast<std::uint8_t>(0xA0 + i));
         record.resume.seatTokens.push_back(token);
     }
@@ -65,7 +64,7 @@ SaveRecord runningGame() {
     return record;
 }
 
-Bytes messageOf(const SaveRecord& record) { return net::game::encodeGameMessage(record.resume); }
+Bytes messageOf(const SaveRecord& record) { return protocol::encodeGameMessage(record.resume); }
 Bytes logOf(const SaveRecord& record) { return engine::writeGameLog(makeGameLog(record)); }
 
 TEST(SaveFileFormat, ARunningGameRoundTripsByteForByte) {
@@ -182,7 +181,7 @@ TEST(SaveFileRead, DamagedFilesInTheOrderOfTheChecks) {
         {"one byte appended", appended, SaveFileError::Malformed},
         {"n one too large", longerMessage, SaveFileError::Malformed},
         {"log cut short", Bytes(file.begin(), file.end() - 1), SaveFileError::Malformed},
-        {"another message tag", assemble(net::game::encodeGameMessage(net::game::msg::Ping{5}), log),
+        {"another message tag", assemble(protocol::encodeGameMessage(protocol::msg::Ping{5}), log),
          SaveFileError::Malformed},
         {"a message that does not decode", withResume([](SaveRecord& r) { r.resume.roomCode = "TOOLONG"; }),
          SaveFileError::Malformed},

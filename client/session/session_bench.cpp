@@ -58,7 +58,7 @@ client::SaveRecord replayRecord(const engine::GameLog& log) {
     record.kind = client::SaveKind::Replay;
     record.resume.settings.config = log.config;
     record.resume.seed = log.seed;
-    record.resume.seats.resize(6, net::LobbySeat{net::LobbySeat::kBot, "Bot", true, false, 0});
+    record.resume.seats.resize(6, client::LobbySeat{client::LobbySeat::kBot, "Bot", true, false, 0});
     record.actions = log.actions;
     return record;
 }

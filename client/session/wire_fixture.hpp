@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace pelmora::net::game::testing {
+namespace pelmora::client::protocol::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -53,4 +53,4 @@ struct Wire {
     }
 };
 
-}  // namespace pelmora::net::game::testing
+}  // namespace pelmora::client::protocol::testing

@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   appendField(out, "portsMode", config.portsMode, true);
   out.append("}, \"seats\": [");
   for (std::size_t i = 0; i < record.resume.seats.size(); ++i) {
-    const net::LobbySeat& seat = record.resume.seats[i];
+    const client::LobbySeat& seat = record.resume.seats[i];
     if (i > 0) out.append(", ");
     out.append("{");
     appendField(out, "kind", seat.kind);
