@@ -123,8 +123,8 @@ void LobbyScreen::drawConnectionPanel() {
     // A full room or a kick is no reason to give up on playing: the join screen finds another room.
     const bool mayJoinElsewhere =
         client != nullptr && client->state == GameClient::State::Refused && client->rejected &&
-        (client->rejectReason == static_cast<std::uint8_t>(net::RejectReason::RoomFull) ||
-         client->rejectReason == static_cast<std::uint8_t>(net::RejectReason::Kicked));
+        (client->rejectReason == static_cast<std::uint8_t>(RejectReason::RoomFull) ||
+         client->rejectReason == static_cast<std::uint8_t>(RejectReason::Kicked));
     if (mayJoinElsewhere) {
         if (app.ui.standardButton(u.rect(W / 2 - 250, 350, 240, 46), app.tr("lobby.back_to_join"), true, "")) {
             backToJoin_ = true;
