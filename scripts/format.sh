@@ -13,6 +13,7 @@ files=(
   client/audio/audio_player.hpp
   client/audio/audio_player_test.cpp
   client/audio/sound_synthesis.cpp
+  client/audio/sound_synthesis.hpp
   client/audio/sound_synthesis_test.cpp
   client/game/action_bar.cpp
   client/game/chat.cpp
@@ -75,6 +76,7 @@ files=(
   client/render/board_camera.cpp
   client/render/board_camera.hpp
   client/render/board_labels.cpp
+  client/render/board_prompt_kind.hpp
   client/render/board_renderer.cpp
   client/render/board_renderer.hpp
   client/render/board_renderer_gl_test.cpp
@@ -90,6 +92,8 @@ files=(
   client/render/card_art.hpp
   client/render/dice_view.cpp
   client/render/dice_view.hpp
+  client/render/frame_batch.cpp
+  client/render/frame_batch.hpp
   client/render/hex_geometry.cpp
   client/render/hex_geometry.hpp
   client/render/hex_geometry_test.cpp

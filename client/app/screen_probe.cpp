@@ -16,31 +16,31 @@ namespace pelmora::client {
 namespace {
 
 struct ProbeOutput {
-  std::FILE* file = nullptr;
-  bool failed = false;
-  std::string line;
-  ui::ProbeKeys keys;
-  // What the key index was built from; a change of language or table size rebuilds it.
-  int languageLoads = -1;
-  std::size_t entries = 0;
-  std::size_t fallbackEntries = 0;
+    std::FILE* file = nullptr;
+    bool failed = false;
+    std::string line;
+    ui::ProbeKeys keys;
+    // What the key index was built from; a change of language or table size rebuilds it.
+    int languageLoads = -1;
+    std::size_t entries = 0;
+    std::size_t fallbackEntries = 0;
 };
 
 ProbeOutput& output() {
-  static ProbeOutput state;
-  return state;
+    static ProbeOutput state;
+    return state;
 }
 
 const char* screenName(Screen screen) {
-  switch (screen) {
-    case Screen::MainMenu: return "menu";
-    case Screen::Join: return "join";
-    case Screen::Lobby: return "lobby";
-    case Screen::Game: return "game";
-    case Screen::Account: return "account";
-    case Screen::Editor: return "editor";
-  }
-  return "menu";
+    switch (screen) {
+        case Screen::MainMenu: return "menu";
+        case Screen::Join: return "join";
+        case Screen::Lobby: return "lobby";
+        case Screen::Game: return "game";
+        case Screen::Account: return "account";
+        case Screen::Editor: return "editor";
+    }
+    return "menu";
 }
 
 // The account screen's page: its own mode for the pages that have one (1 leaderboard, 2 password,
@@ -50,64 +50,64 @@ constexpr std::int32_t kAccountRegisterPage = 5;
 constexpr std::int32_t kAccountProfilePage = 6;
 
 std::int32_t accountPage(const App& app, const AccountScreen& account) {
-  if (account.mode != AccountScreen::SignIn) return account.mode;
-  const auto& server = app.networkController.serverClient();
-  if (server && server->state == net::ServerClient::kSignedIn) return kAccountProfilePage;
-  return account.registering ? kAccountRegisterPage : AccountScreen::SignIn;
+    if (account.mode != AccountScreen::SignIn) return account.mode;
+    const auto& server = app.networkController.serverClient();
+    if (server && server->state == net::ServerClient::kSignedIn) return kAccountProfilePage;
+    return account.registering ? kAccountRegisterPage : AccountScreen::SignIn;
 }
 
 std::int32_t screenMode(const App& app) {
-  if (app.screen == Screen::MainMenu && app.mainMenu) return static_cast<std::int32_t>(app.mainMenu->mode);
-  if (app.screen == Screen::Account && app.accountScreen) return accountPage(app, *app.accountScreen);
-  return 0;
+    if (app.screen == Screen::MainMenu && app.mainMenu) return static_cast<std::int32_t>(app.mainMenu->mode);
+    if (app.screen == Screen::Account && app.accountScreen) return accountPage(app, *app.accountScreen);
+    return 0;
 }
 
 void indexTexts(ProbeOutput& out, const App& app) {
-  if (out.languageLoads == app.languageLoads && out.entries == app.textTable.entries.size() &&
-      out.fallbackEntries == app.fallbackTextTable.entries.size()) {
-    return;
-  }
-  out.keys.clear();
-  // The current language first: its texts are the ones shown; the fallback fills the keys it lacks.
-  for (const TextTable* table = &app.textTable; table != nullptr; table = table->fallback) {
-    for (const auto& [key, text] : table->entries) out.keys.add(key, text);
-  }
-  out.languageLoads = app.languageLoads;
-  out.entries = app.textTable.entries.size();
-  out.fallbackEntries = app.fallbackTextTable.entries.size();
+    if (out.languageLoads == app.languageLoads && out.entries == app.textTable.entries.size() &&
+        out.fallbackEntries == app.fallbackTextTable.entries.size()) {
+        return;
+    }
+    out.keys.clear();
+    // The current language first: its texts are the ones shown; the fallback fills the keys it lacks.
+    for (const TextTable* table = &app.textTable; table != nullptr; table = table->fallback) {
+        for (const auto& [key, text] : table->entries) out.keys.add(key, text);
+    }
+    out.languageLoads = app.languageLoads;
+    out.entries = app.textTable.entries.size();
+    out.fallbackEntries = app.fallbackTextTable.entries.size();
 }
 
 }  // namespace
 
 void writeScreenProbe(App& app) {
-  if (!app.ui.probing) return;
-  ProbeOutput& out = output();
-  if (out.failed) return;
-  if (out.file == nullptr) {
-    const char* path = std::getenv("PELMORA_UI_PROBE");
-    out.file = path != nullptr ? std::fopen(path, "a") : nullptr;
+    if (!app.ui.probing) return;
+    ProbeOutput& out = output();
+    if (out.failed) return;
     if (out.file == nullptr) {
-      std::fprintf(stderr, "pelmora-client: the probe file %s cannot be opened\n", path != nullptr ? path : "");
-      out.failed = true;
-      return;
+        const char* path = std::getenv("PELMORA_UI_PROBE");
+        out.file = path != nullptr ? std::fopen(path, "a") : nullptr;
+        if (out.file == nullptr) {
+            std::fprintf(stderr, "pelmora-client: the probe file %s cannot be opened\n", path != nullptr ? path : "");
+            out.failed = true;
+            return;
+        }
     }
-  }
-  indexTexts(out, app);
-  ui::ProbeFrame frame;
-  frame.frame = app.frameCount;
-  frame.clock = GetTime();
-  frame.screen = screenName(app.screen);
-  frame.mode = screenMode(app);
-  frame.width = GetScreenWidth();
-  frame.height = GetScreenHeight();
-  frame.scale = app.ui.scale;
-  std::string game;
-  if (app.screen == Screen::Game && app.gameScreen) game = app.gameScreen->probeJson();
-  frame.game = game;
-  out.line.clear();
-  ui::appendProbeLine(out.line, frame, app.ui.probedItems(), out.keys);
-  std::fwrite(out.line.data(), 1, out.line.size(), out.file);
-  std::fflush(out.file);
+    indexTexts(out, app);
+    ui::ProbeFrame frame;
+    frame.frame = app.frameCount;
+    frame.clock = GetTime();
+    frame.screen = screenName(app.screen);
+    frame.mode = screenMode(app);
+    frame.width = GetScreenWidth();
+    frame.height = GetScreenHeight();
+    frame.scale = app.ui.scale;
+    std::string game;
+    if (app.screen == Screen::Game && app.gameScreen) game = app.gameScreen->probeJson();
+    frame.game = game;
+    out.line.clear();
+    ui::appendProbeLine(out.line, frame, app.ui.probedItems(), out.keys);
+    std::fwrite(out.line.data(), 1, out.line.size(), out.file);
+    std::fflush(out.file);
 }
 
 }  // namespace pelmora::client

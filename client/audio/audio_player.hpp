@@ -12,33 +12,33 @@
 namespace pelmora::client {
 
 class AudioPlayer {
- public:
-  static constexpr int kEffectCount = 10;
-  static constexpr int kStreamChunk = 4096;
+public:
+    static constexpr int kEffectCount = 10;
+    static constexpr int kStreamChunk = 4096;
 
-  AudioPlayer() = default;
-  AudioPlayer(const AudioPlayer&) = delete;
-  AudioPlayer& operator=(const AudioPlayer&) = delete;
-  ~AudioPlayer();
+    AudioPlayer() = default;
+    AudioPlayer(const AudioPlayer&) = delete;
+    AudioPlayer& operator=(const AudioPlayer&) = delete;
+    ~AudioPlayer();
 
-  // Opens the device and builds every sound; without a device the player stays silent for good.
-  void init();
-  // Both in percent, clamped into 0..100; the gains are the squares of the fractions.
-  void setVolumes(std::int32_t music, std::int32_t effects);
-  // An effect outside the table plays nothing.
-  void playEffect(SoundEffect n);
-  // `active` is the window's focus: the music pauses while it is false or the music volume is 0.
-  void updateMusic(bool active);
-  void close();
+    // Opens the device and builds every sound; without a device the player stays silent for good.
+    void init();
+    // Both in percent, clamped into 0..100; the gains are the squares of the fractions.
+    void setVolumes(std::int32_t music, std::int32_t effects);
+    // An effect outside the table plays nothing.
+    void playEffect(SoundEffect n);
+    // `active` is the window's focus: the music pauses while it is false or the music volume is 0.
+    void updateMusic(bool active);
+    void close();
 
-  bool ready = false;
-  std::array<Sound, kEffectCount> effects{};
-  std::vector<std::int16_t> musicSamples;
-  std::uint64_t musicCursor = 0;
-  AudioStream musicStream{};
-  float musicGain = 0.0f;
-  float effectsGain = 0.0f;
-  bool musicPaused = false;
+    bool ready = false;
+    std::array<Sound, kEffectCount> effects{};
+    std::vector<std::int16_t> musicSamples;
+    std::uint64_t musicCursor = 0;
+    AudioStream musicStream{};
+    float musicGain = 0.0f;
+    float effectsGain = 0.0f;
+    bool musicPaused = false;
 };
 
 }  // namespace pelmora::client

@@ -9,16 +9,16 @@ namespace pelmora::client {
 
 // The ten effects, in the order of their recipes; the value is the effect's number.
 enum class SoundEffect : std::uint8_t {
-  Click = 0,
-  Dice = 1,
-  Build = 2,
-  DevelopmentCard = 3,
-  Trade = 4,
-  Robber = 5,
-  YourTurn = 6,
-  Victory = 7,
-  Chat = 8,
-  Error = 9,
+    Click = 0,
+    Dice = 1,
+    Build = 2,
+    DevelopmentCard = 3,
+    Trade = 4,
+    Robber = 5,
+    YourTurn = 6,
+    Victory = 7,
+    Chat = 8,
+    Error = 9,
 };
 
 inline constexpr int kSampleRate = 22050;

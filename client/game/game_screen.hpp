@@ -43,44 +43,44 @@ class Ui;
 
 // The dialogs of the screen (values of GameScreen::dialog).
 enum : std::int32_t {
-  kDialogNone = 0,
-  kDialogDiscard = 1,
-  kDialogChoice = 2,
-  kDialogYearOfPlenty = 3,
-  kDialogMonopoly = 4,
-  kDialogDevCards = 5,
-  kDialogBank = 6,
-  kDialogTrade = 7,
-  kDialogTradeResponse = 8,
-  kDialogPause = 9,
-  kDialogGold = 10,
-  kDialogImprovement = 11,
-  kDialogProgressHand = 12,
-  kDialogProgressCard = 13,
-  kDialogProgressDeck = 14,
-  kDialogProgressPick = 15,
-  kDialogGiveCards = 16,
-  kDialogHarbor = 17,
-  kDialogLast = 17,
+    kDialogNone = 0,
+    kDialogDiscard = 1,
+    kDialogChoice = 2,
+    kDialogYearOfPlenty = 3,
+    kDialogMonopoly = 4,
+    kDialogDevCards = 5,
+    kDialogBank = 6,
+    kDialogTrade = 7,
+    kDialogTradeResponse = 8,
+    kDialogPause = 9,
+    kDialogGold = 10,
+    kDialogImprovement = 11,
+    kDialogProgressHand = 12,
+    kDialogProgressCard = 13,
+    kDialogProgressDeck = 14,
+    kDialogProgressPick = 15,
+    kDialogGiveCards = 16,
+    kDialogHarbor = 17,
+    kDialogLast = 17,
 };
 
 struct ScreenPulse {
-  std::uint8_t kind = 0;  // 0 vertex, 1 edge, 2 robber
-  std::uint16_t target = 0;
-  float age = 0.0f;
+    std::uint8_t kind = 0;  // 0 vertex, 1 edge, 2 robber
+    std::uint16_t target = 0;
+    float age = 0.0f;
 };
 
 struct HandChange {
-  std::uint8_t kind = 0;
-  std::int32_t delta = 0;
-  float age = 0.0f;
+    std::uint8_t kind = 0;
+    std::int32_t delta = 0;
+    float age = 0.0f;
 };
 
 struct ChatEntry {
-  std::uint8_t seat = 0;
-  std::string text;
-  std::int32_t quick = -1;
-  double time = 0.0;
+    std::uint8_t seat = 0;
+    std::string text;
+    std::int32_t quick = -1;
+    double time = 0.0;
 };
 
 // The chat log's bound and the bubble's: lines kept, seconds shown, bytes of typed text shown.
@@ -104,189 +104,189 @@ float replayNextSpeed(float speed);
 std::uint64_t replaySeekTarget(std::uint64_t n, float t);
 
 class GameScreen {
- public:
-  GameScreen(App* owner, std::unique_ptr<GameSession> ownedSession);
-  ~GameScreen();
-  GameScreen(const GameScreen&) = delete;
-  GameScreen& operator=(const GameScreen&) = delete;
+public:
+    GameScreen(App* owner, std::unique_ptr<GameSession> ownedSession);
+    ~GameScreen();
+    GameScreen(const GameScreen&) = delete;
+    GameScreen& operator=(const GameScreen&) = delete;
 
-  void update(float dt);
-  void draw();
-  // Draw steps 1 and 2 alone: the board image and the number-token labels (draw begins with them).
-  void drawBoard();
-  void fastForward(int n);
-  bool showsReplay() const { return replay != nullptr; }
+    void update(float dt);
+    void draw();
+    // Draw steps 1 and 2 alone: the board image and the number-token labels (draw begins with them).
+    void drawBoard();
+    void fastForward(int n);
+    bool showsReplay() const { return replay != nullptr; }
 
-  // Operations shared by the panels and dialogs.
-  void submit(const engine::Action& action);
-  void openDialog(std::int32_t n);
-  void appendLog(const std::string& text);
-  void processEvents(bool animate);
-  bool isLocalSeat(std::uint8_t seat) const;
-  bool canAct() const;
-  std::uint8_t viewSeat() const;
-  std::string seatName(std::uint8_t seat) const;
-  bool chatInputFocused() const;
-  std::optional<float> turnTimerOf(std::uint8_t seat) const;
-  // The probe's view of the screen: one JSON object (phase, acting seat, dialog, prompt, targets in window
-  // pixels, seats with points, game over, replay position).
-  std::string probeJson() const;
+    // Operations shared by the panels and dialogs.
+    void submit(const engine::Action& action);
+    void openDialog(std::int32_t n);
+    void appendLog(const std::string& text);
+    void processEvents(bool animate);
+    bool isLocalSeat(std::uint8_t seat) const;
+    bool canAct() const;
+    std::uint8_t viewSeat() const;
+    std::string seatName(std::uint8_t seat) const;
+    bool chatInputFocused() const;
+    std::optional<float> turnTimerOf(std::uint8_t seat) const;
+    // The probe's view of the screen: one JSON object (phase, acting seat, dialog, prompt, targets in window
+    // pixels, seats with points, game over, replay position).
+    std::string probeJson() const;
 
-  // Panels (UI units; W and H the logical window).
-  void drawStatusBar(float W);
-  void drawCornerButtons(float W);
-  // The left edge of the rules and settings buttons' column (UI units), which ends at y 102.
-  static float cornerButtonsLeft(float W);
-  static constexpr float kCornerButtonsBottom = 102;
-  void drawDice(float W);
-  void drawGameLog(float H);
-  void drawHand(float H);
-  void drawGameOver(float W, float H);
-  void drawPauseDialog(float x, float y, float w);
-  void drawPlayerPanels();
-  void drawActionBar(float W, float H);
-  void drawReplayControls(float W, float H);
-  void drawOpenOffers(float W);
-  void drawDialog(float W, float H);
-  void drawChoiceDialog(float x, float y, float w);
-  void drawDiscardDialog(float x, float y, float w);
-  void drawYearOfPlentyDialog(float x, float y, float w);
-  void drawMonopolyDialog(float x, float y, float w);
-  void drawBankDialog(float x, float y, float w);
-  void drawGoldDialog(float x, float y, float w);
-  void drawDevCardsDialog(float x, float y, float w);
-  void drawTradeDialog(float x, float y, float w);
-  void drawTradeResponseDialog(float x, float y, float w);
-  void pollChat();
-  void drawChatPanel(float H);
-  void drawChatButton(float H);
-  void drawChatBubble(std::uint8_t seat, float x, float y);
+    // Panels (UI units; W and H the logical window).
+    void drawStatusBar(float W);
+    void drawCornerButtons(float W);
+    // The left edge of the rules and settings buttons' column (UI units), which ends at y 102.
+    static float cornerButtonsLeft(float W);
+    static constexpr float kCornerButtonsBottom = 102;
+    void drawDice(float W);
+    void drawGameLog(float H);
+    void drawHand(float H);
+    void drawGameOver(float W, float H);
+    void drawPauseDialog(float x, float y, float w);
+    void drawPlayerPanels();
+    void drawActionBar(float W, float H);
+    void drawReplayControls(float W, float H);
+    void drawOpenOffers(float W);
+    void drawDialog(float W, float H);
+    void drawChoiceDialog(float x, float y, float w);
+    void drawDiscardDialog(float x, float y, float w);
+    void drawYearOfPlentyDialog(float x, float y, float w);
+    void drawMonopolyDialog(float x, float y, float w);
+    void drawBankDialog(float x, float y, float w);
+    void drawGoldDialog(float x, float y, float w);
+    void drawDevCardsDialog(float x, float y, float w);
+    void drawTradeDialog(float x, float y, float w);
+    void drawTradeResponseDialog(float x, float y, float w);
+    void pollChat();
+    void drawChatPanel(float H);
+    void drawChatButton(float H);
+    void drawChatBubble(std::uint8_t seat, float x, float y);
 
-  // The keldar controls (game_screen_keldar.cpp). syncKeldarDialogs opens the decision dialog the shown
-  // phase demands of the acting seat (true: one applies) and closes one whose phase has passed.
-  bool syncKeldarDialogs();
-  void drawBarbarianTrack(float W);
-  float barbarianTrackTop() const;
-  std::string barbarianTooltip() const;
-  void drawImprovementDialog(float x, float y, float w);
-  void drawProgressDeckDialog(float x, float y, float w);
-  void drawHarborDialog(float x, float y, float w);
-  void drawProgressHandDialog(float x, float y, float w);
-  void drawProgressCardDialog(float x, float y, float w);
-  void drawProgressPickDialog(float x, float y, float w);
-  void drawGiveCardsDialog(float x, float y, float w);
-  void playProgressCard(std::uint8_t card);
-  // The legal plays of a progress card, in list order; whether the engine accepts an action now.
-  std::vector<engine::Action> progressCandidates(std::uint8_t card) const;
-  bool accepts(const engine::Action& action) const;
+    // The keldar controls (game_screen_keldar.cpp). syncKeldarDialogs opens the decision dialog the shown
+    // phase demands of the acting seat (true: one applies) and closes one whose phase has passed.
+    bool syncKeldarDialogs();
+    void drawBarbarianTrack(float W);
+    float barbarianTrackTop() const;
+    std::string barbarianTooltip() const;
+    void drawImprovementDialog(float x, float y, float w);
+    void drawProgressDeckDialog(float x, float y, float w);
+    void drawHarborDialog(float x, float y, float w);
+    void drawProgressHandDialog(float x, float y, float w);
+    void drawProgressCardDialog(float x, float y, float w);
+    void drawProgressPickDialog(float x, float y, float w);
+    void drawGiveCardsDialog(float x, float y, float w);
+    void playProgressCard(std::uint8_t card);
+    // The legal plays of a progress card, in list order; whether the engine accepts an action now.
+    std::vector<engine::Action> progressCandidates(std::uint8_t card) const;
+    bool accepts(const engine::Action& action) const;
 
-  // Card widgets (UI units).
-  void drawResourceCard(Rectangle r, std::uint8_t kind, std::int32_t count, bool dim);
-  void drawCardRow(float x, float y, const engine::ResourceCounts& counts, float width, float maxCardWidth);
-  void cardPicker(float x, float y, engine::ResourceCounts& counts, const engine::ResourceCounts& limits,
-                  std::int32_t kinds);
+    // Card widgets (UI units).
+    void drawResourceCard(Rectangle r, std::uint8_t kind, std::int32_t count, bool dim);
+    void drawCardRow(float x, float y, const engine::ResourceCounts& counts, float width, float maxCardWidth);
+    void cardPicker(float x, float y, engine::ResourceCounts& counts, const engine::ResourceCounts& limits,
+                    std::int32_t kinds);
 
-  App& app;
-  std::unique_ptr<GameSession> session;
-  render::BoardCamera camera;
-  std::unique_ptr<render::BoardRenderer> renderer;
-  render::DiceView dice;
-  std::uint8_t actingSeat = 0;
-  std::vector<engine::Action> legalActions;
-  std::uint8_t boardTool = kToolNone;
-  std::uint16_t pendingPick = engine::kNoIndex;
-  BoardPrompt prompt;
-  std::uint16_t hoverTarget = engine::kNoIndex;
-  bool boardClicked = false;
-  std::int32_t dialog = kDialogNone;
-  engine::ResourceCounts dialogCountsA;
-  engine::ResourceCounts dialogCountsB;
-  std::uint32_t dialogTargets = 0;
-  std::int32_t dialogIndex = 0;
-  std::uint32_t dialogOfferId = 0;
-  std::uint8_t dialogSeat = 0;
-  std::uint8_t dialogPick1 = 0;
-  std::uint8_t dialogPick2 = 0;
-  std::vector<engine::Action> choices;
-  std::vector<engine::Action> toolActions;
-  std::uint8_t progressCardChoice = 0;
-  std::uint8_t metropolisTrack = 0;
-  std::int32_t alchemistDice[2] = {1, 1};
-  std::deque<std::string> gameLog;
-  std::vector<std::string_view> logLines;  // the log panel's shown lines, reused from frame to frame
-  bool logExpanded = false;
-  std::string toastText;
-  float toastTimer = 0.0f;
-  float botTimer = 0.0f;
-  std::int32_t rollCount = 0;
-  bool leaveRequested = false;
-  bool replayRequested = false;
-  ReplaySession* replay = nullptr;
-  std::deque<ChatEntry> chatLog;
-  bool chatOpen = false;
-  std::string chatInput;
-  std::int32_t chatUnread = 0;
-  std::vector<TurnTimer> turnTimers;
-  ai::RandomBot debugBot{12345};
-  RulesDialog rulesDialog;
-  bool rulesOpen = false;
-  SettingsDialog settingsDialog;
-  bool settingsOpen = false;
-  RenderTexture2D boardTarget{};
-  bool boardTargetActive = false;
-  std::string hoverTooltip;
-  std::vector<HandChange> handChanges;
-  engine::ResourceCounts handSnapshot;
-  std::uint8_t handSeat = engine::kNoSeat;
-  std::vector<ScreenPulse> pulses;
+    App& app;
+    std::unique_ptr<GameSession> session;
+    render::BoardCamera camera;
+    std::unique_ptr<render::BoardRenderer> renderer;
+    render::DiceView dice;
+    std::uint8_t actingSeat = 0;
+    std::vector<engine::Action> legalActions;
+    std::uint8_t boardTool = kToolNone;
+    std::uint16_t pendingPick = engine::kNoIndex;
+    BoardPrompt prompt;
+    std::uint16_t hoverTarget = engine::kNoIndex;
+    bool boardClicked = false;
+    std::int32_t dialog = kDialogNone;
+    engine::ResourceCounts dialogCountsA;
+    engine::ResourceCounts dialogCountsB;
+    std::uint32_t dialogTargets = 0;
+    std::int32_t dialogIndex = 0;
+    std::uint32_t dialogOfferId = 0;
+    std::uint8_t dialogSeat = 0;
+    std::uint8_t dialogPick1 = 0;
+    std::uint8_t dialogPick2 = 0;
+    std::vector<engine::Action> choices;
+    std::vector<engine::Action> toolActions;
+    std::uint8_t progressCardChoice = 0;
+    std::uint8_t metropolisTrack = 0;
+    std::int32_t alchemistDice[2] = {1, 1};
+    std::deque<std::string> gameLog;
+    std::vector<std::string_view> logLines;  // the log panel's shown lines, reused from frame to frame
+    bool logExpanded = false;
+    std::string toastText;
+    float toastTimer = 0.0f;
+    float botTimer = 0.0f;
+    std::int32_t rollCount = 0;
+    bool leaveRequested = false;
+    bool replayRequested = false;
+    ReplaySession* replay = nullptr;
+    std::deque<ChatEntry> chatLog;
+    bool chatOpen = false;
+    std::string chatInput;
+    std::int32_t chatUnread = 0;
+    std::vector<TurnTimer> turnTimers;
+    ai::RandomBot debugBot{12345};
+    RulesDialog rulesDialog;
+    bool rulesOpen = false;
+    SettingsDialog settingsDialog;
+    bool settingsOpen = false;
+    RenderTexture2D boardTarget{};
+    bool boardTargetActive = false;
+    std::string hoverTooltip;
+    std::vector<HandChange> handChanges;
+    engine::ResourceCounts handSnapshot;
+    std::uint8_t handSeat = engine::kNoSeat;
+    std::vector<ScreenPulse> pulses;
 
-  // Counters for tests and the benchmark: legal-action computations in the last update, and the time
-  // (seconds) the HUD took in the last draw.
-  int legalComputations = 0;
-  double hudSeconds = 0.0;
+    // Counters for tests and the benchmark: legal-action computations in the last update, and the time
+    // (seconds) the HUD took in the last draw.
+    int legalComputations = 0;
+    double hudSeconds = 0.0;
 
- private:
-  ui::Ui& ui() const;
-  const TextTable& texts() const;
-  float scale() const;
-  // A rectangle in UI units turned into window pixels.
-  Rectangle px(float x, float y, float w, float h) const;
-  Rectangle px(Rectangle r) const;
-  Vector2 pt(float x, float y) const;
-  void text(std::string_view s, Rectangle unitRect, float size, Color c, int align, bool bold);
-  bool button(Rectangle unitRect, std::string_view label, Color c, bool enabled, std::string_view tip = {});
-  bool standardButton(Rectangle unitRect, std::string_view label, bool enabled, std::string_view tip = {});
-  void panel(Rectangle unitRect);
-  void dialogTitle(float x, float y, float w, std::string_view title);
-  // The seats' names, rebuilt only when one changes, so that a steady frame builds nothing.
-  const std::vector<std::string>& seatNames() const;
-  mutable std::vector<std::string> seatNames_;
-  // What drawBoardScene hands the renderer as the prompt.
-  render::BoardPrompt shownPrompt_;
+private:
+    ui::Ui& ui() const;
+    const TextTable& texts() const;
+    float scale() const;
+    // A rectangle in UI units turned into window pixels.
+    Rectangle px(float x, float y, float w, float h) const;
+    Rectangle px(Rectangle r) const;
+    Vector2 pt(float x, float y) const;
+    void text(std::string_view s, Rectangle unitRect, float size, Color c, int align, bool bold);
+    bool button(Rectangle unitRect, std::string_view label, Color c, bool enabled, std::string_view tip = {});
+    bool standardButton(Rectangle unitRect, std::string_view label, bool enabled, std::string_view tip = {});
+    void panel(Rectangle unitRect);
+    void dialogTitle(float x, float y, float w, std::string_view title);
+    // The seats' names, rebuilt only when one changes, so that a steady frame builds nothing.
+    const std::vector<std::string>& seatNames() const;
+    mutable std::vector<std::string> seatNames_;
+    // What drawBoardScene hands the renderer as the prompt.
+    render::BoardPrompt shownPrompt_;
 
-  void chooseActingSeat();
-  void refreshLegalActions();
-  bool hasLegal(std::size_t alternative) const;
-  void stepPulses(float dt);
-  void paceBots(float dt);
-  void automaticDialogs();
-  void handleKeys();
-  void updatePrompt();
-  void buildPrompt();
-  bool waitsForBots() const;
-  void updateBoardInput(float dt);
-  void prepareBoardImage();
-  void drawBoardScene(int width, int height);
-  void playEffect(SoundEffect effect);
-  void debugBotMove();
-  const engine::GameState& state() const { return session->state(); }
+    void chooseActingSeat();
+    void refreshLegalActions();
+    bool hasLegal(std::size_t alternative) const;
+    void stepPulses(float dt);
+    void paceBots(float dt);
+    void automaticDialogs();
+    void handleKeys();
+    void updatePrompt();
+    void buildPrompt();
+    bool waitsForBots() const;
+    void updateBoardInput(float dt);
+    void prepareBoardImage();
+    void drawBoardScene(int width, int height);
+    void playEffect(SoundEffect effect);
+    void debugBotMove();
+    const engine::GameState& state() const { return session->state(); }
 
-  int boardTargetWidth_ = 0;
-  int boardTargetHeight_ = 0;
-  bool offersEnded_ = false;  // a submission ended the open-offers panel's drawing this frame
-  // The phase and acting seat the board tool was last shown in: a tool does not outlive either.
-  engine::Phase toolPhase_ = engine::Phase::SetupSettlement;
-  std::uint8_t toolSeat_ = engine::kNoSeat;
+    int boardTargetWidth_ = 0;
+    int boardTargetHeight_ = 0;
+    bool offersEnded_ = false;  // a submission ended the open-offers panel's drawing this frame
+    // The phase and acting seat the board tool was last shown in: a tool does not outlive either.
+    engine::Phase toolPhase_ = engine::Phase::SetupSettlement;
+    std::uint8_t toolSeat_ = engine::kNoSeat;
 };
 
 }  // namespace pelmora::client

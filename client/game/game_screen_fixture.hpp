@@ -16,26 +16,26 @@ namespace pelmora::client::testing {
 inline constexpr float kFrame = 1.0f / 60.0f;
 
 class GameScreenWindow : public ::testing::Environment {
- public:
-  explicit GameScreenWindow(const char* title, bool probing = false) : title_(title), probing_(probing) {}
-  void SetUp() override {
-    gfxtest::SetFixedFrameTime(kFrame);
-    app = std::make_unique<App>(LaunchOptions{});
-    InitWindow(1280, 720, title_);
-    app->fonts.regular = LoadFontEx(PELMORA_TEST_FONT_REGULAR, 32, nullptr, 0);
-    app->fonts.bold = LoadFontEx(PELMORA_TEST_FONT_BOLD, 32, nullptr, 0);
-    app->boardShader = render::loadBoardShader();
-    app->modelLibrary.build("no-assets-here/", app->boardShader);
-    app->cardArt.render();
-    app->settings.quality = 2;
-    app->ui.probing = probing_;
-  }
-  void TearDown() override { app.reset(); }
-  static inline std::unique_ptr<App> app;
+public:
+    explicit GameScreenWindow(const char* title, bool probing = false) : title_(title), probing_(probing) {}
+    void SetUp() override {
+        gfxtest::SetFixedFrameTime(kFrame);
+        app = std::make_unique<App>(LaunchOptions{});
+        InitWindow(1280, 720, title_);
+        app->fonts.regular = LoadFontEx(PELMORA_TEST_FONT_REGULAR, 32, nullptr, 0);
+        app->fonts.bold = LoadFontEx(PELMORA_TEST_FONT_BOLD, 32, nullptr, 0);
+        app->boardShader = render::loadBoardShader();
+        app->modelLibrary.build("no-assets-here/", app->boardShader);
+        app->cardArt.render();
+        app->settings.quality = 2;
+        app->ui.probing = probing_;
+    }
+    void TearDown() override { app.reset(); }
+    static inline std::unique_ptr<App> app;
 
- private:
-  const char* title_;
-  bool probing_;
+private:
+    const char* title_;
+    bool probing_;
 };
 
 }  // namespace pelmora::client::testing

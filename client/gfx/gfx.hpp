@@ -8,96 +8,129 @@
 // ---- Plain records -------------------------------------------------------------------------------------
 
 struct Color {
-  unsigned char r;
-  unsigned char g;
-  unsigned char b;
-  unsigned char a;
+    unsigned char r;
+    unsigned char g;
+    unsigned char b;
+    unsigned char a;
 };
 
 struct Rectangle {
-  float x;
-  float y;
-  float width;
-  float height;
+    float x;
+    float y;
+    float width;
+    float height;
 };
 
 struct Texture2D {
-  unsigned int id;  // 0: no texture
-  int width;
-  int height;
-  int mipmaps;
-  int format;
+    unsigned int id;  // 0: no texture
+    int width;
+    int height;
+    int mipmaps;
+    int format;
 };
 using Texture = Texture2D;
 
 struct RenderTexture2D {
-  unsigned int id;  // framebuffer object; 0: none
-  Texture2D texture;
-  Texture2D depth;
+    unsigned int id;  // framebuffer object; 0: none
+    Texture2D texture;
+    Texture2D depth;
 };
 using RenderTexture = RenderTexture2D;
 
 struct GlyphInfo {
-  int value;     // code point
-  int offsetX;   // ink offset from the pen position, at the font's base size
-  int offsetY;   // ink offset from the top of the line
-  int advanceX;  // pen advance at the base size
+    int value;     // code point
+    int offsetX;   // ink offset from the pen position, at the font's base size
+    int offsetY;   // ink offset from the top of the line
+    int advanceX;  // pen advance at the base size
 };
 
 struct Font {
-  int baseSize;        // pixel size the glyphs were rasterised at
-  int glyphCount;
-  int glyphPadding;
-  Texture2D texture;   // atlas; id 0 when the font did not load
-  Rectangle* recs;     // atlas rectangle of each glyph
-  GlyphInfo* glyphs;
+    int baseSize;  // pixel size the glyphs were rasterised at
+    int glyphCount;
+    int glyphPadding;
+    Texture2D texture;  // atlas; id 0 when the font did not load
+    Rectangle* recs;    // atlas rectangle of each glyph
+    GlyphInfo* glyphs;
 };
 
 enum ConfigFlags : unsigned int {
-  FLAG_WINDOW_RESIZABLE = 1u << 0,
-  FLAG_MSAA_4X_HINT = 1u << 1,
-  FLAG_VSYNC_HINT = 1u << 2,
+    FLAG_WINDOW_RESIZABLE = 1u << 0,
+    FLAG_MSAA_4X_HINT = 1u << 1,
+    FLAG_VSYNC_HINT = 1u << 2,
 };
 
 enum TextureFilter {
-  TEXTURE_FILTER_POINT = 0,
-  TEXTURE_FILTER_BILINEAR = 1,
-  TEXTURE_FILTER_TRILINEAR = 2,
+    TEXTURE_FILTER_POINT = 0,
+    TEXTURE_FILTER_BILINEAR = 1,
+    TEXTURE_FILTER_TRILINEAR = 2,
 };
 
 enum PixelFormat {
-  PIXELFORMAT_UNCOMPRESSED_R8G8B8A8 = 1,
+    PIXELFORMAT_UNCOMPRESSED_R8G8B8A8 = 1,
 };
 
 enum MouseButton {
-  MOUSE_BUTTON_LEFT = 0,
-  MOUSE_BUTTON_RIGHT = 1,
-  MOUSE_BUTTON_MIDDLE = 2,
+    MOUSE_BUTTON_LEFT = 0,
+    MOUSE_BUTTON_RIGHT = 1,
+    MOUSE_BUTTON_MIDDLE = 2,
 };
 
 // Key codes (letters and the two signs are their characters); keys are read from physical scancodes, so
 // a keyboard layout never moves them.
 enum KeyboardKey {
-  KEY_NULL = 0,
-  KEY_BACK = 1,  // a phone's back button: exists for callers, never reported on the desktop
-  KEY_BACKSPACE = 8,
-  KEY_TAB = 9,
-  KEY_ENTER = 13,
-  KEY_ESCAPE = 27,
-  KEY_MINUS = '-',
-  KEY_EQUAL = '=',
-  KEY_A = 'A',
-  KEY_B, KEY_C, KEY_D, KEY_E, KEY_F, KEY_G, KEY_H, KEY_I, KEY_J, KEY_K, KEY_L, KEY_M, KEY_N, KEY_O, KEY_P,
-  KEY_Q, KEY_R, KEY_S, KEY_T, KEY_U, KEY_V, KEY_W, KEY_X, KEY_Y, KEY_Z,
-  KEY_RIGHT = 128,
-  KEY_LEFT,
-  KEY_DOWN,
-  KEY_UP,
-  KEY_F1 = 140,
-  KEY_F2, KEY_F3, KEY_F4, KEY_F5, KEY_F6, KEY_F7, KEY_F8, KEY_F9, KEY_F10, KEY_F11, KEY_F12,
-  KEY_KP_SUBTRACT = 160,
-  KEY_KP_ADD,
-  KEY_KP_ENTER,
+    KEY_NULL = 0,
+    KEY_BACK = 1,  // a phone's back button: exists for callers, never reported on the desktop
+    KEY_BACKSPACE = 8,
+    KEY_TAB = 9,
+    KEY_ENTER = 13,
+    KEY_ESCAPE = 27,
+    KEY_MINUS = '-',
+    KEY_EQUAL = '=',
+    KEY_A = 'A',
+    KEY_B,
+    KEY_C,
+    KEY_D,
+    KEY_E,
+    KEY_F,
+    KEY_G,
+    KEY_H,
+    KEY_I,
+    KEY_J,
+    KEY_K,
+    KEY_L,
+    KEY_M,
+    KEY_N,
+    KEY_O,
+    KEY_P,
+    KEY_Q,
+    KEY_R,
+    KEY_S,
+    KEY_T,
+    KEY_U,
+    KEY_V,
+    KEY_W,
+    KEY_X,
+    KEY_Y,
+    KEY_Z,
+    KEY_RIGHT = 128,
+    KEY_LEFT,
+    KEY_DOWN,
+    KEY_UP,
+    KEY_F1 = 140,
+    KEY_F2,
+    KEY_F3,
+    KEY_F4,
+    KEY_F5,
+    KEY_F6,
+    KEY_F7,
+    KEY_F8,
+    KEY_F9,
+    KEY_F10,
+    KEY_F11,
+    KEY_F12,
+    KEY_KP_SUBTRACT = 160,
+    KEY_KP_ADD,
+    KEY_KP_ENTER,
 };
 
 // ---- Window and frame ----------------------------------------------------------------------------------
@@ -155,7 +188,7 @@ bool CheckCollisionPointRec(Vector2 point, Rectangle rec);
 
 // ---- Files and clipboard -------------------------------------------------------------------------------
 
-const char* GetApplicationDirectory();  // with a trailing separator
+const char* GetApplicationDirectory();     // with a trailing separator
 char* LoadFileText(const char* fileName);  // NUL-terminated; null when it cannot be read
 void UnloadFileText(char* text);
 bool FileExists(const char* fileName);
@@ -178,8 +211,8 @@ void DrawRectangleRoundedLinesEx(Rectangle rec, float roundness, int segments, f
 void DrawRectangleGradientV(int x, int y, int width, int height, Color top, Color bottom);
 void DrawCircleV(Vector2 center, float radius, Color color);
 void DrawCircleLinesV(Vector2 center, float radius, Color color);
-void DrawRing(Vector2 center, float innerRadius, float outerRadius, float startAngle, float endAngle,
-              int segments, Color color);
+void DrawRing(Vector2 center, float innerRadius, float outerRadius, float startAngle, float endAngle, int segments,
+              Color color);
 void DrawEllipse(int centerX, int centerY, float radiusH, float radiusV, Color color);
 void DrawEllipseLines(int centerX, int centerY, float radiusH, float radiusV, Color color);
 void DrawTriangle(Vector2 v1, Vector2 v2, Vector2 v3, Color color);  // counter-clockwise on screen
@@ -204,9 +237,9 @@ int GetGlyphIndex(Font font, int codepoint);  // the '?' glyph (or 0) for code p
 // byte; TextRunWidth gives what MeasureTextEx reports for the run's whole text as one line. Pieces must
 // be cut between code points (a sequence cut at a piece's end reads as its NUL-terminated copy would).
 struct TextRun {
-  float advance = 0.0f;
-  int codepoints = 0;
-  bool ended = false;  // a NUL was met
+    float advance = 0.0f;
+    int codepoints = 0;
+    bool ended = false;  // a NUL was met
 };
 void MeasureTextRun(Font font, const char* text, int length, float fontSize, TextRun* run);
 float TextRunWidth(const TextRun& run, float spacing);
@@ -218,8 +251,7 @@ void UnloadRenderTexture(RenderTexture2D target);
 void UnloadTexture(Texture2D texture);
 void BeginTextureMode(RenderTexture2D target);
 void EndTextureMode();
-void DrawTexturePro(Texture2D texture, Rectangle source, Rectangle dest, Vector2 origin, float rotation,
-                    Color tint);
+void DrawTexturePro(Texture2D texture, Rectangle source, Rectangle dest, Vector2 origin, float rotation, Color tint);
 void GenTextureMipmaps(Texture2D* texture);
 void SetTextureFilter(Texture2D texture, int filter);
 

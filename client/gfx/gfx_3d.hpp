@@ -12,29 +12,29 @@
 
 // Indices into Shader::locs.
 enum ShaderLocationIndex {
-  SHADER_LOC_VERTEX_POSITION = 0,
-  SHADER_LOC_VERTEX_NORMAL,
-  SHADER_LOC_VERTEX_COLOR,
-  SHADER_LOC_MATRIX_MVP,
-  SHADER_LOC_MATRIX_NORMAL,
-  SHADER_LOC_COLOR_DIFFUSE,
-  SHADER_LOC_COUNT
+    SHADER_LOC_VERTEX_POSITION = 0,
+    SHADER_LOC_VERTEX_NORMAL,
+    SHADER_LOC_VERTEX_COLOR,
+    SHADER_LOC_MATRIX_MVP,
+    SHADER_LOC_MATRIX_NORMAL,
+    SHADER_LOC_COLOR_DIFFUSE,
+    SHADER_LOC_COUNT
 };
 
 enum ShaderUniformDataType {
-  SHADER_UNIFORM_FLOAT = 0,
-  SHADER_UNIFORM_VEC2,
-  SHADER_UNIFORM_VEC3,
-  SHADER_UNIFORM_VEC4,
-  SHADER_UNIFORM_INT
+    SHADER_UNIFORM_FLOAT = 0,
+    SHADER_UNIFORM_VEC2,
+    SHADER_UNIFORM_VEC3,
+    SHADER_UNIFORM_VEC4,
+    SHADER_UNIFORM_INT
 };
 
 // A GL program and its location table (SHADER_LOC_COUNT entries). id 0 means "no program": a shader
 // that failed to compile or link has id 0, and drawing with it uses the layer's default shader.
 // Copies share the table; UnloadShader frees it.
 struct Shader {
-  unsigned int id;
-  int* locs;
+    unsigned int id;
+    int* locs;
 };
 
 // Compiles a "#version 330" vertex and fragment pair; vertexPosition, vertexNormal and vertexColor are
@@ -54,38 +54,38 @@ void SetShaderValue(Shader shader, int locIndex, const void* value, int uniformT
 // triangleCount * 3 entries. wideIndices are the same with 32 bits, for meshes of more than 65536
 // vertices; a mesh has at most one of the two (indices win when both are set).
 struct Mesh {
-  int vertexCount;
-  int triangleCount;
-  float* vertices;        // 3 per vertex
-  float* normals;         // 3 per vertex, or null
-  unsigned char* colors;  // RGBA per vertex, or null
-  unsigned short* indices;
-  unsigned int vaoId;
-  unsigned int* vboId;  // positions, normals, colours, indices; 0 where a buffer is absent
-  unsigned int* wideIndices;
+    int vertexCount;
+    int triangleCount;
+    float* vertices;        // 3 per vertex
+    float* normals;         // 3 per vertex, or null
+    unsigned char* colors;  // RGBA per vertex, or null
+    unsigned short* indices;
+    unsigned int vaoId;
+    unsigned int* vboId;  // positions, normals, colours, indices; 0 where a buffer is absent
+    unsigned int* wideIndices;
 };
 
 enum MaterialMapIndex { MATERIAL_MAP_DIFFUSE = 0, MATERIAL_MAP_COUNT };
 
 struct MaterialMap {
-  Color color;
-  float value;
+    Color color;
+    float value;
 };
 
 // shader {0, nullptr} draws with the default shader. maps holds MATERIAL_MAP_COUNT entries.
 struct Material {
-  Shader shader;
-  MaterialMap* maps;
+    Shader shader;
+    MaterialMap* maps;
 };
 
 // meshMaterial[i] names the material of mesh i (a missing array or an index out of range means 0).
 struct Model {
-  Matrix transform;
-  int meshCount;
-  int materialCount;
-  Mesh* meshes;
-  Material* materials;
-  int* meshMaterial;
+    Matrix transform;
+    int meshCount;
+    int materialCount;
+    Mesh* meshes;
+    Material* materials;
+    int* meshMaterial;
 };
 
 // Creates the GL buffers of a filled mesh (static buffers unless dynamic).
@@ -111,25 +111,24 @@ void DrawMesh(Mesh mesh, Material material, Matrix transform);
 void DrawModel(Model model, Vector3 position, float scale, Color tint);
 // model.transform, then scale, then the rotation of rotationAngle degrees about rotationAxis, then the
 // translation to position. The colour of each mesh is its material's diffuse colour times tint.
-void DrawModelEx(Model model, Vector3 position, Vector3 rotationAxis, float rotationAngle, Vector3 scale,
-                 Color tint);
+void DrawModelEx(Model model, Vector3 position, Vector3 rotationAxis, float rotationAngle, Vector3 scale, Color tint);
 
 // ---- Camera and rays ----
 
 enum CameraProjection { CAMERA_PERSPECTIVE = 0 };
 
 struct Camera3D {
-  Vector3 position;
-  Vector3 target;
-  Vector3 up;
-  float fovy;  // vertical field of view, degrees
-  int projection;
+    Vector3 position;
+    Vector3 target;
+    Vector3 up;
+    float fovy;  // vertical field of view, degrees
+    int projection;
 };
 using Camera = Camera3D;
 
 struct Ray {
-  Vector3 position;
-  Vector3 direction;  // unit length
+    Vector3 position;
+    Vector3 direction;  // unit length
 };
 
 // Everything drawn until EndMode3D is seen through the camera, depth-tested, with the aspect of the

@@ -19,42 +19,42 @@ void count() { gAllocations.fetch_add(1, std::memory_order_relaxed); }
 // `alignment` is 0 for the plain forms. Windows has no aligned_alloc: its aligned blocks come from
 // _aligned_malloc, every one of them, and go back through _aligned_free (releaseAligned).
 void* allocate(std::size_t size, std::size_t alignment) {
-  count();
-  if (size == 0) size = 1;
+    count();
+    if (size == 0) size = 1;
 #ifdef _WIN32
-  if (alignment == 0) return std::malloc(size);
-  return _aligned_malloc(size, alignment);
+    if (alignment == 0) return std::malloc(size);
+    return _aligned_malloc(size, alignment);
 #else
-  if (alignment <= alignof(std::max_align_t)) return std::malloc(size);
-  // aligned_alloc wants a multiple of the alignment.
-  return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+    if (alignment <= alignof(std::max_align_t)) return std::malloc(size);
+    // aligned_alloc wants a multiple of the alignment.
+    return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
 #endif
 }
 
 void* allocateOrThrow(std::size_t size, std::size_t alignment) {
-  if (void* p = allocate(size, alignment)) return p;
-  throw std::bad_alloc();
+    if (void* p = allocate(size, alignment)) return p;
+    throw std::bad_alloc();
 }
 
 void releaseAligned(void* p) {
 #ifdef _WIN32
-  _aligned_free(p);
+    _aligned_free(p);
 #else
-  std::free(p);
+    std::free(p);
 #endif
 }
 
 void* SDLCALL countedMalloc(size_t size) {
-  count();
-  return std::malloc(size);
+    count();
+    return std::malloc(size);
 }
 void* SDLCALL countedCalloc(size_t n, size_t size) {
-  count();
-  return std::calloc(n, size);
+    count();
+    return std::calloc(n, size);
 }
 void* SDLCALL countedRealloc(void* p, size_t size) {
-  count();
-  return std::realloc(p, size);
+    count();
+    return std::realloc(p, size);
 }
 void SDLCALL plainFree(void* p) { std::free(p); }
 
@@ -64,8 +64,8 @@ const bool gSdlCounted = SDL_SetMemoryFunctions(countedMalloc, countedCalloc, co
 }  // namespace
 
 long allocationCount() {
-  (void)gSdlCounted;
-  return gAllocations.load(std::memory_order_relaxed);
+    (void)gSdlCounted;
+    return gAllocations.load(std::memory_order_relaxed);
 }
 
 void* operator new(std::size_t size) { return allocateOrThrow(size, 0); }
@@ -75,10 +75,10 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return 
 void* operator new(std::size_t size, std::align_val_t a) { return allocateOrThrow(size, std::size_t(a)); }
 void* operator new[](std::size_t size, std::align_val_t a) { return allocateOrThrow(size, std::size_t(a)); }
 void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
-  return allocate(size, std::size_t(a));
+    return allocate(size, std::size_t(a));
 }
 void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
-  return allocate(size, std::size_t(a));
+    return allocate(size, std::size_t(a));
 }
 
 void operator delete(void* p) noexcept { std::free(p); }

@@ -7,24 +7,24 @@
 struct AudioBuffer;  // the mixer's voice, owned by the layer
 
 struct Wave {
-  unsigned int frameCount;
-  unsigned int sampleRate;
-  unsigned int sampleSize;  // bits
-  unsigned int channels;
-  void* data;
+    unsigned int frameCount;
+    unsigned int sampleRate;
+    unsigned int sampleSize;  // bits
+    unsigned int channels;
+    void* data;
 };
 
 // buffer null: nothing to play (no device, or a format the mixer does not take).
 struct AudioStream {
-  AudioBuffer* buffer;
-  unsigned int sampleRate;
-  unsigned int sampleSize;
-  unsigned int channels;
+    AudioBuffer* buffer;
+    unsigned int sampleRate;
+    unsigned int sampleSize;
+    unsigned int channels;
 };
 
 struct Sound {
-  AudioStream stream;
-  unsigned int frameCount;
+    AudioStream stream;
+    unsigned int frameCount;
 };
 
 void InitAudioDevice();

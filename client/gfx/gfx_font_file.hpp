@@ -8,17 +8,17 @@
 namespace pelmora::gfx {
 
 struct FontFile {
-  const unsigned char* data = nullptr;
-  size_t size = 0;
-  uint32_t characterMap = 0;  // the Unicode subtable used for lookups (format 4 or 12)
-  uint16_t characterMapFormat = 0;
-  uint32_t loca = 0;
-  uint32_t glyf = 0;
-  uint32_t hmtx = 0;
-  uint32_t hmtxLength = 0;
-  int glyphCount = 0;
-  int longLocations = 0;  // location entries of 4 bytes instead of 2
-  int longMetrics = 0;    // glyphs with a full horizontal metric
+    const unsigned char* data = nullptr;
+    size_t size = 0;
+    uint32_t characterMap = 0;  // the Unicode subtable used for lookups (format 4 or 12)
+    uint16_t characterMapFormat = 0;
+    uint32_t loca = 0;
+    uint32_t glyf = 0;
+    uint32_t hmtx = 0;
+    uint32_t hmtxLength = 0;
+    int glyphCount = 0;
+    int longLocations = 0;  // location entries of 4 bytes instead of 2
+    int longMetrics = 0;    // glyphs with a full horizontal metric
 };
 
 // False when the data is no single TrueType font with glyph outlines whose tables lie inside it.

@@ -23,9 +23,9 @@ namespace pelmora::gfx {
 
 // One vertex of the 2D batch: position, texture coordinate, colour.
 struct Vertex2D {
-  float x, y, z;
-  float u, v;
-  unsigned char r, g, b, a;
+    float x, y, z;
+    float u, v;
+    unsigned char r, g, b, a;
 };
 
 // Capacity of the 2D batch; a full batch is drawn and refilled, the only flush outside the rule below.
@@ -39,26 +39,26 @@ inline constexpr GLuint kAttribColor = 2;
 inline constexpr GLuint kAttribNormal = 3;
 
 struct DefaultShader {
-  GLuint program = 0;
-  GLint mvp = -1;         // mat4, column-major
-  GLint colDiffuse = -1;  // vec4 tint, multiplied with texture and vertex colour
-  GLint texture0 = -1;    // sampler2D, unit 0
+    GLuint program = 0;
+    GLint mvp = -1;         // mat4, column-major
+    GLint colDiffuse = -1;  // vec4 tint, multiplied with texture and vertex colour
+    GLint texture0 = -1;    // sampler2D, unit 0
 };
 
 // Where drawing goes now: the window's frame or a render texture.
 struct Target {
-  GLuint fbo = 0;
-  int width = 0;   // drawing units (window: screen size; render texture: its size)
-  int height = 0;
-  int pixelWidth = 0;  // framebuffer pixels (differs from width on a high-density window)
-  int pixelHeight = 0;
-  bool isTexture = false;
+    GLuint fbo = 0;
+    int width = 0;  // drawing units (window: screen size; render texture: its size)
+    int height = 0;
+    int pixelWidth = 0;  // framebuffer pixels (differs from width on a high-density window)
+    int pixelHeight = 0;
+    bool isTexture = false;
 };
 
 struct FrameCounters {
-  int drawCalls = 0;
-  int vertices = 0;
-  int flushes = 0;
+    int drawCalls = 0;
+    int vertices = 0;
+    int flushes = 0;
 };
 
 enum class BatchMode { Shapes2D, Mode3D };
@@ -66,56 +66,56 @@ enum class BatchMode { Shapes2D, Mode3D };
 struct DrawLog;  // filled by the 3D code's test hooks when set
 
 struct State {
-  // Window and context.
-  SDL_Window* window = nullptr;
-  void* glContext = nullptr;
-  bool ready = false;
-  unsigned int configFlags = 0;
-  int screenWidth = 0;
-  int screenHeight = 0;
-  int minWidth = 0;
-  int minHeight = 0;
-  bool msaa = false;
+    // Window and context.
+    SDL_Window* window = nullptr;
+    void* glContext = nullptr;
+    bool ready = false;
+    unsigned int configFlags = 0;
+    int screenWidth = 0;
+    int screenHeight = 0;
+    int minWidth = 0;
+    int minHeight = 0;
+    bool msaa = false;
 
-  // The window's frame is drawn into this framebuffer and copied to the window at EndDrawing, so the frame
-  // shown stays readable for screenshots after the swap.
-  GLuint sceneFbo = 0;
-  GLuint sceneColor = 0;   // renderbuffer
-  GLuint sceneDepth = 0;   // renderbuffer
-  GLuint resolveFbo = 0;   // multisampled scene resolved here
-  GLuint resolveColor = 0;
-  int scenePixelWidth = 0;
-  int scenePixelHeight = 0;
+    // The window's frame is drawn into this framebuffer and copied to the window at EndDrawing, so the frame
+    // shown stays readable for screenshots after the swap.
+    GLuint sceneFbo = 0;
+    GLuint sceneColor = 0;  // renderbuffer
+    GLuint sceneDepth = 0;  // renderbuffer
+    GLuint resolveFbo = 0;  // multisampled scene resolved here
+    GLuint resolveColor = 0;
+    int scenePixelWidth = 0;
+    int scenePixelHeight = 0;
 
-  Target target;
-  float projection[16] = {};  // orthographic projection of the current target, column-major
-  bool drawing = false;
+    Target target;
+    float projection[16] = {};  // orthographic projection of the current target, column-major
+    bool drawing = false;
 
-  // 2D batch.
-  DefaultShader shader;
-  GLuint vao = 0;
-  GLuint vbo = 0;
-  Vertex2D* vertices = nullptr;  // kBatchVertices
-  int vertexCount = 0;
-  GLuint batchTexture = 0;
-  GLuint batchShader = 0;
-  BatchMode mode = BatchMode::Shapes2D;
-  bool scissor = false;
-  int scissorRect[4] = {};  // framebuffer pixels, GL orientation
-  GLuint whiteTexture = 0;  // 1x1 white
-  float shapeU = 0.5f;      // white texel of the texture the batch holds
-  float shapeV = 0.5f;
+    // 2D batch.
+    DefaultShader shader;
+    GLuint vao = 0;
+    GLuint vbo = 0;
+    Vertex2D* vertices = nullptr;  // kBatchVertices
+    int vertexCount = 0;
+    GLuint batchTexture = 0;
+    GLuint batchShader = 0;
+    BatchMode mode = BatchMode::Shapes2D;
+    bool scissor = false;
+    int scissorRect[4] = {};  // framebuffer pixels, GL orientation
+    GLuint whiteTexture = 0;  // 1x1 white
+    float shapeU = 0.5f;      // white texel of the texture the batch holds
+    float shapeV = 0.5f;
 
-  // Face culling of 3D drawing (0 back faces, 1 front faces); 2D always culls back faces.
-  int cullFace = 0;
-  // Whether mesh draws blend (rlDisableColorBlend turns it off for opaque draws).
-  bool meshBlend = true;
-  // Whether the depth test of mesh draws is strict (less) rather than less or equal.
-  bool depthStrict = false;
+    // Face culling of 3D drawing (0 back faces, 1 front faces); 2D always culls back faces.
+    int cullFace = 0;
+    // Whether mesh draws blend (rlDisableColorBlend turns it off for opaque draws).
+    bool meshBlend = true;
+    // Whether the depth test of mesh draws is strict (less) rather than less or equal.
+    bool depthStrict = false;
 
-  FrameCounters counters;      // frame being drawn
-  FrameCounters lastCounters;  // frame last shown
-  DrawLog* drawLog = nullptr;
+    FrameCounters counters;      // frame being drawn
+    FrameCounters lastCounters;  // frame last shown
+    DrawLog* drawLog = nullptr;
 };
 
 State& state();

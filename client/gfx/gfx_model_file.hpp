@@ -13,23 +13,23 @@ namespace pelmora::gfx {
 
 // One mesh being built: every three vertices (or indices) a triangle.
 struct MeshArrays {
-  std::vector<float> positions;  // 3 per vertex
-  std::vector<float> normals;    // 3 per vertex, or empty
-  std::vector<unsigned char> colors;  // 4 per vertex, or empty
-  std::vector<unsigned short> indices;  // empty: plain triangles
-  int material = 0;
+    std::vector<float> positions;         // 3 per vertex
+    std::vector<float> normals;           // 3 per vertex, or empty
+    std::vector<unsigned char> colors;    // 4 per vertex, or empty
+    std::vector<unsigned short> indices;  // empty: plain triangles
+    int material = 0;
 };
 
 // Caps what one file may make us allocate: a fixed floor plus a multiple of its size, so that aliased
 // accessors, shared meshes or huge polygons cannot turn a small file into gigabytes.
 class ModelBudget {
- public:
-  explicit ModelBudget(std::size_t fileSize);
-  // False (and the budget spent) when bytes exceed what is left.
-  bool take(std::size_t bytes);
+public:
+    explicit ModelBudget(std::size_t fileSize);
+    // False (and the budget spent) when bytes exceed what is left.
+    bool take(std::size_t bytes);
 
- private:
-  std::size_t remaining_;
+private:
+    std::size_t remaining_;
 };
 
 // Moves the arrays into a MemAlloc-owned model (meshes not uploaded). materialColors gives the diffuse

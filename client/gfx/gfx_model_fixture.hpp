@@ -10,72 +10,72 @@ namespace fixture {
 
 // Little-endian bytes, as a glTF binary stores them.
 struct Bytes {
-  std::string data;
-  void u8(unsigned v) { data.push_back(static_cast<char>(v & 0xFF)); }
-  void u16(unsigned v) {
-    u8(v);
-    u8(v >> 8);
-  }
-  void u32(std::uint32_t v) {
-    u16(v & 0xFFFF);
-    u16(v >> 16);
-  }
-  void f32(float v) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    u32(bits);
-  }
-  void vec3(float x, float y, float z) {
-    f32(x);
-    f32(y);
-    f32(z);
-  }
-  void pad() {
-    while (data.size() % 4) u8(0);
-  }
-  std::size_t size() const { return data.size(); }
+    std::string data;
+    void u8(unsigned v) { data.push_back(static_cast<char>(v & 0xFF)); }
+    void u16(unsigned v) {
+        u8(v);
+        u8(v >> 8);
+    }
+    void u32(std::uint32_t v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    }
+    void f32(float v) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        u32(bits);
+    }
+    void vec3(float x, float y, float z) {
+        f32(x);
+        f32(y);
+        f32(z);
+    }
+    void pad() {
+        while (data.size() % 4) u8(0);
+    }
+    std::size_t size() const { return data.size(); }
 };
 
 // Header "glTF", version 2, total length; a JSON chunk padded with spaces; a BIN chunk when given.
 inline std::string glb(std::string json, std::string bin, bool withBin = true) {
-  while (json.size() % 4) json.push_back(' ');
-  while (bin.size() % 4) bin.push_back('\0');
-  Bytes out;
-  std::size_t total = 12 + 8 + json.size() + (withBin ? 8 + bin.size() : 0);
-  out.data = "glTF";
-  out.u32(2);
-  out.u32(static_cast<std::uint32_t>(total));
-  out.u32(static_cast<std::uint32_t>(json.size()));
-  out.data += "JSON";
-  out.data += json;
-  if (withBin) {
-    out.u32(static_cast<std::uint32_t>(bin.size()));
-    out.data += std::string("BIN\0", 4);
-    out.data += bin;
-  }
-  return out.data;
+    while (json.size() % 4) json.push_back(' ');
+    while (bin.size() % 4) bin.push_back('\0');
+    Bytes out;
+    std::size_t total = 12 + 8 + json.size() + (withBin ? 8 + bin.size() : 0);
+    out.data = "glTF";
+    out.u32(2);
+    out.u32(static_cast<std::uint32_t>(total));
+    out.u32(static_cast<std::uint32_t>(json.size()));
+    out.data += "JSON";
+    out.data += json;
+    if (withBin) {
+        out.u32(static_cast<std::uint32_t>(bin.size()));
+        out.data += std::string("BIN\0", 4);
+        out.data += bin;
+    }
+    return out.data;
 }
 
 // BIN of the main fixture, offsets in the comments.
 inline std::string mainBin() {
-  Bytes b;
-  b.vec3(0, 0, 0);  // 0: triangle positions
-  b.vec3(1, 0, 0);
-  b.vec3(0, 1, 0);
-  for (unsigned c : {255u, 0u, 0u, 255u, 0u, 255u, 0u, 255u, 0u, 0u, 255u, 128u}) b.u8(c);  // 36: u8 colours
-  for (unsigned i : {0u, 1u, 2u}) b.u8(i);  // 48: u8 indices
-  b.pad();
-  b.vec3(0, 0, 0);  // 52: quad positions
-  b.vec3(1, 0, 0);
-  b.vec3(1, 0, 1);
-  b.vec3(0, 0, 1);
-  b.vec3(1, 1, 1);  // 100: float colours
-  b.vec3(0.5f, 0.5f, 0.5f);
-  b.vec3(0, 0, 0);
-  b.vec3(1, 0, 0);
-  for (unsigned i : {0u, 2u, 1u, 0u, 3u, 2u}) b.u16(i);  // 148: u16 indices
-  for (unsigned i : {0u, 1u, 2u}) b.u32(i);               // 160: u32 indices
-  for (int i = 0; i < 3; ++i) b.vec3(0, 0, 1);            // 172: triangle normals
+    Bytes b;
+    b.vec3(0, 0, 0);  // 0: triangle positions
+    b.vec3(1, 0, 0);
+    b.vec3(0, 1, 0);
+    for (unsigned c : {255u, 0u, 0u, 255u, 0u, 255u, 0u, 255u, 0u, 0u, 255u, 128u}) b.u8(c);  // 36: u8 colours
+    for (unsigned i : {0u, 1u, 2u}) b.u8(i);                                                  // 48: u8 indices
+    b.pad();
+    b.vec3(0, 0, 0);  // 52: quad positions
+    b.vec3(1, 0, 0);
+    b.vec3(1, 0, 1);
+    b.vec3(0, 0, 1);
+    b.vec3(1, 1, 1);  // 100: float colours
+    b.vec3(0.5f, 0.5f, 0.5f);
+    b.vec3(0, 0, 0);
+    b.vec3(1, 0, 0);
+    for (unsigned i : {0u, 2u, 1u, 0u, 3u, 2u}) b.u16(i);  // 148: u16 indices
+    for (unsigned i : {0u, 1u, 2u}) b.u32(i);              // 160: u32 indices
+    for (int i = 0; i < 3; ++i) b.vec3(0, 0, 1);           // 172: triangle normals
     return b.data;
 }
 

@@ -13,16 +13,16 @@ inline constexpr int kSceneHeight = 280;
 inline constexpr Color kBackground{20, 24, 32, 255};
 
 struct Expected {
-  const char* what;
-  int x;
-  int y;
-  Color color;
-  int slack;  // the colour may be found this many pixels away (edges of thin or curved shapes)
+    const char* what;
+    int x;
+    int y;
+    Color color;
+    int slack;  // the colour may be found this many pixels away (edges of thin or curved shapes)
 };
 
 // Things the scene needs drawn beforehand (a small texture), made once per window.
 struct SceneResources {
-  RenderTexture2D stripes{};  // top half red, bottom half blue
+    RenderTexture2D stripes{};  // top half red, bottom half blue
 };
 
 SceneResources prepareScene();

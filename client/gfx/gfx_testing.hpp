@@ -10,20 +10,20 @@ namespace gfxtest {
 
 // Pixels in drawing orientation: row 0 is the top (y = 0) of what was drawn.
 struct Pixels {
-  int width = 0;
-  int height = 0;
-  std::vector<unsigned char> rgba;
-  Color at(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width || y >= height) return Color{0, 0, 0, 0};
-    const unsigned char* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
-    return Color{p[0], p[1], p[2], p[3]};
-  }
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgba;
+    Color at(int x, int y) const {
+        if (x < 0 || y < 0 || x >= width || y >= height) return Color{0, 0, 0, 0};
+        const unsigned char* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+        return Color{p[0], p[1], p[2], p[3]};
+    }
 };
 
 struct FrameStats {
-  int drawCalls = 0;
-  int vertices = 0;
-  int flushes = 0;
+    int drawCalls = 0;
+    int vertices = 0;
+    int flushes = 0;
 };
 
 // > 0: GetTime steps this many seconds per frame, GetFrameTime gives it, EndDrawing never waits.

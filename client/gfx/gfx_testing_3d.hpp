@@ -11,12 +11,12 @@ namespace gfxtest {
 
 // One DrawMesh: the mesh drawn, its final model matrix, the colDiffuse sent, the program used.
 struct MeshDraw {
-  unsigned int vaoId;
-  int vertexCount;
-  Matrix transform;
-  Vector4 colDiffuse;
-  unsigned int program;
-  bool blend;  // drawn blending with the target (rlDisableColorBlend turns it off)
+    unsigned int vaoId;
+    int vertexCount;
+    Matrix transform;
+    Vector4 colDiffuse;
+    unsigned int program;
+    bool blend;  // drawn blending with the target (rlDisableColorBlend turns it off)
 };
 
 // Recording is off until enabled; enabling clears the log.
@@ -32,9 +32,9 @@ void SetMeshPartTriangles(int triangles);
 int GetLiveGlObjects();
 
 struct AudioDeviceFormat {
-  int frequency;      // 0 when no device is open
-  int channels;
-  std::uint16_t sdlFormat;  // SDL_AudioFormat of the samples the device takes
+    int frequency;  // 0 when no device is open
+    int channels;
+    std::uint16_t sdlFormat;  // SDL_AudioFormat of the samples the device takes
 };
 AudioDeviceFormat GetAudioDeviceFormat();
 bool IsSoundPlaying(Sound sound);

@@ -54,7 +54,8 @@ const char* const kVertexPlaced = R"(  if (placed > 0.5) {
 const char* const kVertexBoard = R"(  vec3 board = p;
 )";
 
-const char* const kVertexSway = R"(  // Alpha 250 marks a decoration vertex that sways, in the merged board's vertex colour or in the tint of
+const char* const kVertexSway =
+    R"(  // Alpha 250 marks a decoration vertex that sways, in the merged board's vertex colour or in the tint of
   // a model drawn on its own; its foot at the tile top (0.22) stays put.
   if (sway > 0.0 && abs(vertexColor.a * colDiffuse.a * 255.0 - 250.0) < 2.0) {
     float h = max(p.y - 0.22, 0.0);
@@ -87,7 +88,8 @@ const char* const kVertexOutline = R"(  if (outline > 0.0) {
   }
 )";
 
-const char* const kVertexUnplace = R"(  // Back to the model's own coordinates for mvp: only the displacement needs the inverse.
+const char* const kVertexUnplace =
+    R"(  // Back to the model's own coordinates for mvp: only the displacement needs the inverse.
   if (placed > 0.5) {
     vec3 d = p - board;
     p = vertexPosition + vec3(dot(unplaceRow0, d), dot(unplaceRow1, d), dot(unplaceRow2, d));
@@ -128,7 +130,8 @@ const char* const kFragmentCartoon = R"(  if (toon > 0.5) {
   }
 )";
 
-const char* const kFragmentOutput = R"(  finalColor = outline > 0.0 ? vec4(0.08, 0.06, 0.06, base.a) : vec4(col, base.a);
+const char* const kFragmentOutput =
+    R"(  finalColor = outline > 0.0 ? vec4(0.08, 0.06, 0.06, base.a) : vec4(col, base.a);
 }
 )";
 
@@ -137,160 +140,161 @@ const char* const kFragmentOutput = R"(  finalColor = outline > 0.0 ? vec4(0.08,
 // the swell, the outline), which give the same pixels then and spare their work (a software
 // rasteriser runs both sides of a uniform branch). The setters write the board shader and record the
 // values, so `boardShaderFor` knows which companion is exact and writes the values into the one it hands
-// out; a companion is compiled the first time it is asked for. They live until another board shader takes their board's program name, or until the GL
-// context goes.
+// out; a companion is compiled the first time it is asked for. They live until another board shader takes their board's
+// program name, or until the GL context goes.
 enum : int { kSway = 1, kWaves = 2, kOutline = 4, kVariants = 8 };
 
 struct Companions {
-  unsigned int board = 0;
-  Shader variants[kVariants] = {};
-  bool tried[kVariants] = {};
-  Vector3 lightDir{};
-  float ambient = 0.0f, toon = 0.0f, outline = 0.0f, time = 0.0f, sway = 0.0f, waves = 0.0f;
+    unsigned int board = 0;
+    Shader variants[kVariants] = {};
+    bool tried[kVariants] = {};
+    Vector3 lightDir{};
+    float ambient = 0.0f, toon = 0.0f, outline = 0.0f, time = 0.0f, sway = 0.0f, waves = 0.0f;
 };
 
 // Never destroyed: a board shader may be used until the very end of the process.
 std::vector<Companions>& companions() {
-  static auto* list = new std::vector<Companions>;
-  return *list;
+    static auto* list = new std::vector<Companions>;
+    return *list;
 }
 
 Companions* companionsOf(Shader board) {
-  if (board.id == 0) return nullptr;
-  for (Companions& c : companions())
-    if (c.board == board.id) return &c;
-  return nullptr;
+    if (board.id == 0) return nullptr;
+    for (Companions& c : companions())
+        if (c.board == board.id) return &c;
+    return nullptr;
 }
 
 void writeFloat(Shader shader, const char* name, float value) {
-  SetShaderValue(shader, GetShaderLocation(shader, name), &value, SHADER_UNIFORM_FLOAT);
+    SetShaderValue(shader, GetShaderLocation(shader, name), &value, SHADER_UNIFORM_FLOAT);
 }
 
 void writeAll(Shader shader, const Companions& c) {
-  if (shader.id == 0) return;
-  SetShaderValue(shader, GetShaderLocation(shader, "lightDir"), &c.lightDir, SHADER_UNIFORM_VEC3);
-  writeFloat(shader, "ambient", c.ambient);
-  writeFloat(shader, "toon", c.toon);
-  writeFloat(shader, "outline", c.outline);
-  writeFloat(shader, "time", c.time);
-  writeFloat(shader, "sway", c.sway);
-  writeFloat(shader, "waves", c.waves);
+    if (shader.id == 0) return;
+    SetShaderValue(shader, GetShaderLocation(shader, "lightDir"), &c.lightDir, SHADER_UNIFORM_VEC3);
+    writeFloat(shader, "ambient", c.ambient);
+    writeFloat(shader, "toon", c.toon);
+    writeFloat(shader, "outline", c.outline);
+    writeFloat(shader, "time", c.time);
+    writeFloat(shader, "sway", c.sway);
+    writeFloat(shader, "waves", c.waves);
 }
 
 Shader compileVariant(int steps) {
-  std::string vertex = std::string(kVertexHead) + kVertexBoard;
-  if (steps & kSway) vertex += kVertexSway;
-  vertex += kVertexNormal;
-  if (steps & kWaves) vertex += kVertexWaves;
-  vertex += kVertexFragNormal;
-  if (steps & kOutline) vertex += kVertexOutline;
-  vertex += kVertexTail;
-  const std::string fragment = std::string(kFragmentLit) + kFragmentOutput;
-  return LoadShaderFromMemory(vertex.c_str(), fragment.c_str());
+    std::string vertex = std::string(kVertexHead) + kVertexBoard;
+    if (steps & kSway) vertex += kVertexSway;
+    vertex += kVertexNormal;
+    if (steps & kWaves) vertex += kVertexWaves;
+    vertex += kVertexFragNormal;
+    if (steps & kOutline) vertex += kVertexOutline;
+    vertex += kVertexTail;
+    const std::string fragment = std::string(kFragmentLit) + kFragmentOutput;
+    return LoadShaderFromMemory(vertex.c_str(), fragment.c_str());
 }
 
 }  // namespace
 
 Shader loadBoardShader() {
-  const std::string vertex = std::string(kVertexHead) + kVertexPlaced + kVertexBoard + kVertexSway + kVertexNormal +
-                             kVertexWaves + kVertexFragNormal + kVertexOutline + kVertexUnplace + kVertexTail;
-  const std::string fragment = std::string(kFragmentLit) + kFragmentCartoon + kFragmentOutput;
-  Shader board = LoadShaderFromMemory(vertex.c_str(), fragment.c_str());
-  if (board.id == 0) return board;
-  std::vector<Companions>& list = companions();
-  for (std::size_t i = 0; i < list.size();) {
-    if (list[i].board == board.id) {
-      // A program name taken again belongs to an unloaded shader or a closed context: only the CPU side
-      // of its record is freed.
-      for (const Shader& v : list[i].variants) MemFree(v.locs);
-      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-    } else {
-      ++i;
+    const std::string vertex = std::string(kVertexHead) + kVertexPlaced + kVertexBoard + kVertexSway + kVertexNormal +
+                               kVertexWaves + kVertexFragNormal + kVertexOutline + kVertexUnplace + kVertexTail;
+    const std::string fragment = std::string(kFragmentLit) + kFragmentCartoon + kFragmentOutput;
+    Shader board = LoadShaderFromMemory(vertex.c_str(), fragment.c_str());
+    if (board.id == 0) return board;
+    std::vector<Companions>& list = companions();
+    for (std::size_t i = 0; i < list.size();) {
+        if (list[i].board == board.id) {
+            // A program name taken again belongs to an unloaded shader or a closed context: only the CPU side
+            // of its record is freed.
+            for (const Shader& v : list[i].variants) MemFree(v.locs);
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
     }
-  }
-  Companions added;
-  added.board = board.id;
-  list.push_back(added);
-  return board;
+    Companions added;
+    added.board = board.id;
+    list.push_back(added);
+    return board;
 }
 
 Shader boardShaderFor(Shader board) {
-  Companions* c = companionsOf(board);
-  if (c == nullptr || (c->toon > 0.5f && !(c->outline > 0.0f))) return board;
-  const int steps = (c->sway > 0.0f ? kSway : 0) | (c->waves > 0.0f ? kWaves : 0) | (c->outline > 0.0f ? kOutline : 0);
-  if (!c->tried[steps]) {
-    c->tried[steps] = true;
-    c->variants[steps] = compileVariant(steps);
-  }
-  if (c->variants[steps].id == 0) return board;
-  writeAll(c->variants[steps], *c);
-  return c->variants[steps];
+    Companions* c = companionsOf(board);
+    if (c == nullptr || (c->toon > 0.5f && !(c->outline > 0.0f))) return board;
+    const int steps =
+        (c->sway > 0.0f ? kSway : 0) | (c->waves > 0.0f ? kWaves : 0) | (c->outline > 0.0f ? kOutline : 0);
+    if (!c->tried[steps]) {
+        c->tried[steps] = true;
+        c->variants[steps] = compileVariant(steps);
+    }
+    if (c->variants[steps].id == 0) return board;
+    writeAll(c->variants[steps], *c);
+    return c->variants[steps];
 }
 
 // A shader that failed to compile (id 0) is skipped outright: there is no program to write to.
 void setShaderLight(Shader shader, Vector3 direction, float ambient) {
-  if (shader.id == 0) return;
-  float length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
-  Vector3 light = direction;
-  if (length > 0.0f) light = {direction.x / length, direction.y / length, direction.z / length};
-  SetShaderValue(shader, GetShaderLocation(shader, "lightDir"), &light, SHADER_UNIFORM_VEC3);
-  writeFloat(shader, "ambient", ambient);
-  if (Companions* c = companionsOf(shader)) {
-    c->lightDir = light;
-    c->ambient = ambient;
-  }
+    if (shader.id == 0) return;
+    float length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
+    Vector3 light = direction;
+    if (length > 0.0f) light = {direction.x / length, direction.y / length, direction.z / length};
+    SetShaderValue(shader, GetShaderLocation(shader, "lightDir"), &light, SHADER_UNIFORM_VEC3);
+    writeFloat(shader, "ambient", ambient);
+    if (Companions* c = companionsOf(shader)) {
+        c->lightDir = light;
+        c->ambient = ambient;
+    }
 }
 
 void setShaderToon(Shader shader, bool toon, float outline) {
-  if (shader.id == 0) return;
-  writeFloat(shader, "toon", toon ? 1.0f : 0.0f);
-  writeFloat(shader, "outline", outline);
-  if (Companions* c = companionsOf(shader)) {
-    c->toon = toon ? 1.0f : 0.0f;
-    c->outline = outline;
-  }
+    if (shader.id == 0) return;
+    writeFloat(shader, "toon", toon ? 1.0f : 0.0f);
+    writeFloat(shader, "outline", outline);
+    if (Companions* c = companionsOf(shader)) {
+        c->toon = toon ? 1.0f : 0.0f;
+        c->outline = outline;
+    }
 }
 
 void setShaderAnimation(Shader shader, float time, float sway, float waves) {
-  if (shader.id == 0) return;
-  writeFloat(shader, "time", time);
-  writeFloat(shader, "sway", sway);
-  writeFloat(shader, "waves", waves);
-  if (Companions* c = companionsOf(shader)) {
-    c->time = time;
-    c->sway = sway;
-    c->waves = waves;
-  }
+    if (shader.id == 0) return;
+    writeFloat(shader, "time", time);
+    writeFloat(shader, "sway", sway);
+    writeFloat(shader, "waves", waves);
+    if (Companions* c = companionsOf(shader)) {
+        c->time = time;
+        c->sway = sway;
+        c->waves = waves;
+    }
 }
 
 ShaderPlacement::ShaderPlacement(Shader board) : shader(board) {
-  if (shader.id == 0) return;
-  placed = GetShaderLocation(shader, "placed");
-  const char* const names[6] = {"placeRow0", "placeRow1", "placeRow2", "unplaceRow0", "unplaceRow1", "unplaceRow2"};
-  for (int i = 0; i < 6; ++i) rows[i] = GetShaderLocation(shader, names[i]);
+    if (shader.id == 0) return;
+    placed = GetShaderLocation(shader, "placed");
+    const char* const names[6] = {"placeRow0", "placeRow1", "placeRow2", "unplaceRow0", "unplaceRow1", "unplaceRow2"};
+    for (int i = 0; i < 6; ++i) rows[i] = GetShaderLocation(shader, names[i]);
 }
 
 void ShaderPlacement::set(const Matrix& m) {
-  if (shader.id == 0 || placed < 0) return;
-  if (!on) {
-    const float one = 1.0f;
-    SetShaderValue(shader, placed, &one, SHADER_UNIFORM_FLOAT);
-    on = true;
-  }
-  const Matrix u = MatrixInvert(m);
-  const float place[3][4] = {{m.m0, m.m4, m.m8, m.m12}, {m.m1, m.m5, m.m9, m.m13}, {m.m2, m.m6, m.m10, m.m14}};
-  const float unplace[3][3] = {{u.m0, u.m4, u.m8}, {u.m1, u.m5, u.m9}, {u.m2, u.m6, u.m10}};
-  for (int i = 0; i < 3; ++i) {
-    SetShaderValue(shader, rows[i], place[i], SHADER_UNIFORM_VEC4);
-    SetShaderValue(shader, rows[3 + i], unplace[i], SHADER_UNIFORM_VEC3);
-  }
+    if (shader.id == 0 || placed < 0) return;
+    if (!on) {
+        const float one = 1.0f;
+        SetShaderValue(shader, placed, &one, SHADER_UNIFORM_FLOAT);
+        on = true;
+    }
+    const Matrix u = MatrixInvert(m);
+    const float place[3][4] = {{m.m0, m.m4, m.m8, m.m12}, {m.m1, m.m5, m.m9, m.m13}, {m.m2, m.m6, m.m10, m.m14}};
+    const float unplace[3][3] = {{u.m0, u.m4, u.m8}, {u.m1, u.m5, u.m9}, {u.m2, u.m6, u.m10}};
+    for (int i = 0; i < 3; ++i) {
+        SetShaderValue(shader, rows[i], place[i], SHADER_UNIFORM_VEC4);
+        SetShaderValue(shader, rows[3 + i], unplace[i], SHADER_UNIFORM_VEC3);
+    }
 }
 
 void ShaderPlacement::clear() {
-  if (shader.id == 0 || placed < 0) return;
-  const float zero = 0.0f;
-  SetShaderValue(shader, placed, &zero, SHADER_UNIFORM_FLOAT);
-  on = false;
+    if (shader.id == 0 || placed < 0) return;
+    const float zero = 0.0f;
+    SetShaderValue(shader, placed, &zero, SHADER_UNIFORM_FLOAT);
+    on = false;
 }
 
 }  // namespace pelmora::client::render

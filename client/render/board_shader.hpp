@@ -25,16 +25,16 @@ void setShaderAnimation(Shader shader, float time, float sway, float waves);
 // The board transform of a model drawn on its own, so that the shader's sway, pen and outline act on
 // board coordinates exactly as they do on the merged board. Locations are looked up once.
 struct ShaderPlacement {
-  explicit ShaderPlacement(Shader board);
-  // Models drawn from now on stand at transform m (the one they are drawn with).
-  void set(const Matrix& m);
-  // Models drawn from now on carry board coordinates or are drawn as they are (pieces, animations).
-  void clear();
+    explicit ShaderPlacement(Shader board);
+    // Models drawn from now on stand at transform m (the one they are drawn with).
+    void set(const Matrix& m);
+    // Models drawn from now on carry board coordinates or are drawn as they are (pieces, animations).
+    void clear();
 
-  Shader shader;
-  int placed = -1;
-  int rows[6] = {-1, -1, -1, -1, -1, -1};  // the transform's three rows, then its inverse's
-  bool on = false;
+    Shader shader;
+    int placed = -1;
+    int rows[6] = {-1, -1, -1, -1, -1, -1};  // the transform's three rows, then its inverse's
+    bool on = false;
 };
 
 }  // namespace pelmora::client::render

@@ -13,25 +13,25 @@ namespace pelmora::client::render {
 enum BoardStyle : std::int32_t { kStyleClassic = 0, kStyleRealistic = 1, kStyleCartoon = 2, kStyleWood = 3 };
 
 struct BoardTheme {
-  std::string_view nameKey;
-  Color terrain[8];
-  Color skyTop;
-  Color skyBottom;
-  Color frame;
-  Color token;
-  Color trunk;
-  Color foliage;
-  Color sheep;
-  Color wheat;
-  Color clay;
-  Color rock;
-  Color snow;
-  Color dune;
-  Color cactus;
-  Color dock;
-  Color robber;
-  Vector3 lightDirection;
-  float ambient;
+    std::string_view nameKey;
+    Color terrain[8];
+    Color skyTop;
+    Color skyBottom;
+    Color frame;
+    Color token;
+    Color trunk;
+    Color foliage;
+    Color sheep;
+    Color wheat;
+    Color clay;
+    Color rock;
+    Color snow;
+    Color dune;
+    Color cactus;
+    Color dock;
+    Color robber;
+    Vector3 lightDirection;
+    float ambient;
 };
 
 Color gradeColor(Color c, float saturation, float brightness, std::uint8_t tintR, std::uint8_t tintG,

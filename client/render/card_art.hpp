@@ -9,13 +9,13 @@
 namespace pelmora::client::render {
 
 struct CardArt {
-  RenderTexture2D slots[9]{};  // 0..7 the faces by resource, 8 the back
+    RenderTexture2D slots[9]{};  // 0..7 the faces by resource, 8 the back
 
-  void render();
-  void unload();
-  // Resource 8 draws the back; above 8 nothing.
-  void drawFace(std::uint8_t resource, Rectangle dest, Color tint) const;
-  void drawBack(Rectangle dest, Color tint) const;
+    void render();
+    void unload();
+    // Resource 8 draws the back; above 8 nothing.
+    void drawFace(std::uint8_t resource, Rectangle dest, Color tint) const;
+    void drawBack(Rectangle dest, Color tint) const;
 };
 
 void drawCardIllustration(std::uint8_t kind, Vector2 centre, float size);

@@ -10,16 +10,16 @@
 namespace pelmora::client::render {
 
 struct DiceView {
-  const ModelLibrary* models = nullptr;
-  RenderTexture2D target{};
-  std::int32_t values[2] = {0, 0};  // 1..6; 0 hides that die
-  Vector3 axes[2] = {{0, 1, 0}, {0, 1, 0}};
-  float timer = 0.0f;
+    const ModelLibrary* models = nullptr;
+    RenderTexture2D target{};
+    std::int32_t values[2] = {0, 0};  // 1..6; 0 hides that die
+    Vector3 axes[2] = {{0, 1, 0}, {0, 1, 0}};
+    float timer = 0.0f;
 
-  void create(const ModelLibrary* library, int width, int height);
-  void release();
-  void roll(std::int32_t first, std::int32_t second, std::uint32_t seed);
-  void draw() const;
+    void create(const ModelLibrary* library, int width, int height);
+    void release();
+    void roll(std::int32_t first, std::int32_t second, std::uint32_t seed);
+    void draw() const;
 };
 
 // The rotation of a die showing value v after the tumble of progress e about the axis, as axis and

@@ -11,25 +11,25 @@
 namespace pelmora::client::render {
 
 class FrameBatch {
- public:
-  FrameBatch() = default;
-  ~FrameBatch();
-  FrameBatch(const FrameBatch&) = delete;
-  FrameBatch& operator=(const FrameBatch&) = delete;
+public:
+    FrameBatch() = default;
+    ~FrameBatch();
+    FrameBatch(const FrameBatch&) = delete;
+    FrameBatch& operator=(const FrameBatch&) = delete;
 
-  // Takes the model placed by `transform` when every mesh of it has its vertices and every material
-  // draws on the program `board` with an opaque diffuse colour; false leaves it to be drawn on its own.
-  bool take(const Model& model, const Matrix& transform, Color tint, unsigned int board);
-  // Draws what it holds with `program` in the order taken, then empties itself; its memory stays for
-  // the next pass, so a steady frame allocates nothing.
-  void flush(Shader program);
-  bool empty() const { return vertices_.positions.empty(); }
+    // Takes the model placed by `transform` when every mesh of it has its vertices and every material
+    // draws on the program `board` with an opaque diffuse colour; false leaves it to be drawn on its own.
+    bool take(const Model& model, const Matrix& transform, Color tint, unsigned int board);
+    // Draws what it holds with `program` in the order taken, then empties itself; its memory stays for
+    // the next pass, so a steady frame allocates nothing.
+    void flush(Shader program);
+    bool empty() const { return vertices_.positions.empty(); }
 
- private:
-  StaticBatch vertices_;
-  // GL buffers for capacity_ vertices, refilled at each flush.
-  Mesh mesh_{};
-  int capacity_ = 0;
+private:
+    StaticBatch vertices_;
+    // GL buffers for capacity_ vertices, refilled at each flush.
+    Mesh mesh_{};
+    int capacity_ = 0;
 };
 
 // While open, drawModelAt and drawModelEx hand what they draw on `board` to the batch. Before a model
@@ -38,11 +38,11 @@ class FrameBatch {
 // Open it inside the pass's CompanionScope; passes whose shader works in each model's own coordinates
 // (the outline) must not open one.
 class BatchScope {
- public:
-  BatchScope(FrameBatch& batch, Shader board);
-  ~BatchScope();
-  BatchScope(const BatchScope&) = delete;
-  BatchScope& operator=(const BatchScope&) = delete;
+public:
+    BatchScope(FrameBatch& batch, Shader board);
+    ~BatchScope();
+    BatchScope(const BatchScope&) = delete;
+    BatchScope& operator=(const BatchScope&) = delete;
 };
 
 // The open batch takes the model drawn at this placement (as DrawModelEx places it); when it cannot, it

@@ -21,14 +21,14 @@ inline constexpr float kEdgePickRadius = 0.32f;
 enum PickKind : std::uint8_t { kPickNone = 0, kPickHex = 1, kPickVertex = 2, kPickEdge = 3 };
 
 struct PickResult {
-  std::uint8_t kind = kPickNone;
-  std::uint16_t index = 0xFFFF;
-  float distance = 0.0f;
+    std::uint8_t kind = kPickNone;
+    std::uint16_t index = 0xFFFF;
+    float distance = 0.0f;
 };
 
 struct BoardBounds {
-  Vector2 centre{0.0f, 0.0f};
-  float radius = 0.0f;
+    Vector2 centre{0.0f, 0.0f};
+    float radius = 0.0f;
 };
 
 Vector2 hexToPlane(std::int32_t q, std::int32_t r);

@@ -11,9 +11,9 @@
 namespace pelmora::client::render {
 
 struct MinePeak {
-  float x;
-  float z;
-  float height;
+    float x;
+    float z;
+    float height;
 };
 
 // Each peak stands for a cone of height 0.85 h.
@@ -31,23 +31,31 @@ inline constexpr int kSamplesPerSegment = 24;
 // The track's control points, each at (cos(angle) x radius, sin(angle) x radius) in (x, z); at a tunnel
 // point the track keeps its own height and runs through the peak.
 struct TrackControlPoint {
-  float angle;  // degrees
-  float radius;
-  float height;
-  bool tunnel;
+    float angle;  // degrees
+    float radius;
+    float height;
+    bool tunnel;
 };
 
 inline constexpr std::array<TrackControlPoint, kTrackSegments> kTrackControlPoints{{
-    {90, 0.42f, 0.02f, false},   {60, 0.40f, 0.02f, false},  {37, 0.36f, 0.02f, false},
-    {8, 0.60f, 0.04f, false},    {-28, 0.76f, 0.04f, false}, {-60, 0.48f, 0.04f, false},
-    {-90, 0.55f, 0.08f, true},   {-120, 0.50f, 0.04f, false}, {-149, 0.40f, 0.04f, false},
-    {-180, 0.72f, 0.04f, false}, {-210, 0.64f, 0.05f, true}, {-240, 0.45f, 0.02f, false},
+    {90, 0.42f, 0.02f, false},
+    {60, 0.40f, 0.02f, false},
+    {37, 0.36f, 0.02f, false},
+    {8, 0.60f, 0.04f, false},
+    {-28, 0.76f, 0.04f, false},
+    {-60, 0.48f, 0.04f, false},
+    {-90, 0.55f, 0.08f, true},
+    {-120, 0.50f, 0.04f, false},
+    {-149, 0.40f, 0.04f, false},
+    {-180, 0.72f, 0.04f, false},
+    {-210, 0.64f, 0.05f, true},
+    {-240, 0.45f, 0.02f, false},
 }};
 
 struct MineLayout {
-  std::vector<Vector3> track;  // 288 samples of a closed curve, in order of travel
-  std::vector<bool> hidden;    // per sample: inside a peak
-  std::vector<Vector4> portals;  // x, y, z, angle in degrees about +y; one per hidden/visible change
+    std::vector<Vector3> track;    // 288 samples of a closed curve, in order of travel
+    std::vector<bool> hidden;      // per sample: inside a peak
+    std::vector<Vector4> portals;  // x, y, z, angle in degrees about +y; one per hidden/visible change
 };
 
 MineLayout buildMineLayout();

@@ -12,10 +12,10 @@
 namespace pelmora::client::render {
 
 struct Recipe {
-  std::string_view name;  // the model's name, and the stem of its model file
-  float shade;            // toModel's shading value; 0: no vertex colours
-  // Fills a fresh builder (which sets its own smooth flag). mine_track alone needs the mine layout.
-  void (*build)(MeshBuilder& builder, const MineLayout& mine);
+    std::string_view name;  // the model's name, and the stem of its model file
+    float shade;            // toModel's shading value; 0: no vertex colours
+    // Fills a fresh builder (which sets its own smooth flag). mine_track alone needs the mine layout.
+    void (*build)(MeshBuilder& builder, const MineLayout& mine);
 };
 
 // The recipe of that name among the 65 named models, or null.

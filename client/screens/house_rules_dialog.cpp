@@ -16,8 +16,8 @@ constexpr Color kInk{52, 40, 30, 255};
 constexpr Color kGreen{58, 130, 90, 255};
 
 struct Row {
-  std::string_view key;
-  std::string_view tip;
+    std::string_view key;
+    std::string_view tip;
 };
 constexpr Row kRows[5] = {
     {"house.points", "house.points.tip"},
@@ -30,59 +30,59 @@ constexpr Row kRows[5] = {
 }  // namespace
 
 void houseRulesDialog(App& app, float x, float y, float w, engine::GameConfig& config, bool editable) {
-  ui::Ui& ui = app.ui;
-  const float s = ui.scale;
-  const auto box = [s](float left, float top, float width, float height) {
-    return Rectangle{left * s, top * s, width * s, height * s};
-  };
+    ui::Ui& ui = app.ui;
+    const float s = ui.scale;
+    const auto box = [s](float left, float top, float width, float height) {
+        return Rectangle{left * s, top * s, width * s, height * s};
+    };
 
-  ui.panel(box(x, y, w, kHouseRulesHeight));
-  ui.text(app.tr("house.title"), box(x + 20, y + 10, w - 40, 30), 22 * s, kInk, 0, true);
+    ui.panel(box(x, y, w, kHouseRulesHeight));
+    ui.text(app.tr("house.title"), box(x + 20, y + 10, w - 40, 30), 22 * s, kInk, 0, true);
 
-  for (int k = 0; k < 5; ++k) {
-    const float r = y + 52 + 46.0f * static_cast<float>(k);
-    ui.text(app.tr(kRows[k].key), box(x + 20, r, w - 260, 36), 17 * s, kInk, 0, false);
-    ui.tooltip(box(x + 20, r, w - 40, 36), app.tr(kRows[k].tip));
-    const Rectangle value = box(x + w - 236, r, 216, 36);
-    switch (k) {
-      case 0:
-      case 1: {
-        std::int32_t& field = k == 0 ? config.victoryPoints : config.discardLimit;
-        if (editable) {
-          if (k == 0) {
-            ui.stepper(value, field, 3, 30, 1);
-          } else {
-            ui.stepper(value, field, 4, 20, 1);
-          }
-        } else {
-          ui.text(std::to_string(field), value, 18 * s, kInk, 1, true);
+    for (int k = 0; k < 5; ++k) {
+        const float r = y + 52 + 46.0f * static_cast<float>(k);
+        ui.text(app.tr(kRows[k].key), box(x + 20, r, w - 260, 36), 17 * s, kInk, 0, false);
+        ui.tooltip(box(x + 20, r, w - 40, 36), app.tr(kRows[k].tip));
+        const Rectangle value = box(x + w - 236, r, 216, 36);
+        switch (k) {
+            case 0:
+            case 1: {
+                std::int32_t& field = k == 0 ? config.victoryPoints : config.discardLimit;
+                if (editable) {
+                    if (k == 0) {
+                        ui.stepper(value, field, 3, 30, 1);
+                    } else {
+                        ui.stepper(value, field, 4, 20, 1);
+                    }
+                } else {
+                    ui.text(std::to_string(field), value, 18 * s, kInk, 1, true);
+                }
+                break;
+            }
+            case 2: {
+                if (config.eventCards != 0) config.balancedDice = 0;
+                const bool set = config.balancedDice != 0;
+                if (ui.button(value, app.tr(set ? "lobby.yes" : "lobby.no"), set ? kGreen : ui::palette::ButtonStandard,
+                              editable && config.eventCards == 0, {})) {
+                    config.balancedDice = set ? 0 : 1;
+                }
+                break;
+            }
+            case 3: {
+                const bool set = config.noEarlySeven != 0;
+                if (ui.button(value, app.tr(set ? "lobby.yes" : "lobby.no"), set ? kGreen : ui::palette::ButtonStandard,
+                              editable, {})) {
+                    config.noEarlySeven = set ? 0 : 1;
+                }
+                break;
+            }
+            default:
+                if (ui.standardButton(value, app.tr(portsModeKey(config.portsMode)), editable, {})) {
+                    config.portsMode = static_cast<std::uint8_t>((config.portsMode + 1) % 3);
+                }
+                break;
         }
-        break;
-      }
-      case 2: {
-        if (config.eventCards != 0) config.balancedDice = 0;
-        const bool set = config.balancedDice != 0;
-        if (ui.button(value, app.tr(set ? "lobby.yes" : "lobby.no"), set ? kGreen : ui::palette::ButtonStandard,
-                      editable && config.eventCards == 0, {})) {
-          config.balancedDice = set ? 0 : 1;
-        }
-        break;
-      }
-      case 3: {
-        const bool set = config.noEarlySeven != 0;
-        if (ui.button(value, app.tr(set ? "lobby.yes" : "lobby.no"), set ? kGreen : ui::palette::ButtonStandard,
-                      editable, {})) {
-          config.noEarlySeven = set ? 0 : 1;
-        }
-        break;
-      }
-      default:
-        if (ui.standardButton(value, app.tr(portsModeKey(config.portsMode)), editable, {})) {
-          config.portsMode = static_cast<std::uint8_t>((config.portsMode + 1) % 3);
-        }
-        break;
     }
-  }
 }
 
 }  // namespace pelmora::client
