@@ -109,7 +109,9 @@ TEST_F(AppTest, NoSettingsFileKeepsDefaultsAndWritesNothingUntilAChange) {
     EXPECT_EQ(a.settings, expected);
     EXPECT_EQ(IsWindowMultisampled(), !software);
     EXPECT_EQ(fs::exists(settingsFile()), software);
-    if (software) EXPECT_EQ(readText(settingsFile()), expected.serialize());
+    if (software) {
+        EXPECT_EQ(readText(settingsFile()), expected.serialize());
+    }
     EXPECT_EQ(GetScreenWidth(), 1280);
     EXPECT_EQ(GetScreenHeight(), 720);
     EXPECT_EQ(a.screen, Screen::MainMenu);
