@@ -16,6 +16,7 @@
 #   bash scripts/fuzz.sh rtc
 #   bash scripts/fuzz.sh host
 #   bash scripts/fuzz.sh settings
+#   bash scripts/fuzz.sh all   (the test suite's short runs: every group but rules, side by side)
 # Long runs: FUZZ_SECONDS=3600 bash scripts/fuzz.sh engine (or rules)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,7 +29,14 @@ le32() {
   printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255)) $(($1 >> 24 & 255)))"
 }
 
+# configure TARGET...: builds what a group runs. With FUZZ_COLLECT set it only appends the targets to
+# that file and ends the group; with FUZZ_PREBUILT set they are already built.
 configure() {
+  if [ -n "${FUZZ_COLLECT:-}" ]; then
+    echo "$@" >>"$FUZZ_COLLECT"
+    exit 0
+  fi
+  [ -n "${FUZZ_PREBUILT:-}" ] && return
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMORA_FUZZ=ON >/dev/null
   cmake --build build-fuzz -j "${PELMORA_JOBS:-4}" --target "$@"
 }
@@ -324,7 +332,43 @@ fuzz_settings() {
   run_fuzzer settings build-fuzz/client/pelmora_settings_fuzz "$seconds" "$work/corpus" "$work/dict"
 }
 
+# The suite's short runs: every group's targets built in one go, then the groups side by side (each
+# libFuzzer run is one process), as many at a time as PELMORA_JOBS; their output in order at the end.
+# protocol runs 15 s a target, the others 10, unless FUZZ_SECONDS says otherwise.
+fuzz_all() {
+  local groups=(protocol engine proxy lan server game save client model rtc host settings)
+  local jobs="${PELMORA_JOBS:-$(nproc)}" group failed=()
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' EXIT
+  for group in "${groups[@]}"; do
+    FUZZ_COLLECT="$work/targets" bash "$0" "$group"
+  done
+  # shellcheck disable=SC2046
+  configure $(cat "$work/targets")
+  for group in "${groups[@]}"; do
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+    local seconds="${FUZZ_SECONDS:-10}"
+    [ "$group" = protocol ] && seconds="${FUZZ_SECONDS:-15}"
+    ( if FUZZ_PREBUILT=1 FUZZ_SECONDS="$seconds" bash "$0" "$group" >"$work/$group.log" 2>&1; then
+        echo ok >"$work/$group.status"
+      else
+        echo failed >"$work/$group.status"
+      fi ) &
+  done
+  wait
+  for group in "${groups[@]}"; do
+    cat "$work/$group.log"
+    [ "$(cat "$work/$group.status" 2>/dev/null)" = ok ] || failed+=("$group")
+  done
+  if [ ${#failed[@]} -gt 0 ]; then
+    echo "fuzz: failed groups: ${failed[*]}" >&2
+    exit 1
+  fi
+  echo "fuzz: all ${#groups[@]} groups ran without a crash"
+}
+
 case "$target" in
+  all) fuzz_all ;;
   protocol) fuzz_protocol ;;
   proxy) fuzz_proxy ;;
   engine) fuzz_engine ;;
@@ -338,5 +382,5 @@ case "$target" in
   rtc) fuzz_rtc ;;
   host) fuzz_host ;;
   settings) fuzz_settings ;;
-  *) echo "usage: $0 protocol|proxy|engine|rules|server|lan|game|save|client|model|rtc|host|settings" >&2; exit 2 ;;
+  *) echo "usage: $0 all|protocol|proxy|engine|rules|server|lan|game|save|client|model|rtc|host|settings" >&2; exit 2 ;;
 esac
