@@ -9,6 +9,7 @@
 namespace pelmora::ai {
 
 using engine::GameState;
+using engine::kKnightActive;
 using engine::kNoIndex;
 using engine::kNoSeat;
 using engine::Resource;
@@ -118,7 +119,8 @@ std::vector<Goal> listGoals(const GameState& state, std::uint8_t seat) {
         const int cities = cityCount(state, seat);
         bool inactive = false;
         for (std::size_t v = 0; v < state.knightOwner.size(); ++v)
-            if (state.knightOwner[v] == seat && v < state.knightFlags.size() && (state.knightFlags[v] & 1) == 0)
+            if (state.knightOwner[v] == seat && v < state.knightFlags.size() &&
+                (state.knightFlags[v] & kKnightActive) == 0)
                 inactive = true;
         for (int t = 0; t < engine::kTracks; ++t) {
             const std::int32_t level = player.improvements[static_cast<std::size_t>(t)];
@@ -176,28 +178,21 @@ std::int64_t progressHeld(const engine::PlayerState& player) {
     return total;
 }
 
-}  // namespace
+// The terms of positionScore. Each is worked out whole and returned; positionScore adds them in a fixed
+// order.
 
-double positionScore(const GameState& state, std::uint8_t seat) {
-    if (!state.isSeat(seat) || !state.board) return 0;
-    if (state.phase == engine::Phase::GameOver)
-        return state.winner == seat ? 100000.0 : 10.0 * state.totalVictoryPoints(seat) - 100000.0;
-
-    const engine::PlayerState& player = state.players[seat];
-    const engine::Board& board = *state.board;
-    const ResourceCounts mine = playerPips(state, seat);
-    const Scarcity scarcity = resourceScarcity(state);
-    const ResourceCounts& hand = player.hand;
-    // Each term is worked out whole and then added, in a fixed order: folding a term's parts into the
-    // running score would round differently and could change which of two candidates scores higher.
-    double score = 10.0 * state.totalVictoryPoints(seat);
-
+// What the seat's buildings produce, weighed by scarcity, with a bonus for each resource produced at all.
+double productionTerm(const ResourceCounts& mine, const Scarcity& scarcity) {
     double production = 0;
     for (std::size_t r = 0; r < scarcity.size(); ++r) production += 0.45 * mine[r] * scarcity[r];
     for (std::size_t r = 0; r < scarcity.size(); ++r)
         if (mine[r] > 0) production += 1.5;
-    score += production;
+    return production;
+}
 
+// The pips of the gold hexes next to the seat's buildings (twice for a city), the robber's hex left out.
+int goldPips(const GameState& state, std::uint8_t seat) {
+    const engine::Board& board = *state.board;
     int gold = 0;
     for (std::size_t v = 0; v < state.vertexOwner.size(); ++v) {
         if (state.vertexOwner[v] != seat) continue;
@@ -210,90 +205,103 @@ double positionScore(const GameState& state, std::uint8_t seat) {
         }
         gold += state.vertexBuilding[v] == 2 ? 2 * here : here;
     }
-    score += 0.54 * gold;
+    return gold;
+}
 
+// Better trade ratios; a 2:1 port is worth as much as the seat produces of its resource.
+double portsTerm(const GameState& state, std::uint8_t seat, const ResourceCounts& mine) {
     double ports = 0;
     for (std::size_t r = 0; r < engine::kBasicResources; ++r) {
         std::int32_t ratio = state.tradeRatio(seat, static_cast<Resource>(r));
         if (ratio <= 3) ports += (4 - ratio) * (ratio == 2 ? 0.08 * mine[r] : 0.3);
     }
-    score += ports;
+    return ports;
+}
 
-    double handWorth = 0;
-    for (std::size_t r = 0; r < scarcity.size(); ++r) handWorth += hand[r] * scarcity[r];
-    handWorth += 1.15 * (hand[5] + hand[6] + hand[7]);
-    score += 0.35 * handWorth;
+// The cards in hand, resources by scarcity and commodities at a fixed worth.
+double handWorth(const ResourceCounts& hand, const Scarcity& scarcity) {
+    double worth = 0;
+    for (std::size_t r = 0; r < scarcity.size(); ++r) worth += hand[r] * scarcity[r];
+    worth += 1.15 * (hand[5] + hand[6] + hand[7]);
+    return worth;
+}
 
-    std::int64_t over = hand.total() + player.hiddenHand - state.handLimit(seat);
-    if (over > 0) score -= 0.9 * static_cast<double>(over + 1);
-
-    double goalTerm = 0;
+// The best goal, discounted by the cards it still lacks.
+double goalTerm(const GameState& state, std::uint8_t seat, const ResourceCounts& hand) {
+    double best = 0;
     for (const Goal& goal : listGoals(state, seat))
-        goalTerm = std::max(goalTerm, goal.value / (1.5 * cardsShort(state, seat, hand, goal.cost) + 1));
-    score += 0.25 * goalTerm;
+        best = std::max(best, goal.value / (1.5 * cardsShort(state, seat, hand, goal.cost) + 1));
+    return best;
+}
 
+// The development cards held, the ones bought this turn and the hidden ones included.
+double devCardTerm(const engine::PlayerState& player) {
     auto devHeld = [&](engine::DevCard card) {
         auto k = static_cast<std::size_t>(card);
         return static_cast<double>(player.devCards[k] + player.newDevCards[k]);
     };
-    score += 2.2 * devHeld(engine::DevCard::Knight) + 2.0 * devHeld(engine::DevCard::RoadBuilding) +
-             2.4 * devHeld(engine::DevCard::YearOfPlenty) + 2.4 * devHeld(engine::DevCard::Monopoly) +
-             2.0 * player.hiddenDevCards;
+    return 2.2 * devHeld(engine::DevCard::Knight) + 2.0 * devHeld(engine::DevCard::RoadBuilding) +
+           2.4 * devHeld(engine::DevCard::YearOfPlenty) + 2.4 * devHeld(engine::DevCard::Monopoly) +
+           2.0 * player.hiddenDevCards;
+}
 
-    if (state.config.keldar) {
-        double keldar = 0;
-        for (std::int32_t level : player.improvements) {
-            keldar += 2.5 * level;
-            if (level >= 3) keldar += 3;
-        }
-        int knightLevels = 0;
-        for (std::size_t v = 0; v < state.knightOwner.size(); ++v)
-            if (state.knightOwner[v] == seat && v < state.knightLevel.size()) knightLevels += state.knightLevel[v];
-        keldar += 0.6 * knightLevels;
-        const std::int32_t strength = state.activeKnightStrength(seat);
-        keldar += strength;
-        keldar += 2.2 * static_cast<double>(progressHeld(player));
-        int cities = 0;
-        int commodityPips = 0;
-        int walls = 0;
-        for (std::size_t v = 0; v < state.vertexOwner.size(); ++v) {
-            if (state.vertexOwner[v] != seat || state.vertexBuilding[v] != 2) continue;
-            ++cities;
-            if (v < state.cityWall.size() && state.cityWall[v]) ++walls;
-            const auto& record = board.vertices[v];
-            for (std::uint8_t slot = 0; slot < record.hexCount; ++slot) {
-                std::uint16_t hex = record.hexes[slot];
-                engine::Terrain terrain = board.hexes[hex].terrain;
-                if (hex == state.robberHex) continue;
-                if (terrain == engine::Terrain::Forest || terrain == engine::Terrain::Pasture ||
-                    terrain == engine::Terrain::Mountains)
-                    commodityPips += pipCount(state.hexNumber(hex));
-            }
-        }
-        keldar += 0.45 * 1.1 * commodityPips;
-        keldar += 0.5 * walls;
-        if (cities > 0)
-            keldar -= state.barbarianPosition * 6.0 / 7 * std::max(0, cities - strength) / cities;
-        score += keldar;
+// Keldar: improvements, knights, progress cards, the commodities cities produce and walls, less the
+// cities the barbarians threaten.
+double keldarTerm(const GameState& state, std::uint8_t seat) {
+    const engine::Board& board = *state.board;
+    const engine::PlayerState& player = state.players[seat];
+    double keldar = 0;
+    for (std::int32_t level : player.improvements) {
+        keldar += 2.5 * level;
+        if (level >= 3) keldar += 3;
     }
-
-    score += 1.2 * player.playedDevCards[static_cast<std::size_t>(engine::DevCard::Knight)];
-    score += 0.45 * std::min(state.longestRoad(seat), 10);
-
-    if (player.settlementsLeft > 0) {
-        std::vector<std::int32_t> dist = roadDistances(state, seat, 2);
-        std::array<double, 3> best{};
-        int count = 0;
-        for (std::size_t v = 0; v < dist.size(); ++v) {
-            auto vertex = static_cast<std::uint16_t>(v);
-            if (dist[v] < 0 || dist[v] > 2 || !isOpenSite(state, vertex)) continue;
-            ++count;
-            auto d = static_cast<std::size_t>(dist[v]);
-            best[d] = std::max(best[d], siteValueWith(state, seat, vertex, scarcity, mine));
+    int knightLevels = 0;
+    for (std::size_t v = 0; v < state.knightOwner.size(); ++v)
+        if (state.knightOwner[v] == seat && v < state.knightLevel.size()) knightLevels += state.knightLevel[v];
+    keldar += 0.6 * knightLevels;
+    const std::int32_t strength = state.activeKnightStrength(seat);
+    keldar += strength;
+    keldar += 2.2 * static_cast<double>(progressHeld(player));
+    int cities = 0;
+    int commodityPips = 0;
+    int walls = 0;
+    for (std::size_t v = 0; v < state.vertexOwner.size(); ++v) {
+        if (state.vertexOwner[v] != seat || state.vertexBuilding[v] != 2) continue;
+        ++cities;
+        if (v < state.cityWall.size() && state.cityWall[v]) ++walls;
+        const auto& record = board.vertices[v];
+        for (std::uint8_t slot = 0; slot < record.hexCount; ++slot) {
+            std::uint16_t hex = record.hexes[slot];
+            engine::Terrain terrain = board.hexes[hex].terrain;
+            if (hex == state.robberHex) continue;
+            if (terrain == engine::Terrain::Forest || terrain == engine::Terrain::Pasture ||
+                terrain == engine::Terrain::Mountains)
+                commodityPips += pipCount(state.hexNumber(hex));
         }
-        score += 0.3 * best[0] + 0.18 * best[1] + 0.08 * best[2] + 0.2 * std::min(count, 6);
     }
+    keldar += 0.45 * 1.1 * commodityPips;
+    keldar += 0.5 * walls;
+    if (cities > 0) keldar -= state.barbarianPosition * 6.0 / 7 * std::max(0, cities - strength) / cities;
+    return keldar;
+}
 
+// The open sites within two roads, the best at each distance and how many there are.
+double siteTerm(const GameState& state, std::uint8_t seat, const Scarcity& scarcity, const ResourceCounts& mine) {
+    std::vector<std::int32_t> dist = roadDistances(state, seat, 2);
+    std::array<double, 3> best{};
+    int count = 0;
+    for (std::size_t v = 0; v < dist.size(); ++v) {
+        auto vertex = static_cast<std::uint16_t>(v);
+        if (dist[v] < 0 || dist[v] > 2 || !isOpenSite(state, vertex)) continue;
+        ++count;
+        auto d = static_cast<std::size_t>(dist[v]);
+        best[d] = std::max(best[d], siteValueWith(state, seat, vertex, scarcity, mine));
+    }
+    return 0.3 * best[0] + 0.18 * best[1] + 0.08 * best[2] + 0.2 * std::min(count, 6);
+}
+
+// The strongest rival by public points, production, cards held and cards in play.
+double strongestRival(const GameState& state, std::uint8_t seat, const Scarcity& scarcity) {
     double strongest = 0;
     for (std::size_t o = 0; o < state.players.size(); ++o) {
         if (o == seat) continue;
@@ -308,7 +316,36 @@ double positionScore(const GameState& state, std::uint8_t seat) {
                         2.2 * static_cast<double>(progressHeld(rival));
         strongest = std::max(strongest, threat);
     }
-    score -= 0.35 * strongest;
+    return strongest;
+}
+
+}  // namespace
+
+double positionScore(const GameState& state, std::uint8_t seat) {
+    if (!state.isSeat(seat) || !state.board) return 0;
+    if (state.phase == engine::Phase::GameOver)
+        return state.winner == seat ? 100000.0 : 10.0 * state.totalVictoryPoints(seat) - 100000.0;
+
+    const engine::PlayerState& player = state.players[seat];
+    const ResourceCounts mine = playerPips(state, seat);
+    const Scarcity scarcity = resourceScarcity(state);
+    const ResourceCounts& hand = player.hand;
+    // Each term is worked out whole and then added, in a fixed order: folding a term's parts into the
+    // running score would round differently and could change which of two candidates scores higher.
+    double score = 10.0 * state.totalVictoryPoints(seat);
+    score += productionTerm(mine, scarcity);
+    score += 0.54 * goldPips(state, seat);
+    score += portsTerm(state, seat, mine);
+    score += 0.35 * handWorth(hand, scarcity);
+    std::int64_t over = hand.total() + player.hiddenHand - state.handLimit(seat);
+    if (over > 0) score -= 0.9 * static_cast<double>(over + 1);
+    score += 0.25 * goalTerm(state, seat, hand);
+    score += devCardTerm(player);
+    if (state.config.keldar) score += keldarTerm(state, seat);
+    score += 1.2 * player.playedDevCards[static_cast<std::size_t>(engine::DevCard::Knight)];
+    score += 0.45 * std::min(state.longestRoad(seat), 10);
+    if (player.settlementsLeft > 0) score += siteTerm(state, seat, scarcity, mine);
+    score -= 0.35 * strongestRival(state, seat, scarcity);
     return score;
 }
 

@@ -11,6 +11,7 @@ namespace pelmora::ai {
 
 using engine::Action;
 using engine::GameState;
+using engine::kKnightActive;
 using engine::kNoIndex;
 using engine::kNoSeat;
 using engine::Phase;
@@ -233,7 +234,7 @@ std::optional<Action> specialDecision(const GameState& view, std::uint8_t seat, 
             }
             return copyOf(bestOf(knights, [&](const Action& a) {
                 std::uint16_t v = vertexOf(a);
-                bool active = v < view.knightFlags.size() && (view.knightFlags[v] & 1);
+                bool active = v < view.knightFlags.size() && (view.knightFlags[v] & kKnightActive);
                 return -(2.0 * knightLevelAt(view, v) + (active ? 1 : 0));
             }));
         }
@@ -332,7 +333,8 @@ double progressCardValue(const GameState& state, std::uint8_t seat, const action
         case ProgressCard::Warlord: {
             int inactive = 0;
             for (std::size_t v = 0; v < state.knightOwner.size(); ++v)
-                if (state.knightOwner[v] == seat && v < state.knightFlags.size() && (state.knightFlags[v] & 1) == 0)
+                if (state.knightOwner[v] == seat && v < state.knightFlags.size() &&
+                    (state.knightFlags[v] & kKnightActive) == 0)
                     ++inactive;
             return inactive * (2.0 * state.barbarianPosition / 7 + 1) - 0.5;
         }

@@ -51,7 +51,7 @@ struct TournamentTally {
     std::vector<std::vector<double>> secondsByLevel;  // indexed by level
 
     explicit TournamentTally(std::vector<std::uint8_t> seatLevels);
-    // Adds one game: the winner (255 none), its turn counter and the seats' timed bots.
+    // Adds one game: the winner (kNoSeat none), its turn counter and the seats' timed bots.
     void addGame(std::uint8_t winner, bool finishedGame, std::uint32_t turn,
                  const std::vector<const TimedBot*>& bots);
 };

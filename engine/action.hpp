@@ -63,7 +63,7 @@ struct Discard {
 
 struct MoveRobber {
     std::uint16_t hex = 0;
-    std::uint8_t victim = 0;  // 255 none
+    std::uint8_t victim = 0;  // kNoSeat none
     friend bool operator==(const MoveRobber&, const MoveRobber&) = default;
 };
 
@@ -200,7 +200,7 @@ struct ChooseProgressDeck {
 };
 
 struct HarborExchange {
-    std::uint8_t target = 0;  // 255 finished
+    std::uint8_t target = 0;  // kNoSeat: finished
     Resource resource{};  // given
     friend bool operator==(const HarborExchange&, const HarborExchange&) = default;
 };

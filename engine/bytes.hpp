@@ -76,6 +76,8 @@ private:
     bool take(std::uint64_t count);
 };
 
+// The value of one hex digit (either case), -1 for any other character.
+int hexDigitValue(char c);
 // Bytes from hex digits (either case), two per byte, as the programs' --config options take them; nothing
 // for an odd length or any other character.
 std::optional<std::vector<std::uint8_t>> parseHexBytes(std::string_view text);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using pelmora::engine::ByteReader;
 using pelmora::engine::ByteWriter;
 
@@ -135,6 +137,13 @@ TEST(HexBytes, DigitsOfEitherCaseAndNothingElse) {
     for (const char* bad : {"0", "abc", "0g", "g0", " 0", "0x12", "-1"}) {
         EXPECT_FALSE(pelmora::engine::parseHexBytes(bad)) << bad;
     }
+}
+
+TEST(HexBytes, OneDigitsValueAndTheCharactersNextToTheDigitRanges) {
+    const std::pair<char, int> cases[] = {{'0', 0},  {'9', 9},  {'a', 10}, {'f', 15}, {'A', 10}, {'F', 15},
+                                          {'/', -1}, {':', -1}, {'@', -1}, {'G', -1}, {'`', -1}, {'g', -1},
+                                          {' ', -1}, {'\0', -1}, {'\xff', -1}};
+    for (const auto& [digit, value] : cases) EXPECT_EQ(pelmora::engine::hexDigitValue(digit), value) << int(digit);
 }
 
 TEST(HexBytes, FormatsLowerCaseDigitsThatParseBack) {

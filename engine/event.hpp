@@ -147,13 +147,13 @@ struct TradeExecuted {
 };
 
 struct LongestRoadChanged {
-    std::uint8_t seat = 0;  // 255 none
+    std::uint8_t seat = 0;  // kNoSeat none
     std::int32_t length = 0;
     friend bool operator==(const LongestRoadChanged&, const LongestRoadChanged&) = default;
 };
 
 struct LargestArmyChanged {
-    std::uint8_t seat = 0;  // 255 none
+    std::uint8_t seat = 0;  // kNoSeat none
     std::int32_t size = 0;
     friend bool operator==(const LargestArmyChanged&, const LargestArmyChanged&) = default;
 };
@@ -285,7 +285,7 @@ struct MetropolisChanged {
     Track track{};
     std::uint8_t seat = 0;
     std::uint16_t vertex = 0;
-    std::uint8_t previous = 0;  // 255 none
+    std::uint8_t previous = 0;  // kNoSeat none
     friend bool operator==(const MetropolisChanged&, const MetropolisChanged&) = default;
 };
 
@@ -376,7 +376,7 @@ struct RoadRepaired {
 };
 
 struct HarborMasterChanged {
-    std::uint8_t seat = 0;  // 255 none
+    std::uint8_t seat = 0;  // kNoSeat none
     std::int32_t points = 0;
     friend bool operator==(const HarborMasterChanged&, const HarborMasterChanged&) = default;
 };

@@ -11,11 +11,6 @@
 
 namespace pelmora::engine::keldar {
 
-// Bit 0 of knightFlags: active; bit 1: activated this turn; bit 2: promoted this turn.
-inline constexpr std::uint8_t kKnightActive = 0x01;
-inline constexpr std::uint8_t kKnightActivated = 0x02;
-inline constexpr std::uint8_t kKnightPromoted = 0x04;
-
 inline std::uint8_t byteAt(const std::vector<std::uint8_t>& table, std::size_t index, std::uint8_t missing) {
     return index < table.size() ? table[index] : missing;
 }

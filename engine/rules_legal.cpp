@@ -382,7 +382,7 @@ void Enumerator::knightMoves() {
     forEachIndexOf(state_.knightOwner, vertexCount(), seat_, [&](std::size_t index) {
         const auto from = static_cast<std::uint16_t>(index);
         const std::uint8_t flags = from < state_.knightFlags.size() ? state_.knightFlags[from] : 0;
-        if (!(flags & keldar::kKnightActive) || (flags & keldar::kKnightActivated)) return;
+        if (!(flags & kKnightActive) || (flags & kKnightActivated)) return;
         const std::vector<std::uint8_t> reached = StateInternals::knightReach(state_, seat_, from);
         for (std::uint16_t to = 0; to < vertexCount() && to < reached.size(); ++to)
             if (to != from && reached[to]) addIfLegal(action::MoveKnight{from, to});
@@ -406,7 +406,7 @@ void Enumerator::cityImprovements() {
 }
 
 // Progress-card plays with every argument set each card reads; the other arguments hold their neutral
-// values (target 255, resource Brick, board indices 0xFFFF, dice 0).
+// values (target kNoSeat, resource Brick, board indices 0xFFFF, dice 0).
 void Enumerator::progressCardPlays(bool preRoll) {
     const auto& held = state_.players[seat_].progressCards;
     auto neutral = [](ProgressCard card) {

@@ -130,17 +130,17 @@ public:
     ResourceCounts bank;
     std::vector<std::uint8_t> devDeck;  // DevCard values, drawn from the back
     std::int32_t devDeckHidden = 0;
-    std::vector<std::uint8_t> vertexOwner;     // V entries, 255 none
+    std::vector<std::uint8_t> vertexOwner;     // V entries, kNoSeat none
     std::vector<std::uint8_t> vertexBuilding;  // V entries: 0 nothing, 1 settlement, 2 city
-    std::vector<std::uint8_t> edgeOwner;       // E entries, 255 none
+    std::vector<std::uint8_t> edgeOwner;       // E entries, kNoSeat none
     std::vector<std::uint8_t> edgeIsShip;      // E entries (empty: no ship anywhere)
     std::uint16_t robberHex = 0;
     std::uint16_t pirateHex = kNoIndex;
     std::uint8_t shipMovedThisTurn = 0;
     std::vector<std::uint16_t> shipsBuiltThisTurn;
-    std::vector<std::uint8_t> knightOwner;  // keldar only: V entries, 255 none
+    std::vector<std::uint8_t> knightOwner;  // keldar only: V entries, kNoSeat none
     std::vector<std::uint8_t> knightLevel;  // keldar only: 1..3
-    std::vector<std::uint8_t> knightFlags;  // keldar only: bit 0 active, 1 activated, 2 promoted this turn
+    std::vector<std::uint8_t> knightFlags;  // keldar only: the kKnight* bits
     std::vector<std::uint8_t> cityWall;     // keldar only
     std::array<std::uint16_t, kTracks> metropolis{kNoIndex, kNoIndex, kNoIndex};
     std::vector<std::uint8_t> numberOverride;  // empty until the first swap, then H entries

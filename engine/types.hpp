@@ -67,6 +67,12 @@ enum class Phase : std::uint8_t {
 inline constexpr std::uint8_t kNoSeat = 255;
 inline constexpr std::uint16_t kNoIndex = 0xFFFF;  // no hex, vertex or edge
 
+// The bits of GameState::knightFlags: the knight is active; it was activated this turn; it was promoted
+// this turn.
+inline constexpr std::uint8_t kKnightActive = 0x01;
+inline constexpr std::uint8_t kKnightActivated = 0x02;
+inline constexpr std::uint8_t kKnightPromoted = 0x04;
+
 // The deck of each progress card and the copies a new game puts into it (18 per deck).
 struct ProgressCardInfo {
     Track deck;

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "engine/bytes.hpp"
+
 namespace pelmora::net::rtc {
 
 std::shared_ptr<Backend> makeDefaultBackend();  // the webrtcbin backend, in its own file
@@ -38,15 +40,10 @@ std::string percentDecoded(const std::string& text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%') {
-            auto hex = [](char c) -> int {
-                if (c >= '0' && c <= '9') return c - '0';
-                if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-                if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-                return -1;
-            };
-            if (i + 2 >= text.size() || hex(text[i + 1]) < 0 || hex(text[i + 2]) < 0)
-                throw std::invalid_argument("bad escape in ICE server URL");
-            out.push_back(static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2])));
+            const int high = i + 2 < text.size() ? engine::hexDigitValue(text[i + 1]) : -1;
+            const int low = i + 2 < text.size() ? engine::hexDigitValue(text[i + 2]) : -1;
+            if (high < 0 || low < 0) throw std::invalid_argument("bad escape in ICE server URL");
+            out.push_back(static_cast<char>(high * 16 + low));
             i += 2;
         } else {
             out.push_back(text[i]);

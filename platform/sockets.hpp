@@ -22,15 +22,20 @@ enum class ConnectStatus : std::int32_t { Pending = 0, Connected = 1, Failed = 2
 // Closes the handle if there is one and sets it to none. Implemented by the platform build.
 void closeSocketHandle(SocketHandle& handle);
 
-// A connected or connecting TCP socket. Destroying, closing or assigning over it closes the handle.
-class TcpSocket {
+// Owns one socket handle: moving hands the handle over, and destroying, closing or assigning over the
+// owner closes it. The socket classes below hold one and add what is their own.
+class SocketOwner {
 public:
     SocketHandle handle = kNoSocket;
 
-    TcpSocket() = default;
-    explicit TcpSocket(SocketHandle owned) : handle(owned) {}
-    TcpSocket(TcpSocket&& other) noexcept : handle(other.handle) { other.handle = kNoSocket; }
-    TcpSocket& operator=(TcpSocket&& other) noexcept {
+    void close() { closeSocketHandle(handle); }
+    bool valid() const { return handle != kNoSocket; }
+
+protected:
+    SocketOwner() = default;
+    explicit SocketOwner(SocketHandle owned) : handle(owned) {}
+    SocketOwner(SocketOwner&& other) noexcept : handle(other.handle) { other.handle = kNoSocket; }
+    SocketOwner& operator=(SocketOwner&& other) noexcept {
         if (this != &other) {
             closeSocketHandle(handle);
             handle = other.handle;
@@ -38,65 +43,34 @@ public:
         }
         return *this;
     }
-    TcpSocket(const TcpSocket&) = delete;
-    TcpSocket& operator=(const TcpSocket&) = delete;
-    ~TcpSocket() { closeSocketHandle(handle); }
+    SocketOwner(const SocketOwner&) = delete;
+    SocketOwner& operator=(const SocketOwner&) = delete;
+    ~SocketOwner() { closeSocketHandle(handle); }
+};
 
-    void close() { closeSocketHandle(handle); }
-    bool valid() const { return handle != kNoSocket; }
+// A connected or connecting TCP socket.
+class TcpSocket : public SocketOwner {
+public:
+    TcpSocket() = default;
+    explicit TcpSocket(SocketHandle owned) : SocketOwner(owned) {}
 };
 
 // A listening TCP socket and the port it is bound to.
-class TcpListenSocket {
+class TcpListenSocket : public SocketOwner {
 public:
-    SocketHandle handle = kNoSocket;
     std::uint16_t port = 0;
 
     TcpListenSocket() = default;
-    TcpListenSocket(SocketHandle owned, std::uint16_t boundPort) : handle(owned), port(boundPort) {}
-    TcpListenSocket(TcpListenSocket&& other) noexcept : handle(other.handle), port(other.port) {
-        other.handle = kNoSocket;
-    }
-    TcpListenSocket& operator=(TcpListenSocket&& other) noexcept {
-        if (this != &other) {
-            closeSocketHandle(handle);
-            handle = other.handle;
-            port = other.port;
-            other.handle = kNoSocket;
-        }
-        return *this;
-    }
-    TcpListenSocket(const TcpListenSocket&) = delete;
-    TcpListenSocket& operator=(const TcpListenSocket&) = delete;
-    ~TcpListenSocket() { closeSocketHandle(handle); }
-
-    void close() { closeSocketHandle(handle); }
-    bool valid() const { return handle != kNoSocket; }
+    TcpListenSocket(SocketHandle owned, std::uint16_t boundPort) : SocketOwner(owned), port(boundPort) {}
 };
 
 // A bound UDP socket and the port it is bound to.
-class UdpSocket {
+class UdpSocket : public SocketOwner {
 public:
-    SocketHandle handle = kNoSocket;
     std::uint16_t port = 0;
 
     UdpSocket() = default;
-    UdpSocket(SocketHandle owned, std::uint16_t boundPort) : handle(owned), port(boundPort) {}
-    UdpSocket(UdpSocket&& other) noexcept : handle(other.handle), port(other.port) { other.handle = kNoSocket; }
-    UdpSocket& operator=(UdpSocket&& other) noexcept {
-        if (this != &other) {
-            closeSocketHandle(handle);
-            handle = other.handle;
-            port = other.port;
-            other.handle = kNoSocket;
-        }
-        return *this;
-    }
-    UdpSocket(const UdpSocket&) = delete;
-    UdpSocket& operator=(const UdpSocket&) = delete;
-    ~UdpSocket() { closeSocketHandle(handle); }
-
-    bool valid() const { return handle != kNoSocket; }
+    UdpSocket(SocketHandle owned, std::uint16_t boundPort) : SocketOwner(owned), port(boundPort) {}
 };
 
 // One received UDP datagram: the sender and 1 to 2048 bytes.

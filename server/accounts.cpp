@@ -111,17 +111,35 @@ void Server::signIn(Client& client, const Account& row, SessionKind kind, std::u
     send(client, msg::SignedIn{std::move(profile), client.sessionToken});
 }
 
-void Server::onRegister(Client& client, msg::Register& message) {
-    if (!registrationAllowed(message.inviteCode)) return sendError(client, kRegister, ServerError::RegistrationClosed);
-    if (!net::srv::isValidUsername(message.username) || hasGuestPrefix(message.username)) {
-        return sendError(client, kRegister, ServerError::InvalidUsername);
+bool Server::newAccountAllowed(Client& client, std::uint16_t tag, const std::string& inviteCode,
+                               const std::string& username, const std::string& password) {
+    if (!registrationAllowed(inviteCode)) {
+        sendError(client, tag, ServerError::RegistrationClosed);
+        return false;
     }
-    if (!net::srv::isValidPassword(message.password)) return sendError(client, kRegister, ServerError::InvalidPassword);
+    if (!net::srv::isValidUsername(username) || hasGuestPrefix(username)) {
+        sendError(client, tag, ServerError::InvalidUsername);
+        return false;
+    }
+    if (!net::srv::isValidPassword(password)) {
+        sendError(client, tag, ServerError::InvalidPassword);
+        return false;
+    }
     bool ok = false;
-    const bool taken = storage::findAccountByName(db_, message.username, &ok).has_value();
-    if (!ok) return storageFailed(client, kRegister);
-    if (taken) return sendError(client, kRegister, ServerError::UsernameTaken);
-    if (!checkAuthRate(client, kRegister)) return;
+    const bool taken = storage::findAccountByName(db_, username, &ok).has_value();
+    if (!ok) {
+        storageFailed(client, tag);
+        return false;
+    }
+    if (taken) {
+        sendError(client, tag, ServerError::UsernameTaken);
+        return false;
+    }
+    return checkAuthRate(client, tag);
+}
+
+void Server::onRegister(Client& client, msg::Register& message) {
+    if (!newAccountAllowed(client, kRegister, message.inviteCode, message.username, message.password)) return;
 
     client.hashPending = true;
     std::string displayName = cleanDisplayName(message.displayName);
@@ -247,16 +265,7 @@ void Server::onLogout(Client& client) {
 
 void Server::onUpgrade(Client& client, msg::UpgradeGuest& message) {
     if (!client.guest) return sendError(client, kUpgrade, ServerError::AlreadyAuthenticated);
-    if (!registrationAllowed(message.inviteCode)) return sendError(client, kUpgrade, ServerError::RegistrationClosed);
-    if (!net::srv::isValidUsername(message.username) || hasGuestPrefix(message.username)) {
-        return sendError(client, kUpgrade, ServerError::InvalidUsername);
-    }
-    if (!net::srv::isValidPassword(message.password)) return sendError(client, kUpgrade, ServerError::InvalidPassword);
-    bool ok = false;
-    const bool taken = storage::findAccountByName(db_, message.username, &ok).has_value();
-    if (!ok) return storageFailed(client, kUpgrade);
-    if (taken) return sendError(client, kUpgrade, ServerError::UsernameTaken);
-    if (!checkAuthRate(client, kUpgrade)) return;
+    if (!newAccountAllowed(client, kUpgrade, message.inviteCode, message.username, message.password)) return;
 
     client.hashPending = true;
     auto result = std::make_shared<std::string>();

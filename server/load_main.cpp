@@ -156,88 +156,69 @@ bool pumpAll(std::vector<ProtocolClient>& clients, double seconds, Done done, On
     return done();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    std::optional<Options> parsed = parse(argc, argv);
-    if (!parsed) {
-        usage();
-        return 2;
-    }
-    Options options = *parsed;
-    signal(SIGPIPE, SIG_IGN);
-    if (options.bench) {
-        // The connections of the burst, the idle ones and the busy ones, with room to spare; message
-        // limits high enough that the busy clients measure the server, not its rate limit.
-        if (!seen(argc, argv, "--connections")) options.connections = 4000;
-        if (!seen(argc, argv, "--seconds")) options.seconds = 2;
-        options.maxConnections = options.connections + options.idle + 200;
-        options.logins = 0;
-    }
-    struct rlimit limit {};
-    getrlimit(RLIMIT_NOFILE, &limit);
-    limit.rlim_cur = limit.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &limit);
-
-    // Our own server, on loopback only, with a temporary data folder removed at the end.
+// The server this program starts itself, on loopback only, with a temporary data folder removed at the end.
+struct OwnServer {
     std::filesystem::path folder;
-    std::unique_ptr<pelmora::loopback::ServerProcess> server;
-    if (!options.serverBinary.empty()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pelmora-load-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) return 1;
-        folder = pattern;
-        options.port = pelmora::loopback::freeLoopbackPort();
-        server = std::make_unique<pelmora::loopback::ServerProcess>(options.serverBinary, folder);
-        server->writeConfig(pelmora::loopback::loopbackConfig(options.port, folder,
-                                                                 "[server]\nmax_connections = " +
-                                                                     std::to_string(options.maxConnections) +
-                                                                     "\nmax_connections_per_ip = 100000\n"
-                                                                     "handshake_timeout = 30\nidle_timeout = 600\n"
-                                                                     "[accounts]\nargon2 = " + options.argon2 +
-                                                                     "\n[limits]\nauth_per_minute = 100000\n"
-                                                                     "hash_threads = " +
-                                                                     std::to_string(options.hashThreads) +
-                                                                     "\nmax_pending_hashes = 10000\n" +
-                                                                     (options.bench ? "messages_per_second = 10000\n"
-                                                                                      "message_burst = 100000\n"
-                                                                                    : "")));
-        if (!server->start()) {
-            std::fprintf(stderr, "le serveur n'a pas démarré :\n%s", server->log().c_str());
-            return 1;
-        }
-        options.serverPid = server->pid();
-    }
-    std::printf("serveur 127.0.0.1:%u, %d connexions demandées (maximum du serveur %d)\n", options.port,
-                options.connections, options.maxConnections);
-    if (options.bench) {
-        pelmora::loopback::BenchOptions bench;
-        bench.port = options.port;
-        bench.admitted = options.connections;
-        bench.idle = options.idle;
-        bench.phaseSeconds = options.seconds;
-        bench.window = options.window;
-        const bool ran = pelmora::loopback::runBench(bench);
-        if (!ran) std::fprintf(stderr, "serveur injoignable\n");
-        std::pair<long, long> memory = memoryKiB(options.serverPid);
-        std::printf("mémoire du serveur : %ld KiB (pic %ld KiB)\n", memory.first, memory.second);
-        std::printf("arrêt du serveur : code %d\n", server->stop());
-        server.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-        return ran ? 0 : 1;
-    }
-    std::pair<long, long> idleMemory = memoryKiB(options.serverPid);
+    std::unique_ptr<pelmora::loopback::ServerProcess> process;
+};
 
-    // 1. Connections and Hello.
+// Starts the server binary on a free port with a configuration of its own; sets the options' port and pid.
+bool startOwnServer(Options& options, OwnServer& own) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "pelmora-load-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) return false;
+    own.folder = pattern;
+    options.port = pelmora::loopback::freeLoopbackPort();
+    own.process = std::make_unique<pelmora::loopback::ServerProcess>(options.serverBinary, own.folder);
+    own.process->writeConfig(pelmora::loopback::loopbackConfig(options.port, own.folder,
+                                                               "[server]\nmax_connections = " +
+                                                                   std::to_string(options.maxConnections) +
+                                                                   "\nmax_connections_per_ip = 100000\n"
+                                                                   "handshake_timeout = 30\nidle_timeout = 600\n"
+                                                                   "[accounts]\nargon2 = " + options.argon2 +
+                                                                   "\n[limits]\nauth_per_minute = 100000\n"
+                                                                   "hash_threads = " +
+                                                                   std::to_string(options.hashThreads) +
+                                                                   "\nmax_pending_hashes = 10000\n" +
+                                                                   (options.bench ? "messages_per_second = 10000\n"
+                                                                                    "message_burst = 100000\n"
+                                                                                  : "")));
+    if (!own.process->start()) {
+        std::fprintf(stderr, "le serveur n'a pas démarré :\n%s", own.process->log().c_str());
+        return false;
+    }
+    options.serverPid = own.process->pid();
+    return true;
+}
+
+// --bench: the figures of runBench, then the server's memory, and the server stopped.
+int runBenchMode(const Options& options, OwnServer& own) {
+    pelmora::loopback::BenchOptions bench;
+    bench.port = options.port;
+    bench.admitted = options.connections;
+    bench.idle = options.idle;
+    bench.phaseSeconds = options.seconds;
+    bench.window = options.window;
+    const bool ran = pelmora::loopback::runBench(bench);
+    if (!ran) std::fprintf(stderr, "serveur injoignable\n");
+    std::pair<long, long> memory = memoryKiB(options.serverPid);
+    std::printf("mémoire du serveur : %ld KiB (pic %ld KiB)\n", memory.first, memory.second);
+    std::printf("arrêt du serveur : code %d\n", own.process->stop());
+    own.process.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(own.folder, ignored);
+    return ran ? 0 : 1;
+}
+
+// 1. Connections and Hello; the connections the server welcomed and kept open.
+std::vector<ProtocolClient> connectAll(const Options& options) {
     std::vector<ProtocolClient> clients;
     clients.reserve(std::size_t(options.connections));
-    double start = now();
+    const double start = now();
     for (int i = 0; i < options.connections; ++i) {
         clients.push_back(ProtocolClient::connect(options.port));
         clients.back().send(msg::Hello{});
     }
     std::vector<char> welcomed(clients.size(), 0);
-    std::vector<std::uint32_t> peerIds(clients.size(), 0);
     std::size_t welcomeCount = 0;
     auto settled = [&] {
         std::size_t closed = 0;
@@ -247,29 +228,27 @@ int main(int argc, char** argv) {
         return welcomeCount + closed == clients.size();
     };
     pumpAll(clients, 15, settled, [&](std::size_t i, pelmora::net::srv::Message& m) {
-        if (auto* w = std::get_if<msg::Welcome>(&m)) {
+        if (std::holds_alternative<msg::Welcome>(m)) {
             welcomed[i] = 1;
-            peerIds[i] = w->clientId;
             ++welcomeCount;
         }
     });
     const double helloSeconds = now() - start;
     // Refused connections are dropped from here on.
     std::vector<ProtocolClient> held;
-    std::vector<std::uint32_t> heldIds;
     for (std::size_t i = 0; i < clients.size(); ++i) {
-        if (welcomed[i] && clients[i].open()) {
-            held.push_back(std::move(clients[i]));
-            heldIds.push_back(peerIds[i]);
-        }
+        if (welcomed[i] && clients[i].open()) held.push_back(std::move(clients[i]));
     }
     const std::size_t refused = clients.size() - held.size();
     clients.clear();
     std::printf("connexions tenues %zu, refusées %zu (Hello et Welcome en %.2f s)\n", held.size(), refused,
                 helloSeconds);
+    return held;
+}
 
-    // 2. Guest sign-in for everyone.
-    start = now();
+// 2. Guest sign-in for everyone.
+void signInGuests(std::vector<ProtocolClient>& held) {
+    const double start = now();
     std::size_t signedIn = 0, signInErrors = 0;
     for (ProtocolClient& client : held) client.send(msg::GuestLogin{"charge"});
     pumpAll(held, 30, [&] { return signedIn + signInErrors == held.size(); },
@@ -280,8 +259,10 @@ int main(int argc, char** argv) {
     const double guestSeconds = now() - start;
     std::printf("connexions invitées %zu (%zu refus) en %.2f s : %.0f connexions/s\n", signedIn, signInErrors,
                 guestSeconds, guestSeconds > 0 ? double(signedIn) / guestSeconds : 0.0);
+}
 
-    // 3. Rooms: the first client of each group hosts, the others join.
+// 3. Rooms: the first client of each group hosts, the others join. Each client's host peer, 0 for none.
+std::vector<std::uint32_t> openRooms(std::vector<ProtocolClient>& held, const Options& options) {
     const std::size_t size = std::size_t(options.roomSize);
     std::vector<std::uint32_t> hostOf(held.size(), 0);
     std::size_t created = 0, joined = 0, roomErrors = 0;
@@ -314,15 +295,20 @@ int main(int argc, char** argv) {
         }
     });
     std::printf("salons créés %zu, rejoints %zu, refus %zu\n", created, joined, roomErrors);
+    return hostOf;
+}
 
-    // 4. Pings from everyone, signals from each guest of a room to its host.
+// 4. Pings from everyone, signals from each guest of a room to its host; then the latencies and the
+// server's memory at rest and under load.
+void runLoad(std::vector<ProtocolClient>& held, const std::vector<std::uint32_t>& hostOf, const Options& options,
+             std::pair<long, long> idleMemory) {
     std::vector<std::map<std::uint32_t, double>> pingSent(held.size());
     std::vector<double> pingLatency, signalLatency;
     std::vector<double> nextPing(held.size());
     std::vector<std::uint32_t> sequence(held.size(), 0);
     std::size_t replies = 0, requests = 0, otherErrors = 0;
     const double interval = options.pingsPerSecond > 0 ? 1.0 / options.pingsPerSecond : 1e9;
-    start = now();
+    const double start = now();
     for (std::size_t i = 0; i < held.size(); ++i) nextPing[i] = start + interval * double(i) / double(held.size());
     const double end = start + options.seconds;
     while (now() < end) {
@@ -381,56 +367,99 @@ int main(int argc, char** argv) {
         std::printf("mémoire du serveur : %ld KiB au repos, %ld KiB sous charge (pic %ld KiB)\n", idleMemory.first,
                     loadedMemory.first, loadedMemory.second);
     }
-    held.clear();
+}
 
-    // 5. Sign-ins with a password: registrations, then logins, each on a connection of its own.
-    if (options.logins > 0) {
-        auto wave = [&](bool registering) {
-            std::vector<ProtocolClient> wave;
-            for (int i = 0; i < options.logins; ++i) {
-                wave.push_back(ProtocolClient::connect(options.port));
-                wave.back().send(msg::Hello{});
-            }
-            std::size_t greeted = 0;
-            pumpAll(wave, 10, [&] { return greeted == wave.size(); }, [&](std::size_t, pelmora::net::srv::Message& m) {
-                if (std::holds_alternative<msg::Welcome>(m)) ++greeted;
+// One wave of password sign-ins, each on a connection of its own: registrations, or logins.
+void signInWave(const Options& options, bool registering) {
+    std::vector<ProtocolClient> wave;
+    for (int i = 0; i < options.logins; ++i) {
+        wave.push_back(ProtocolClient::connect(options.port));
+        wave.back().send(msg::Hello{});
+    }
+    std::size_t greeted = 0;
+    pumpAll(wave, 10, [&] { return greeted == wave.size(); }, [&](std::size_t, pelmora::net::srv::Message& m) {
+        if (std::holds_alternative<msg::Welcome>(m)) ++greeted;
+    });
+    const double t0 = now();
+    for (int i = 0; i < options.logins; ++i) {
+        const std::string name = "charge" + std::to_string(i);
+        if (registering) wave[std::size_t(i)].send(msg::Register{name, "mot de passe de charge", "", ""});
+        else wave[std::size_t(i)].send(msg::Login{name, "mot de passe de charge"});
+    }
+    std::size_t ok = 0, failed = 0;
+    pumpAll(wave, 120, [&] { return ok + failed == wave.size(); },
+            [&](std::size_t, pelmora::net::srv::Message& m) {
+                if (std::holds_alternative<msg::SignedIn>(m)) ++ok;
+                else if (std::holds_alternative<msg::Error>(m)) ++failed;
             });
-            const double t0 = now();
-            for (int i = 0; i < options.logins; ++i) {
-                const std::string name = "charge" + std::to_string(i);
-                if (registering) wave[std::size_t(i)].send(msg::Register{name, "mot de passe de charge", "", ""});
-                else wave[std::size_t(i)].send(msg::Login{name, "mot de passe de charge"});
-            }
-            std::size_t ok = 0, failed = 0;
-            pumpAll(wave, 120, [&] { return ok + failed == wave.size(); },
-                    [&](std::size_t, pelmora::net::srv::Message& m) {
-                        if (std::holds_alternative<msg::SignedIn>(m)) ++ok;
-                        else if (std::holds_alternative<msg::Error>(m)) ++failed;
-                    });
-            const double elapsed = now() - t0;
-            std::printf("%-14s %zu réussies, %zu refusées en %.2f s : %.1f/s (argon2 %s, %d fils)\n",
-                        registering ? "inscriptions" : "connexions", ok, failed, elapsed,
-                        elapsed > 0 ? double(ok) / elapsed : 0.0, options.argon2.c_str(), options.hashThreads);
-        };
-        wave(true);
-        wave(false);
-        std::pair<long, long> hashMemory = memoryKiB(options.serverPid);
-        if (options.serverPid > 0) std::printf("mémoire du serveur après les hachages : pic %ld KiB\n", hashMemory.second);
-    }
+    const double elapsed = now() - t0;
+    std::printf("%-14s %zu réussies, %zu refusées en %.2f s : %.1f/s (argon2 %s, %d fils)\n",
+                registering ? "inscriptions" : "connexions", ok, failed, elapsed,
+                elapsed > 0 ? double(ok) / elapsed : 0.0, options.argon2.c_str(), options.hashThreads);
+}
 
-    if (server) {
-        const int code = server->stop();
-        std::printf("arrêt du serveur : code %d\n", code);
-        const std::string log = server->log();
-        std::size_t refusedLines = 0;
-        for (std::size_t at = log.find("connexion refusée (limite atteinte)"); at != std::string::npos;
-             at = log.find("connexion refusée (limite atteinte)", at + 1)) {
-            ++refusedLines;
-        }
-        std::printf("lignes « connexion refusée (limite atteinte) » dans le journal : %zu\n", refusedLines);
-        server.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
+// 5. Sign-ins with a password: registrations, then logins.
+void passwordSignIns(const Options& options) {
+    signInWave(options, true);
+    signInWave(options, false);
+    std::pair<long, long> hashMemory = memoryKiB(options.serverPid);
+    if (options.serverPid > 0)
+        std::printf("mémoire du serveur après les hachages : pic %ld KiB\n", hashMemory.second);
+}
+
+// Stops the server, counts the connections its log says it refused, and removes its folder.
+void stopOwnServer(OwnServer& own) {
+    const int code = own.process->stop();
+    std::printf("arrêt du serveur : code %d\n", code);
+    const std::string log = own.process->log();
+    std::size_t refusedLines = 0;
+    for (std::size_t at = log.find("connexion refusée (limite atteinte)"); at != std::string::npos;
+         at = log.find("connexion refusée (limite atteinte)", at + 1)) {
+        ++refusedLines;
     }
+    std::printf("lignes « connexion refusée (limite atteinte) » dans le journal : %zu\n", refusedLines);
+    own.process.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(own.folder, ignored);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::optional<Options> parsed = parse(argc, argv);
+    if (!parsed) {
+        usage();
+        return 2;
+    }
+    Options options = *parsed;
+    signal(SIGPIPE, SIG_IGN);
+    if (options.bench) {
+        // The connections of the burst, the idle ones and the busy ones, with room to spare; message
+        // limits high enough that the busy clients measure the server, not its rate limit.
+        if (!seen(argc, argv, "--connections")) options.connections = 4000;
+        if (!seen(argc, argv, "--seconds")) options.seconds = 2;
+        options.maxConnections = options.connections + options.idle + 200;
+        options.logins = 0;
+    }
+    struct rlimit limit {};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+
+    OwnServer own;
+    if (!options.serverBinary.empty() && !startOwnServer(options, own)) return 1;
+    std::printf("serveur 127.0.0.1:%u, %d connexions demandées (maximum du serveur %d)\n", options.port,
+                options.connections, options.maxConnections);
+    if (options.bench) return runBenchMode(options, own);
+    std::pair<long, long> idleMemory = memoryKiB(options.serverPid);
+
+    std::vector<ProtocolClient> held = connectAll(options);
+    signInGuests(held);
+    const std::vector<std::uint32_t> hostOf = openRooms(held, options);
+    runLoad(held, hostOf, options, idleMemory);
+    held.clear();
+    if (options.logins > 0) passwordSignIns(options);
+
+    if (own.process) stopOwnServer(own);
     return 0;
 }

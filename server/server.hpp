@@ -119,6 +119,10 @@ private:
     // Accounts (server/accounts.cpp).
     bool checkAuthRate(Client& client, std::uint16_t tag);
     bool registrationAllowed(const std::string& inviteCode) const;
+    // The checks a new account's invitation, name and password pass before they are hashed (Register and
+    // UpgradeGuest alike); false once the error to request `tag` has been sent.
+    bool newAccountAllowed(Client& client, std::uint16_t tag, const std::string& inviteCode,
+                           const std::string& username, const std::string& password);
     enum class SessionKind { New, Existing };
     // Stores the session and answers SignedIn, or answers `internal` to request `tag` when the storage failed.
     void signIn(Client& client, const Account& row, SessionKind kind, std::uint16_t tag);

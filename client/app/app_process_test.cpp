@@ -33,6 +33,7 @@
 #include "client/base/single_instance.hpp"
 #include "client/base/settings.hpp"
 #include "gfx.hpp"
+#include "testing/loopback_listener.hpp"
 #include "testing/own_network_namespace.hpp"
 #include "testing/server_process_fixture.hpp"
 #include "pelmora_version.hpp"
@@ -294,13 +295,8 @@ TEST_F(ClientProcess, ASecondClientHandsItsLinkOverWithoutADisplay) {
     }
     const std::uint16_t port = pelmora::client::instancePort("pelmora");
     ASSERT_EQ(port, 47979);
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
+    const int listener = pelmora::testing::listenOnLoopback(port);
+    ASSERT_GE(listener, 0);
 
     const std::string link = "tarvo://join/ABC123";
     std::vector<std::string> env = environment(false);

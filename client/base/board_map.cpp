@@ -23,13 +23,6 @@ constexpr std::uint64_t kNumberStream = 11;
 constexpr int kMaxShuffles = 300;
 constexpr std::int32_t kStandardTokens[18] = {2, 3, 3, 4, 4, 5, 5, 6, 6, 8, 8, 9, 9, 10, 10, 11, 11, 12};
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 bool neighbours(const engine::HexSpec& a, const engine::HexSpec& b) {
     for (const auto& direction : engine::kHexDirections)
         if (static_cast<std::int64_t>(b.q) - a.q == direction[0] && static_cast<std::int64_t>(b.r) - a.r == direction[1])
@@ -70,15 +63,7 @@ std::optional<BoardMap> decodeMap(std::span<const std::uint8_t> bytes) {
 }
 
 std::string mapToShareText(const BoardMap& map) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    const std::vector<std::uint8_t> bytes = encodeMap(map);
-    std::string text(kMapShareMarker);
-    text.reserve(text.size() + 2 * bytes.size());
-    for (std::uint8_t byte : bytes) {
-        text += kDigits[byte >> 4];
-        text += kDigits[byte & 0x0F];
-    }
-    return text;
+    return std::string(kMapShareMarker) + engine::formatHexBytes(encodeMap(map));
 }
 
 std::optional<BoardMap> mapFromShareText(std::string_view text) {
@@ -89,7 +74,7 @@ std::optional<BoardMap> mapFromShareText(std::string_view text) {
     int high = -1;
     for (char c : text.substr(marker + kMapShareMarker.size())) {
         if (c == '\t' || c == '\n' || c == '\r' || c == ' ') continue;
-        const int digit = hexDigit(c);
+        const int digit = engine::hexDigitValue(c);
         if (digit < 0) return std::nullopt;
         if (high < 0) {
             high = digit;

@@ -21,7 +21,7 @@ struct SaveEntry {
     std::string path;  // the folder joined with the file name
     SaveRecord record;
     std::uint32_t turn = 0;
-    std::uint8_t winner = 255;  // 255 while nobody has won
+    std::uint8_t winner = engine::kNoSeat;  // while nobody has won
 
     // Deletes the file at path; a missing file or any error is ignored.
     void remove() const;

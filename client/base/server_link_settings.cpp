@@ -9,13 +9,6 @@ namespace pelmora::client {
 
 namespace {
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 template <std::size_t N>
 std::array<std::uint8_t, N> toArray(const std::vector<std::uint8_t>& bytes) {
     std::array<std::uint8_t, N> out{};
@@ -31,8 +24,8 @@ std::vector<std::uint8_t> hexToBytes(std::string_view text, std::size_t count) {
     std::vector<std::uint8_t> bytes(count, 0);
     if (text.size() != count * 2) return bytes;
     for (std::size_t i = 0; i < count; ++i) {
-        const int high = hexDigit(text[2 * i]);
-        const int low = hexDigit(text[2 * i + 1]);
+        const int high = engine::hexDigitValue(text[2 * i]);
+        const int low = engine::hexDigitValue(text[2 * i + 1]);
         if (high < 0 || low < 0) return std::vector<std::uint8_t>(count, 0);
         bytes[i] = static_cast<std::uint8_t>(high << 4 | low);
     }

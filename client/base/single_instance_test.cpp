@@ -22,6 +22,7 @@
 
 #include "net/tcp_connection.hpp"
 #include "net/tcp_listener.hpp"
+#include "testing/loopback_listener.hpp"
 
 namespace pelmora::client {
 namespace {
@@ -233,15 +234,8 @@ TEST_F(SingleInstance, TheForwarderSucceedsWhetherTheListenerClosesAtOnceOrNot) 
     instance.reset();
     for (const bool closesAtOnce : {true, false}) {
         SCOPED_TRACE(closesAtOnce ? "closes at once" : "stays open");
-        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        const int on = 1;
-        ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        ASSERT_EQ(::listen(listener, 4), 0);
+        const int listener = pelmora::testing::listenOnLoopback(port);
+        ASSERT_GE(listener, 0);
         std::string received;
         int accepted = -1;
         // Reads the frame as it comes and, when asked, closes without waiting for the forwarder.

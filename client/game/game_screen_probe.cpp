@@ -4,6 +4,7 @@
 
 #include "client/game/game_screen.hpp"
 #include "client/session/replay_session.hpp"
+#include "engine/bytes.hpp"
 #include "hex_geometry.hpp"
 
 namespace pelmora::client {
@@ -18,10 +19,8 @@ void appendJsonString(std::string& out, std::string_view text) {
             out.push_back('\\');
             out.push_back(c);
         } else if (b < 0x20) {
-            static const char* hex = "0123456789abcdef";
             out += "\\u00";
-            out.push_back(hex[b >> 4]);
-            out.push_back(hex[b & 15]);
+            out += engine::formatHexBytes({&b, 1});
         } else {
             out.push_back(c);
         }

@@ -146,7 +146,7 @@ void GameClient::reconnect() {
     nextAttempt = clock + std::min(0.5 * std::pow(2.0, std::min(attempts, 3)), 4.0);
     const bool migrating = lobby.started && lobby.settings.hostDeparture == 1 && clock - disconnectedAt >= migrationDelay;
     if (migrating) {
-        const bool keeper = lobby.backupSeat == seat && seat != 255;
+        const bool keeper = lobby.backupSeat == seat && seat != engine::kNoSeat;
         if (keeper && backup) {
             GameHost::Options options = hostOptions;
             options.playerName = playerName;

@@ -100,7 +100,7 @@ public:
     double disconnectedAt = 0;
     double nextAttempt = 0;
     std::int32_t attempts = 0;
-    std::uint8_t seat = 255;
+    std::uint8_t seat = engine::kNoSeat;
     SeatToken token{};
     protocol::msg::LobbyState lobby;
     std::string backupAddress;

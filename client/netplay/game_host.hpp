@@ -57,7 +57,7 @@ public:
     struct ChatEntry {
         std::uint8_t seat = 0;
         std::string text;              // empty for a quick message
-        std::uint8_t quickCode = 255;  // 255 for typed text
+        std::uint8_t quickCode = protocol::kTypedText;
         friend bool operator==(const ChatEntry&, const ChatEntry&) = default;
     };
 
@@ -136,7 +136,7 @@ private:
     struct ClientLink {
         std::unique_ptr<net::Connection> connection;
         std::uint32_t stage = 0;  // 0 waiting for its Join, 1 seated
-        std::uint8_t seat = 255;
+        std::uint8_t seat = engine::kNoSeat;
         double connectedAt = 0;
         double lastReceived = 0;
         double lastPing = 0;

@@ -256,8 +256,8 @@ bool dumpLog(const std::string& path, const engine::GameLog& log) {
 
 volatile std::sig_atomic_t stopRequested = 0;
 
-int run(const Options& options) {
-    NetworkController controller;
+// The controller's knobs that come straight from the options.
+void configureController(NetworkController& controller, const Options& options) {
     controller.botDelay = options.botDelay;
     controller.resumeSeat = options.trustBeacon;
     controller.noIceServers = options.iceGiven && options.ice.empty();
@@ -266,24 +266,330 @@ int run(const Options& options) {
         const std::string to = options.beaconTo;
         controller.beaconDestinations = [to]() { return std::vector<std::string>{to}; };
     }
+}
+
+// Opens the link to the online services; false when --server is not HOST:PORT.
+bool connectServer(NetworkController& controller, const Options& options) {
+    if (options.loopbackCandidates) net::rtc::setLoopbackCandidates(true);
+    if (!net::rtc::warmUp()) std::fprintf(stderr, "pelmora-netplay: WebRTC is not available\n");
+    std::optional<platform::Address> address = platform::parseHostPort(options.server, net::srv::kDefaultPort);
+    if (!address) {
+        std::fprintf(stderr, "pelmora-netplay: --server takes HOST:PORT\n");
+        return false;
+    }
+    client::ServerSettings settings;
+    settings.host = address->host;
+    settings.port = address->port;
+    settings.tls = options.tls;
+    settings.caFile = options.caFile;
+    settings.iceServers = options.ice;
+    controller.connectServer(settings, net::srv::Token{});
+    return true;
+}
+
+// Hosts a new room, or the saved one with --from-save; false after saying why it could not.
+bool hostRoom(NetworkController& controller, const Options& options, const std::string& name) {
+    bool hosted = false;
+    if (!options.fromSave.empty()) {
+        std::ifstream in(options.fromSave, std::ios::binary);
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto record = client::readSaveFile(bytes);
+        if (!in || !record.hasValue() || record.value().kind != client::SaveKind::Hosted) {
+            std::fprintf(stderr, "pelmora-netplay: %s is not a save of a hosted game\n", options.fromSave.c_str());
+            return false;
+        }
+        hosted = controller.hostSaved(name, record.value(), true);
+    } else {
+        client::RoomSettings settings;
+        if (options.config) settings.config = *options.config;
+        if (!options.seats.empty()) settings.config.players = static_cast<std::int32_t>(options.seats.size());
+        settings.hostDeparture = options.migrate ? 1 : 0;
+        settings.turnTimer = options.timer;
+        hosted = controller.host(name, settings, true);
+        if (hosted) {
+            for (std::size_t seat = 1; seat < options.seats.size(); ++seat) {
+                if (options.seats[seat] == 'b')
+                    controller.gameHost()->setSeatKind(static_cast<std::uint8_t>(seat), client::kSeatBot);
+            }
+        }
+    }
+    if (!hosted) {
+        std::fprintf(stderr, "pelmora-netplay: the room could not be hosted\n");
+        return false;
+    }
+    return true;
+}
+
+// Joins the room the options name, by address, by code or online; false after saying why it could not.
+bool joinRoom(NetworkController& controller, const Options& options, const std::string& name) {
+    if (options.joinBy == Options::JoinBy::Address) {
+        if (!controller.join(name, options.address, options.code)) {
+            std::fprintf(stderr, "pelmora-netplay: cannot join %s with code %s\n", options.address.c_str(), options.code.c_str());
+            return false;
+        }
+    } else if (options.joinBy == Options::JoinBy::Code) {
+        controller.joinByCode(name, options.code, "");
+        if (controller.status == NetworkController::Status::Failed) {
+            std::fprintf(stderr, "pelmora-netplay: %s is not a room code\n", options.code.c_str());
+            return false;
+        }
+    } else {
+        if (!controller.joinOnline(name, options.code)) {
+            std::fprintf(stderr, "pelmora-netplay: %s is not a room code\n", options.code.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// The frames of one run from the opened room to its end: each step may end the run with an exit code.
+class PlayLoop {
+public:
+    PlayLoop(const Options& options, NetworkController& controller, std::optional<RejoinData>& rejoin)
+        : options_(options),
+          controller_(controller),
+          rejoin_(rejoin),
+          bot_(ai::makeBot(options.level, (std::uint64_t{entropy_()} << 32) | entropy_())),
+          wasClient_(!options.hosting) {}
+
+    // Polls until the run is over, and returns its exit code.
+    int run() {
+        using Clock = std::chrono::steady_clock;
+        const auto start = Clock::now();
+        auto last = start;
+        for (;;) {
+            if (stopRequested) return 1;
+            const auto now = Clock::now();
+            const float dt = std::min(0.1f, std::chrono::duration<float>(now - last).count());
+            last = now;
+            const double elapsed = std::chrono::duration<double>(now - start).count();
+            if (elapsed > options_.timeout) {
+                std::fprintf(stderr, "pelmora-netplay: time-out after %.0f s\n", options_.timeout);
+                return 1;
+            }
+            if (std::optional<int> exitCode = frame(elapsed, dt)) return *exitCode;
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        }
+    }
+
+    // The session is closed before the controller stops.
+    void closeSession() { session_.reset(); }
+
+private:
+    std::optional<int> frame(double elapsed, float dt) {
+        controller_.update(dt);
+        const std::shared_ptr<net::ServerClient>& server = controller_.serverClient();
+        if (std::optional<int> exitCode = serverStep(server, elapsed)) return exitCode;
+        if (std::optional<int> exitCode = joinFailure()) return exitCode;
+        reportProgress();
+        startWhenFull();
+        if (!session_ && controller_.gameStarted()) session_ = client::makeNetworkGameSession(controller_);
+        if (session_ && !printedStarted_) {
+            line("started");
+            printedStarted_ = true;
+        }
+        if (session_ && (controller_.gameHost() || controller_.gameClient())) {
+            if (std::optional<int> exitCode = saveWhenDue()) return exitCode;
+            return play(server, elapsed);
+        }
+        return std::nullopt;
+    }
+
+    // Signs in on every link that is welcomed and not signed in (again after a lost link), and reports
+    // what the server refused.
+    std::optional<int> serverStep(const std::shared_ptr<net::ServerClient>& server, double elapsed) {
+        if (server && server->state == net::ServerClient::kConnected &&
+            (!signInAskedAt_ || elapsed - *signInAskedAt_ > 5.0)) {
+            signInAskedAt_ = elapsed;
+            if (!options_.guest.empty()) {
+                server->guestLogin(options_.guest);
+            } else {
+                const std::size_t colon = options_.login.find(':');
+                server->login(options_.login.substr(0, colon), options_.login.substr(colon + 1));
+            }
+        }
+        if (server && server->state == net::ServerClient::kIncompatible) {
+            std::fprintf(stderr, "pelmora-netplay: the server refused this client\n");
+            return 1;
+        }
+        if (controller_.lastError) {
+            std::fprintf(stderr, "pelmora-netplay: server error %u for request %u\n",
+                         unsigned(controller_.lastError->code), unsigned(controller_.lastError->requestTag));
+            controller_.lastError.reset();
+        }
+        return std::nullopt;
+    }
+
+    std::optional<int> joinFailure() {
+        if (controller_.status == NetworkController::Status::Failed) {
+            client::GameClient* gameClient = controller_.gameClient();
+            if (gameClient && gameClient->rejected) {
+                line(std::string("reject.") + rejectName(gameClient->rejectReason));
+            } else {
+                std::fprintf(stderr, "pelmora-netplay: the join failed\n");
+            }
+            return 1;
+        }
+        if (controller_.status == NetworkController::Status::NotFound) {
+            std::fprintf(stderr, "pelmora-netplay: room %s not found\n", options_.code.c_str());
+            return 1;
+        }
+        return std::nullopt;
+    }
+
+    // The room code, a promotion to host and each new seat, once each; a client's seat also goes to the
+    // rejoin file when it changes.
+    void reportProgress() {
+        if (!printedRoom_) {
+            if (const char* code = controller_.roomCode()) {
+                line(std::string("room ") + code);
+                printedRoom_ = true;
+            }
+        }
+        if (wasClient_ && controller_.gameHost()) {
+            line("promoted");
+            wasClient_ = false;
+        }
+        std::uint8_t seatNow = engine::kNoSeat;
+        if (client::GameHost* host = controller_.gameHost()) {
+            seatNow = host->hostSeat();
+        } else if (client::GameClient* gameClient = controller_.gameClient()) {
+            seatNow = gameClient->seat;
+            if (!options_.rejoinFile.empty() && gameClient->welcomed && gameClient->seat != engine::kNoSeat &&
+                (!rejoin_ || rejoin_->token != gameClient->token || rejoin_->code != gameClient->lobby.roomCode)) {
+                rejoin_ = RejoinData{gameClient->lobby.roomCode, controller_.hostAddress, gameClient->token};
+                if (!rejoin_->code.empty()) writeRejoinFile(options_.rejoinFile, *rejoin_);
+            }
+        }
+        if (seatNow != engine::kNoSeat && seatNow != printedSeat_) {
+            line("seat " + std::to_string(seatNow));
+            printedSeat_ = seatNow;
+        }
+    }
+
+    // The host starts once every player's seat is taken.
+    void startWhenFull() {
+        if (client::GameHost* host = controller_.gameHost(); host && !host->isStarted() && options_.fromSave.empty()) {
+            bool full = true;
+            for (const client::LobbySeat& seat : host->lobby().seats) {
+                if (seat.kind == client::LobbySeat::kOpen || (seat.kind == client::LobbySeat::kHuman && !seat.connected)) full = false;
+            }
+            if (full && host->canStart()) host->start((std::uint64_t{entropy_()} << 32) | entropy_());
+        }
+    }
+
+    // With --save-after, the host stores the game once that many actions were played, and the run ends.
+    std::optional<int> saveWhenDue() {
+        client::GameHost* host = controller_.gameHost();
+        if (!host || options_.saveAfter == 0 || host->gameLog().actions.size() < options_.saveAfter)
+            return std::nullopt;
+        client::GameHost::ResumePoint point = host->makeResumeData();
+        client::SaveRecord record;
+        record.kind = client::SaveKind::Hosted;
+        record.time = static_cast<std::int64_t>(std::time(nullptr));
+        record.seat = point.seat;
+        record.resume = std::move(point.resume);
+        record.actions = std::move(point.actions);
+        if (std::optional<std::string> error = client::storeSaveFile(options_.saveFile, record)) {
+            std::fprintf(stderr, "pelmora-netplay: %s\n", error->c_str());
+            return 1;
+        }
+        return 0;
+    }
+
+    std::optional<int> play(const std::shared_ptr<net::ServerClient>& server, double elapsed) {
+        const engine::GameState& view = session_->state();
+        if (!session_->takeEvents().empty() || !session_->takeRejections().empty()) awaiting_ = false;
+        if (awaiting_ && elapsed - awaitingSince_ > 3.0) awaiting_ = false;
+        if (view.phase == engine::Phase::GameOver) return gameOver(server, view, elapsed);
+        if (!awaiting_ && elapsed >= nextMoveAt_ && session_->connectionStatus() == client::kConnected)
+            move(view, elapsed);
+        return std::nullopt;
+    }
+
+    // Prints the result once, writes the log with --dump-log, and ends the run when the log is written, the
+    // other players have left and the server recorded the result (each waited for a bounded time).
+    std::optional<int> gameOver(const std::shared_ptr<net::ServerClient>& server, const engine::GameState& view,
+                                double elapsed) {
+        if (!gameOverAt_) {
+            gameOverAt_ = elapsed;
+            char text[96];
+            std::snprintf(text, sizeof text, "result %016" PRIx64 " %u %u", view.resultDigest(), unsigned(view.turn),
+                          unsigned(view.winner));
+            line(text);
+        }
+        const double since = elapsed - *gameOverAt_;
+        const bool signedIn = server && server->state == net::ServerClient::kSignedIn;
+        if (controller_.resultRecorded && !recordedNoted_) {
+            std::fprintf(stderr, "pelmora-netplay: result recorded\n");
+            recordedNoted_ = true;
+        }
+        bool logReady = true;
+        if (!options_.dumpLog.empty() && !logWritten_) {
+            if (client::GameHost* host = controller_.gameHost()) {
+                logWritten_ = dumpLog(options_.dumpLog, host->gameLog());
+            } else if (controller_.gameClient()->finalLog) {
+                logWritten_ = dumpLog(options_.dumpLog, *controller_.gameClient()->finalLog);
+            }
+            logReady = logWritten_;
+        }
+        bool playersGone = true;
+        if (client::GameHost* host = controller_.gameHost()) {
+            for (std::size_t seat = 0; seat < host->seats().size(); ++seat) {
+                if (seat != host->hostSeat() && host->seats()[seat].kind == client::kSeatHuman &&
+                    host->seats()[seat].connected)
+                    playersGone = false;
+            }
+        }
+        const bool recordedOrNot = !signedIn || controller_.resultRecorded || since > 15.0;
+        if ((logReady || since > 5.0) && (playersGone || since > 5.0) && recordedOrNot) return logReady ? 0 : 1;
+        return std::nullopt;
+    }
+
+    // The bot's move for the local seat; a refused choice is replaced by the default action once.
+    void move(const engine::GameState& view, double elapsed) {
+        const std::uint8_t seat = session_->localSeats().front();
+        std::vector<engine::Action> legal = view.legalActions(seat);
+        if (seat != engine::kNoSeat && view.canSeatAct(seat)) {
+            engine::Action choice = bot_->chooseAction(view, seat, legal);
+            std::uint16_t code = session_->submit(choice);
+            if (code != client::kSubmitAccepted && code != client::kNotSent && !legal.empty()) {
+                choice = engine::defaultAction(view, seat, legal, *bot_);
+                code = session_->submit(choice);
+            }
+            if (code == client::kSubmitAccepted && controller_.gameClient()) {
+                awaiting_ = true;
+                awaitingSince_ = elapsed;
+            }
+            nextMoveAt_ = elapsed + options_.botDelay;
+        }
+    }
+
+    const Options& options_;
+    NetworkController& controller_;
+    std::optional<RejoinData>& rejoin_;
+    std::random_device entropy_;
+    std::unique_ptr<ai::Bot> bot_;
+    std::unique_ptr<client::GameSession> session_;
+    bool printedRoom_ = false;
+    bool printedStarted_ = false;
+    bool wasClient_;
+    std::optional<double> signInAskedAt_;
+    std::uint8_t printedSeat_ = engine::kNoSeat;
+    bool awaiting_ = false;
+    double awaitingSince_ = 0;
+    double nextMoveAt_ = 0;
+    std::optional<double> gameOverAt_;
+    bool logWritten_ = false;
+    bool recordedNoted_ = false;
+};
+
+int run(const Options& options) {
+    NetworkController controller;
+    configureController(controller, options);
 
     const bool usesServer = !options.server.empty();
-    if (usesServer) {
-        if (options.loopbackCandidates) net::rtc::setLoopbackCandidates(true);
-        if (!net::rtc::warmUp()) std::fprintf(stderr, "pelmora-netplay: WebRTC is not available\n");
-        std::optional<platform::Address> address = platform::parseHostPort(options.server, net::srv::kDefaultPort);
-        if (!address) {
-            std::fprintf(stderr, "pelmora-netplay: --server takes HOST:PORT\n");
-            return 2;
-        }
-        client::ServerSettings settings;
-        settings.host = address->host;
-        settings.port = address->port;
-        settings.tls = options.tls;
-        settings.caFile = options.caFile;
-        settings.iceServers = options.ice;
-        controller.connectServer(settings, net::srv::Token{});
-    }
+    if (usesServer && !connectServer(controller, options)) return 2;
 
     std::optional<RejoinData> rejoin;
     if (!options.rejoinFile.empty()) rejoin = readRejoinFile(options.rejoinFile);
@@ -294,246 +600,11 @@ int run(const Options& options) {
     }
 
     const std::string name = options.name.empty() ? (options.hosting ? "Host" : "Player") : options.name;
-    if (options.hosting) {
-        bool hosted = false;
-        if (!options.fromSave.empty()) {
-            std::ifstream in(options.fromSave, std::ios::binary);
-            const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            auto record = client::readSaveFile(bytes);
-            if (!in || !record.hasValue() || record.value().kind != client::SaveKind::Hosted) {
-                std::fprintf(stderr, "pelmora-netplay: %s is not a save of a hosted game\n", options.fromSave.c_str());
-                return 1;
-            }
-            hosted = controller.hostSaved(name, record.value(), true);
-        } else {
-            client::RoomSettings settings;
-            if (options.config) settings.config = *options.config;
-            if (!options.seats.empty()) settings.config.players = static_cast<std::int32_t>(options.seats.size());
-            settings.hostDeparture = options.migrate ? 1 : 0;
-            settings.turnTimer = options.timer;
-            hosted = controller.host(name, settings, true);
-            if (hosted) {
-                for (std::size_t seat = 1; seat < options.seats.size(); ++seat) {
-                    if (options.seats[seat] == 'b')
-                        controller.gameHost()->setSeatKind(static_cast<std::uint8_t>(seat), client::kSeatBot);
-                }
-            }
-        }
-        if (!hosted) {
-            std::fprintf(stderr, "pelmora-netplay: the room could not be hosted\n");
-            return 1;
-        }
-    } else if (options.joinBy == Options::JoinBy::Address) {
-        if (!controller.join(name, options.address, options.code)) {
-            std::fprintf(stderr, "pelmora-netplay: cannot join %s with code %s\n", options.address.c_str(), options.code.c_str());
-            return 1;
-        }
-    } else if (options.joinBy == Options::JoinBy::Code) {
-        controller.joinByCode(name, options.code, "");
-        if (controller.status == NetworkController::Status::Failed) {
-            std::fprintf(stderr, "pelmora-netplay: %s is not a room code\n", options.code.c_str());
-            return 1;
-        }
-    } else {
-        if (!controller.joinOnline(name, options.code)) {
-            std::fprintf(stderr, "pelmora-netplay: %s is not a room code\n", options.code.c_str());
-            return 1;
-        }
-    }
+    if (options.hosting ? !hostRoom(controller, options, name) : !joinRoom(controller, options, name)) return 1;
 
-    std::random_device entropy;
-    std::unique_ptr<ai::Bot> bot = ai::makeBot(options.level, (std::uint64_t{entropy()} << 32) | entropy());
-    std::unique_ptr<client::GameSession> session;
-    bool printedRoom = false;
-    bool printedStarted = false;
-    bool wasClient = !options.hosting;
-    std::optional<double> signInAskedAt;
-    std::uint8_t printedSeat = 255;
-    bool awaiting = false;
-    double awaitingSince = 0;
-    double nextMoveAt = 0;
-    std::optional<double> gameOverAt;
-    bool logWritten = false;
-    bool recordedNoted = false;
-    int exitCode = -1;
-
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    auto last = start;
-    while (exitCode < 0) {
-        if (stopRequested) {
-            exitCode = 1;
-            break;
-        }
-        const auto now = Clock::now();
-        const float dt = std::min(0.1f, std::chrono::duration<float>(now - last).count());
-        last = now;
-        const double elapsed = std::chrono::duration<double>(now - start).count();
-        if (elapsed > options.timeout) {
-            std::fprintf(stderr, "pelmora-netplay: time-out after %.0f s\n", options.timeout);
-            exitCode = 1;
-            break;
-        }
-
-        controller.update(dt);
-
-        const std::shared_ptr<net::ServerClient>& server = controller.serverClient();
-        // Signs in on every link that is welcomed and not signed in (again after a lost link).
-        if (server && server->state == net::ServerClient::kConnected && (!signInAskedAt || elapsed - *signInAskedAt > 5.0)) {
-            signInAskedAt = elapsed;
-            if (!options.guest.empty()) {
-                server->guestLogin(options.guest);
-            } else {
-                const std::size_t colon = options.login.find(':');
-                server->login(options.login.substr(0, colon), options.login.substr(colon + 1));
-            }
-        }
-        if (server && server->state == net::ServerClient::kIncompatible) {
-            std::fprintf(stderr, "pelmora-netplay: the server refused this client\n");
-            exitCode = 1;
-            break;
-        }
-        if (controller.lastError) {
-            std::fprintf(stderr, "pelmora-netplay: server error %u for request %u\n", unsigned(controller.lastError->code),
-                         unsigned(controller.lastError->requestTag));
-            controller.lastError.reset();
-        }
-
-        if (controller.status == NetworkController::Status::Failed) {
-            client::GameClient* gameClient = controller.gameClient();
-            if (gameClient && gameClient->rejected) {
-                line(std::string("reject.") + rejectName(gameClient->rejectReason));
-            } else {
-                std::fprintf(stderr, "pelmora-netplay: the join failed\n");
-            }
-            exitCode = 1;
-            break;
-        }
-        if (controller.status == NetworkController::Status::NotFound) {
-            std::fprintf(stderr, "pelmora-netplay: room %s not found\n", options.code.c_str());
-            exitCode = 1;
-            break;
-        }
-
-        if (!printedRoom) {
-            if (const char* code = controller.roomCode()) {
-                line(std::string("room ") + code);
-                printedRoom = true;
-            }
-        }
-        if (wasClient && controller.gameHost()) {
-            line("promoted");
-            wasClient = false;
-        }
-        std::uint8_t seatNow = 255;
-        if (client::GameHost* host = controller.gameHost()) {
-            seatNow = host->hostSeat();
-        } else if (client::GameClient* gameClient = controller.gameClient()) {
-            seatNow = gameClient->seat;
-            if (!options.rejoinFile.empty() && gameClient->welcomed && gameClient->seat != 255 &&
-                (!rejoin || rejoin->token != gameClient->token || rejoin->code != gameClient->lobby.roomCode)) {
-                rejoin = RejoinData{gameClient->lobby.roomCode, controller.hostAddress, gameClient->token};
-                if (!rejoin->code.empty()) writeRejoinFile(options.rejoinFile, *rejoin);
-            }
-        }
-        if (seatNow != 255 && seatNow != printedSeat) {
-            line("seat " + std::to_string(seatNow));
-            printedSeat = seatNow;
-        }
-
-        // The host starts once every player's seat is taken.
-        if (client::GameHost* host = controller.gameHost(); host && !host->isStarted() && options.fromSave.empty()) {
-            bool full = true;
-            for (const client::LobbySeat& seat : host->lobby().seats) {
-                if (seat.kind == client::LobbySeat::kOpen || (seat.kind == client::LobbySeat::kHuman && !seat.connected)) full = false;
-            }
-            if (full && host->canStart()) host->start((std::uint64_t{entropy()} << 32) | entropy());
-        }
-
-        if (!session && controller.gameStarted()) session = client::makeNetworkGameSession(controller);
-        if (session && !printedStarted) {
-            line("started");
-            printedStarted = true;
-        }
-
-        if (session && (controller.gameHost() || controller.gameClient())) {
-            if (client::GameHost* host = controller.gameHost(); host && options.saveAfter > 0 &&
-                                                                host->gameLog().actions.size() >= options.saveAfter) {
-                client::GameHost::ResumePoint point = host->makeResumeData();
-                client::SaveRecord record;
-                record.kind = client::SaveKind::Hosted;
-                record.time = static_cast<std::int64_t>(std::time(nullptr));
-                record.seat = point.seat;
-                record.resume = std::move(point.resume);
-                record.actions = std::move(point.actions);
-                if (std::optional<std::string> error = client::storeSaveFile(options.saveFile, record)) {
-                    std::fprintf(stderr, "pelmora-netplay: %s\n", error->c_str());
-                    exitCode = 1;
-                } else {
-                    exitCode = 0;
-                }
-                break;
-            }
-            const engine::GameState& view = session->state();
-            if (!session->takeEvents().empty() || !session->takeRejections().empty()) awaiting = false;
-            if (awaiting && elapsed - awaitingSince > 3.0) awaiting = false;
-            if (view.phase == engine::Phase::GameOver) {
-                if (!gameOverAt) {
-                    gameOverAt = elapsed;
-                    char text[96];
-                    std::snprintf(text, sizeof text, "result %016" PRIx64 " %u %u", view.resultDigest(), unsigned(view.turn),
-                                  unsigned(view.winner));
-                    line(text);
-                }
-                const double since = elapsed - *gameOverAt;
-                const bool signedIn = server && server->state == net::ServerClient::kSignedIn;
-                if (controller.resultRecorded && !recordedNoted) {
-                    std::fprintf(stderr, "pelmora-netplay: result recorded\n");
-                    recordedNoted = true;
-                }
-                bool logReady = true;
-                if (!options.dumpLog.empty() && !logWritten) {
-                    if (client::GameHost* host = controller.gameHost()) {
-                        logWritten = dumpLog(options.dumpLog, host->gameLog());
-                    } else if (controller.gameClient()->finalLog) {
-                        logWritten = dumpLog(options.dumpLog, *controller.gameClient()->finalLog);
-                    }
-                    logReady = logWritten;
-                }
-                bool playersGone = true;
-                if (client::GameHost* host = controller.gameHost()) {
-                    for (std::size_t seat = 0; seat < host->seats().size(); ++seat) {
-                        if (seat != host->hostSeat() && host->seats()[seat].kind == client::kSeatHuman &&
-                            host->seats()[seat].connected)
-                            playersGone = false;
-                    }
-                }
-                const bool recordedOrNot = !signedIn || controller.resultRecorded || since > 15.0;
-                if ((logReady || since > 5.0) && (playersGone || since > 5.0) && recordedOrNot) {
-                    exitCode = logReady ? 0 : 1;
-                    break;
-                }
-            } else if (!awaiting && elapsed >= nextMoveAt && session->connectionStatus() == client::kConnected) {
-                const std::uint8_t seat = session->localSeats().front();
-                std::vector<engine::Action> legal = view.legalActions(seat);
-                if (seat != 255 && view.canSeatAct(seat)) {
-                    engine::Action choice = bot->chooseAction(view, seat, legal);
-                    std::uint16_t code = session->submit(choice);
-                    if (code != client::kSubmitAccepted && code != client::kNotSent && !legal.empty()) {
-                        choice = engine::defaultAction(view, seat, legal, *bot);
-                        code = session->submit(choice);
-                    }
-                    if (code == client::kSubmitAccepted && controller.gameClient()) {
-                        awaiting = true;
-                        awaitingSince = elapsed;
-                    }
-                    nextMoveAt = elapsed + options.botDelay;
-                }
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(4));
-    }
-    session.reset();
+    PlayLoop loop(options, controller, rejoin);
+    const int exitCode = loop.run();
+    loop.closeSession();
     controller.stop();
     if (controller.serverClient()) {
         // Let the Leave and CloseRoom go out.

@@ -84,7 +84,7 @@ void NetworkController::update(float dt) {
 
     if (client_) {
         client_->update(dt);
-        if (!online && client_->seat == 255 && client_->attempts > 1 && signedIn() && !onlineTried &&
+        if (!online && client_->seat == engine::kNoSeat && client_->attempts > 1 && signedIn() && !onlineTried &&
             onlineRoomsAvailable()) {
             const std::string name = playerName;
             const std::string code = joinCode;
@@ -95,7 +95,7 @@ void NetworkController::update(float dt) {
             fallbackStart_ = false;
             onlineTried = true;
         }
-        if (client_ && online && client_->seat == 255 && server_) {
+        if (client_ && online && client_->seat == engine::kNoSeat && server_) {
             std::optional<net::ServerClient::RoomJoin> answer = server_->roomJoinState(joinCode);
             if (answer && !answer->joined && status == Status::Connecting) {
                 client_.reset();
@@ -151,7 +151,7 @@ const char* NetworkController::roomCode() const {
 
 const protocol::msg::LobbyState* NetworkController::currentLobby() const {
     if (host_) return &host_->lobby();
-    if (client_ && client_->seat != 255) return &client_->lobby;
+    if (client_ && client_->seat != engine::kNoSeat) return &client_->lobby;
     return nullptr;
 }
 
@@ -192,7 +192,7 @@ std::string NetworkController::inviteLink() const {
     if (host_) {
         link.roomCode = host_->lobby().roomCode;
         if (!published) link.lanAddress = lanAddressText();
-    } else if (client_ && client_->seat != 255) {
+    } else if (client_ && client_->seat != engine::kNoSeat) {
         link.roomCode = client_->lobby.roomCode;
     } else {
         return {};

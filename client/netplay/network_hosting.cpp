@@ -134,7 +134,7 @@ void NetworkController::submitResult() {
     if (resultSubmitted || !signedIn()) return;
     const engine::GameState* state = nullptr;
     const std::vector<LobbySeat>* seats = nullptr;
-    std::uint8_t seat = 255;
+    std::uint8_t seat = engine::kNoSeat;
     const std::string* code = nullptr;
     if (host_) {
         if (!host_->lobby().started) return;
@@ -151,7 +151,7 @@ void NetworkController::submitResult() {
     } else {
         return;
     }
-    if (state->phase != engine::Phase::GameOver || seat == 255) return;
+    if (state->phase != engine::Phase::GameOver || seat == engine::kNoSeat) return;
     server_->submitResult(net::srv::buildResult(*state, *seats, seat, *code));
     resultSubmitted = true;
     resultRecorded = false;

@@ -118,7 +118,7 @@ public:
             source = &host->lobby().seats;
         } else {
             GameClient* client = controller_.gameClient();
-            if (!client || client->seat == 255) return;
+            if (!client || client->seat == engine::kNoSeat) return;
             source = &client->lobby.seats;
         }
         seats_.clear();

@@ -158,7 +158,7 @@ void BoardRenderer::drawAmbient(const engine::GameState& state) const {
     }
     const std::size_t n = std::min({state.vertexOwner.size(), state.vertexBuilding.size(), board.vertices.size()});
     for (std::size_t i = 0; i < n; ++i) {
-        if (state.vertexOwner[i] == 255) continue;
+        if (state.vertexOwner[i] == engine::kNoSeat) continue;
         const bool city = state.vertexBuilding[i] == 2;
         Vector2 v = geom::vertexPosition(board, static_cast<std::uint16_t>(i));
         Matrix roof = modelTransform(city ? lib.city_roof : lib.settlement_roof, {v.x, 0.22f, v.y}, 30.0f, 1.45f);

@@ -77,7 +77,7 @@ void BoardRenderer::drawTokenLabels(ui::Ui& ui, const Camera3D& camera, const en
     if (!ui::colorBlindMode) return;
     const std::size_t n = std::min({state.vertexOwner.size(), state.vertexBuilding.size(), board.vertices.size()});
     for (std::size_t i = 0; i < n; ++i) {
-        if (state.vertexOwner[i] == 255) continue;
+        if (state.vertexOwner[i] == engine::kNoSeat) continue;
         Vector2 v = geom::vertexPosition(board, static_cast<std::uint16_t>(i));
         Vector3 P{v.x, state.vertexBuilding[i] == 2 ? 0.84f : 0.72f, v.y};
         if (!pr.visible(P)) continue;

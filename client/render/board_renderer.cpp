@@ -20,9 +20,6 @@ using engine::Terrain;
 
 namespace {
 
-constexpr std::uint8_t kNone8 = 255;
-constexpr std::uint16_t kNone16 = 0xFFFF;
-
 constexpr Color rgba(std::uint32_t v, unsigned char a = 255) {
     return Color{static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v),
                  a};
@@ -349,7 +346,7 @@ void BoardRenderer::drawGamePieces(const GameState& state) const {
     const std::size_t edges = std::min(state.edgeOwner.size(), board.edges.size());
     for (std::size_t i = 0; i < edges; ++i) {
         std::uint8_t owner = state.edgeOwner[i];
-        if (owner == kNone8) continue;
+        if (owner == engine::kNoSeat) continue;
         Color c = ui::playerColor(owner);
         auto edge = static_cast<std::uint16_t>(i);
         if (!state.edgeIsShip.empty() && i < state.edgeIsShip.size() && state.edgeIsShip[i]) {
@@ -364,7 +361,7 @@ void BoardRenderer::drawGamePieces(const GameState& state) const {
         std::min({state.vertexOwner.size(), state.vertexBuilding.size(), board.vertices.size()});
     for (std::size_t i = 0; i < vertices; ++i) {
         std::uint8_t owner = state.vertexOwner[i];
-        if (owner == kNone8) continue;
+        if (owner == engine::kNoSeat) continue;
         Vector2 v = geom::vertexPosition(board, static_cast<std::uint16_t>(i));
         drawBuilding(state.vertexBuilding[i], {v.x, 0.22f + pulseLift(0, static_cast<std::int32_t>(i)), v.y},
                      ui::playerColor(owner));
@@ -376,15 +373,15 @@ void BoardRenderer::drawGamePieces(const GameState& state) const {
             if (i < state.cityWall.size() && state.cityWall[i])
                 drawModelAt(models->ring, {v.x, 0.22f, v.y}, 0.0f, 0.3f, rgba(0x78746e));
             for (std::uint16_t metro : state.metropolis)
-                if (metro == i && i < state.vertexOwner.size() && state.vertexOwner[i] != kNone8) {
+                if (metro == i && i < state.vertexOwner.size() && state.vertexOwner[i] != engine::kNoSeat) {
                     drawModelAt(models->settlement, {v.x, 0.38f, v.y}, 30.0f, 1.16f,
                                 ui::playerColor(state.vertexOwner[i]));
                     break;
                 }
             std::uint8_t knight = state.knightOwner[i];
-            if (knight == kNone8) continue;
+            if (knight == engine::kNoSeat) continue;
             Color c = ui::playerColor(knight);
-            bool active = i < state.knightFlags.size() && (state.knightFlags[i] & 1);
+            bool active = i < state.knightFlags.size() && (state.knightFlags[i] & engine::kKnightActive);
             if (active) drawModelAt(models->marker, {v.x, 0.23f, v.y}, 0.0f, 1.2f, rgba(0xffec8c, 220));
             else c = scaleColor(c, 0.45f);
             int level = i < state.knightLevel.size() ? state.knightLevel[i] : 1;
@@ -392,7 +389,7 @@ void BoardRenderer::drawGamePieces(const GameState& state) const {
                         0.45f + 0.12f * static_cast<float>(level), c);
         }
     }
-    if (state.merchantHex != kNone16 && state.merchantHex < board.hexes.size()) {
+    if (state.merchantHex != engine::kNoIndex && state.merchantHex < board.hexes.size()) {
         Vector2 h = geom::hexPosition(board, state.merchantHex);
         drawModelAt(models->robber, {h.x - 0.3f, 0.22f, h.y - 0.05f}, 0.0f, 0.6f, ui::playerColor(state.merchantOwner));
     }
@@ -400,7 +397,7 @@ void BoardRenderer::drawGamePieces(const GameState& state) const {
         Vector2 h = geom::hexPosition(board, state.robberHex);
         drawModelAt(models->robber, {h.x + 0.3f, 0.22f + pulseLift(2, 0), h.y + 0.05f}, 0.0f, 1.0f, palette.robber);
     }
-    if (state.pirateHex != kNone16 && state.pirateHex < board.hexes.size()) {
+    if (state.pirateHex != engine::kNoIndex && state.pirateHex < board.hexes.size()) {
         Vector2 h = geom::hexPosition(board, state.pirateHex);
         drawModelAt(models->ship, {h.x, 0.0f, h.y}, 30.0f, 1.5f, rgba(0x242026));
         drawModelAt(models->ship_sail, {h.x, 0.0f, h.y}, 30.0f, 1.5f, rgba(0x3c383e));

@@ -87,7 +87,7 @@ inline constexpr std::uint32_t kMaxResumeActions = 4096;
 inline constexpr std::uint32_t kMaxBlobBytes = kMaxFrameBytes;
 inline constexpr std::uint8_t kQuickMessages = 8;  // codes 0 to 7
 inline constexpr std::uint8_t kTypedText = 255;    // the quick code of a typed line
-inline constexpr std::uint8_t kNoBackupSeat = 255;
+inline constexpr std::uint8_t kNoBackupSeat = engine::kNoSeat;
 
 namespace msg {
 

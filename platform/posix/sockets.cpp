@@ -196,22 +196,22 @@ std::optional<Datagram> receiveFrom(const UdpSocket& socket) {
     return std::nullopt;
 }
 
-Address peerAddress(const TcpSocket& socket) {
+namespace {
+
+// The IPv4 address getpeername or getsockname reads for the socket; the empty Address otherwise.
+Address endAddress(const TcpSocket& socket, int (*query)(int, sockaddr*, socklen_t*)) {
     if (!socket.valid()) return {};
     sockaddr_in address{};
     socklen_t length = sizeof address;
-    if (::getpeername(fdOf(socket.handle), reinterpret_cast<sockaddr*>(&address), &length) != 0) return {};
+    if (query(fdOf(socket.handle), reinterpret_cast<sockaddr*>(&address), &length) != 0) return {};
     if (address.sin_family != AF_INET) return {};
     return toAddress(address);
 }
 
-Address localAddress(const TcpSocket& socket) {
-    if (!socket.valid()) return {};
-    sockaddr_in address{};
-    socklen_t length = sizeof address;
-    if (::getsockname(fdOf(socket.handle), reinterpret_cast<sockaddr*>(&address), &length) != 0) return {};
-    if (address.sin_family != AF_INET) return {};
-    return toAddress(address);
-}
+}  // namespace
+
+Address peerAddress(const TcpSocket& socket) { return endAddress(socket, ::getpeername); }
+
+Address localAddress(const TcpSocket& socket) { return endAddress(socket, ::getsockname); }
 
 }  // namespace pelmora::platform
