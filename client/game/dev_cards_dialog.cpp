@@ -4,6 +4,7 @@
 #include "client/game/game_screen.hpp"
 #include "client/game/screen_style.hpp"
 #include "client/game/game_text_keys.hpp"
+#include "client/game/text_format.hpp"
 #include "client/ui/ui.hpp"
 #include "card_art.hpp"
 
@@ -33,7 +34,7 @@ void GameScreen::drawDevCardsDialog(float x, float y, float w) {
         render::drawActionIcon(5, px(x + 18, top + 6, 34, 34), true);
         const std::string_view key = devCardKey(static_cast<std::uint8_t>(i));
         std::string heading = std::string(texts().translate(key)) + " \xC3\x97" + std::to_string(total);
-        if (fresh > 0) heading += " " + texts().translateArgs("dialog.dev_cards.new", {std::to_string(fresh)});
+        if (fresh > 0) heading += " " + countedTextWith(texts(), "dialog.dev_cards.new", {decimal(fresh)}, fresh);
         text(heading, {x + 62, top, w - 212, 24}, 17, kInk, 0, true);
         // The card's rule is read in full: wrapped under the heading, down to the next row.
         ui().wrappedTextFit(texts().translate(std::string(key) + ".desc"), px(x + 62, top + 24, w - 212, 40),

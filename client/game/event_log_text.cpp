@@ -92,7 +92,7 @@ public:
     std::string operator()(const ev::MonopolyTaken& e) const {
         std::int64_t total = 0;  // 64 bits: the amounts come from outside and may be large
         for (auto amount : e.taken) total += amount;
-        return textWith(t, "log.monopoly", {name(e.seat), decimal(total), nameOfResource(t, e.resource)});
+        return countedTextWith(t, "log.monopoly", {name(e.seat), decimal(total), nameOfResource(t, e.resource)}, total);
     }
     std::string operator()(const ev::BankTraded& e) const {
         return textWith(t, "log.bank", {name(e.seat), list(e.give), list(e.get)});
@@ -131,7 +131,7 @@ public:
         return textWith(t, "log.gold", {name(e.seat), list(e.picks)});
     }
     std::string operator()(const ev::IslandSettled& e) const {
-        return textWith(t, "log.island", {name(e.seat), decimal(e.points)});
+        return countedTextWith(t, "log.island", {name(e.seat), decimal(e.points)}, e.points);
     }
     std::string operator()(const ev::EventDieRolled& e) const {
         if (e.face == 1) return textWith(t, "log.event_ship", {name(e.seat)});

@@ -167,6 +167,33 @@ TEST_F(EventLogText, MonopolyTotalIsSummedIn64Bits) {
     EXPECT_EQ(text(ev::MonopolyTaken{0, static_cast<Resource>(12), {1}}), "log.monopoly[Ann|1|?res|{3}]");
 }
 
+// The counted lines in the real language files: English takes the singular for one only, French for
+// zero and one.
+TEST(EventLogCounts, MonopolyAndIslandLinesAgreeWithTheirCount) {
+    const TextTable en = testing::languageFile("en");
+    const TextTable fr = testing::languageFile("fr");
+    struct Case {
+        const TextTable* table;
+        Event event;
+        const char* line;
+    };
+    const Case cases[] = {
+        {&en, ev::MonopolyTaken{0, Resource::Ore, {0, 0}}, "Ann collects 0 cards of Ore"},
+        {&en, ev::MonopolyTaken{0, Resource::Ore, {0, 1, 0}}, "Ann collects 1 card of Ore"},
+        {&en, ev::MonopolyTaken{0, Resource::Ore, {0, 1, 1}}, "Ann collects 2 cards of Ore"},
+        {&fr, ev::MonopolyTaken{0, Resource::Ore, {0, 0}}, "Ann rafle 0 carte de Minerai"},
+        {&fr, ev::MonopolyTaken{0, Resource::Ore, {0, 1, 0}}, "Ann rafle 1 carte de Minerai"},
+        {&fr, ev::MonopolyTaken{0, Resource::Ore, {0, 1, 1}}, "Ann rafle 2 cartes de Minerai"},
+        {&en, ev::IslandSettled{1, 0}, "Ben reaches a new island: +0 points"},
+        {&en, ev::IslandSettled{1, 1}, "Ben reaches a new island: +1 point"},
+        {&en, ev::IslandSettled{1, 2}, "Ben reaches a new island: +2 points"},
+        {&fr, ev::IslandSettled{1, 0}, "Ben atteint une nouvelle \u00eele\u00a0: +0 point"},
+        {&fr, ev::IslandSettled{1, 1}, "Ben atteint une nouvelle \u00eele\u00a0: +1 point"},
+        {&fr, ev::IslandSettled{1, 2}, "Ben atteint une nouvelle \u00eele\u00a0: +2 points"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(eventLogText(*c.table, c.event, kNames), c.line);
+}
+
 TEST_F(EventLogText, EveryAlternativeHasABuilderThatReadsAnEmptyTable) {
     const TextTable empty;
     // Default-built events of every alternative, seats 0: a line or no line, never a crash.

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -63,6 +64,7 @@ struct Literal {
     std::string text;
     std::string file;
     int arguments = -1;  // -1: no argument list follows
+    std::string function;  // the text call the literal is an argument of, when it is one
 };
 
 // Counts the top-level elements of the brace list that starts at text[open].
@@ -96,22 +98,31 @@ int countListElements(const std::string& text, std::size_t open) {
     return -1;
 }
 
-// Whether the literal starting at text[start] is an argument of a text call: translateArgs(key, {...})
-// or textWith(texts, key, {...}), the call's name right before its opening parenthesis.
-bool insideTextCall(const std::string& text, std::size_t start) {
+// The text call whose argument the literal starting at text[start] is: translateArgs(key, {...}),
+// textWith(texts, key, {...}) or countedTextWith(texts, key, {...}, count), the call's name right before
+// its opening parenthesis; empty when it is none of them.
+std::string textCallOf(const std::string& text, std::size_t start) {
     std::size_t open = start;
+    int inner = 0;  // parentheses of earlier arguments, as in texts(), passed over
     while (open > 0) {
         const char c = text[--open];
-        if (c == '(') break;
-        if (c == ';' || c == '{' || c == '}' || c == ')' || c == '"') return false;
+        if (c == ')') {
+            ++inner;
+        } else if (c == '(') {
+            if (inner == 0) break;
+            --inner;
+        } else if (c == ';' || c == '{' || c == '}' || c == '"') {
+            return {};
+        }
     }
-    if (open == 0 || text[open] != '(') return false;
+    if (open == 0 || text[open] != '(') return {};
     std::size_t end = open;
     while (end > 0 && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
     std::size_t begin = end;
     while (begin > 0 && (std::isalnum(static_cast<unsigned char>(text[begin - 1])) || text[begin - 1] == '_')) --begin;
-    const std::string name = text.substr(begin, end - begin);
-    return name == "translateArgs" || name == "textWith" || name == "countedTextWith";
+    std::string name = text.substr(begin, end - begin);
+    if (name == "translateArgs" || name == "textWith" || name == "countedTextWith") return name;
+    return {};
 }
 
 // The string literals of one source file, outside comments and #include lines.
@@ -161,14 +172,16 @@ std::vector<Literal> literalsOf(const std::string& text, const std::string& file
                 value += text[i];
             }
             ++i;
-            Literal literal{value, file, -1};
+            Literal literal{value, file, -1, {}};
             std::size_t next = i;
             while (next < text.size() && std::isspace(static_cast<unsigned char>(text[next]))) ++next;
             if (next < text.size() && text[next] == ',') {
                 ++next;
                 while (next < text.size() && std::isspace(static_cast<unsigned char>(text[next]))) ++next;
-                if (next < text.size() && text[next] == '{' && insideTextCall(text, start))
-                    literal.arguments = countListElements(text, next);
+                if (next < text.size() && text[next] == '{') {
+                    literal.function = textCallOf(text, start);
+                    if (!literal.function.empty()) literal.arguments = countListElements(text, next);
+                }
             }
             literals.push_back(std::move(literal));
             continue;
@@ -342,6 +355,37 @@ TEST_F(LanguageFiles, CallsPassTheArgumentsTheirTextsUse) {
             EXPECT_LT(highest, call.arguments) << call.text << " in " << call.file << ": a placeholder without argument";
             EXPECT_EQ(highest + 1, call.arguments) << call.text << " in " << call.file << ": an argument no text shows";
         }
+    }
+}
+
+bool endsWithOne(const std::string& key) { return key.size() > 4 && key.compare(key.size() - 4, 4, ".one") == 0; }
+
+// A count that can be one has its singular text, and the code reaches that text: a counted key has its
+// ".one" entry in both files, a ".one" entry belongs to a key the code calls as counted (never as a plain
+// text, which would show "1 points"), and an English text that puts a count before a plural noun has
+// its singular unless that count never drops below two.
+TEST_F(LanguageFiles, CountsThatCanBeOneHaveASingularTheCodeUses) {
+    std::map<std::string, std::set<std::string>> callsOf;  // key -> the text calls that name it
+    for (const Literal& call : scanSources().calls) callsOf[call.text].insert(call.function);
+    for (const auto& [key, functions] : callsOf) {
+        if (functions.count("countedTextWith") == 0) continue;
+        EXPECT_EQ(functions.size(), 1u) << key << " is called both as a counted and as a plain text";
+        for (const TextTable* table : {french, english})
+            EXPECT_TRUE(table->contains(key + ".one")) << key << ".one is missing";
+    }
+    for (const auto& [key, text] : english->entries) {
+        if (!endsWithOne(key)) continue;
+        const std::string base = key.substr(0, key.size() - 4);
+        EXPECT_EQ(callsOf[base], std::set<std::string>{"countedTextWith"})
+            << key << ": its key is not called as counted";
+    }
+    // Seats of a room (a fraction), the game's winning score and the harbour master's points: never one.
+    const std::set<std::string> neverOne{"join.room_line", "log.won", "log.harbormaster"};
+    const std::regex countedNoun(
+        R"(\{[0-9]\} (free |victory )?(cards|hexes|players|points|pts|resources|roads|ships|knights)\b)");
+    for (const auto& [key, text] : english->entries) {
+        if (endsWithOne(key) || neverOne.count(key) != 0 || !std::regex_search(text, countedNoun)) continue;
+        EXPECT_TRUE(english->contains(key + ".one")) << key << " = " << text << ": no singular";
     }
 }
 

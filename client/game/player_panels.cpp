@@ -6,6 +6,7 @@
 #include "client/game/game_screen.hpp"
 #include "client/game/screen_style.hpp"
 #include "client/game/game_text_keys.hpp"
+#include "client/game/text_format.hpp"
 #include "client/game/tooltips.hpp"
 #include "client/ui/ui.hpp"
 #include "card_art.hpp"
@@ -54,7 +55,7 @@ void GameScreen::drawPlayerPanels() {
         const bool revealed = local || st.phase == engine::Phase::GameOver;
         const std::int32_t points = revealed ? st.totalVictoryPoints(seat) : st.publicVictoryPoints(seat);
         ui().probeKey("hud.points");
-        text(texts().translateArgs("hud.points", {std::to_string(points)}), {224, y + L.nameDy, 74, 28}, L.nameFont,
+        text(countedTextWith(texts(), "hud.points", {decimal(points)}, points), {224, y + L.nameDy, 74, 28}, L.nameFont,
              kGreen, 2, true);
 
         const engine::PlayerState& p = st.players[i];

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -131,18 +129,10 @@ TEST_F(StatusLine, CountsTakeTheSingularTextOfTheirLanguage) {
     EXPECT_EQ(line(Phase::RoadBuilding, 0), "status.road_building.one[Ann|0]");
 }
 
-// The language files themselves: the counts the issue of plurals was seen on, in both languages.
-TextTable languageFile(const char* code) {
-    std::ifstream file(std::string("../assets/lang/") + code + ".lang", std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    TextTable table;
-    table.parse(text.str());
-    return table;
-}
+// The language files themselves: counted texts in both languages.
 
 TEST(CountedTexts, BothLanguagesSayOneThingAndZeroAsTheirGrammarWants) {
-    const auto load = languageFile;
+    const auto load = testing::languageFile;
     const TextTable en = load("en");
     const TextTable fr = load("fr");
     struct Case {
@@ -178,7 +168,7 @@ TEST(CountedTexts, BothLanguagesSayOneThingAndZeroAsTheirGrammarWants) {
 // An unreachable server is reported with the way to fix it: the account page's server button by name.
 TEST(CountedTexts, AnUnreachableServerNamesTheServerButton) {
     for (const char* code : {"en", "fr"}) {
-        const TextTable table = languageFile(code);
+        const TextTable table = testing::languageFile(code);
         const std::string hint(table.translate("account.status.unreachable_hint"));
         EXPECT_NE(hint.find(std::string(table.translate("account.server_settings"))), std::string::npos)
             << code << ": " << hint;

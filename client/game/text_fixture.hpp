@@ -1,8 +1,10 @@
-// Language tables for the text tests: names of codes in plain words, and "echo" entries that show which
-// arguments a call passed, in which order, and how many ("log.dice[Ann|7|{2}|{3}]").
+// Language tables for the text tests: names of codes in plain words, "echo" entries that show which
+// arguments a call passed, in which order, and how many ("log.dice[Ann|7|{2}|{3}]"), and the real files.
 #pragma once
 
+#include <fstream>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,6 +38,16 @@ inline TextTable namedTable() {
         {"common.nothing", "nothing"},
     };
     for (const auto& [key, value] : names) addEntry(table, key, value);
+    return table;
+}
+
+// A language file of the client, read from the folder the text tests run in (client/game).
+inline TextTable languageFile(const char* code) {
+    std::ifstream file(std::string("../assets/lang/") + code + ".lang", std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    TextTable table;
+    table.parse(text.str());
     return table;
 }
 

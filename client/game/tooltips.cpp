@@ -39,10 +39,14 @@ std::string playerTooltip(const TextTable& texts, const engine::GameState& state
     const std::int32_t tot = isSeat ? state.totalVictoryPoints(seat) : 0;
 
     std::string text;
-    if (mine && tot > pub)
-        text = textWith(texts, "tip.player.points_own", {decimal(tot), decimal(std::int64_t{tot} - pub)});
-    else
-        text = textWith(texts, "tip.player.points", {decimal(pub)});
+    // With hidden points the hidden count decides the form ("dont 1 caché"); the total is then more
+    // than one, as victory-point cards are bought only after the setup's two settlements.
+    if (mine && tot > pub) {
+        const std::int64_t hidden = std::int64_t{tot} - pub;
+        text = countedTextWith(texts, "tip.player.points_own", {decimal(tot), decimal(hidden)}, hidden);
+    } else {
+        text = countedTextWith(texts, "tip.player.points", {decimal(pub)}, pub);
+    }
     auto line = [&text](const std::string& next) {
         text += '\n';
         text += next;

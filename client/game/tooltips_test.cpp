@@ -163,5 +163,40 @@ TEST_F(Tooltips, PlayerLines) {
               "tip.player.knights[0|{1}|{2}|{3}]\ntip.player.road[0|{1}|{2}|{3}]\ntip.player.ships[0|{1}|{2}|{3}]");
 }
 
+// The points line in the real language files, for public counts of 0, 1 and 2 and hidden counts of 1
+// and 2: English is singular for one only, French for zero and one.
+TEST_F(Tooltips, PointsLineAgreesWithItsCount) {
+    const TextTable en = testing::languageFile("en");
+    const TextTable fr = testing::languageFile("fr");
+    struct Case {
+        const TextTable* table;
+        int settlements;
+        int hidden;
+        const char* line;
+    };
+    const Case cases[] = {
+        {&en, 0, 0, "0 victory points"},
+        {&en, 1, 0, "1 victory point"},
+        {&en, 2, 0, "2 victory points"},
+        {&fr, 0, 0, "0 point de victoire"},
+        {&fr, 1, 0, "1 point de victoire"},
+        {&fr, 2, 0, "2 points de victoire"},
+        {&en, 2, 1, "3 victory points, 1 of them hidden"},
+        {&en, 2, 2, "4 victory points, 2 of them hidden"},
+        {&fr, 2, 1, "3 points de victoire, dont 1 cach\u00e9"},
+        {&fr, 2, 2, "4 points de victoire, dont 2 cach\u00e9s"},
+    };
+    for (const Case& c : cases) {
+        state.vertexOwner.assign(state.vertexOwner.size(), engine::kNoSeat);
+        for (int v = 0; v < c.settlements; ++v) {
+            state.vertexOwner[static_cast<std::size_t>(v)] = 0;
+            state.vertexBuilding[static_cast<std::size_t>(v)] = 1;
+        }
+        state.players[0].devCards[1] = c.hidden;  // victory-point cards
+        const std::string tip = playerTooltip(*c.table, state, 0, true);
+        EXPECT_EQ(tip.substr(0, tip.find('\n')), c.line) << c.settlements << " " << c.hidden;
+    }
+}
+
 }  // namespace
 }  // namespace pelmora::client

@@ -468,6 +468,41 @@ TEST_F(GfxText, MissingCodePointsDrawAsQuestionMark) {
     EXPECT_EQ(font.glyphs[index].value, '?');
 }
 
+// The UI's own atlas (mipmapped, trilinear) at the sizes a small window gives its small texts: a thin
+// glyph keeps a share of its ink at every fraction of a pixel it starts at, rather than vanishing when its
+// quad, narrower than a pixel, misses every pixel centre.
+TEST_F(GfxText, ThinGlyphsKeepTheirInkAtSmallSizes) {
+    Font mipmapped = LoadFontEx(fontPath.c_str(), 64, nullptr, 0);
+    ASSERT_NE(mipmapped.texture.id, 0u);
+    GenTextureMipmaps(&mipmapped.texture);
+    SetTextureFilter(mipmapped.texture, TEXTURE_FILTER_TRILINEAR);
+    // The ink of one glyph drawn alone at (100 + dx, 100.3).
+    auto inkOf = [&](char glyph, float size, float dx) {
+        const char text[2] = {glyph, '\0'};
+        BeginDrawing();
+        ClearBackground(BLACK);
+        DrawTextEx(mipmapped, text, {100 + dx, 100.3f}, size, size / 40, WHITE);
+        EndDrawing();
+        const gfxtest::Pixels pixels = gfxtest::ReadScreenPixels();
+        long ink = 0;
+        for (int y = 90; y < 160; ++y)
+            for (int x = 90; x < 160; ++x) ink += pixels.at(x, y).r;
+        return ink;
+    };
+    for (char glyph : {'i', 'l', '.', 'n'}) {
+        const long large = inkOf(glyph, 40, 0);
+        ASSERT_GT(large, 0) << glyph;
+        for (float size : {8.5f, 9.0f, 10.0f, 11.0f})
+            for (float dx : {0.0f, 0.25f, 0.5f, 0.75f}) {
+                // Ink scales with the area; a fifth of that is the least any size and offset keeps.
+                const double expected = static_cast<double>(large) * (size / 40) * (size / 40);
+                EXPECT_GT(static_cast<double>(inkOf(glyph, size, dx)), expected / 5)
+                    << "'" << glyph << "' at " << size << " px, starting " << dx << " px into a pixel";
+            }
+    }
+    UnloadFont(mipmapped);
+}
+
 TEST_F(GfxText, GlyphsAreFoundWhateverTheOrderOfTheGlyphSet) {
     // The fixture's set rises; this one falls, with a gap, and ends on a code point far above the rest.
     std::vector<int> falling;

@@ -391,6 +391,22 @@ float TextRunWidth(const TextRun& run, float spacing) {
     return run.codepoints > 0 ? std::max(0.0f, lineWidth(run.advance, run.codepoints, spacing)) : 0.0f;
 }
 
+namespace {
+// A glyph quad narrower or shorter than a pixel can miss every pixel centre and then draws nothing at
+// all: the "i" and "l" of a small text vanish, leaving a gap. Such a side grows to one pixel about its
+// middle, as far as the empty padding around the glyph in the atlas allows, so that its ink is sampled
+// where it was; quads of a pixel or more are left as they are.
+inline void atLeastAPixel(float& p0, float& p1, float& t0, float& t1, float room, float texturePerPixel) {
+    const float size = p1 - p0;
+    if (size >= 1.0f) return;
+    const float grow = std::min((1.0f - size) * 0.5f, room);
+    p0 -= grow;
+    p1 += grow;
+    t0 -= grow * texturePerPixel;
+    t1 += grow * texturePerPixel;
+}
+}  // namespace
+
 void DrawTextEx(Font font, const char* text, Vector2 position, float fontSize, float spacing, Color tint) {
     if (text == nullptr || text[0] == '\0') return;
     const Font& f = usable(font);
@@ -414,6 +430,9 @@ void DrawTextEx(Font font, const char* text, Vector2 position, float fontSize, f
             float x0 = x + g.offsetX * scale, y0 = y + g.offsetY * scale;
             float x1 = x0 + r.width * scale, y1 = y0 + r.height * scale;
             float u0 = r.x / texW, v0 = r.y / texH, u1 = (r.x + r.width) / texW, v1 = (r.y + r.height) / texH;
+            const float room = static_cast<float>(f.glyphPadding) * scale;
+            atLeastAPixel(x0, x1, u0, u1, room, 1.0f / (scale * texW));
+            atLeastAPixel(y0, y1, v0, v1, room, 1.0f / (scale * texH));
             Vertex2D* v = reserveVertices(6);
             v[0] = {x0, y0, 0, u0, v0, tint.r, tint.g, tint.b, tint.a};
             v[1] = {x0, y1, 0, u0, v1, tint.r, tint.g, tint.b, tint.a};
