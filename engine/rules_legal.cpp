@@ -359,9 +359,40 @@ void Enumerator::shipMoves() {
     thread_local std::vector<Target> targets;
     bool targetsFound = false;
     const Board& board = *state_.board;
+    // A target joins the network only next to a building of the seat or at the bare end of one of its
+    // ships, so when the enumeration has not listed the seat's reach yet, the candidates are the edges at
+    // those vertices alone: a part of the reach's edges, in the same increasing order.
+    thread_local std::vector<std::uint8_t> marks;
+    thread_local std::vector<std::uint16_t> candidates;
+    auto nearEdges = [&]() -> const std::vector<std::uint16_t>& {
+        if (reachFound_) return reach().edges;
+        candidates.clear();
+        if (marks.size() < board.edgeCount()) marks.resize(board.edgeCount(), 0);
+        std::size_t lowest = board.edgeCount();
+        std::size_t highest = 0;
+        auto markAround = [&](std::uint16_t vertex) {
+            if (vertex >= board.vertexCount()) return;
+            const Board::Vertex& node = board.vertices[vertex];
+            for (std::uint8_t slot = 0; slot < node.degree; ++slot) {
+                const std::uint16_t edge = node.edges[slot];
+                marks[edge] = 1;
+                lowest = std::min<std::size_t>(lowest, edge);
+                highest = std::max<std::size_t>(highest, edge);
+            }
+        };
+        forEachIndexOf(state_.edgeOwner, edgeCount(), seat_, [&](std::size_t edge) {
+            if (edge >= state_.edgeIsShip.size() || !state_.edgeIsShip[edge]) return;
+            markAround(board.edges[edge].a);
+            markAround(board.edges[edge].b);
+        });
+        forEachIndexOf(state_.vertexOwner, vertexCount(), seat_,
+                       [&](std::size_t vertex) { markAround(static_cast<std::uint16_t>(vertex)); });
+        if (lowest <= highest) takeMarks(marks, lowest, highest, candidates);
+        return candidates;
+    };
     auto findTargets = [&] {
         targets.clear();
-        for (std::uint16_t to : reach().edges) {
+        for (std::uint16_t to : nearEdges()) {
             if (to >= state_.edgeOwner.size() || state_.edgeOwner[to] != kNoSeat || !board.edgeTouchesSea(to) ||
                 StateInternals::pirateBorders(state_, to))
                 continue;
