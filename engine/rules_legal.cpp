@@ -275,14 +275,6 @@ void Enumerator::roadsAndShips() {
                 out_.emplace_back(seat_, action::BuildShip{edge});
 }
 
-// Where the seat's pieces reach, for the building candidates of the current player: the vertices that the
-// seat holds or where one of its roads or ships ends, and the edges with an end among them, both in
-// increasing order. A settlement off them has no road of the seat, a city no settlement of the seat, and
-// a road or ship there nothing to connect to, so the validators refuse every other vertex and edge: the
-// lists spare trying them on large boards and keep the order of the candidates. The ends are marked in
-// one byte per vertex and edge and read back in index order, which sorts them without a sort. The lists
-// and marks are kept per thread, so that a game loop allocates nothing for them: validators never list
-// legal actions, so no other enumeration runs on the thread while this one uses them.
 // Appends the marked indices from lowest to highest in increasing order and clears their marks, eight
 // marks at a time: a mark is the byte 1, so the set bits of a block are its marked bytes.
 void takeMarks(std::vector<std::uint8_t>& marks, std::size_t lowest, std::size_t highest,
@@ -306,6 +298,14 @@ void takeMarks(std::vector<std::uint8_t>& marks, std::size_t lowest, std::size_t
     }
 }
 
+// Where the seat's pieces reach, for the building candidates of the current player: the vertices that the
+// seat holds or where one of its roads or ships ends, and the edges with an end among them, both in
+// increasing order. A settlement off them has no road of the seat, a city no settlement of the seat, and
+// a road or ship there nothing to connect to, so the validators refuse every other vertex and edge: the
+// lists spare trying them on large boards and keep the order of the candidates. The ends are marked in
+// one byte per vertex and edge and read back in index order, which sorts them without a sort. The lists
+// and marks are kept per thread, so that a game loop allocates nothing for them: validators never list
+// legal actions, so no other enumeration runs on the thread while this one uses them.
 const Enumerator::Reach& Enumerator::reach() {
     thread_local Reach found;
     thread_local std::vector<std::uint8_t> marks;
