@@ -2,6 +2,9 @@
 // to the player (discards, gold picks, one-card trade proposals and counter-offers).
 #include "ai/random_bot.hpp"
 
+#include <type_traits>
+#include <variant>
+
 #include "engine/card_draw.hpp"
 
 namespace pelmora::ai {
@@ -22,12 +25,22 @@ std::optional<Resource> RandomBot::weightedCard(const ResourceCounts& counts) {
     return engine::drawWeightedCard(rng, counts);
 }
 
+// The index of an alternative in the action payload.
+template <class Alternative, class Payload>
+struct PayloadIndex;
+template <class Alternative, class... Alternatives>
+struct PayloadIndex<Alternative, std::variant<Alternatives...>> {
+    static constexpr std::size_t value = [] {
+        std::size_t index = 0;
+        (void)((std::is_same_v<Alternative, Alternatives> ? false : (++index, true)) && ...);
+        return index;
+    }();
+};
+
 // A uniform pick among the listed actions of the given alternatives; no draw when there is none.
 template <class... Alternatives>
 std::optional<Action> RandomBot::pick(std::span<const Action> legal) {
-    std::uint32_t count = 0;
-    for (const auto& action : legal)
-        if ((action.is<Alternatives>() || ...)) ++count;
+    const std::uint32_t count = (listed_[PayloadIndex<Alternatives, ActionPayload>::value] + ...);
     if (count == 0) return std::nullopt;
     std::uint32_t chosen = rng.below(count);
     for (const auto& action : legal) {
@@ -44,6 +57,9 @@ Action RandomBot::chooseAction(const GameState& view, std::uint8_t seat, std::sp
         bankTrades = 0;
         proposals = 0;
     }
+
+    listed_.fill(0);
+    for (const auto& action : legal) ++listed_[action.index()];
 
     if (view.mustChooseGold(seat)) {
         ResourceCounts counts;
@@ -118,8 +134,7 @@ std::optional<Action> RandomBot::mainStep(const GameState& view, std::uint8_t se
             }
         }
     }
-    bool canMoveShip = false;
-    for (const auto& action : legal) canMoveShip = canMoveShip || action.is<action::MoveShip>();
+    const bool canMoveShip = listed_[PayloadIndex<action::MoveShip, ActionPayload>::value] > 0;
     if (canMoveShip && gate(10))
         if (auto a = pick<action::MoveShip>(legal)) return a;
     if (view.config.keldar) {

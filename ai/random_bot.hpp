@@ -2,8 +2,10 @@
 // composes discards, gold picks and small trade proposals at random.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <variant>
 
 #include "ai/bot.hpp"
 #include "engine/pcg32.hpp"
@@ -25,6 +27,10 @@ public:
     std::int32_t proposals = 0;   // trade-proposal attempts during lastTurn
 
 private:
+    // How many listed actions each alternative has, counted once per call: a pick of alternatives that
+    // are not listed then costs no pass over the list.
+    std::array<std::uint32_t, std::variant_size_v<engine::ActionPayload>> listed_{};
+
     bool gate(std::uint32_t percent) { return rng.below(100) < percent; }
     // A resource drawn with the weight of each count; empty when every count is 0.
     std::optional<engine::Resource> weightedCard(const engine::ResourceCounts& counts);

@@ -33,16 +33,22 @@ public:
     TrailGraph(const GameState& state, std::uint8_t seat, const std::vector<std::uint16_t>& pieces) {
         const Board& board = *state.board;
         const std::uint16_t damaged = state.players[seat].damagedRoad;
+        // Local numbers of the pieces and of their ends, one above the number (0: none), in tables kept
+        // per thread and cleared again before the constructor returns.
+        thread_local std::vector<std::uint8_t> pieceNumber;
+        thread_local std::vector<std::uint8_t> endNumber;
+        if (pieceNumber.size() < board.edgeCount()) pieceNumber.resize(board.edgeCount(), 0);
+        if (endNumber.size() < board.vertexCount()) endNumber.resize(board.vertexCount(), 0);
         for (std::uint16_t edge : pieces) {
             if (edge == damaged || edgeCount_ == kMaxPieces) continue;
-            edges_[edgeCount_++] = edge;
+            edges_[edgeCount_] = edge;
+            pieceNumber[edge] = static_cast<std::uint8_t>(++edgeCount_);
             ends_[endCount_++] = board.edges[edge].a;
             ends_[endCount_++] = board.edges[edge].b;
         }
-        const auto edgesEnd = edges_.begin() + edgeCount_;
         std::sort(ends_.begin(), ends_.begin() + endCount_);
         endCount_ = static_cast<std::size_t>(std::unique(ends_.begin(), ends_.begin() + endCount_) - ends_.begin());
-        const auto endsEnd = ends_.begin() + endCount_;
+        for (std::size_t local = 0; local < endCount_; ++local) endNumber[ends_[local]] = static_cast<std::uint8_t>(local + 1);
         for (std::size_t local = 0; local < endCount_; ++local) {
             const std::uint16_t vertex = ends_[local];
             Node& node = nodes_[local];
@@ -52,15 +58,17 @@ public:
             node.own = owner == seat;
             const Board::Vertex& corner = board.vertices[vertex];
             for (std::uint8_t slot = 0; slot < corner.degree; ++slot) {
-                const auto piece = std::lower_bound(edges_.begin(), edgesEnd, corner.edges[slot]);
-                if (piece == edgesEnd || *piece != corner.edges[slot]) continue;
+                const std::uint16_t edge = corner.edges[slot];
+                const std::uint8_t number = pieceNumber[edge];
+                if (number == 0) continue;
                 Link& link = node.links[node.degree++];
-                link.bit = std::uint32_t{1} << (piece - edges_.begin());
-                link.to = static_cast<std::uint8_t>(
-                    std::lower_bound(ends_.begin(), endsEnd, corner.neighbours[slot]) - ends_.begin());
-                link.piece = byteAt(state.edgeIsShip, *piece, 0) ? TrailPiece::Ship : TrailPiece::Road;
+                link.bit = std::uint32_t{1} << (number - 1);
+                link.to = static_cast<std::uint8_t>(endNumber[corner.neighbours[slot]] - 1);
+                link.piece = byteAt(state.edgeIsShip, edge, 0) ? TrailPiece::Ship : TrailPiece::Road;
             }
         }
+        for (std::size_t piece = 0; piece < edgeCount_; ++piece) pieceNumber[edges_[piece]] = 0;
+        for (std::size_t local = 0; local < endCount_; ++local) endNumber[ends_[local]] = 0;
     }
 
     // The search starts only where a longest trail can begin. A trail that begins at an end with two

@@ -26,16 +26,31 @@ inline void payToBank(GameState& state, std::uint8_t seat, const ResourceCounts&
 }
 
 // Calls visit(index) for every index below `count` whose byte in `table` is `value`, in increasing order.
-// A seat's pieces are few among the board's vertices and edges: the search skips the others in blocks.
+// A seat's pieces are few among the board's vertices and edges: the search reads eight bytes at a time
+// and looks closer only at a block that may hold the value. The visit must not change the table.
 template <class Visit>
 void forEachIndexOf(const std::vector<std::uint8_t>& table, std::size_t count, std::uint8_t value, Visit visit) {
     const std::uint8_t* begin = table.data();
-    const std::uint8_t* end = begin + std::min(count, table.size());
-    for (const std::uint8_t* at = begin; at < end; ++at) {
-        at = static_cast<const std::uint8_t*>(std::memchr(at, value, static_cast<std::size_t>(end - at)));
-        if (!at) return;
-        visit(static_cast<std::size_t>(at - begin));
+    const std::size_t size = std::min(count, table.size());
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    const std::uint64_t pattern = kOnes * value;
+    std::size_t at = 0;
+    for (; at + 8 <= size; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, begin + at, sizeof word);
+        const std::uint64_t x = word ^ pattern;
+        // A high bit set in every byte that is zero (and, after a borrow, possibly in a byte above one):
+        // the candidates are checked byte by byte.
+        std::uint64_t candidates = (x - kOnes) & ~x & kHighs;
+        while (candidates != 0) {
+            const std::size_t index = at + static_cast<std::size_t>(std::countr_zero(candidates) / 8);
+            candidates &= candidates - 1;
+            if (begin[index] == value) visit(index);
+        }
     }
+    for (; at < size; ++at)
+        if (begin[at] == value) visit(at);
 }
 
 // A set of seats (any byte but kNoSeat), read back in increasing order: what a query collects in place of

@@ -2,6 +2,9 @@
 // validator accepts it. The order of the list is behaviour (bots and the default action take from it), so
 // every loop below runs in the fixed order of the candidates, never in the order of some container.
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 
 #include "engine/keldar_common.hpp"
 #include "engine/rules_common.hpp"
@@ -256,10 +259,43 @@ void Enumerator::roadsAndShips() {
     const PlayerState& player = state_.players[seat_];
     const bool roads = player.roadsLeft > 0 && player.damagedRoad == kNoIndex &&
                        (state_.phase == Phase::RoadBuilding || player.hand.covers(kRoadCost));
+    // With the seat's tests passed, what is left of each validator is the edge's own tests, in its order.
+    const Board& board = *state_.board;
+    const auto& owners = state_.edgeOwner;
     if (roads)
-        for (std::uint16_t edge : reach().edges) addIfLegal(action::BuildRoad{edge});
+        for (std::uint16_t edge : reach().edges)
+            if (edge < board.edgeCount() && board.edges[edge].touchesLand && owners[edge] == kNoSeat &&
+                StateInternals::roadConnects(state_, seat_, edge))
+                out_.emplace_back(seat_, action::BuildRoad{edge});
     if (sea_ && !shipStockError(state_, seat_))
-        for (std::uint16_t edge : reach().edges) addIfLegal(action::BuildShip{edge});
+        for (std::uint16_t edge : reach().edges)
+            if (edge < board.edgeCount() && edge < owners.size() && owners[edge] == kNoSeat &&
+                board.edgeTouchesSea(edge) && !StateInternals::pirateBorders(state_, edge) &&
+                StateInternals::shipConnects(state_, seat_, edge, kNoIndex))
+                out_.emplace_back(seat_, action::BuildShip{edge});
+}
+
+// Appends the marked indices from lowest to highest in increasing order and clears their marks, eight
+// marks at a time: a mark is the byte 1, so the set bits of a block are its marked bytes.
+void takeMarks(std::vector<std::uint8_t>& marks, std::size_t lowest, std::size_t highest,
+               std::vector<std::uint16_t>& out) {
+    std::size_t at = lowest;
+    std::uint8_t* data = marks.data();
+    for (; at + 8 <= highest + 1; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + at, sizeof word);
+        if (word == 0) continue;
+        std::memset(data + at, 0, sizeof word);
+        while (word != 0) {
+            out.push_back(static_cast<std::uint16_t>(at + static_cast<std::size_t>(std::countr_zero(word) / 8)));
+            word &= word - 1;
+        }
+    }
+    for (; at <= highest; ++at) {
+        if (!data[at]) continue;
+        data[at] = 0;
+        out.push_back(static_cast<std::uint16_t>(at));
+    }
 }
 
 // Where the seat's pieces reach, for the building candidates of the current player: the vertices that the
@@ -295,47 +331,105 @@ const Enumerator::Reach& Enumerator::reach() {
     forEachIndexOf(state_.vertexOwner, vertices, seat_,
                    [&](std::size_t vertex) { mark(static_cast<std::uint16_t>(vertex)); });
     if (lowest == kNoIndex) return found;
-    for (std::size_t vertex = lowest; vertex <= highest; ++vertex) {
-        if (!marks[vertex]) continue;
-        marks[vertex] = 0;
-        found.vertices.push_back(static_cast<std::uint16_t>(vertex));
-    }
+    takeMarks(marks, lowest, highest, found.vertices);
     lowest = kNoIndex;
     highest = 0;
     for (std::uint16_t vertex : found.vertices) {
         const Board::Vertex& node = board.vertices[vertex];
         for (std::uint8_t slot = 0; slot < node.degree; ++slot) mark(node.edges[slot]);
     }
-    for (std::size_t edge = lowest; lowest != kNoIndex && edge <= highest; ++edge) {
-        if (!marks[edge]) continue;
-        marks[edge] = 0;
-        found.edges.push_back(static_cast<std::uint16_t>(edge));
-    }
+    if (lowest != kNoIndex) takeMarks(marks, lowest, highest, found.edges);
     return found;
 }
 
 // Called for the current player in Main with the ship move still open: what the validator tests of the
 // seat, the phase and the ship itself is tested once per ship; of the target's tests, those that do not
-// depend on the ship (a free sea edge in reach, away from the pirate) once per target, and only its
-// joining the network without the ship per ship and target.
+// depend on the ship (a free sea edge in reach, away from the pirate) once per target. Whether a target
+// joins the network without the moved ship is also read once per target: it joins through a building of
+// the seat at one of its ends whatever ship moves, or else through the seat's ships at its bare ends, and
+// then without the moved ship exactly when one of those is another ship.
 void Enumerator::shipMoves() {
     if (state_.edgeIsShip.empty()) return;
-    thread_local std::vector<std::uint16_t> targets;
+    struct Target {
+        std::uint16_t edge = 0;
+        bool byBuilding = false;
+        std::uint8_t shipCount = 0;
+        std::array<std::uint16_t, 4> ships{};  // two bare ends of at most two other edges each
+    };
+    thread_local std::vector<Target> targets;
     bool targetsFound = false;
+    const Board& board = *state_.board;
+    // A target joins the network only next to a building of the seat or at the bare end of one of its
+    // ships, so when the enumeration has not listed the seat's reach yet, the candidates are the edges at
+    // those vertices alone: a part of the reach's edges, in the same increasing order.
+    thread_local std::vector<std::uint8_t> marks;
+    thread_local std::vector<std::uint16_t> candidates;
+    auto nearEdges = [&]() -> const std::vector<std::uint16_t>& {
+        if (reachFound_) return reach().edges;
+        candidates.clear();
+        if (marks.size() < board.edgeCount()) marks.resize(board.edgeCount(), 0);
+        std::size_t lowest = board.edgeCount();
+        std::size_t highest = 0;
+        auto markAround = [&](std::uint16_t vertex) {
+            if (vertex >= board.vertexCount()) return;
+            const Board::Vertex& node = board.vertices[vertex];
+            for (std::uint8_t slot = 0; slot < node.degree; ++slot) {
+                const std::uint16_t edge = node.edges[slot];
+                marks[edge] = 1;
+                lowest = std::min<std::size_t>(lowest, edge);
+                highest = std::max<std::size_t>(highest, edge);
+            }
+        };
+        forEachIndexOf(state_.edgeOwner, edgeCount(), seat_, [&](std::size_t edge) {
+            if (edge >= state_.edgeIsShip.size() || !state_.edgeIsShip[edge]) return;
+            markAround(board.edges[edge].a);
+            markAround(board.edges[edge].b);
+        });
+        forEachIndexOf(state_.vertexOwner, vertexCount(), seat_,
+                       [&](std::size_t vertex) { markAround(static_cast<std::uint16_t>(vertex)); });
+        if (lowest <= highest) takeMarks(marks, lowest, highest, candidates);
+        return candidates;
+    };
+    auto findTargets = [&] {
+        targets.clear();
+        for (std::uint16_t to : nearEdges()) {
+            if (to >= state_.edgeOwner.size() || state_.edgeOwner[to] != kNoSeat || !board.edgeTouchesSea(to) ||
+                StateInternals::pirateBorders(state_, to))
+                continue;
+            Target target;
+            target.edge = to;
+            const Board::Edge& side = board.edges[to];
+            for (std::uint16_t vertex : {side.a, side.b}) {
+                const std::uint8_t owner =
+                    vertex < state_.vertexOwner.size() ? state_.vertexOwner[vertex] : kNoSeat;
+                if (owner == seat_) target.byBuilding = true;
+                if (owner != kNoSeat || vertex >= board.vertexCount()) continue;
+                const Board::Vertex& node = board.vertices[vertex];
+                for (std::uint8_t slot = 0; slot < node.degree; ++slot) {
+                    const std::uint16_t other = node.edges[slot];
+                    if (other == to || other >= state_.edgeOwner.size() || state_.edgeOwner[other] != seat_ ||
+                        other >= state_.edgeIsShip.size() || !state_.edgeIsShip[other])
+                        continue;
+                    if (target.shipCount < target.ships.size()) target.ships[target.shipCount++] = other;
+                }
+            }
+            if (target.byBuilding || target.shipCount > 0) targets.push_back(target);
+        }
+    };
     forEachIndexOf(state_.edgeOwner, edgeCount(), seat_, [&](std::size_t index) {
         const auto from = static_cast<std::uint16_t>(index);
         if (from >= state_.edgeIsShip.size() || !state_.edgeIsShip[from]) return;
         if (!shipMayLeave(state_, seat_, from)) return;  // no target would be accepted
         if (!targetsFound) {
             targetsFound = true;
-            targets.clear();
-            for (std::uint16_t to : reach().edges)
-                if (to < state_.edgeOwner.size() && state_.edgeOwner[to] == kNoSeat &&
-                    state_.board->edgeTouchesSea(to) && !StateInternals::pirateBorders(state_, to))
-                    targets.push_back(to);
+            findTargets();
         }
-        for (std::uint16_t to : targets)
-            if (StateInternals::shipConnects(state_, seat_, to, from)) out_.emplace_back(seat_, action::MoveShip{from, to});
+        for (const Target& target : targets) {
+            bool joins = target.byBuilding;
+            for (std::uint8_t slot = 0; slot < target.shipCount && !joins; ++slot)
+                joins = target.ships[slot] != from;
+            if (joins) out_.emplace_back(seat_, action::MoveShip{from, target.edge});
+        }
     });
 }
 

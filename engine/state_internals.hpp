@@ -28,6 +28,7 @@ struct StateInternals {
     PELMORA_STATE_INTERNAL(knightReach)
     PELMORA_STATE_INTERNAL(measuredRoad)
     PELMORA_STATE_INTERNAL(pirateBorders)
+    PELMORA_STATE_INTERNAL(roadConnects)
     PELMORA_STATE_INTERNAL(roadsChanged)
     PELMORA_STATE_INTERNAL(shipConnects)
 
