@@ -30,7 +30,7 @@ void App::showNotices() {
         const float y = 70 + 54 * static_cast<float>(i);
         const Rectangle r{x * s, y * s, w * s, 46 * s};
         ui.panelColored(r, kNoticeFill);
-        ui.text(notice.text, r, 20 * s, ui::palette::InkDark, 1, true);
+        ui.text(notice.text, r, 20 * s, ui::palette::InkDark, ui::Align::Centre, true);
     }
 }
 

@@ -31,7 +31,8 @@ bool RulesDialog::draw(App& app, Rectangle area) {
     const float s = app.ui.scale;
     const float x = area.x, y = area.y, w = area.width, h = area.height;
     app.ui.panel(scaled(x, y, w, h, s));
-    app.ui.text(app.tr("rules.title"), scaled(x + 20, y + 12, w - 160, 36, s), 26 * s, ui::palette::InkDark, 0, true);
+    app.ui.text(app.tr("rules.title"), scaled(x + 20, y + 12, w - 160, 36, s), 26 * s, ui::palette::InkDark,
+                ui::Align::Left, true);
     const bool closed = app.ui.standardButton(scaled(x + w - 140, y + 12, 120, 38, s), app.tr("rules.close"), true, {});
 
     section = std::clamp(section, 0, kSections - 1);
@@ -72,9 +73,9 @@ bool RulesDialog::draw(App& app, Rectangle area) {
         const std::string& line = lines[i];
         const Rectangle r = scaled(bx + 16, yi, bw - 32, kLineHeight, s);
         if (line.size() >= 2 && line[0] == '#' && line[1] == ' ') {
-            app.ui.text(std::string_view(line).substr(2), r, 19 * s, ui::palette::HoverGreen, 0, true);
+            app.ui.text(std::string_view(line).substr(2), r, 19 * s, ui::palette::HoverGreen, ui::Align::Left, true);
         } else {
-            app.ui.text(line, r, 17 * s, ui::palette::InkDark, 0, false);
+            app.ui.text(line, r, 17 * s, ui::palette::InkDark, ui::Align::Left, false);
         }
     }
     EndScissorMode();

@@ -24,11 +24,11 @@ struct Column {
     float s;
 
     void heading(const char* key) {
-        app.ui.text(app.tr(key), scaled(x, y, c, 30, s), 19 * s, ui::palette::HoverGreen, 0, true);
+        app.ui.text(app.tr(key), scaled(x, y, c, 30, s), 19 * s, ui::palette::HoverGreen, ui::Align::Left, true);
         y += 36;
     }
     void label(const char* key) {
-        app.ui.text(app.tr(key), scaled(x, y, c - k - 10, 40, s), 16 * s, ui::palette::InkDark, 0, false);
+        app.ui.text(app.tr(key), scaled(x, y, c - k - 10, 40, s), 16 * s, ui::palette::InkDark, ui::Align::Left, false);
     }
     Rectangle control() const { return scaled(x + c - k, y, k, 40, s); }
     bool button(const char* labelKey, std::string_view shown, const char* tipKey) {
@@ -52,7 +52,8 @@ bool SettingsDialog::draw(App& app, Rectangle area) {
     const float s = app.ui.scale;
     const float x = area.x, y = area.y, w = area.width, h = area.height;
     app.ui.panel(scaled(x, y, w, h, s));
-    app.ui.text(app.tr("settings.title"), scaled(x + 20, y + 12, w - 160, 36, s), 26 * s, ui::palette::InkDark, 0, true);
+    app.ui.text(app.tr("settings.title"), scaled(x + 20, y + 12, w - 160, 36, s), 26 * s, ui::palette::InkDark,
+                ui::Align::Left, true);
     const bool closed = app.ui.standardButton(scaled(x + w - 140, y + 12, 120, 38, s), app.tr("settings.close"), true, {});
 
     const float c = (w - 60) / 2;

@@ -104,7 +104,8 @@ void GameScreen::drawChatPanel(float H) {
         const Shown& line = shown[shown.size() - 1 - j];
         Color colour = line.colour;
         if (colour.r > 220 && colour.g > 220 && colour.b > 220) colour = kMuted;
-        text(line.text, {left + 12, top + 10 + 20 * static_cast<float>(j), inner, 20}, 14, colour, 0, line.bold);
+        text(line.text, {left + 12, top + 10 + 20 * static_cast<float>(j), inner, 20}, 14, colour, ui::Align::Left,
+             line.bold);
     }
 }
 
@@ -134,7 +135,7 @@ void GameScreen::drawChatBubble(std::uint8_t seat, float x, float y) {
     DrawRectangleRoundedLinesEx(px(box), 0.4f, 8, 1.5f * scale(), colour);
     const float c = box.y + 16;
     DrawTriangle(pt(x, c - 6), pt(x - 8, c), pt(x, c + 6), colour);
-    text(shown, box, 15, kInk, 1, quick);
+    text(shown, box, 15, kInk, ui::Align::Centre, quick);
 }
 
 }  // namespace pelmora::client

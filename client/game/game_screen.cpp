@@ -122,7 +122,7 @@ Rectangle GameScreen::px(float x, float y, float w, float h) const {
 Rectangle GameScreen::px(Rectangle r) const { return px(r.x, r.y, r.width, r.height); }
 Vector2 GameScreen::pt(float x, float y) const { return {x * scale(), y * scale()}; }
 
-void GameScreen::text(std::string_view s, Rectangle r, float size, Color c, int align, bool bold) {
+void GameScreen::text(std::string_view s, Rectangle r, float size, Color c, ui::Align align, bool bold) {
     ui().text(s, px(r), size * scale(), c, align, bold);
 }
 bool GameScreen::button(Rectangle r, std::string_view label, Color c, bool enabled, std::string_view tip) {
@@ -133,7 +133,7 @@ bool GameScreen::standardButton(Rectangle r, std::string_view label, bool enable
 }
 void GameScreen::panel(Rectangle r) { ui().panel(px(r)); }
 void GameScreen::dialogTitle(float x, float y, float w, std::string_view title) {
-    text(title, {x + 20, y + 12, w - 40, 32}, 20, ui::palette::InkDark, 0, true);
+    text(title, {x + 20, y + 12, w - 40, 32}, 20, ui::palette::InkDark, ui::Align::Left, true);
 }
 
 const std::vector<std::string>& GameScreen::seatNames() const {
@@ -707,14 +707,14 @@ void GameScreen::draw() {
         const Rectangle box = px(W / 2 - 300, 64, 600, 44);
         DrawRectangleRounded(box, 0.3f, 8, Color{60, 48, 38, 235});
         ui().text(texts().translate(status == kConnecting ? "hud.reconnecting" : "hud.connection_ended"), box, 19 * s,
-                  ui::palette::InkLight, 1, false);
+                  ui::palette::InkLight, ui::Align::Centre, false);
     }
     if (toastTimer > 0.0f) {
         const Vector2 size = ui().measureText(toastText, 20 * s, false);
         const float w = size.x / s + 32;
         const Rectangle box = px((W - w) / 2, 64, w, 38);
         DrawRectangleRounded(box, 0.3f, 8, Color{186, 64, 52, 235});
-        ui().text(toastText, box, 20 * s, ui::palette::InkLight, 1, false);
+        ui().text(toastText, box, 20 * s, ui::palette::InkLight, ui::Align::Centre, false);
     }
     hudSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - hudStart).count();
 }

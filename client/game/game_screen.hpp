@@ -39,6 +39,7 @@ enum class SoundEffect : std::uint8_t;
 
 namespace ui {
 class Ui;
+enum class Align : std::uint8_t;
 }
 
 // The dialogs of the screen (values of GameScreen::dialog).
@@ -253,7 +254,7 @@ private:
     Rectangle px(float x, float y, float w, float h) const;
     Rectangle px(Rectangle r) const;
     Vector2 pt(float x, float y) const;
-    void text(std::string_view s, Rectangle unitRect, float size, Color c, int align, bool bold);
+    void text(std::string_view s, Rectangle unitRect, float size, Color c, ui::Align align, bool bold);
     bool button(Rectangle unitRect, std::string_view label, Color c, bool enabled, std::string_view tip = {});
     bool standardButton(Rectangle unitRect, std::string_view label, bool enabled, std::string_view tip = {});
     void panel(Rectangle unitRect);

@@ -49,10 +49,10 @@ void GameScreen::drawTradeDialog(float x, float y, float w) {
     const int kinds = st.config.keldar != 0 ? 8 : 5;
     panel({x, y, w, 486});
     dialogTitle(x, y, w, texts().translate(dialogIndex != 0 ? "dialog.trade.counter_title" : "dialog.trade.title"));
-    text(texts().translate("dialog.trade.give"), {x + 30, y + 46, 300, 22}, 15, kMuted, 0, false);
+    text(texts().translate("dialog.trade.give"), {x + 30, y + 46, 300, 22}, 15, kMuted, ui::Align::Left, false);
     cardPicker(x + 30, y + 70, dialogCountsA, me.hand, kinds);
     DrawLineEx(pt(x + 20, y + 196), pt(x + 500, y + 196), scale(), kSeparator);
-    text(texts().translate("dialog.trade.want"), {x + 30, y + 200, 300, 22}, 15, kMuted, 0, false);
+    text(texts().translate("dialog.trade.want"), {x + 30, y + 200, 300, 22}, 15, kMuted, ui::Align::Left, false);
     engine::ResourceCounts nine;
     nine.counts.fill(9);
     cardPicker(x + 30, y + 224, dialogCountsB, nine, kinds);
@@ -64,7 +64,7 @@ void GameScreen::drawTradeDialog(float x, float y, float w) {
             return c.total() > 0 ? resourceListText(texts(), c) : std::string("\xE2\x80\xA6");
         };
         text(texts().translateArgs("dialog.trade.summary", {side(dialogCountsA), side(dialogCountsB)}),
-             {x + 20, y + 350, 480, 22}, 15, kInk, 1, true);
+             {x + 20, y + 350, 480, 22}, 15, kInk, ui::Align::Centre, true);
     }
     Action action;
     if (dialogIndex != 0) {
@@ -90,8 +90,8 @@ void GameScreen::drawTradeDialog(float x, float y, float w) {
     }
     const auto refusal = st.check(action);
     if (refusal && anything)
-        text(ruleErrorText(texts(), static_cast<std::uint8_t>(*refusal)), {x + 20, y + 410, 480, 22}, 14, kRed, 1,
-             false);
+        text(ruleErrorText(texts(), static_cast<std::uint8_t>(*refusal)), {x + 20, y + 410, 480, 22}, 14, kRed,
+             ui::Align::Centre, false);
     if (button({x + 40, y + 434, 200, 44}, texts().translate("dialog.trade.propose"), kGreen, !refusal)) {
         dialog = kDialogNone;
         submit(action);
@@ -112,8 +112,8 @@ void GameScreen::drawTradeResponseDialog(float x, float y, float w) {
     panel({x, y, w, 270});
     dialogTitle(x, y, w, texts().translateArgs("dialog.respond.title", {seatName(actingSeat)}));
     text(texts().translateArgs("dialog.respond.gives", {seatName(offer.author)}), {x + 20, y + 50, 230, 22}, 15, kMuted,
-         0, false);
-    text(texts().translate("dialog.respond.wants"), {x + 270, y + 50, 230, 22}, 15, kMuted, 0, false);
+         ui::Align::Left, false);
+    text(texts().translate("dialog.respond.wants"), {x + 270, y + 50, 230, 22}, 15, kMuted, ui::Align::Left, false);
     drawCardRow(x + 20, y + 76, offer.give, 230, 56);
     drawCardRow(x + 270, y + 76, offer.get, 230, 56);
     DrawLineEx(pt(x + 260, y + 54), pt(x + 260, y + 160), scale(), kSeparator);
@@ -153,7 +153,7 @@ void GameScreen::drawOpenOffers(float W) {
     const int fit = std::max(1, static_cast<int>((H - top - 154) / 124));
     const int rows = std::min(static_cast<int>(st.offers.size()), fit);
     panel({left, top, 340, 124 * static_cast<float>(rows) + 34});
-    text(texts().translate("trade.open_offers"), {left + 12, top + 4, 316, 26}, 17, kInk, 0, true);
+    text(texts().translate("trade.open_offers"), {left + 12, top + 4, 316, 26}, 17, kInk, ui::Align::Left, true);
     const int status = session->connectionStatus();
     const bool buttons = status != kConnecting && status != kDisconnected;
     // The rows are drawn from a copy, and a submission ends the drawing: the list may change under it.
@@ -165,9 +165,9 @@ void GameScreen::drawOpenOffers(float W) {
         ui().playerMarker(pt(left + 20, row + 11), 7 * scale(), offer.author);
         text(texts().translateArgs(offer.counters != 0 ? "trade.counter_from" : "trade.offer_from",
                                    {seatName(offer.author)}),
-             {left + 34, row, 294, 22}, 15, kInk, 0, true);
+             {left + 34, row, 294, 22}, 15, kInk, ui::Align::Left, true);
         drawCardRow(left + 14, row + 22, offer.give, 136, 24);
-        text(">", {left + 156, row + 22, 28, 34}, 18, kMuted, 1, true);
+        text(">", {left + 156, row + 22, 28, 34}, 18, kMuted, ui::Align::Centre, true);
         drawCardRow(left + 188, row + 22, offer.get, 136, 24);
         const Rectangle cardsArea = px(left + 14, row + 22, 312, 34);
         if (ui().inputEnabled && CheckCollisionPointRec(GetMousePosition(), cardsArea))
@@ -185,11 +185,12 @@ void GameScreen::drawOpenOffers(float W) {
             statusText += texts().translateArgs(key, {seatName(seat)});
         }
         if (ui().wrapLines(statusText, 312 * scale(), 12 * scale()).size() <= 1) {
-            text(statusText, {left + 14, row + 58, 312, 20}, 12, kMuted, 0, false);
+            text(statusText, {left + 14, row + 58, 312, 20}, 12, kMuted, ui::Align::Left, false);
         } else {
             const std::vector<std::string> lines = ui().wrapText(statusText, 312 * scale(), 11 * scale());
             for (std::size_t k = 0; k < lines.size() && k < 2; ++k)
-                text(lines[k], {left + 14, row + 55 + 12 * static_cast<float>(k), 312, 13}, 11, kMuted, 0, false);
+                text(lines[k], {left + 14, row + 55 + 12 * static_cast<float>(k), 312, 13}, 11, kMuted, ui::Align::Left,
+                     false);
         }
         if (r + 1 < rows) DrawLineEx(pt(left + 10, row + 122), pt(left + 330, row + 122), scale(), kSeparator);
         if (!buttons) continue;

@@ -129,7 +129,7 @@ Rectangle AccountScreen::box(float x, float y, float w, float h) const {
 }
 
 void AccountScreen::label(std::string_view key, float x, float y, float w, float h, float size) {
-    app->ui.text(app->tr(key), box(x, y, w, h), size * app->ui.scale, ui::palette::InkMuted, 0, false);
+    app->ui.text(app->tr(key), box(x, y, w, h), size * app->ui.scale, ui::palette::InkMuted, ui::Align::Left, false);
 }
 
 void AccountScreen::clearStatus() {
@@ -160,7 +160,7 @@ void AccountScreen::draw() {
     const float H = static_cast<float>(pixelHeight) / s;
 
     paintMenuBackdrop();
-    ui.text(app->tr("account.title"), box(0, 12, W, 44), 32 * s, ui::palette::InkLight, 1, true);
+    ui.text(app->tr("account.title"), box(0, 12, W, 44), 32 * s, ui::palette::InkLight, ui::Align::Centre, true);
 
     wipeWhenDone();
     if (mode > ServerSettings || mode < 0) return;
@@ -224,15 +224,16 @@ void AccountScreen::drawStatus(float x, float y, float width) {
             default: show = false; break;
         }
     }
-    if (show) ui.text(line, box(x, y, width, 26), 17 * s, colour, 0, false);
+    if (show) ui.text(line, box(x, y, width, 26), 17 * s, colour, ui::Align::Left, false);
 
     if (mismatch) {
-        ui.text(app->tr("account.mismatch"), box(x, y + 26, width, 26), 17 * s, kRed, 0, false);
+        ui.text(app->tr("account.mismatch"), box(x, y + 26, width, 26), 17 * s, kRed, ui::Align::Left, false);
     } else if (network.lastError) {
         const std::string key = "server.error." + std::string(net::srv::errorName(network.lastError->code));
-        ui.text(app->tr(key), box(x, y + 26, width, 26), 17 * s, kRed, 0, false);
+        ui.text(app->tr(key), box(x, y + 26, width, 26), 17 * s, kRed, ui::Align::Left, false);
     } else if (network.lastOk && GetTime() - lastOkTime < 3.0) {
-        ui.text(app->tr("account.saved"), box(x, y + 26, width, 26), 17 * s, ui::palette::HoverGreen, 0, false);
+        ui.text(app->tr("account.saved"), box(x, y + 26, width, 26), 17 * s, ui::palette::HoverGreen, ui::Align::Left,
+                false);
     } else if (unreachable) {
         // What to do about it: the server's address is set through the server button of the page.
         ui.wrappedTextFit(app->tr("account.status.unreachable_hint"), box(x, y + 28, width, 24), 16 * s, 12 * s,

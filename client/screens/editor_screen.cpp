@@ -250,7 +250,7 @@ void EditorScreen::drawBoardPanel(float x, float y, float w, float h) {
     }
     const Color verdictColour = valid ? ui::palette::InkLight : kRed;
     const std::string line = status.empty() ? verdict : status + " \u00b7 " + verdict;
-    ui.text(line, scaled(x, y + h + 6, w - 380, 40, s), 16 * s, verdictColour, 0, true);
+    ui.text(line, scaled(x, y + h + 6, w - 380, 40, s), 16 * s, verdictColour, ui::Align::Left, true);
 
     if (ui.button(scaled(x + w - 372, y + h + 6, 180, 40, s), app->tr("editor.use"), ui::palette::HoverGreen, valid,
                   app->tr("editor.use.tip"))) {
@@ -337,8 +337,8 @@ void EditorScreen::drawBoardPanel(float x, float y, float w, float h) {
             std::string_view label = "?";
             if (!unknown && hex->number > 0 && hex->number <= 12) label = kNumberTexts[hex->number];
             else if (!unknown) label = formatted = std::to_string(hex->number);
-            ui.text(label,
-                    Rectangle{c.x - 0.4f * J, c.y - 0.3f * J, 0.8f * J, 0.6f * J}, 0.42f * J, ink, 1, true);
+            ui.text(label, Rectangle{c.x - 0.4f * J, c.y - 0.3f * J, 0.8f * J, 0.6f * J}, 0.42f * J, ink,
+                    ui::Align::Centre, true);
         }
     }
 
@@ -354,7 +354,7 @@ void EditorScreen::drawBoardPanel(float x, float y, float w, float h) {
         const bool generic = type == 0;
         DrawCircleV(p, 0.28f * J, kPortColours[type <= 5 ? type : 0]);
         ui.text(generic ? "3:1" : "2:1", Rectangle{p.x - 0.3f * J, p.y - 0.2f * J, 0.6f * J, 0.4f * J}, 0.26f * J,
-                generic ? ui::palette::InkDark : ui::palette::InkLight, 1, true);
+                generic ? ui::palette::InkDark : ui::palette::InkLight, ui::Align::Centre, true);
     }
 
     if (hovered && hoveredSide >= 0) {

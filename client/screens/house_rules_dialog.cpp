@@ -37,11 +37,11 @@ void houseRulesDialog(App& app, float x, float y, float w, engine::GameConfig& c
     };
 
     ui.panel(box(x, y, w, kHouseRulesHeight));
-    ui.text(app.tr("house.title"), box(x + 20, y + 10, w - 40, 30), 22 * s, kInk, 0, true);
+    ui.text(app.tr("house.title"), box(x + 20, y + 10, w - 40, 30), 22 * s, kInk, ui::Align::Left, true);
 
     for (int k = 0; k < 5; ++k) {
         const float r = y + 52 + 46.0f * static_cast<float>(k);
-        ui.text(app.tr(kRows[k].key), box(x + 20, r, w - 260, 36), 17 * s, kInk, 0, false);
+        ui.text(app.tr(kRows[k].key), box(x + 20, r, w - 260, 36), 17 * s, kInk, ui::Align::Left, false);
         ui.tooltip(box(x + 20, r, w - 40, 36), app.tr(kRows[k].tip));
         const Rectangle value = box(x + w - 236, r, 216, 36);
         switch (k) {
@@ -55,7 +55,7 @@ void houseRulesDialog(App& app, float x, float y, float w, engine::GameConfig& c
                         ui.stepper(value, field, 4, 20, 1);
                     }
                 } else {
-                    ui.text(std::to_string(field), value, 18 * s, kInk, 1, true);
+                    ui.text(std::to_string(field), value, 18 * s, kInk, ui::Align::Centre, true);
                 }
                 break;
             }

@@ -140,15 +140,15 @@ void LobbyScreen::drawHeader(float x, float y, float w) {
     ui::Ui& ui = app.ui;
     NetworkController& network = app.networkController;
     ui.panel(u.rect(x, y, w, 250));
-    ui.text(app.tr("lobby.title"), u.rect(x + 20, y + 10, w - 40, 30), u.size(22), ink::Title, 0, true);
-    ui.text(app.tr("lobby.code"), u.rect(x + 20, y + 46, 160, 50), u.size(18), ink::Muted, 0, false);
-    ui.text(lobby_.roomCode, u.rect(x + 150, y + 42, w - 170, 56), u.size(44), ink::Green, 0, true);
+    ui.text(app.tr("lobby.title"), u.rect(x + 20, y + 10, w - 40, 30), u.size(22), ink::Title, ui::Align::Left, true);
+    ui.text(app.tr("lobby.code"), u.rect(x + 20, y + 46, 160, 50), u.size(18), ink::Muted, ui::Align::Left, false);
+    ui.text(lobby_.roomCode, u.rect(x + 150, y + 42, w - 170, 56), u.size(44), ink::Green, ui::Align::Left, true);
 
     if (network.gameHost() == nullptr) {
         ui.wrappedText(app.tr("lobby.waiting_host"), u.rect(x + 20, y + 110, w - 40, 80), u.size(17), ink::Title);
         if (network.online) {
-            ui.text(app.tr("lobby.online_game"), u.rect(x + 20, y + 206, w - 40, 30), u.size(16), ink::Green, 0,
-                    false);
+            ui.text(app.tr("lobby.online_game"), u.rect(x + 20, y + 206, w - 40, 30), u.size(16), ink::Green,
+                    ui::Align::Left, false);
         }
         return;
     }
@@ -163,18 +163,19 @@ void LobbyScreen::drawHeader(float x, float y, float w) {
         ui.wrappedText(app.tr("lobby.not_published"), u.rect(x + 20, y + 206, w - 40, 40), u.size(14), ink::Muted);
     }
     const std::string link = network.inviteLink();
-    ui.text(link, u.rect(x + 20, y + 100, w - 40, 26), u.size(15), ink::Title, 0, false);
+    ui.text(link, u.rect(x + 20, y + 100, w - 40, 26), u.size(15), ink::Title, ui::Align::Left, false);
     std::string lanAddress = network.lanAddressText();
     if (lanAddress.empty()) lanAddress = "?";
     ui.probeKey("lobby.lan_address");
     ui.text(app.textTable.translateArgs("lobby.lan_address", {lanAddress}), u.rect(x + 20, y + 126, w - 40, 24),
-            u.size(15), ink::Muted, 0, false);
+            u.size(15), ink::Muted, ui::Align::Left, false);
     if (ui.standardButton(u.rect(x + 20, y + 158, 190, 42), app.tr("lobby.copy_link"), true, "")) {
         app.copyToClipboard(link);
         copiedAt = GetTime();
     }
     if (GetTime() - copiedAt < 2.0) {
-        ui.text(app.tr("lobby.copied"), u.rect(x + 390, y + 158, w - 410, 42), u.size(16), ink::Green, 0, false);
+        ui.text(app.tr("lobby.copied"), u.rect(x + 390, y + 158, w - 410, 42), u.size(16), ink::Green, ui::Align::Left,
+                false);
     }
 }
 
@@ -188,7 +189,7 @@ void LobbyScreen::drawSeats(float x, float y, float w) {
     const float b = rows.buttonHeight;
 
     ui.panel(u.rect(x, y, w, static_cast<float>(n) * p + 50));
-    ui.text(app.tr("lobby.players"), u.rect(x + 20, y + 8, w - 40, 30), u.size(20), ink::Title, 0, true);
+    ui.text(app.tr("lobby.players"), u.rect(x + 20, y + 8, w - 40, 30), u.size(20), ink::Title, ui::Align::Left, true);
     for (std::size_t j = 0; j < n; ++j) {
         const LobbySeat& seat = lobby_.seats[j];
         const auto seatIndex = static_cast<std::uint8_t>(j);
@@ -214,13 +215,13 @@ void LobbyScreen::drawSeats(float x, float y, float w) {
             status = app.tr("lobby.status_waiting");
         }
         if (p < 46) {
-            ui.text(name, u.rect(x + 54, r, w / 2, 20), u.size(15), ink::Title, 0, true);
+            ui.text(name, u.rect(x + 54, r, w / 2, 20), u.size(15), ink::Title, ui::Align::Left, true);
             ui.probeKey(statusKey);
-            ui.text(status, u.rect(x + 54, r + 18, w / 2, 14), u.size(11), ink::Muted, 0, false);
+            ui.text(status, u.rect(x + 54, r + 18, w / 2, 14), u.size(11), ink::Muted, ui::Align::Left, false);
         } else {
-            ui.text(name, u.rect(x + 54, r + 4, w / 2, 26), u.size(18), ink::Title, 0, true);
+            ui.text(name, u.rect(x + 54, r + 4, w / 2, 26), u.size(18), ink::Title, ui::Align::Left, true);
             ui.probeKey(statusKey);
-            ui.text(status, u.rect(x + 54, r + 26, w / 2, 20), u.size(14), ink::Muted, 0, false);
+            ui.text(status, u.rect(x + 54, r + 26, w / 2, 20), u.size(14), ink::Muted, ui::Align::Left, false);
         }
 
         if (!mayEdit_ || isHost || host == nullptr) continue;
@@ -250,7 +251,8 @@ void LobbyScreen::drawSettings(float x, float y, float w) {
 
     const SettingsRows rows = settingsRowLayout(u.height(), y);
     ui.panel(u.rect(x, y, w, rows.panelHeight));
-    ui.text(app.tr("lobby.settings"), u.rect(x + 20, y + 10, w - 40, 30), u.size(22), ink::Title, 0, true);
+    ui.text(app.tr("lobby.settings"), u.rect(x + 20, y + 10, w - 40, 30), u.size(22), ink::Title, ui::Align::Left,
+            true);
 
     // The house-rules view is modal over this panel: the rows under it are not drawn at all, so none of
     // their controls stays live beside it on a wide window.
@@ -290,7 +292,8 @@ void LobbyScreen::drawSettingsRows(float x, float y, float w, const SettingsRows
         const std::string_view text = app.tr(key);
         const float width = w - 260;
         if (ui.measureText(text, u.size(17), false).x <= u.size(width)) {
-            ui.text(text, u.rect(x + 20, rowTop(k), width, rows.controlHeight), u.size(17), ink::Title, 0, false);
+            ui.text(text, u.rect(x + 20, rowTop(k), width, rows.controlHeight), u.size(17), ink::Title, ui::Align::Left,
+                    false);
         } else {
             const float size = rows.controlHeight < 36 ? 12 : 14;
             const float lines = static_cast<float>(ui.wrapLines(text, u.size(width), u.size(size)).size());
@@ -301,7 +304,7 @@ void LobbyScreen::drawSettingsRows(float x, float y, float w, const SettingsRows
     auto control = [&](int k) { return u.rect(cx, rowTop(k), 216, rows.controlHeight); };
     auto value = [&](int k, const std::string& text, std::string_view key = {}) {
         ui.probeKey(key);
-        ui.text(text, control(k), u.size(18), ink::Title, 1, true);
+        ui.text(text, control(k), u.size(18), ink::Title, ui::Align::Centre, true);
     };
 
     // 0: players.

@@ -88,10 +88,10 @@ void MainMenu::draw() {
 
     compact = H < 680;
     if (compact) {
-        ui.text(kTitle, box(*app, 0, 6, W, 50), 40 * s, kLight, 1, true);
+        ui.text(kTitle, box(*app, 0, 6, W, 50), 40 * s, kLight, ui::Align::Centre, true);
     } else {
-        ui.text(kTitle, box(*app, 0, 30, W, 80), 64 * s, kLight, 1, true);
-        ui.text(app->tr("menu.subtitle"), box(*app, 0, 102, W, 30), 22 * s, kLight, 1, false);
+        ui.text(kTitle, box(*app, 0, 30, W, 80), 64 * s, kLight, ui::Align::Centre, true);
+        ui.text(app->tr("menu.subtitle"), box(*app, 0, 102, W, 30), 22 * s, kLight, ui::Align::Centre, false);
     }
 
     const float dialogTop = compact ? 52 : 140;
@@ -130,7 +130,7 @@ void MainMenu::draw() {
         mode = Mode::Main;
     }
 
-    ui.text(kVersion, box(*app, 10, H - 30, 200, 24), 16 * s, kLight, 0, false);
+    ui.text(kVersion, box(*app, 10, H - 30, 200, 24), 16 * s, kLight, ui::Align::Left, false);
 }
 
 void MainMenu::drawMainPanel(float x, float y, float w) {
@@ -144,7 +144,8 @@ void MainMenu::drawMainPanel(float x, float y, float w) {
     const float smallOffset = (resume ? 6 : 5) * pitch + 4;
 
     ui.panel(box(*app, x, y, w, firstOffset + smallOffset + 56));
-    ui.text(app->tr("menu.your_name"), box(*app, x + 24, y + 12, w - 48, 28), 18 * s, kLabelInk, 0, false);
+    ui.text(app->tr("menu.your_name"), box(*app, x + 24, y + 12, w - 48, 28), 18 * s, kLabelInk, ui::Align::Left,
+            false);
     if (ui.textField(box(*app, x + 24, y + 42, w - 48, 42), settings.player_name, 40, app->tr("menu.name_placeholder"),
                      1, false)) {
         app->saveSettings();
@@ -215,15 +216,15 @@ void MainMenu::drawLocalSetup(float x, float y, float w) {
     const float panelBottom = oneRow ? S + 44 + 14 : R + 40;
 
     ui.panel(box(*app, x, y, w, panelBottom - y));
-    ui.text(app->tr("menu.local_game"), box(*app, x + 24, y + 16, w - 48, 36), 26 * s, kDarkInk, 0, true);
-    ui.text(app->tr("menu.players"), box(*app, x + 24, y + 64, 200, 36), 20 * s, kDarkInk, 0, false);
+    ui.text(app->tr("menu.local_game"), box(*app, x + 24, y + 16, w - 48, 36), 26 * s, kDarkInk, ui::Align::Left, true);
+    ui.text(app->tr("menu.players"), box(*app, x + 24, y + 64, 200, 36), 20 * s, kDarkInk, ui::Align::Left, false);
     ui.stepper(box(*app, x + w - 184, y + 64, 160, 36), playerCount, 2, config.usesSeaRules() ? 4 : 6, 1);
 
     for (std::int32_t i = 0; i < playerCount && i < static_cast<std::int32_t>(seatKinds.size()); ++i) {
         const float r = seatTop + static_cast<float>(i) * pitch;
         ui.playerMarker({(x + 40) * s, (r + rowHeight / 2) * s}, 11 * s, static_cast<std::uint8_t>(i));
         ui.text(app->textTable.translateArgs("player.default_name", {std::to_string(i + 1)}),
-                box(*app, x + 60, r, 200, rowHeight), nameFont * s, kDarkInk, 0, false);
+                box(*app, x + 60, r, 200, rowHeight), nameFont * s, kDarkInk, ui::Align::Left, false);
         std::int32_t& kind = seatKinds[static_cast<std::size_t>(i)];
         if (ui.standardButton(box(*app, x + w - 224, r, 200, rowHeight), app->tr(kSeatKindKeys[kind & 3]), true,
                               app->tr("menu.seat.tip"))) {
@@ -231,7 +232,7 @@ void MainMenu::drawLocalSetup(float x, float y, float w) {
         }
     }
 
-    ui.text(app->tr("menu.board"), box(*app, x + 24, B, 200, 36), 20 * s, kDarkInk, 0, false);
+    ui.text(app->tr("menu.board"), box(*app, x + 24, B, 200, 36), 20 * s, kDarkInk, ui::Align::Left, false);
     if (ui.standardButton(box(*app, x + w - 304, B, 280, 36), app->tr(boardLabelKey(config)), true,
                           app->tr("menu.board.tip"))) {
         config.players = playerCount;
@@ -243,7 +244,8 @@ void MainMenu::drawLocalSetup(float x, float y, float w) {
         playerCount = config.players;
     }
     if (many) {
-        ui.text(app->tr("menu.extension_notice"), box(*app, x + 24, B + 42, w - 48, 24), 14 * s, kGreen, 0, false);
+        ui.text(app->tr("menu.extension_notice"), box(*app, x + 24, B + 42, w - 48, 24), 14 * s, kGreen,
+                ui::Align::Left, false);
     }
 
     const float third = (w - 48) / 3;

@@ -13,6 +13,9 @@
 
 namespace pelmora::client::ui {
 
+// Where a line of text lies across the width of its rectangle.
+enum class Align : std::uint8_t { Left = 0, Centre = 1, Right = 2 };
+
 // The two UI fonts; the App loads them and owns them, the toolkit holds copies of the handles.
 struct UiFonts {
     Font regular{};
@@ -81,7 +84,7 @@ public:
     // Text.
     Vector2 measureText(std::string_view text, float size, bool bold);
     void drawTextAt(std::string_view text, Vector2 position, float size, Color colour, bool bold);
-    void text(std::string_view text, Rectangle r, float size, Color colour, std::int32_t align, bool bold);
+    void text(std::string_view text, Rectangle r, float size, Color colour, Align align, bool bold);
     std::vector<std::string> wrapText(std::string_view text, float maxWidth, float size);
     // The lines of wrapText as byte ranges of `text`, from a small cache of recent layouts: valid until
     // the next call of the toolkit.
@@ -144,8 +147,7 @@ private:
     // Appends an item when probing and the call is not inside another widget; its index, or -1.
     int record(std::string_view kind, std::string_view text, Rectangle r, bool enabled = true);
     // The shown text of a widget whose label goes through `text`: the label as drawn replaces the item's.
-    void drawLabel(int item, std::string_view label, Rectangle r, float size, Color colour, std::int32_t align,
-                   bool bold);
+    void drawLabel(int item, std::string_view label, Rectangle r, float size, Color colour, Align align, bool bold);
     bool drawButton(Rectangle r, std::string_view label, Color colour, bool enabled, std::string_view tip,
                     bool wrapping);
     // Draws a button's label that is too wide for one line on several lines, whole; false (and nothing
