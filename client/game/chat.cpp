@@ -55,7 +55,7 @@ void GameScreen::drawChatPanel(float H) {
     // them instead, below the status bar and reaching as far down, narrowed to stay clear of the open
     // offers on the right.
     if (h < 200) {
-        const float W = static_cast<float>(GetScreenWidth()) / scale();
+        const float W = ui().unitWidth();
         left = 316;
         top = 60;
         h = std::max(H - 168 - top, 190.0f);
@@ -124,7 +124,7 @@ void GameScreen::drawChatBubble(std::uint8_t seat, float x, float y) {
     const float w = std::min(ui().measureText(shown, 15 * scale(), quick).x / scale() + 24, 300.0f);
     Rectangle box{x, y + 10, w, 32};
     // The first seat's bubble would reach into the status bar across the top: it hangs just below it.
-    const float W = static_cast<float>(GetScreenWidth()) / scale();
+    const float W = ui().unitWidth();
     const float statusWidth = std::min(W - 640, 660.0f);
     const Rectangle status{(W - statusWidth) / 2, 8, statusWidth, 44};
     const bool overStatus = box.x < status.x + status.width && status.x < box.x + box.width &&

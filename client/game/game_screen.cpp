@@ -115,12 +115,9 @@ ui::Ui& GameScreen::ui() const { return app.ui; }
 const TextTable& GameScreen::texts() const { return app.textTable; }
 float GameScreen::scale() const { return app.ui.scale; }
 
-Rectangle GameScreen::px(float x, float y, float w, float h) const {
-    const float s = scale();
-    return {x * s, y * s, w * s, h * s};
-}
-Rectangle GameScreen::px(Rectangle r) const { return px(r.x, r.y, r.width, r.height); }
-Vector2 GameScreen::pt(float x, float y) const { return {x * scale(), y * scale()}; }
+Rectangle GameScreen::px(float x, float y, float w, float h) const { return app.ui.rect(x, y, w, h); }
+Rectangle GameScreen::px(Rectangle r) const { return app.ui.rect(r); }
+Vector2 GameScreen::pt(float x, float y) const { return app.ui.point(x, y); }
 
 void GameScreen::text(std::string_view s, Rectangle r, float size, Color c, ui::Align align, bool bold) {
     ui().text(s, px(r), size * scale(), c, align, bold);
@@ -659,8 +656,8 @@ void GameScreen::draw() {
     drawBoard();
     const GameState& st = state();
     const float s = scale();
-    const float W = static_cast<float>(GetScreenWidth()) / s;
-    const float H = static_cast<float>(GetScreenHeight()) / s;
+    const float W = ui().unitWidth();
+    const float H = ui().unitHeight();
 
     const auto hudStart = std::chrono::steady_clock::now();
     const bool overlay = rulesOpen || settingsOpen;

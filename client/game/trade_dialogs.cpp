@@ -149,7 +149,7 @@ void GameScreen::drawOpenOffers(float W) {
     } else {
         top = std::max(top, 110.0f);  // no dice (after a resume, before a roll): below the corner buttons
     }
-    const float H = static_cast<float>(GetScreenHeight()) / scale();
+    const float H = ui().unitHeight();
     const int fit = std::max(1, static_cast<int>((H - top - 154) / 124));
     const int rows = std::min(static_cast<int>(st.offers.size()), fit);
     panel({left, top, 340, 124 * static_cast<float>(rows) + 34});

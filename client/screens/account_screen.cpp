@@ -123,10 +123,7 @@ bool AccountScreen::signedIn() const {
     return server && server->state == net::ServerClient::kSignedIn;
 }
 
-Rectangle AccountScreen::box(float x, float y, float w, float h) const {
-    const float s = app->ui.scale;
-    return Rectangle{x * s, y * s, w * s, h * s};
-}
+Rectangle AccountScreen::box(float x, float y, float w, float h) const { return app->ui.rect(x, y, w, h); }
 
 void AccountScreen::label(std::string_view key, float x, float y, float w, float h, float size) {
     app->ui.text(app->tr(key), box(x, y, w, h), size * app->ui.scale, ui::palette::InkMuted, ui::Align::Left, false);
@@ -154,10 +151,8 @@ void AccountScreen::wipeWhenDone() {
 void AccountScreen::draw() {
     ui::Ui& ui = app->ui;
     const float s = ui.scale;
-    const int pixelWidth = GetScreenWidth();
-    const int pixelHeight = GetScreenHeight();
-    const float W = static_cast<float>(pixelWidth) / s;
-    const float H = static_cast<float>(pixelHeight) / s;
+    const float W = ui.unitWidth();
+    const float H = ui.unitHeight();
 
     paintMenuBackdrop();
     ui.text(app->tr("account.title"), box(0, 12, W, 44), 32 * s, ui::palette::InkLight, ui::Align::Centre, true);
@@ -264,7 +259,7 @@ void AccountScreen::drawSignIn(float x, float y, float width) {
     float height = !registering ? 420 : invite ? 560 : 480;
     // Too tall for the window (the invitation code at a large scale): each label moves beside its
     // field, which saves a line per field.
-    const float H = static_cast<float>(GetScreenHeight()) / ui.scale;
+    const float H = ui.unitHeight();
     const bool besideFields = y + height > H - 8;
     const float pitch = besideFields ? 48 : 74;
     if (besideFields) height = 70 + pitch * static_cast<float>(fields) + 6 + 118 + 40 + 16;

@@ -56,8 +56,6 @@ bool inArea(std::int64_t q, std::int64_t r) {
     return q >= -6 && q <= 6 && r >= -6 && r <= 6 && std::llabs(q) + std::llabs(r) + std::llabs(q + r) <= 12;
 }
 
-Rectangle scaled(float x, float y, float w, float h, float s) { return Rectangle{x * s, y * s, w * s, h * s}; }
-
 float distance(Vector2 a, Vector2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 }  // namespace
@@ -112,11 +110,11 @@ void EditorScreen::draw() {
 void EditorScreen::drawToolPalette(float x, float y, float height) {
     ui::Ui& ui = app->ui;
     const float s = ui.scale;
-    ui.panel(scaled(x, y, 232, height, s));
+    ui.panel(ui.rect(x, y, 232, height));
     const render::BoardTheme& theme = render::boardTheme(0);
     float row = y + 10;
     auto next = [&] {
-        const Rectangle r = scaled(x + 12, row, 208, 32, s);
+        const Rectangle r = ui.rect(x + 12, row, 208, 32);
         row += 36;
         return r;
     };
@@ -143,7 +141,7 @@ void EditorScreen::drawToolPalette(float x, float y, float height) {
     }
     // The help keeps inside the panel: where the palette is short (a large scale on a low window) it is
     // set smaller, down to 9 units.
-    const Rectangle help = scaled(x + 12, y + 482, 208, height - 488, s);
+    const Rectangle help = ui.rect(x + 12, y + 482, 208, height - 488);
     const std::string_view text = app->tr("editor.help");
     float size = 13 * s;
     while (size > 9 * s && static_cast<float>(ui.wrapLines(text, help.width, size).size()) * 1.25f * size > help.height)
@@ -152,12 +150,11 @@ void EditorScreen::drawToolPalette(float x, float y, float height) {
 }
 
 bool EditorScreen::toolbarButton(std::string_view key, bool enabled) {
-    const float s = app->ui.scale;
     std::string_view tip;
     for (const auto& [label, tipKey] : kToolbarTips)
         if (label == key) tip = app->tr(tipKey);
-    const bool clicked =
-        app->ui.button(scaled(toolbarX_, toolbarY_, toolbarButtonWidth_, 40, s), app->tr(key), ui::palette::ButtonStandard, enabled, tip);
+    const bool clicked = app->ui.button(app->ui.rect(toolbarX_, toolbarY_, toolbarButtonWidth_, 40), app->tr(key),
+                                        ui::palette::ButtonStandard, enabled, tip);
     toolbarX_ += toolbarButtonWidth_ + 6;
     return clicked;
 }
@@ -187,10 +184,10 @@ void EditorScreen::drawBoardPanel(float x, float y, float w, float h) {
     const std::string nameBefore = map.name;
     // The name field and the five buttons keep to the window: where it is narrow for the scale the field
     // gives way first (down to 120 units), then the buttons.
-    const float room = static_cast<float>(GetScreenWidth()) / s - 8 - x;
+    const float room = ui.unitWidth() - 8 - x;
     const float nameWidth = std::clamp(room - 8 - 5 * 112 - 4 * 6, 120.0f, 260.0f);
     toolbarButtonWidth_ = std::clamp((room - nameWidth - 8 - 4 * 6) / 5, 64.0f, 112.0f);
-    ui.textField(scaled(x, 8, nameWidth, 40, s), map.name, 40, app->tr("editor.name"), 7, false);
+    ui.textField(ui.rect(x, 8, nameWidth, 40), map.name, 40, app->tr("editor.name"), 7, false);
     if (map.name != nameBefore) pendingReplace_.reset();
     toolbarX_ = x + nameWidth + 8;
     toolbarY_ = 8;
@@ -250,14 +247,14 @@ void EditorScreen::drawBoardPanel(float x, float y, float w, float h) {
     }
     const Color verdictColour = valid ? ui::palette::InkLight : kRed;
     const std::string line = status.empty() ? verdict : status + " \u00b7 " + verdict;
-    ui.text(line, scaled(x, y + h + 6, w - 380, 40, s), 16 * s, verdictColour, ui::Align::Left, true);
+    ui.text(line, ui.rect(x, y + h + 6, w - 380, 40), 16 * s, verdictColour, ui::Align::Left, true);
 
-    if (ui.button(scaled(x + w - 372, y + h + 6, 180, 40, s), app->tr("editor.use"), ui::palette::HoverGreen, valid,
+    if (ui.button(ui.rect(x + w - 372, y + h + 6, 180, 40), app->tr("editor.use"), ui::palette::HoverGreen, valid,
                   app->tr("editor.use.tip"))) {
         app->customBoard = std::make_shared<BoardMap>(map);
         status = std::string(app->tr("editor.used"));
     }
-    if (ui.standardButton(scaled(x + w - 184, y + h + 6, 180, 40, s), app->tr("menu.back"), true, {})) closed = true;
+    if (ui.standardButton(ui.rect(x + w - 184, y + h + 6, 180, 40), app->tr("menu.back"), true, {})) closed = true;
 
     // The board area. J is in pixels; the toolkit takes pixels, so the token and port texts are given it
     // as they are.

@@ -38,7 +38,7 @@ JoinScreen::JoinScreen(App* owner, std::optional<net::JoinLink> joinLink) : app(
 
 bool JoinScreen::roomRow(float top, float c, const std::string& name, const std::string& roomCode,
                          std::uint8_t players, std::uint8_t seats, bool started) {
-    const Units u(app.ui);
+    const ui::Ui& u = app.ui;
     const std::string line = app.textTable.translateArgs(
         "join.room_line", {name, roomCode, std::to_string(players), std::to_string(seats)});
     app.ui.probeKey("join.room_line");
@@ -49,10 +49,10 @@ bool JoinScreen::roomRow(float top, float c, const std::string& name, const std:
 
 void JoinScreen::draw() {
     paintMenuBackdrop();
-    const Units u(app.ui);
+    const ui::Ui& u = app.ui;
     ui::Ui& ui = app.ui;
     NetworkController& network = app.networkController;
-    const float W = u.width();
+    const float W = u.unitWidth();
 
     const std::vector<net::LanGame> games = network.lanGames();
     const auto& server = network.serverClient();

@@ -75,7 +75,7 @@ std::int32_t playerCap(const engine::GameConfig& config) { return config.usesSea
 
 void LobbyScreen::draw() {
     paintMenuBackdrop();
-    const Units u(app.ui);
+    const ui::Ui& u = app.ui;
     NetworkController& network = app.networkController;
     leave_ = false;
     backToJoin_ = false;
@@ -89,7 +89,7 @@ void LobbyScreen::draw() {
         lobby_ = *current;
         GameHost* host = network.gameHost();
         mayEdit_ = host != nullptr && !lobby_.started;
-        const float W = u.width();
+        const float W = u.unitWidth();
         const float c = std::min(W / 2 - 30, 600.0f);
         drawHeader(20, 20, c);
         drawSeats(20, 284, c);
@@ -114,8 +114,8 @@ void LobbyScreen::draw() {
 }
 
 void LobbyScreen::drawConnectionPanel() {
-    const Units u(app.ui);
-    const float W = u.width();
+    const ui::Ui& u = app.ui;
+    const float W = u.unitWidth();
     app.ui.panel(u.rect(W / 2 - 280, 200, 560, 220));
     const GameClient* client = app.networkController.gameClient();
     app.ui.wrappedText(app.tr(connectionPanelKey(client)), u.rect(W / 2 - 250, 230, 500, 100), u.size(20),
@@ -136,7 +136,7 @@ void LobbyScreen::drawConnectionPanel() {
 }
 
 void LobbyScreen::drawHeader(float x, float y, float w) {
-    const Units u(app.ui);
+    const ui::Ui& u = app.ui;
     ui::Ui& ui = app.ui;
     NetworkController& network = app.networkController;
     ui.panel(u.rect(x, y, w, 250));
@@ -180,11 +180,11 @@ void LobbyScreen::drawHeader(float x, float y, float w) {
 }
 
 void LobbyScreen::drawSeats(float x, float y, float w) {
-    const Units u(app.ui);
+    const ui::Ui& u = app.ui;
     ui::Ui& ui = app.ui;
     GameHost* host = app.networkController.gameHost();
     const std::size_t n = lobby_.seats.size();
-    const SeatRows rows = seatRowLayout(u.height(), y, n);
+    const SeatRows rows = seatRowLayout(u.unitHeight(), y, n);
     const float p = rows.pitch;
     const float b = rows.buttonHeight;
 
@@ -243,13 +243,13 @@ void LobbyScreen::drawSeats(float x, float y, float w) {
 }
 
 void LobbyScreen::drawSettings(float x, float y, float w) {
-    const Units u(app.ui);
+    const ui::Ui& u = app.ui;
     ui::Ui& ui = app.ui;
     GameHost* host = app.networkController.gameHost();
     RoomSettings edit = lobby_.settings;
     const bool editable = mayEdit_;
 
-    const SettingsRows rows = settingsRowLayout(u.height(), y);
+    const SettingsRows rows = settingsRowLayout(u.unitHeight(), y);
     ui.panel(u.rect(x, y, w, rows.panelHeight));
     ui.text(app.tr("lobby.settings"), u.rect(x + 20, y + 10, w - 40, 30), u.size(22), ink::Title, ui::Align::Left,
             true);
@@ -281,7 +281,7 @@ void LobbyScreen::drawSettings(float x, float y, float w) {
 // The nine rows of the settings panel, each a label and its control in the right column, on the edit
 // copy of the room's settings.
 void LobbyScreen::drawSettingsRows(float x, float y, float w, const SettingsRows& rows, RoomSettings& edit) {
-    const Units u(app.ui);
+    const ui::Ui& u = app.ui;
     ui::Ui& ui = app.ui;
     engine::GameConfig& config = edit.config;
     const bool editable = mayEdit_;
@@ -399,11 +399,11 @@ void LobbyScreen::drawSettingsRows(float x, float y, float w, const SettingsRows
 }
 
 void LobbyScreen::drawHouseRulesView(float x, float y, float w, engine::GameConfig& config) {
-    const Units u(app.ui);
+    const ui::Ui& u = app.ui;
     ui::Ui& ui = app.ui;
     // An opaque frame under the dialog holds the dialog and its close button.
     // Centred on the panel, but kept in the window where the column is narrower than the dialog.
-    const float dx = std::max(8.0f, std::min(x + (w - 520) / 2, u.width() - 528));
+    const float dx = std::max(8.0f, std::min(x + (w - 520) / 2, u.unitWidth() - 528));
     const float top = y + 40;
     const float frame = kHouseRulesHeight + 58;
     ui.panelColored(u.rect(dx, top, 520, frame), Color{250, 244, 228, 255});

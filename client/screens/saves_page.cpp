@@ -53,7 +53,7 @@ enum class ListOutcome { Shown, Deleted, Left };
 ListOutcome drawSaveList(MainMenu& menu, std::string_view titleKey, std::string_view emptyKey,
                          const std::vector<SaveEntry>& list, float x, float w, float top, float limit, bool watch) {
     App& app = *menu.app;
-    const Units u(app.ui);
+    const ui::Ui& u = app.ui;
     ui::Ui& ui = app.ui;
     ui.text(app.tr(titleKey), u.rect(x + 20, top, w - 40, 30), u.size(22), ink::Title, ui::Align::Left, true);
     float r = top + 36;
@@ -96,9 +96,9 @@ void MainMenu::openSaves() {
 }
 
 void MainMenu::drawSavesPage(float x, float y, float w) {
-    const Units u(app->ui);
+    const ui::Ui& u = app->ui;
     ui::Ui& ui = app->ui;
-    const float bottom = u.height() - 20;
+    const float bottom = u.unitHeight() - 20;
     ui.panel(u.rect(x, y, w, bottom - y));
 
     ListOutcome outcome = drawSaveList(*this, "saves.resumable", "saves.none", saves, x, w, y + 16, y + 234, false);

@@ -137,6 +137,10 @@ void Ui::updateFocus() {
     focusedId = 0;
 }
 
+float Ui::unitWidth() const { return static_cast<float>(GetScreenWidth()) / scale; }
+
+float Ui::unitHeight() const { return static_cast<float>(GetScreenHeight()) / scale; }
+
 void Ui::addBlockingRect(Rectangle r) { areas.push_back(r); }
 
 bool Ui::mouseOverUi() const {

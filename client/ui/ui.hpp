@@ -71,6 +71,15 @@ public:
     void endFrame();
     void updateFocus();
 
+    // Screens lay out in UI units: these give a rectangle, a point or a length (a font size) of such units in
+    // window pixels at this frame's scale, and the window's own width and height in UI units.
+    Rectangle rect(float x, float y, float w, float h) const { return {x * scale, y * scale, w * scale, h * scale}; }
+    Rectangle rect(Rectangle units) const { return rect(units.x, units.y, units.width, units.height); }
+    Vector2 point(float x, float y) const { return {x * scale, y * scale}; }
+    float size(float units) const { return units * scale; }
+    float unitWidth() const;
+    float unitHeight() const;
+
     // Areas and input queries.
     void addBlockingRect(Rectangle r);
     bool mouseOverUi() const;
