@@ -20,9 +20,9 @@ namespace {
 constexpr Color kHighlight{230, 214, 180, 255};
 constexpr Color kDevTint{196, 168, 236, 255};
 constexpr Color kShield{140, 146, 162, 255};
-constexpr Color kTimerFill{250, 244, 228, 255};
-constexpr Color kTimerWarn{186, 64, 52, 255};
-constexpr Color kOutline{126, 92, 58, 255};
+constexpr Color kTimerFill = ui::palette::Cream;
+constexpr Color kTimerWarn = ui::palette::Red;
+constexpr Color kOutline = ui::palette::Outline;
 
 struct RowLayout {
     float rowHeight, markerDy, nameDy, nameFont, secondDy, counterFont, awardFont;

@@ -13,9 +13,9 @@ namespace pelmora::client {
 
 namespace {
 
-constexpr Color kRed{186, 64, 52, 255};
+constexpr Color kRed = ui::palette::Red;
 constexpr Color kUnlocked{224, 176, 40, 255};
-constexpr Color kLocked{190, 180, 168, 255};
+constexpr Color kLocked = ui::palette::ButtonDisabled;
 constexpr Color kOwnRow{58, 130, 90, 50};
 
 }  // namespace

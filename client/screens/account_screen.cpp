@@ -21,7 +21,7 @@ namespace pelmora::client {
 
 namespace {
 
-constexpr Color kRed{186, 64, 52, 255};
+constexpr Color kRed = ui::palette::Red;
 
 std::string_view failureKey(int reason) {
     switch (reason) {

@@ -19,8 +19,8 @@ namespace pelmora::client {
 
 namespace {
 
-constexpr Color kBackground{150, 196, 222, 255};
-constexpr Color kRed{186, 64, 52, 255};
+constexpr Color kBackground = ui::palette::SkyTop;
+constexpr Color kRed = ui::palette::Red;
 constexpr Color kTokenFill{242, 230, 200, 255};
 constexpr Color kHotNumber{196, 40, 32, 255};
 

@@ -12,8 +12,8 @@ namespace pelmora::client {
 
 namespace {
 
-constexpr Color kInk{52, 40, 30, 255};
-constexpr Color kGreen{58, 130, 90, 255};
+constexpr Color kInk = ui::palette::InkDark;
+constexpr Color kGreen = ui::palette::HoverGreen;
 
 struct Row {
     std::string_view key;

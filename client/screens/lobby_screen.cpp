@@ -406,7 +406,7 @@ void LobbyScreen::drawHouseRulesView(float x, float y, float w, engine::GameConf
     const float dx = std::max(8.0f, std::min(x + (w - 520) / 2, u.unitWidth() - 528));
     const float top = y + 40;
     const float frame = kHouseRulesHeight + 58;
-    ui.panelColored(u.rect(dx, top, 520, frame), Color{250, 244, 228, 255});
+    ui.panelColored(u.rect(dx, top, 520, frame), ui::palette::Cream);
     houseRulesDialog(app, dx, top, 520, config, mayEdit_);
     if (ui.standardButton(u.rect(dx + 180, top + kHouseRulesHeight + 8, 160, 40), app.tr("dialog.close"), true,
                           "")) {

@@ -20,11 +20,11 @@ namespace pelmora::client {
 
 namespace {
 
-constexpr Color kLight{252, 248, 240, 255};
-constexpr Color kLabelInk{120, 104, 88, 255};
-constexpr Color kDarkInk{52, 40, 30, 255};
-constexpr Color kGreen{58, 130, 90, 255};
-constexpr Color kRed{186, 64, 52, 255};
+constexpr Color kLight = ui::palette::InkLight;
+constexpr Color kLabelInk = ui::palette::InkMuted;
+constexpr Color kDarkInk = ui::palette::InkDark;
+constexpr Color kGreen = ui::palette::HoverGreen;
+constexpr Color kRed = ui::palette::Red;
 
 // The product word and the version, drawn without a text key.
 constexpr std::string_view kTitle = "Pelmora";

@@ -6,12 +6,12 @@
 namespace pelmora::client {
 
 namespace ink {
-inline constexpr Color Title{52, 40, 30, 255};
-inline constexpr Color Muted{120, 104, 88, 255};
-inline constexpr Color Green{58, 130, 90, 255};
-inline constexpr Color Red{186, 64, 52, 255};
-inline constexpr Color SkyTop{150, 196, 222, 255};
-inline constexpr Color SkyBottom{64, 132, 194, 255};
+inline constexpr Color Title = ui::palette::InkDark;
+inline constexpr Color Muted = ui::palette::InkMuted;
+inline constexpr Color Green = ui::palette::HoverGreen;
+inline constexpr Color Red = ui::palette::Red;
+inline constexpr Color SkyTop = ui::palette::SkyTop;
+inline constexpr Color SkyBottom = ui::palette::SkyBottom;
 }  // namespace ink
 
 // Clears the window to the sky colour and fills its lower half with the gradient down to deep blue.

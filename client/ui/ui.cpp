@@ -333,7 +333,7 @@ void Ui::playerMarker(Vector2 centre, float radius, std::uint8_t seat) {
     DrawCircleLinesV(centre, radius, palette::Outline);
     if (!colorBlindMode) return;
     const int luma = 299 * colour.r + 587 * colour.g + 114 * colour.b;
-    const Color ink = luma < 141000 ? Color{252, 248, 240, 255} : Color{30, 26, 22, 255};
+    const Color ink = luma < 141000 ? palette::InkLight : Color{30, 26, 22, 255};
     const float s = 0.55f * radius;
     const bool filled = seat < 4;
     const float cx = centre.x;

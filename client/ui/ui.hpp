@@ -36,6 +36,11 @@ inline constexpr Color InkDark{52, 40, 30, 255};
 inline constexpr Color TooltipFill{40, 32, 26, 235};
 inline constexpr Color FieldFill{255, 255, 255, 235};
 inline constexpr Color CheckOff{255, 255, 255, 220};
+// The screens' own roles beside the toolkit's.
+inline constexpr Color Red{186, 64, 52, 255};       // refusing and leaving, warnings
+inline constexpr Color Cream{250, 244, 228, 255};   // PanelFill without its transparency
+inline constexpr Color SkyTop{150, 196, 222, 255};  // the menus' and the editor's backdrop
+inline constexpr Color SkyBottom{64, 132, 194, 255};
 }  // namespace palette
 
 // One thing the toolkit drew in the current frame, kept while `Ui::probing` is set so that the screen
