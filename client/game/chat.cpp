@@ -96,7 +96,7 @@ void GameScreen::drawChatPanel(float H) {
         const std::string full = texts().translateArgs("chat.log_line", {seatName(entry->seat), body});
         const std::vector<std::string> wrapped = ui().wrapText(full, inner * scale(), 14 * scale());
         for (std::size_t k = wrapped.size(); k-- > 0 && static_cast<int>(shown.size()) < capacity;)
-            shown.push_back({wrapped[k], k == 0 ? ui::playerColor(entry->seat) : kInk, entry->quick >= 0});
+            shown.push_back({wrapped[k], k == 0 ? ui().playerColor(entry->seat) : kInk, entry->quick >= 0});
     }
     if (chatLog.empty())
         ui().wrappedText(texts().translate("chat.empty"), px(left + 12, top + 10, inner, 60), 14 * scale(), kMuted);
@@ -130,7 +130,7 @@ void GameScreen::drawChatBubble(std::uint8_t seat, float x, float y) {
     const bool overStatus = box.x < status.x + status.width && status.x < box.x + box.width &&
                             box.y < status.y + status.height && status.y < box.y + box.height;
     if (overStatus) box.y = status.y + status.height + 4;
-    const Color colour = ui::playerColor(seat);
+    const Color colour = ui().playerColor(seat);
     DrawRectangleRounded(px(box), 0.4f, 8, Color{255, 255, 255, 240});
     DrawRectangleRoundedLinesEx(px(box), 0.4f, 8, 1.5f * scale(), colour);
     const float c = box.y + 16;

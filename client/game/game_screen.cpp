@@ -606,7 +606,7 @@ void GameScreen::drawBoardScene(int width, int height) {
     const std::int16_t hovered =
         hoverTarget == engine::kNoIndex ? std::int16_t{-1} : static_cast<std::int16_t>(hoverTarget);
     BeginMode3D(camera.camera);
-    renderer->draw(st, shown, hovered, ui::playerColor(actingSeat));
+    renderer->draw(st, shown, hovered, ui().playerColor(actingSeat));
     EndMode3D();
 }
 
@@ -614,6 +614,7 @@ void GameScreen::prepareBoardImage() {
     const Settings& settings = app.settings;
     renderer->setAppearance(settings.board_theme, settings.board_style, static_cast<std::uint8_t>(settings.quality));
     renderer->batching = !app.options.noBatch;
+    renderer->colorBlind = app.ui.colorBlindMode;
     renderer->time = static_cast<float>(GetTime());
     renderer->animation = static_cast<float>(settings.animations) * 0.5f;
     boardTargetActive = false;

@@ -381,7 +381,7 @@ void GameScreen::drawProgressCardDialog(float X, float Y, float w) {
             Color colour;
             if (play->target != engine::kNoSeat) {
                 label = seatName(play->target);
-                colour = ui::playerColor(play->target);
+                colour = ui().playerColor(play->target);
             } else {
                 const auto resource = static_cast<std::uint8_t>(play->resource);
                 label = std::string(texts().translate(resourceKey(resource)));

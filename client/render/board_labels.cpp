@@ -74,7 +74,7 @@ void BoardRenderer::drawTokenLabels(ui::Ui& ui, const Camera3D& camera, const en
         ui.text(generic ? "3:1" : "2:1", rect, 0.9f * l, generic ? ui::palette::InkDark : ui::palette::InkLight,
                 ui::Align::Centre, true);
     }
-    if (!ui::colorBlindMode) return;
+    if (!ui.colorBlindMode) return;
     const std::size_t n = std::min({state.vertexOwner.size(), state.vertexBuilding.size(), board.vertices.size()});
     for (std::size_t i = 0; i < n; ++i) {
         if (state.vertexOwner[i] == 255) continue;

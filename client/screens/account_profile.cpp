@@ -35,7 +35,7 @@ void AccountScreen::drawProfile(float x, float y, float width, float height) {
     const float Q = (G - 50) / 2;
     ui.panel(box(x, y, G, height));
     drawStatus(x + 20, y + 10, G - 40);
-    drawAvatarDisc(Vector2{(x + 60) * s, (y + 100) * s}, 36 * s, profile.avatar, profile.color);
+    drawAvatarDisc(ui, Vector2{(x + 60) * s, (y + 100) * s}, 36 * s, profile.avatar, profile.color);
     ui.text(profile.displayName, box(x + 110, y + 70, G - 130, 34), 24 * s, ui::palette::InkDark, ui::Align::Left,
             true);
     if (profile.guest) {
@@ -54,7 +54,7 @@ void AccountScreen::drawProfile(float x, float y, float width, float height) {
     bool picked = false;
     for (std::uint8_t i = 0; i < 6; ++i) {
         const Rectangle r = box(x + 130 + 40.0f * i, y + 218, 32, 32);
-        DrawRectangleRounded(r, 0.3f, 6, ui::playerColor(i));
+        DrawRectangleRounded(r, 0.3f, 6, ui.playerColor(i));
         if (i == profile.color) DrawRectangleRoundedLinesEx(r, 0.3f, 6, 3 * s, ui::palette::InkDark);
         if (ui.clicked(r)) {
             colour = i;
@@ -64,7 +64,7 @@ void AccountScreen::drawProfile(float x, float y, float width, float height) {
     label("account.avatar", x + 20, y + 260, 120, 30, 15);
     for (std::uint8_t i = 0; i < 12; ++i) {
         const Rectangle r = box(x + 130 + 40.0f * (i % 6), y + 260 + 40.0f * (i / 6), 34, 34);
-        drawAvatarDisc(Vector2{r.x + r.width / 2, r.y + r.height / 2}, 17 * s, i, profile.color);
+        drawAvatarDisc(ui, Vector2{r.x + r.width / 2, r.y + r.height / 2}, 17 * s, i, profile.color);
         if (i == profile.avatar) DrawRectangleLinesEx(r, 2 * s, ui::palette::InkDark);
         if (ui.clicked(r)) {
             avatar = i;
@@ -218,7 +218,7 @@ void AccountScreen::drawLeaderboard(float x, float y, float width, float height)
         const net::srv::LeaderboardEntry& row = rows[k];
         const bool mine = own != nullptr && row.username == *own;
         if (mine) DrawRectangleRec(box(x + 10, top - 2, width - 20, 30), kOwnRow);
-        drawAvatarDisc(Vector2{(x + 102) * s, (top + 13) * s}, 12 * s, row.avatar, row.color);
+        drawAvatarDisc(ui, Vector2{(x + 102) * s, (top + 13) * s}, 12 * s, row.avatar, row.color);
         ui.text(std::to_string(k + 1), box(x + 20, top, 60, 26), 16 * s, ui::palette::InkDark, ui::Align::Left, true);
         ui.text(row.displayName, box(x + 122, top, 0.55f * width - 130, 26), 16 * s, ui::palette::InkDark,
                 ui::Align::Left, mine);

@@ -82,9 +82,9 @@ bool isLoopbackHost(std::string_view host) {
     return true;
 }
 
-void drawAvatarDisc(Vector2 centre, float radius, std::uint8_t avatar, std::uint8_t colour) {
+void drawAvatarDisc(const ui::Ui& ui, Vector2 centre, float radius, std::uint8_t avatar, std::uint8_t colour) {
     const std::uint8_t entry = colour % 6;
-    DrawCircleV(centre, radius, ui::playerColor(entry));
+    DrawCircleV(centre, radius, ui.playerColor(entry));
     DrawCircleLinesV(centre, radius, ui::palette::Outline);
     const Color ink = entry == 2 ? ui::palette::InkDark : ui::palette::InkLight;
     const int sides = avatar % 6 + 3;

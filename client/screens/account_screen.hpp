@@ -18,10 +18,13 @@
 namespace pelmora::client {
 
 class App;
+namespace ui {
+class Ui;
+}
 
-// The avatar of an account in window pixels: a disc in palette colour (colour mod 6) with a regular
-// polygon of (avatar mod 6) + 3 sides, filled for avatars 0..5 and hollow from 6 on.
-void drawAvatarDisc(Vector2 centre, float radius, std::uint8_t avatar, std::uint8_t colour);
+// The avatar of an account in window pixels: a disc in the seat colour (colour mod 6) of the toolkit's row, with a
+// regular polygon of (avatar mod 6) + 3 sides, filled for avatars 0..5 and hollow from 6 on.
+void drawAvatarDisc(const ui::Ui& ui, Vector2 centre, float radius, std::uint8_t avatar, std::uint8_t colour);
 
 // round(100 × part / whole), halves away from zero, 0 when whole is 0; in 64 bits.
 std::uint64_t percentOf(std::uint64_t part, std::uint64_t whole);

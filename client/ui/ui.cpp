@@ -9,8 +9,6 @@
 
 namespace pelmora::client::ui {
 
-bool colorBlindMode = false;
-
 namespace {
 
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
@@ -44,7 +42,7 @@ unsigned char raised(unsigned char channel) { return static_cast<unsigned char>(
 
 }  // namespace
 
-Color playerColor(std::uint8_t seat) { return kPlayerColors[colorBlindMode ? 1 : 0][seat & 7]; }
+Color playerColor(std::uint8_t seat, bool colorBlind) { return kPlayerColors[colorBlind ? 1 : 0][seat & 7]; }
 
 bool probeRequested() {
     const char* path = std::getenv("PELMORA_UI_PROBE");

@@ -62,12 +62,8 @@ struct ProbeItem {
 // True when the environment asks for the per-frame probe (PELMORA_UI_PROBE names a file).
 bool probeRequested();
 
-// Selects the colour-blind row of the player colours; set by the App from the settings, read by the
-// markers here and by the board renderer's pieces.
-extern bool colorBlindMode;
-
-// The colour of a seat (seat & 7) in the row chosen by colorBlindMode.
-Color playerColor(std::uint8_t seat);
+// The colour of a seat (seat & 7) in the normal row or the colour-blind row.
+Color playerColor(std::uint8_t seat, bool colorBlind);
 
 class Ui {
 public:
@@ -137,8 +133,14 @@ public:
     // taken and cleared by it), and the item list of the frame.
     void probeKey(std::string_view key);
 
+    // A seat's colour in the row that colorBlindMode selects.
+    Color playerColor(std::uint8_t seat) const { return ui::playerColor(seat, colorBlindMode); }
+
     UiFonts fonts{};
     float scale = 1.0f;
+    // Selects the colour-blind row of the player colours and the seat symbols on markers; the App sets it
+    // from the settings, the game screen hands it on to the board renderer's pieces.
+    bool colorBlindMode = false;
     bool inputEnabled = true;
     bool clickRegistered = false;
     std::vector<Rectangle> areas;

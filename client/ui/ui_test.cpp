@@ -77,7 +77,7 @@ protected:
         CloseWindow();
     }
     void SetUp() override {
-        colorBlindMode = false;
+        ui.colorBlindMode = false;
         // Forget any press or key state left by the test before.
         gfxtest::InjectMouseButton(MOUSE_BUTTON_LEFT, false);
         gfxtest::InjectKey(KEY_BACKSPACE, false);
@@ -641,7 +641,7 @@ TEST_F(UiTest, FocusStaysOnPressesInsideAndEndsElsewhere) {
 }
 
 TEST_F(UiTest, ColourBlindMarkersCarrySeatSymbols) {
-    colorBlindMode = true;
+    ui.colorBlindMode = true;
     struct Case {
         std::uint8_t seat;
         Color disc;
@@ -668,9 +668,9 @@ TEST_F(UiTest, ColourBlindMarkersCarrySeatSymbols) {
             EXPECT_TRUE(colourIs(drawn, static_cast<int>(200 - s / 2), static_cast<int>(180 + s / 2), c.onEdge));
         }
     }
-    colorBlindMode = false;
-    EXPECT_TRUE(near(playerColor(3), {238, 142, 30, 255}));
-    EXPECT_TRUE(near(playerColor(11), {238, 142, 30, 255}));
+    ui.colorBlindMode = false;
+    EXPECT_TRUE(near(ui.playerColor(3), {238, 142, 30, 255}));
+    EXPECT_TRUE(near(ui.playerColor(11), {238, 142, 30, 255}));
 }
 
 TEST_F(UiTest, ABusyFrameAllocatesNothingOnceWarm) {
