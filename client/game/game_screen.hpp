@@ -148,6 +148,12 @@ public:
     void drawActionBar(float W, float H);
     void drawReplayControls(float W, float H);
     void drawOpenOffers(float W);
+    // The parts of one row of the open offers: what it trades and how each addressed seat answered, then
+    // the buttons of the author's or of a responder's local seat (true when a button submitted a move,
+    // which ends the drawing of the rows).
+    void drawOfferSummary(const engine::TradeOffer& offer, float left, float row);
+    bool drawAuthorButtons(const engine::TradeOffer& offer, float left, float by);
+    bool drawResponderButtons(const engine::TradeOffer& offer, std::uint8_t responder, float left, float by);
     void drawDialog(float W, float H);
     void drawChoiceDialog(float x, float y, float w);
     void drawDiscardDialog(float x, float y, float w);

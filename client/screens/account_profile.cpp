@@ -32,6 +32,27 @@ void AccountScreen::drawProfile(float x, float y, float width, float height) {
     }
 
     const float G = std::min(0.42f * width, 460.0f);
+    if (!drawProfileCard(x, y, G, height)) return;
+
+    // The right panel.
+    const float C = width - G - 20;
+    const float U = x + G + 40;
+    const float S = C - 40;
+    ui.panel(box(x + G + 20, y, C, height));
+    if (profile.guest) {
+        ui.wrappedText(app->tr("account.guest_no_stats"), box(U, y + 20, S, 120), 17 * s, ui::palette::InkDark);
+        return;
+    }
+    drawProfileStats(U, y, S);
+    drawProfileAchievements(U, y, S);
+    drawRecentGames(U, y, C, height, x + G + 20 + C);
+}
+
+bool AccountScreen::drawProfileCard(float x, float y, float G, float height) {
+    ui::Ui& ui = app->ui;
+    const float s = ui.scale;
+    const auto server = app->networkController.serverClient();
+    const net::srv::AccountProfile& profile = *server->profile;
     const float Q = (G - 50) / 2;
     ui.panel(box(x, y, G, height));
     drawStatus(x + 20, y + 10, G - 40);
@@ -103,23 +124,19 @@ void AccountScreen::drawProfile(float x, float y, float width, float height) {
         clearStatus();
         server->logout();
         profileLoaded = false;
-        return;  // the profile is gone
+        return false;  // the profile is gone
     }
     if (ui.standardButton(box(x + 30 + Q, y + row2, Q, B), app->tr("menu.back"), true, {})) {
         leave_ = true;
-        return;
+        return false;
     }
-    if (!server->profile) return;
+    return server->profile.has_value();
+}
 
-    // The right panel.
-    const float C = width - G - 20;
-    const float U = x + G + 40;
-    const float S = C - 40;
-    ui.panel(box(x + G + 20, y, C, height));
-    if (profile.guest) {
-        ui.wrappedText(app->tr("account.guest_no_stats"), box(U, y + 20, S, 120), 17 * s, ui::palette::InkDark);
-        return;
-    }
+void AccountScreen::drawProfileStats(float U, float y, float S) {
+    ui::Ui& ui = app->ui;
+    const float s = ui.scale;
+    const net::srv::AccountProfile& profile = *app->networkController.serverClient()->profile;
     ui.text(app->tr("account.stats"), box(U, y + 12, S, 30), 21 * s, ui::palette::InkDark, ui::Align::Left, true);
     const std::uint64_t games = profile.games;
     const std::string values[8] = {
@@ -156,7 +173,12 @@ void AccountScreen::drawProfile(float x, float y, float width, float height) {
             ui.text(text, cell, 16 * s, ui::palette::InkDark, ui::Align::Left, false);
         }
     }
+}
 
+void AccountScreen::drawProfileAchievements(float U, float y, float S) {
+    ui::Ui& ui = app->ui;
+    const float s = ui.scale;
+    const net::srv::AccountProfile& profile = *app->networkController.serverClient()->profile;
     ui.text(app->tr("account.achievements"), box(U, y + 160, S, 28), 20 * s, ui::palette::InkDark, ui::Align::Left,
             true);
     for (std::size_t i = 0; i < achievementIds.size(); ++i) {
@@ -172,7 +194,13 @@ void AccountScreen::drawProfile(float x, float y, float width, float height) {
         const std::string tip = key + ".desc";
         ui.tooltip(box(cx, cy, S / 2 - 10, 24), app->tr(tip));
     }
+}
 
+void AccountScreen::drawRecentGames(float U, float y, float C, float height, float resultRight) {
+    ui::Ui& ui = app->ui;
+    const float s = ui.scale;
+    const float S = C - 40;
+    const net::srv::AccountProfile& profile = *app->networkController.serverClient()->profile;
     ui.text(app->tr("account.recent"), box(U, y + 358, S, 28), 20 * s, ui::palette::InkDark, ui::Align::Left, true);
     if (profile.recentGames.empty()) {
         ui.text(app->tr("account.no_games"), box(U, y + 390, S, 24), 15 * s, ui::palette::InkMuted, ui::Align::Left,
@@ -187,7 +215,7 @@ void AccountScreen::drawProfile(float x, float y, float width, float height) {
                             {recentGameDate(game.finishedAt), decimal(game.playerCount), decimal(game.victoryPoints)},
                             game.victoryPoints),
             box(U, row, C - 160, 24), 15 * s, ui::palette::InkDark, ui::Align::Left, false);
-        ui.text(app->tr(game.winner ? "account.won" : "account.lost"), box(x + G + 20 + C - 140, row, 120, 24), 15 * s,
+        ui.text(app->tr(game.winner ? "account.won" : "account.lost"), box(resultRight - 140, row, 120, 24), 15 * s,
                 game.winner ? ui::palette::HoverGreen : ui::palette::InkMuted, ui::Align::Right, game.winner);
         row += 24;
     }

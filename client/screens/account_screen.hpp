@@ -92,6 +92,13 @@ private:
     // Window pixels of a rectangle in UI units.
     Rectangle box(float x, float y, float w, float h) const;
     void label(std::string_view key, float x, float y, float w, float h, float size);
+    // The profile page's sections: the left card of width G (identity, colour and avatar pickers and the
+    // buttons; false when a button ended the page for this frame), then in the right panel of width C,
+    // whose text column starts at U and is S wide, the statistics, the achievements and the recent games.
+    bool drawProfileCard(float x, float y, float G, float height);
+    void drawProfileStats(float U, float y, float S);
+    void drawProfileAchievements(float U, float y, float S);
+    void drawRecentGames(float U, float y, float C, float height, float resultRight);
 
     SecretUse secretUse_ = SecretUse::None;
     // Set by a back button to the menu: the screen is destroyed at the end of the frame's draw.
