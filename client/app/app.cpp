@@ -119,7 +119,7 @@ void App::applySettings() {
     loadLanguage();
     SetTargetFPS(options.benchmarkFrames > 0 ? 0 : settings.fps_limit);
     audio.setVolumes(settings.music_volume, settings.effects_volume);
-    ui::colorBlindMode = settings.colorblind;
+    ui.colorBlindMode = settings.colorblind;
     const render::BoardTheme palette = render::themedPalette(settings.board_theme, settings.board_style);
     if (boardShader.id != 0) render::setShaderLight(boardShader, palette.lightDirection, palette.ambient);
 }

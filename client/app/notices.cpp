@@ -21,7 +21,7 @@ void App::showNotices() {
     std::erase_if(notices, [now](const Notice& notice) { return now - notice.shownAt > kNoticeSeconds; });
 
     const float s = ui.scale;
-    const float screenWidth = static_cast<float>(GetScreenWidth()) / s;
+    const float screenWidth = ui.unitWidth();
     for (std::size_t i = 0; i < notices.size(); ++i) {
         const Notice& notice = notices[i];
         const float measured = ui.measureText(notice.text, 20 * s, true).x / s;
@@ -30,7 +30,7 @@ void App::showNotices() {
         const float y = 70 + 54 * static_cast<float>(i);
         const Rectangle r{x * s, y * s, w * s, 46 * s};
         ui.panelColored(r, kNoticeFill);
-        ui.text(notice.text, r, 20 * s, ui::palette::InkDark, 1, true);
+        ui.text(notice.text, r, 20 * s, ui::palette::InkDark, ui::Align::Centre, true);
     }
 }
 

@@ -23,16 +23,16 @@ constexpr const char* kBodies[RulesDialog::kSections] = {
     "rules.maremond.body", "rules.keldar.body", "rules.variants.body", "rules.controls.body"};
 constexpr Color kBoxFill{255, 252, 244, 255};
 
-Rectangle scaled(float x, float y, float w, float h, float s) { return Rectangle{x * s, y * s, w * s, h * s}; }
-
 }  // namespace
 
 bool RulesDialog::draw(App& app, Rectangle area) {
     const float s = app.ui.scale;
     const float x = area.x, y = area.y, w = area.width, h = area.height;
-    app.ui.panel(scaled(x, y, w, h, s));
-    app.ui.text(app.tr("rules.title"), scaled(x + 20, y + 12, w - 160, 36, s), 26 * s, ui::palette::InkDark, 0, true);
-    const bool closed = app.ui.standardButton(scaled(x + w - 140, y + 12, 120, 38, s), app.tr("rules.close"), true, {});
+    app.ui.panel(app.ui.rect(x, y, w, h));
+    app.ui.text(app.tr("rules.title"), app.ui.rect(x + 20, y + 12, w - 160, 36), 26 * s, ui::palette::InkDark,
+                ui::Align::Left, true);
+    const bool closed =
+        app.ui.standardButton(app.ui.rect(x + w - 140, y + 12, 120, 38), app.tr("rules.close"), true, {});
 
     section = std::clamp(section, 0, kSections - 1);
     const float m = (h - 80) / kSections - 4;
@@ -41,7 +41,7 @@ bool RulesDialog::draw(App& app, Rectangle area) {
     const float top = y + 62;
     const float listWidth = std::min(0.32f * w, 250.0f);
     for (int n = 0; n < kSections; ++n) {
-        const Rectangle r = scaled(x + 16, top + static_cast<float>(n) * p, listWidth, b, s);
+        const Rectangle r = app.ui.rect(x + 16, top + static_cast<float>(n) * p, listWidth, b);
         if (n == section) {
             app.ui.button(r, app.tr(kLabels[n]), ui::palette::HoverGreen, true, {});
         } else if (app.ui.button(r, app.tr(kLabels[n]), ui::palette::ButtonStandard, true, {})) {
@@ -51,7 +51,7 @@ bool RulesDialog::draw(App& app, Rectangle area) {
     }
 
     const float bx = x + 32 + listWidth, bw = w - listWidth - 52, bh = h - 78;
-    const Rectangle box = scaled(bx, top, bw, bh, s);
+    const Rectangle box = app.ui.rect(bx, top, bw, bh);
     DrawRectangleRounded(box, 0.03f, 8, kBoxFill);
     DrawRectangleRoundedLinesEx(box, 0.03f, 8, 1 * s, ui::palette::Outline);
 
@@ -70,11 +70,11 @@ bool RulesDialog::draw(App& app, Rectangle area) {
         const float yi = top + kBottomMargin + kLineHeight * static_cast<float>(i) - scroll;
         if (yi + kLineHeight < top || yi > top + bh) continue;
         const std::string& line = lines[i];
-        const Rectangle r = scaled(bx + 16, yi, bw - 32, kLineHeight, s);
+        const Rectangle r = app.ui.rect(bx + 16, yi, bw - 32, kLineHeight);
         if (line.size() >= 2 && line[0] == '#' && line[1] == ' ') {
-            app.ui.text(std::string_view(line).substr(2), r, 19 * s, ui::palette::HoverGreen, 0, true);
+            app.ui.text(std::string_view(line).substr(2), r, 19 * s, ui::palette::HoverGreen, ui::Align::Left, true);
         } else {
-            app.ui.text(line, r, 17 * s, ui::palette::InkDark, 0, false);
+            app.ui.text(line, r, 17 * s, ui::palette::InkDark, ui::Align::Left, false);
         }
     }
     EndScissorMode();
@@ -82,7 +82,7 @@ bool RulesDialog::draw(App& app, Rectangle area) {
     if (maxScroll > 0) {
         const float thumb = bh * bh / content - 8;
         const float thumbTop = top + 4 + (bh - bh * bh / content) * scroll / maxScroll;
-        DrawRectangleRounded(scaled(bx + bw - 8, thumbTop, 4, thumb, s), 1.0f, 4, ui::palette::InkMuted);
+        DrawRectangleRounded(app.ui.rect(bx + bw - 8, thumbTop, 4, thumb), 1.0f, 4, ui::palette::InkMuted);
     }
     return closed;
 }

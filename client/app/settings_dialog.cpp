@@ -12,8 +12,6 @@ namespace pelmora::client {
 
 namespace {
 
-Rectangle scaled(float x, float y, float w, float h, float s) { return Rectangle{x * s, y * s, w * s, h * s}; }
-
 // The rows of one column, top to bottom: headings, rows and the preview strip move Y down.
 struct Column {
     App& app;
@@ -24,13 +22,14 @@ struct Column {
     float s;
 
     void heading(const char* key) {
-        app.ui.text(app.tr(key), scaled(x, y, c, 30, s), 19 * s, ui::palette::HoverGreen, 0, true);
+        app.ui.text(app.tr(key), app.ui.rect(x, y, c, 30), 19 * s, ui::palette::HoverGreen, ui::Align::Left, true);
         y += 36;
     }
     void label(const char* key) {
-        app.ui.text(app.tr(key), scaled(x, y, c - k - 10, 40, s), 16 * s, ui::palette::InkDark, 0, false);
+        app.ui.text(app.tr(key), app.ui.rect(x, y, c - k - 10, 40), 16 * s, ui::palette::InkDark, ui::Align::Left,
+                    false);
     }
-    Rectangle control() const { return scaled(x + c - k, y, k, 40, s); }
+    Rectangle control() const { return app.ui.rect(x + c - k, y, k, 40); }
     bool button(const char* labelKey, std::string_view shown, const char* tipKey) {
         label(labelKey);
         bool clicked = app.ui.standardButton(control(), shown, true, tipKey ? app.tr(tipKey) : std::string_view{});
@@ -51,9 +50,11 @@ bool SettingsDialog::draw(App& app, Rectangle area) {
     Settings& set = app.settings;
     const float s = app.ui.scale;
     const float x = area.x, y = area.y, w = area.width, h = area.height;
-    app.ui.panel(scaled(x, y, w, h, s));
-    app.ui.text(app.tr("settings.title"), scaled(x + 20, y + 12, w - 160, 36, s), 26 * s, ui::palette::InkDark, 0, true);
-    const bool closed = app.ui.standardButton(scaled(x + w - 140, y + 12, 120, 38, s), app.tr("settings.close"), true, {});
+    app.ui.panel(app.ui.rect(x, y, w, h));
+    app.ui.text(app.tr("settings.title"), app.ui.rect(x + 20, y + 12, w - 160, 36), 26 * s, ui::palette::InkDark,
+                ui::Align::Left, true);
+    const bool closed =
+        app.ui.standardButton(app.ui.rect(x + w - 140, y + 12, 120, 38), app.tr("settings.close"), true, {});
 
     const float c = (w - 60) / 2;
     const float k = std::min(c / 2, 230.0f);
@@ -117,7 +118,7 @@ bool SettingsDialog::draw(App& app, Rectangle area) {
 
     if (set.quality != snapshot.quality && ((set.quality == 2) != (snapshot.quality == 2))) restartNotice = true;
     if (restartNotice) {
-        app.ui.wrappedText(app.tr("settings.restart_notice"), scaled(right.x, right.y + 8, c, 60, s), 14 * s,
+        app.ui.wrappedText(app.tr("settings.restart_notice"), app.ui.rect(right.x, right.y + 8, c, 60), 14 * s,
                            ui::palette::InkMuted);
     }
     if (!(set == snapshot)) app.applyAndSaveSettings();

@@ -53,14 +53,15 @@ bool iconButton(ui::Ui& ui, Rectangle r, std::uint8_t icon, std::string_view lab
         render::drawActionIcon(icon, iconRect, enabled);
         const float top = iconRect.y + side + 3 * scale;
         const Rectangle box{r.x + 2 * scale, top, r.width - 4 * scale, r.y + r.height - 2 * scale - top};
-        ui.text(label, box, fittingSize(ui, label, box.width, 0.32f * r.height), ink, 1, true);
+        ui.text(label, box, fittingSize(ui, label, box.width, 0.32f * r.height), ink, ui::Align::Centre, true);
     } else {
         const float side = std::min(24 * scale, 0.6f * r.height);
         const Rectangle iconRect{r.x + 8 * scale, r.y + (r.height - side) / 2, side, side};
         render::drawActionIcon(icon, iconRect, enabled);
         const float left = iconRect.x + side + 10 * scale;
         const Rectangle box{left, r.y, r.x + r.width - 4 * scale - left, r.height};
-        ui.text(label, box, fittingSize(ui, label, box.width, std::min(0.5f * r.height, 17 * scale)), ink, 1, true);
+        ui.text(label, box, fittingSize(ui, label, box.width, std::min(0.5f * r.height, 17 * scale)), ink,
+                ui::Align::Centre, true);
     }
     return clicked;
 }

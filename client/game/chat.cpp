@@ -55,7 +55,7 @@ void GameScreen::drawChatPanel(float H) {
     // them instead, below the status bar and reaching as far down, narrowed to stay clear of the open
     // offers on the right.
     if (h < 200) {
-        const float W = static_cast<float>(GetScreenWidth()) / scale();
+        const float W = ui().unitWidth();
         left = 316;
         top = 60;
         h = std::max(H - 168 - top, 190.0f);
@@ -96,7 +96,7 @@ void GameScreen::drawChatPanel(float H) {
         const std::string full = texts().translateArgs("chat.log_line", {seatName(entry->seat), body});
         const std::vector<std::string> wrapped = ui().wrapText(full, inner * scale(), 14 * scale());
         for (std::size_t k = wrapped.size(); k-- > 0 && static_cast<int>(shown.size()) < capacity;)
-            shown.push_back({wrapped[k], k == 0 ? ui::playerColor(entry->seat) : kInk, entry->quick >= 0});
+            shown.push_back({wrapped[k], k == 0 ? ui().playerColor(entry->seat) : kInk, entry->quick >= 0});
     }
     if (chatLog.empty())
         ui().wrappedText(texts().translate("chat.empty"), px(left + 12, top + 10, inner, 60), 14 * scale(), kMuted);
@@ -104,7 +104,8 @@ void GameScreen::drawChatPanel(float H) {
         const Shown& line = shown[shown.size() - 1 - j];
         Color colour = line.colour;
         if (colour.r > 220 && colour.g > 220 && colour.b > 220) colour = kMuted;
-        text(line.text, {left + 12, top + 10 + 20 * static_cast<float>(j), inner, 20}, 14, colour, 0, line.bold);
+        text(line.text, {left + 12, top + 10 + 20 * static_cast<float>(j), inner, 20}, 14, colour, ui::Align::Left,
+             line.bold);
     }
 }
 
@@ -123,18 +124,18 @@ void GameScreen::drawChatBubble(std::uint8_t seat, float x, float y) {
     const float w = std::min(ui().measureText(shown, 15 * scale(), quick).x / scale() + 24, 300.0f);
     Rectangle box{x, y + 10, w, 32};
     // The first seat's bubble would reach into the status bar across the top: it hangs just below it.
-    const float W = static_cast<float>(GetScreenWidth()) / scale();
+    const float W = ui().unitWidth();
     const float statusWidth = std::min(W - 640, 660.0f);
     const Rectangle status{(W - statusWidth) / 2, 8, statusWidth, 44};
     const bool overStatus = box.x < status.x + status.width && status.x < box.x + box.width &&
                             box.y < status.y + status.height && status.y < box.y + box.height;
     if (overStatus) box.y = status.y + status.height + 4;
-    const Color colour = ui::playerColor(seat);
+    const Color colour = ui().playerColor(seat);
     DrawRectangleRounded(px(box), 0.4f, 8, Color{255, 255, 255, 240});
     DrawRectangleRoundedLinesEx(px(box), 0.4f, 8, 1.5f * scale(), colour);
     const float c = box.y + 16;
     DrawTriangle(pt(x, c - 6), pt(x - 8, c), pt(x, c + 6), colour);
-    text(shown, box, 15, kInk, 1, quick);
+    text(shown, box, 15, kInk, ui::Align::Centre, quick);
 }
 
 }  // namespace pelmora::client

@@ -35,7 +35,7 @@ void GameScreen::drawDevCardsDialog(float x, float y, float w) {
         const std::string_view key = devCardKey(static_cast<std::uint8_t>(i));
         std::string heading = std::string(texts().translate(key)) + " \xC3\x97" + std::to_string(total);
         if (fresh > 0) heading += " " + countedTextWith(texts(), "dialog.dev_cards.new", {decimal(fresh)}, fresh);
-        text(heading, {x + 62, top, w - 212, 24}, 17, kInk, 0, true);
+        text(heading, {x + 62, top, w - 212, 24}, 17, kInk, ui::Align::Left, true);
         // The card's rule is read in full: wrapped under the heading, down to the next row.
         ui().wrappedTextFit(texts().translate(std::string(key) + ".desc"), px(x + 62, top + 24, w - 212, 40),
                             13 * scale(), 10.5f * scale(), kMuted);

@@ -119,7 +119,7 @@ void GameScreen::drawDiscardDialog(float x, float y, float w) {
     cardPicker(x + 30, y + 56, dialogCountsA, me.hand, st.config.keldar != 0 ? 8 : 5);
     text(texts().translateArgs("dialog.discard.count",
                                {std::to_string(dialogCountsA.total()), std::to_string(me.discardOwed)}),
-         {x + 20, y + 182, 480, 28}, 18, kMuted, 1, false);
+         {x + 20, y + 182, 480, 28}, 18, kMuted, ui::Align::Centre, false);
     const Action discard(actingSeat, act::Discard{dialogCountsA});
     if (button({x + 150, y + 222, 220, 44}, texts().translate("dialog.discard.confirm"), kGreen, !st.check(discard))) {
         dialog = kDialogNone;
@@ -175,8 +175,8 @@ void GameScreen::drawBankDialog(float x, float y, float w) {
     const float cw = keldar ? 52.0f : 64.0f;
     const float step = keldar ? 60.0f : 92.0f;
     const float ch = 1.4f * cw;
-    text(texts().translate("dialog.bank.give"), {x + 30, y + 46, 200, 22}, 15, kMuted, 0, false);
-    text(texts().translate("dialog.bank.receive"), {x + 30, y + 200, 200, 22}, 15, kMuted, 0, false);
+    text(texts().translate("dialog.bank.give"), {x + 30, y + 46, 200, 22}, 15, kMuted, ui::Align::Left, false);
+    text(texts().translate("dialog.bank.receive"), {x + 30, y + 200, 200, 22}, 15, kMuted, ui::Align::Left, false);
     for (int row = 0; row < 2; ++row) {
         const float top = row == 0 ? 70.0f : 224.0f;
         for (int i = 0; i < kinds; ++i) {
@@ -192,8 +192,8 @@ void GameScreen::drawBankDialog(float x, float y, float w) {
             if (ui().selectable(px(card), resourceTipText(texts(), static_cast<std::uint8_t>(i))) && available)
                 (row == 0 ? dialogPick1 : dialogPick2) = static_cast<std::uint8_t>(i);
             if (row == 0)
-                text(std::to_string(ratio) + ":1", {cx, y + 72 + ch, cw, 22}, 15, ratio <= 3 ? kGreen : kMuted, 1,
-                     true);
+                text(std::to_string(ratio) + ":1", {cx, y + 72 + ch, cw, 22}, 15, ratio <= 3 ? kGreen : kMuted,
+                     ui::Align::Centre, true);
         }
     }
     engine::ResourceCounts give;
@@ -234,7 +234,7 @@ void GameScreen::drawGoldDialog(float x, float y, float w) {
     cardPicker(x + 30, y + 56, dialogCountsA, limits, 5);
     text(texts().translateArgs("dialog.discard.count",
                                {std::to_string(dialogCountsA.total()), std::to_string(me.goldOwed)}),
-         {x + 20, y + 182, 480, 28}, 18, kMuted, 1, false);
+         {x + 20, y + 182, 480, 28}, 18, kMuted, ui::Align::Centre, false);
     const Action choose(actingSeat, act::ChooseGold{dialogCountsA});
     if (button({x + 150, y + 222, 220, 44}, texts().translate("dialog.gold.confirm"), kGreen, !st.check(choose))) {
         dialog = kDialogNone;

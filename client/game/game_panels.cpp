@@ -44,7 +44,7 @@ void GameScreen::drawStatusBar(float W) {
         line = texts().translateArgs("status.bot_thinking", {std::string(seatNameOf(names, actingSeat))});
     else line = statusLine(texts(), state(), actingSeat, names);
     ui().probeKey("#status");
-    text(line, {x + 38, 8, c - 46, 44}, 19, kInk, 0, true);
+    text(line, {x + 38, 8, c - 46, 44}, 19, kInk, ui::Align::Left, true);
 }
 
 float GameScreen::cornerButtonsLeft(float W) { return std::max(W - 268, (W + std::min(W - 640, 660.0f)) / 2 + 8); }
@@ -68,12 +68,12 @@ void GameScreen::drawDice(float W) {
     }
     const Rectangle sumBox{W - 208, 94, 200, 28};
     if (dice.timer < 0.9f) {
-        text("\xE2\x80\xA6", sumBox, 22, kInk, 1, true);
+        text("\xE2\x80\xA6", sumBox, 22, kInk, ui::Align::Centre, true);
         return;
     }
     const int sum = dice.values[0] + dice.values[1];
     ui().probeKey("#dice-sum");
-    text(std::to_string(sum), sumBox, 22, sum == 7 ? kRed : kInk, 1, true);
+    text(std::to_string(sum), sumBox, 22, sum == 7 ? kRed : kInk, ui::Align::Centre, true);
     ui().tooltip(px(W - 208, 8, 200, 116), texts().translateArgs("tip.dice", {std::to_string(sum)}));
 }
 
@@ -103,7 +103,8 @@ void GameScreen::drawGameLog(float H) {
             logLines.push_back(whole.substr(line->start, line->length));
     }
     for (std::size_t i = 0; i < logLines.size(); ++i) {
-        text(logLines[logLines.size() - 1 - i], {16, y + 6 + 20 * static_cast<float>(i), 314, 20}, 14, kInk, 0, false);
+        text(logLines[logLines.size() - 1 - i], {16, y + 6 + 20 * static_cast<float>(i), 314, 20}, 14, kInk,
+             ui::Align::Left, false);
     }
 }
 
@@ -120,14 +121,14 @@ void GameScreen::drawResourceCard(Rectangle r, std::uint8_t kind, std::int32_t c
     if (natural > band.width) size *= band.width / natural;
     Color ink = kind == 2 || kind == 3 ? kInk : kLight;
     if (dim) ink.a = 150;
-    text(caption, band, size, ink, 1, true);
+    text(caption, band, size, ink, ui::Align::Centre, true);
     if (count != 0) {
         const Vector2 centre = pt(r.x + 0.84f * w, r.y + 0.16f * w);
         const float radius = 0.2f * w * scale();
         DrawCircleV(centre, radius, Color{40, 30, 22, 240});
         DrawCircleLinesV(centre, radius, Color{250, 236, 200, 255});
         ui().text(std::to_string(count), {centre.x - radius, centre.y - radius, 2 * radius, 2 * radius},
-                  0.26f * w * scale(), Color{255, 248, 230, 255}, 1, true);
+                  0.26f * w * scale(), Color{255, 248, 230, 255}, ui::Align::Centre, true);
     }
 }
 
@@ -204,7 +205,8 @@ void GameScreen::drawHand(float H) {
     for (HandChange& change : handChanges) change.age += dt;
     std::erase_if(handChanges, [](const HandChange& c) { return c.age > 1.4f || c.delta == 0; });
 
-    text(texts().translateArgs("hud.hand_of", {seatName(seat)}), {18, top + 2, 340, 22}, 14, kMuted, 0, false);
+    text(texts().translateArgs("hud.hand_of", {seatName(seat)}), {18, top + 2, 340, 22}, 14, kMuted, ui::Align::Left,
+         false);
     for (int i = 0; i < kinds; ++i) {
         const auto slot = static_cast<std::size_t>(i);
         Rectangle card{18 + static_cast<float>(i) * step, top + 24, cardW, cardH};
@@ -231,13 +233,14 @@ void GameScreen::drawHand(float H) {
         const Rectangle box{x, y, cardW, 26};
         DrawRectangleRounded(px(box), 0.5f, 6, withAlpha(kCream, 230.0f * fade));
         const std::string label = change.delta > 0 ? "+" + std::to_string(change.delta) : std::to_string(change.delta);
-        text(label, box, 18, withAlpha(change.delta > 0 ? Color{46, 140, 70, 255} : kRed, 255.0f * fade), 1, true);
+        text(label, box, 18, withAlpha(change.delta > 0 ? Color{46, 140, 70, 255} : kRed, 255.0f * fade),
+             ui::Align::Centre, true);
     }
 }
 
 void GameScreen::drawPauseDialog(float x, float y, float w) {
     panel({x, y, w, 300});
-    text(texts().translate("dialog.pause.title"), {x + 20, y + 12, w - 40, 32}, 22, kInk, 1, true);
+    text(texts().translate("dialog.pause.title"), {x + 20, y + 12, w - 40, 32}, 22, kInk, ui::Align::Centre, true);
     ui().wrappedText(texts().translate("dialog.pause.controls"), px(x + 30, y + 56, w - 60, 120), 15 * scale(), kMuted);
     if (app.autosaveActive())
         ui().wrappedText(texts().translate("dialog.pause.autosave"), px(x + 30, y + 184, w - 60, 44), 14 * scale(),
@@ -277,19 +280,19 @@ void GameScreen::drawGameOver(float W, float H) {
     const float titleWidth = ui().measureText(title, 28 * scale(), true).x / scale();
     ui().playerMarker(pt(x + std::max(24.0f, (560 - titleWidth) / 2 - 18), y + 40), 11 * scale(), st.winner);
     ui().probeKey("gameover.title");
-    text(title, {x, y + 20, 560, 40}, 28, kInk, 1, true);
+    text(title, {x, y + 20, 560, 40}, 28, kInk, ui::Align::Centre, true);
     for (std::size_t i = 0; i < st.players.size(); ++i) {
         const auto seat = static_cast<std::uint8_t>(i);
         ui().probeKey("gameover.score");
         const std::int64_t points = st.totalVictoryPoints(seat);
         text(countedTextWith(texts(), "gameover.score", {seatName(seat), decimal(points)}, points),
-             {x + 60, y + 80 + 30 * static_cast<float>(i), 440, 28}, 18, kInk, 0, false);
+             {x + 60, y + 80 + 30 * static_cast<float>(i), 440, 28}, 18, kInk, ui::Align::Left, false);
     }
     if (session->isNetworked()) {
         const auto& server = app.networkController.serverClient();
         if (server && server->state == net::ServerClient::kSignedIn) {
             text(texts().translate(app.networkController.resultRecorded ? "gameover.recorded" : "gameover.sending"),
-                 {x, y + 204 + extra, 560, 26}, 15, kMuted, 1, false);
+                 {x, y + 204 + extra, 560, 26}, 15, kMuted, ui::Align::Centre, false);
         }
     }
     if (replay != nullptr) {

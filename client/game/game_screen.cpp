@@ -115,14 +115,11 @@ ui::Ui& GameScreen::ui() const { return app.ui; }
 const TextTable& GameScreen::texts() const { return app.textTable; }
 float GameScreen::scale() const { return app.ui.scale; }
 
-Rectangle GameScreen::px(float x, float y, float w, float h) const {
-    const float s = scale();
-    return {x * s, y * s, w * s, h * s};
-}
-Rectangle GameScreen::px(Rectangle r) const { return px(r.x, r.y, r.width, r.height); }
-Vector2 GameScreen::pt(float x, float y) const { return {x * scale(), y * scale()}; }
+Rectangle GameScreen::px(float x, float y, float w, float h) const { return app.ui.rect(x, y, w, h); }
+Rectangle GameScreen::px(Rectangle r) const { return app.ui.rect(r); }
+Vector2 GameScreen::pt(float x, float y) const { return app.ui.point(x, y); }
 
-void GameScreen::text(std::string_view s, Rectangle r, float size, Color c, int align, bool bold) {
+void GameScreen::text(std::string_view s, Rectangle r, float size, Color c, ui::Align align, bool bold) {
     ui().text(s, px(r), size * scale(), c, align, bold);
 }
 bool GameScreen::button(Rectangle r, std::string_view label, Color c, bool enabled, std::string_view tip) {
@@ -133,7 +130,7 @@ bool GameScreen::standardButton(Rectangle r, std::string_view label, bool enable
 }
 void GameScreen::panel(Rectangle r) { ui().panel(px(r)); }
 void GameScreen::dialogTitle(float x, float y, float w, std::string_view title) {
-    text(title, {x + 20, y + 12, w - 40, 32}, 20, ui::palette::InkDark, 0, true);
+    text(title, {x + 20, y + 12, w - 40, 32}, 20, ui::palette::InkDark, ui::Align::Left, true);
 }
 
 const std::vector<std::string>& GameScreen::seatNames() const {
@@ -609,7 +606,7 @@ void GameScreen::drawBoardScene(int width, int height) {
     const std::int16_t hovered =
         hoverTarget == engine::kNoIndex ? std::int16_t{-1} : static_cast<std::int16_t>(hoverTarget);
     BeginMode3D(camera.camera);
-    renderer->draw(st, shown, hovered, ui::playerColor(actingSeat));
+    renderer->draw(st, shown, hovered, ui().playerColor(actingSeat));
     EndMode3D();
 }
 
@@ -617,6 +614,7 @@ void GameScreen::prepareBoardImage() {
     const Settings& settings = app.settings;
     renderer->setAppearance(settings.board_theme, settings.board_style, static_cast<std::uint8_t>(settings.quality));
     renderer->batching = !app.options.noBatch;
+    renderer->colorBlind = app.ui.colorBlindMode;
     renderer->time = static_cast<float>(GetTime());
     renderer->animation = static_cast<float>(settings.animations) * 0.5f;
     boardTargetActive = false;
@@ -659,8 +657,8 @@ void GameScreen::draw() {
     drawBoard();
     const GameState& st = state();
     const float s = scale();
-    const float W = static_cast<float>(GetScreenWidth()) / s;
-    const float H = static_cast<float>(GetScreenHeight()) / s;
+    const float W = ui().unitWidth();
+    const float H = ui().unitHeight();
 
     const auto hudStart = std::chrono::steady_clock::now();
     const bool overlay = rulesOpen || settingsOpen;
@@ -707,14 +705,14 @@ void GameScreen::draw() {
         const Rectangle box = px(W / 2 - 300, 64, 600, 44);
         DrawRectangleRounded(box, 0.3f, 8, Color{60, 48, 38, 235});
         ui().text(texts().translate(status == kConnecting ? "hud.reconnecting" : "hud.connection_ended"), box, 19 * s,
-                  ui::palette::InkLight, 1, false);
+                  ui::palette::InkLight, ui::Align::Centre, false);
     }
     if (toastTimer > 0.0f) {
         const Vector2 size = ui().measureText(toastText, 20 * s, false);
         const float w = size.x / s + 32;
         const Rectangle box = px((W - w) / 2, 64, w, 38);
         DrawRectangleRounded(box, 0.3f, 8, Color{186, 64, 52, 235});
-        ui().text(toastText, box, 20 * s, ui::palette::InkLight, 1, false);
+        ui().text(toastText, box, 20 * s, ui::palette::InkLight, ui::Align::Centre, false);
     }
     hudSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - hudStart).count();
 }

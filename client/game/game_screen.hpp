@@ -39,6 +39,7 @@ enum class SoundEffect : std::uint8_t;
 
 namespace ui {
 class Ui;
+enum class Align : std::uint8_t;
 }
 
 // The dialogs of the screen (values of GameScreen::dialog).
@@ -147,6 +148,12 @@ public:
     void drawActionBar(float W, float H);
     void drawReplayControls(float W, float H);
     void drawOpenOffers(float W);
+    // The parts of one row of the open offers: what it trades and how each addressed seat answered, then
+    // the buttons of the author's or of a responder's local seat (true when a button submitted a move,
+    // which ends the drawing of the rows).
+    void drawOfferSummary(const engine::TradeOffer& offer, float left, float row);
+    bool drawAuthorButtons(const engine::TradeOffer& offer, float left, float by);
+    bool drawResponderButtons(const engine::TradeOffer& offer, std::uint8_t responder, float left, float by);
     void drawDialog(float W, float H);
     void drawChoiceDialog(float x, float y, float w);
     void drawDiscardDialog(float x, float y, float w);
@@ -253,7 +260,7 @@ private:
     Rectangle px(float x, float y, float w, float h) const;
     Rectangle px(Rectangle r) const;
     Vector2 pt(float x, float y) const;
-    void text(std::string_view s, Rectangle unitRect, float size, Color c, int align, bool bold);
+    void text(std::string_view s, Rectangle unitRect, float size, Color c, ui::Align align, bool bold);
     bool button(Rectangle unitRect, std::string_view label, Color c, bool enabled, std::string_view tip = {});
     bool standardButton(Rectangle unitRect, std::string_view label, bool enabled, std::string_view tip = {});
     void panel(Rectangle unitRect);

@@ -182,13 +182,13 @@ void GameScreen::drawBarbarianTrack(float W) {
     const std::int32_t position = st.barbarianPosition;
     ui().probeKey("hud.barbarians");
     text(texts().translateArgs("hud.barbarians", {std::to_string(position), std::to_string(kBarbarianSteps)}),
-         {W - 200, y0 + 4, 184, 22}, 15, kTitleInk, 0, true);
+         {W - 200, y0 + 4, 184, 22}, 15, kTitleInk, ui::Align::Left, true);
     for (int j = 0; j < kBarbarianSteps; ++j)
         DrawRectangleRounded(px(W - 200 + 26.0f * static_cast<float>(j), y0 + 28, 22, 10), 0.4f, 4,
                              j < position ? kCellFilled : kCellEmpty);
     ui().probeKey("hud.barbarians_strength");
     text(texts().translateArgs("hud.barbarians_strength", {std::to_string(strength), std::to_string(defence)}),
-         {W - 200, y0 + 40, 184, 20}, 13, kMutedInk, 0, false);
+         {W - 200, y0 + 40, 184, 20}, 13, kMutedInk, ui::Align::Left, false);
     ui().tooltip(px(box), barbarianTooltip());
 }
 
@@ -205,7 +205,7 @@ void GameScreen::drawImprovementDialog(float X, float Y, float w) {
         ui().probeKey("dialog.improve.level");
         text(texts().translateArgs("dialog.improve.level", {std::string(texts().translate(trackKey(o))),
                                                             std::to_string(level), std::to_string(kImprovementLevels)}),
-             {X + 20, Y + r, w - 170, 24}, 17, kTitleInk, 0, true);
+             {X + 20, Y + r, w - 170, 24}, 17, kTitleInk, ui::Align::Left, true);
         ui().probeKey(kImproveDescriptionKeys[o]);
         // Wrapped down to the next track, so that the level's effect is read in full.
         ui().wrappedTextFit(texts().translateArgs(kImproveDescriptionKeys[o],
@@ -266,7 +266,7 @@ void GameScreen::drawHarborDialog(float X, float Y, float w) {
         const std::uint8_t seat = rows[k];
         const float r = 54.0f + 56.0f * static_cast<float>(k);
         ui().probeKey("#harbor-seat");
-        text(seatName(seat), {X + 20, Y + r, 120, 42}, 16, kTitleInk, 0, true);
+        text(seatName(seat), {X + 20, Y + r, 120, 42}, 16, kTitleInk, ui::Align::Left, true);
         for (std::uint8_t j = 0; j < engine::kBasicResources; ++j) {
             const act::HarborExchange exchange{seat, static_cast<Resource>(j)};
             if (button({X + 140 + 74.0f * static_cast<float>(j), Y + r, 68, 42}, texts().translate(resourceKey(j)),
@@ -303,7 +303,7 @@ void GameScreen::drawProgressHandDialog(float X, float Y, float w) {
         render::drawActionIcon(8, px(X + 16, Y + r + 6, 30, 30), true);
         ui().probeKey("#progress-held");
         text(std::string(texts().translate(progressCardKey(c))) + " \xC3\x97" + std::to_string(me->progressCards[c]),
-             {X + 54, Y + r, w - 284, 22}, 16, kTitleInk, 0, true);
+             {X + 54, Y + r, w - 284, 22}, 16, kTitleInk, ui::Align::Left, true);
         ui().wrappedTextFit(texts().translate(std::string(progressCardKey(c)) + ".desc"),
                             px(X + 54, Y + r + 22, w - 284, kProgressRowPitch - 22), 12 * scale(), 10.5f * scale(),
                             kMutedInk);
@@ -355,8 +355,10 @@ void GameScreen::drawProgressCardDialog(float X, float Y, float w) {
     panel({X, Y, w, 250});
     dialogTitle(X, Y, w, texts().translate(progressCardKey(progressCardChoice)));
     if (progressCardChoice == static_cast<std::uint8_t>(ProgressCard::Alchemist)) {
-        text(texts().translate("dialog.alchemist.red"), {X + 30, Y + 56, 160, 30}, 16, kTitleInk, 0, false);
-        text(texts().translate("dialog.alchemist.yellow"), {X + 30, Y + 100, 160, 30}, 16, kTitleInk, 0, false);
+        text(texts().translate("dialog.alchemist.red"), {X + 30, Y + 56, 160, 30}, 16, kTitleInk, ui::Align::Left,
+             false);
+        text(texts().translate("dialog.alchemist.yellow"), {X + 30, Y + 100, 160, 30}, 16, kTitleInk, ui::Align::Left,
+             false);
         ui().stepper(px(X + 200, Y + 56, 140, 32), alchemistDice[0], 1, 6, 1);
         ui().stepper(px(X + 200, Y + 100, 140, 32), alchemistDice[1], 1, 6, 1);
         for (const Action& a : candidates) {
@@ -379,7 +381,7 @@ void GameScreen::drawProgressCardDialog(float X, float Y, float w) {
             Color colour;
             if (play->target != engine::kNoSeat) {
                 label = seatName(play->target);
-                colour = ui::playerColor(play->target);
+                colour = ui().playerColor(play->target);
             } else {
                 const auto resource = static_cast<std::uint8_t>(play->resource);
                 label = std::string(texts().translate(resourceKey(resource)));
@@ -455,7 +457,7 @@ void GameScreen::drawGiveCardsDialog(float X, float Y, float w) {
                st.config.keldar != 0 ? engine::kResourceSlots : engine::kBasicResources);
     ui().probeKey("dialog.discard.count");
     text(texts().translateArgs("dialog.discard.count", {std::to_string(dialogCountsA.total()), std::to_string(owed)}),
-         {X + 20, Y + 182, w - 40, 28}, 18, kMutedInk, 1, false);
+         {X + 20, Y + 182, w - 40, 28}, 18, kMutedInk, ui::Align::Centre, false);
     const act::ChooseCards choice{dialogCountsA};
     if (button({X + w / 2 - 110, Y + 222, 220, 44}, texts().translate("dialog.confirm"), kConfirm,
                accepts(Action(actingSeat, choice)))) {

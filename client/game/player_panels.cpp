@@ -21,9 +21,9 @@ namespace {
 constexpr Color kHighlight{230, 214, 180, 255};
 constexpr Color kDevTint{196, 168, 236, 255};
 constexpr Color kShield{140, 146, 162, 255};
-constexpr Color kTimerFill{250, 244, 228, 255};
-constexpr Color kTimerWarn{186, 64, 52, 255};
-constexpr Color kOutline{126, 92, 58, 255};
+constexpr Color kTimerFill = ui::palette::Cream;
+constexpr Color kTimerWarn = ui::palette::Red;
+constexpr Color kOutline = ui::palette::Outline;
 
 struct RowLayout {
     float rowHeight, markerDy, nameDy, nameFont, secondDy, counterFont, awardFont;
@@ -49,14 +49,14 @@ void GameScreen::drawPlayerPanels() {
         ui().playerMarker(pt(30, y + L.markerDy), 10 * s, seat);
         const SeatInfo* info = seat < seats.size() ? &seats[seat] : nullptr;
         text(info ? std::string_view(info->name) : std::string_view("?"), {46, y + L.nameDy, 190, 28}, L.nameFont, kInk,
-             0, true);
+             ui::Align::Left, true);
         const bool local = isLocalSeat(seat);
         // At the game's end every hidden victory-point card is revealed, as on the game-over panel.
         const bool revealed = local || st.phase == engine::Phase::GameOver;
         const std::int32_t points = revealed ? st.totalVictoryPoints(seat) : st.publicVictoryPoints(seat);
         ui().probeKey("hud.points");
         text(countedTextWith(texts(), "hud.points", {decimal(points)}, points), {224, y + L.nameDy, 74, 28}, L.nameFont,
-             kGreen, 2, true);
+             kGreen, ui::Align::Right, true);
 
         const engine::PlayerState& p = st.players[i];
         std::int64_t cards = p.hiddenHand;
@@ -81,7 +81,7 @@ void GameScreen::drawPlayerPanels() {
                 DrawRectangleRounded(px(x, y2 + 1, 13, 10.8f), 0.3f, 4, kShield);
                 DrawTriangle(pt(x, y2 + 10), pt(x + 6.5f, y2 + 19), pt(x + 13, y2 + 10), kShield);
             }
-            text(std::to_string(values[k]), {x + 16, y2, 24, 20}, L.counterFont, kInk, 0, true);
+            text(std::to_string(values[k]), {x + 16, y2, 24, 20}, L.counterFont, kInk, ui::Align::Left, true);
         }
 
         std::string awards;
@@ -112,15 +112,15 @@ void GameScreen::drawPlayerPanels() {
         }
 
         const std::optional<float> timer = turnTimerOf(seat);
-        text(awards, {172, y2, timer ? 68.0f : 128.0f, 20}, L.awardFont, kGreen, 0, true);
+        text(awards, {172, y2, timer ? 68.0f : 128.0f, 20}, L.awardFont, kGreen, ui::Align::Left, true);
         if (timer) {
             const auto secs = static_cast<long long>(std::ceil(*timer));
             const bool warn = secs <= 10;
             const Rectangle box = px(240, y2, 58, 20);
             DrawRectangleRounded(box, 0.5f, 8, warn ? kTimerWarn : kTimerFill);
             DrawRectangleRoundedLinesEx(box, 0.5f, 8, 1.2f * s, kOutline);
-            ui().text(texts().translateArgs("hud.timer", {std::to_string(secs)}), box, 14 * s, warn ? kLight : kInk, 1,
-                      true);
+            ui().text(texts().translateArgs("hud.timer", {std::to_string(secs)}), box, 14 * s, warn ? kLight : kInk,
+                      ui::Align::Centre, true);
         }
     }
     for (std::size_t i = 0; i < n; ++i)

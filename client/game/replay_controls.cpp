@@ -28,8 +28,8 @@ void GameScreen::drawReplayControls(float W, float H) {
     const std::uint64_t n = replay->actionCount();
     ui().probeKey("replay.position");
     text(texts().translateArgs("replay.position", {std::to_string(replay->position()), std::to_string(n)}),
-         {L + 14, T + 6, 260, 22}, 15, kInk, 0, true);
-    text(texts().translate("replay.title"), {L + B - 214, T + 6, 200, 22}, 15, kMuted, 2, false);
+         {L + 14, T + 6, 260, 22}, 15, kInk, ui::Align::Left, true);
+    text(texts().translate("replay.title"), {L + B - 214, T + 6, 200, 22}, 15, kMuted, ui::Align::Right, false);
     const float P = B - 28;
     DrawRectangleRounded(px(L + 14, T + 32, P, 12), 0.5f, 6, kTrack);
     if (n > 0 && replay->position() > 0) {

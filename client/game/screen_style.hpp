@@ -5,18 +5,19 @@
 #include <cstddef>
 
 #include "engine/action.hpp"
+#include "client/ui/ui.hpp"
 #include "gfx.hpp"
 
 namespace pelmora::client::style {
 
-inline constexpr Color kInk{52, 40, 30, 255};         // titles and values
-inline constexpr Color kMuted{120, 104, 88, 255};     // labels, hints and counts
-inline constexpr Color kGreen{58, 130, 90, 255};      // confirming, selections, "on"
-inline constexpr Color kRed{186, 64, 52, 255};        // refusing and leaving, warnings
-inline constexpr Color kStandard{176, 118, 62, 255};  // the standard button
-inline constexpr Color kLight{252, 248, 240, 255};    // light ink on dark or coloured ground
-inline constexpr Color kCream{250, 244, 228, 255};
-inline constexpr Color kSeparator{126, 92, 58, 255};
+inline constexpr Color kInk = ui::palette::InkDark;              // titles and values
+inline constexpr Color kMuted = ui::palette::InkMuted;           // labels, hints and counts
+inline constexpr Color kGreen = ui::palette::HoverGreen;         // confirming, selections, "on"
+inline constexpr Color kRed = ui::palette::Red;                  // refusing and leaving, warnings
+inline constexpr Color kStandard = ui::palette::ButtonStandard;  // the standard button
+inline constexpr Color kLight = ui::palette::InkLight;           // light ink on dark or coloured ground
+inline constexpr Color kCream = ui::palette::Cream;
+inline constexpr Color kSeparator = ui::palette::Outline;
 
 template <class Alternative>
 constexpr std::size_t alternativeIndex() {

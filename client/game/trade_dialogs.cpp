@@ -49,10 +49,10 @@ void GameScreen::drawTradeDialog(float x, float y, float w) {
     const int kinds = st.config.keldar != 0 ? 8 : 5;
     panel({x, y, w, 486});
     dialogTitle(x, y, w, texts().translate(dialogIndex != 0 ? "dialog.trade.counter_title" : "dialog.trade.title"));
-    text(texts().translate("dialog.trade.give"), {x + 30, y + 46, 300, 22}, 15, kMuted, 0, false);
+    text(texts().translate("dialog.trade.give"), {x + 30, y + 46, 300, 22}, 15, kMuted, ui::Align::Left, false);
     cardPicker(x + 30, y + 70, dialogCountsA, me.hand, kinds);
     DrawLineEx(pt(x + 20, y + 196), pt(x + 500, y + 196), scale(), kSeparator);
-    text(texts().translate("dialog.trade.want"), {x + 30, y + 200, 300, 22}, 15, kMuted, 0, false);
+    text(texts().translate("dialog.trade.want"), {x + 30, y + 200, 300, 22}, 15, kMuted, ui::Align::Left, false);
     engine::ResourceCounts nine;
     nine.counts.fill(9);
     cardPicker(x + 30, y + 224, dialogCountsB, nine, kinds);
@@ -64,7 +64,7 @@ void GameScreen::drawTradeDialog(float x, float y, float w) {
             return c.total() > 0 ? resourceListText(texts(), c) : std::string("\xE2\x80\xA6");
         };
         text(texts().translateArgs("dialog.trade.summary", {side(dialogCountsA), side(dialogCountsB)}),
-             {x + 20, y + 350, 480, 22}, 15, kInk, 1, true);
+             {x + 20, y + 350, 480, 22}, 15, kInk, ui::Align::Centre, true);
     }
     Action action;
     if (dialogIndex != 0) {
@@ -90,8 +90,8 @@ void GameScreen::drawTradeDialog(float x, float y, float w) {
     }
     const auto refusal = st.check(action);
     if (refusal && anything)
-        text(ruleErrorText(texts(), static_cast<std::uint8_t>(*refusal)), {x + 20, y + 410, 480, 22}, 14, kRed, 1,
-             false);
+        text(ruleErrorText(texts(), static_cast<std::uint8_t>(*refusal)), {x + 20, y + 410, 480, 22}, 14, kRed,
+             ui::Align::Centre, false);
     if (button({x + 40, y + 434, 200, 44}, texts().translate("dialog.trade.propose"), kGreen, !refusal)) {
         dialog = kDialogNone;
         submit(action);
@@ -112,8 +112,8 @@ void GameScreen::drawTradeResponseDialog(float x, float y, float w) {
     panel({x, y, w, 270});
     dialogTitle(x, y, w, texts().translateArgs("dialog.respond.title", {seatName(actingSeat)}));
     text(texts().translateArgs("dialog.respond.gives", {seatName(offer.author)}), {x + 20, y + 50, 230, 22}, 15, kMuted,
-         0, false);
-    text(texts().translate("dialog.respond.wants"), {x + 270, y + 50, 230, 22}, 15, kMuted, 0, false);
+         ui::Align::Left, false);
+    text(texts().translate("dialog.respond.wants"), {x + 270, y + 50, 230, 22}, 15, kMuted, ui::Align::Left, false);
     drawCardRow(x + 20, y + 76, offer.give, 230, 56);
     drawCardRow(x + 270, y + 76, offer.get, 230, 56);
     DrawLineEx(pt(x + 260, y + 54), pt(x + 260, y + 160), scale(), kSeparator);
@@ -149,11 +149,11 @@ void GameScreen::drawOpenOffers(float W) {
     } else {
         top = std::max(top, 110.0f);  // no dice (after a resume, before a roll): below the corner buttons
     }
-    const float H = static_cast<float>(GetScreenHeight()) / scale();
+    const float H = ui().unitHeight();
     const int fit = std::max(1, static_cast<int>((H - top - 154) / 124));
     const int rows = std::min(static_cast<int>(st.offers.size()), fit);
     panel({left, top, 340, 124 * static_cast<float>(rows) + 34});
-    text(texts().translate("trade.open_offers"), {left + 12, top + 4, 316, 26}, 17, kInk, 0, true);
+    text(texts().translate("trade.open_offers"), {left + 12, top + 4, 316, 26}, 17, kInk, ui::Align::Left, true);
     const int status = session->connectionStatus();
     const bool buttons = status != kConnecting && status != kDisconnected;
     // The rows are drawn from a copy, and a submission ends the drawing: the list may change under it.
@@ -162,35 +162,7 @@ void GameScreen::drawOpenOffers(float W) {
     for (int r = 0; r < rows; ++r) {
         const engine::TradeOffer& offer = offers[static_cast<std::size_t>(r)];
         const float row = top + 32 + 124 * static_cast<float>(r);
-        ui().playerMarker(pt(left + 20, row + 11), 7 * scale(), offer.author);
-        text(texts().translateArgs(offer.counters != 0 ? "trade.counter_from" : "trade.offer_from",
-                                   {seatName(offer.author)}),
-             {left + 34, row, 294, 22}, 15, kInk, 0, true);
-        drawCardRow(left + 14, row + 22, offer.give, 136, 24);
-        text(">", {left + 156, row + 22, 28, 34}, 18, kMuted, 1, true);
-        drawCardRow(left + 188, row + 22, offer.get, 136, 24);
-        const Rectangle cardsArea = px(left + 14, row + 22, 312, 34);
-        if (ui().inputEnabled && CheckCollisionPointRec(GetMousePosition(), cardsArea))
-            ui().tooltip(cardsArea, texts().translateArgs("trade.gives", {resourceListText(texts(), offer.give)}) +
-                                        "\n" +
-                                        texts().translateArgs("trade.wants", {resourceListText(texts(), offer.get)}));
-        std::string statusText;
-        for (std::size_t j = 0; j < players && j < 32; ++j) {
-            const auto seat = static_cast<std::uint8_t>(j);
-            if ((offer.targets & seatBit(seat)) == 0) continue;
-            std::string_view key = "trade.status_waiting";
-            if ((offer.accepted & seatBit(seat)) != 0) key = "trade.status_accepted";
-            else if ((offer.declined & seatBit(seat)) != 0) key = "trade.status_rejected";
-            if (!statusText.empty()) statusText += " \xC2\xB7 ";
-            statusText += texts().translateArgs(key, {seatName(seat)});
-        }
-        if (ui().wrapLines(statusText, 312 * scale(), 12 * scale()).size() <= 1) {
-            text(statusText, {left + 14, row + 58, 312, 20}, 12, kMuted, 0, false);
-        } else {
-            const std::vector<std::string> lines = ui().wrapText(statusText, 312 * scale(), 11 * scale());
-            for (std::size_t k = 0; k < lines.size() && k < 2; ++k)
-                text(lines[k], {left + 14, row + 55 + 12 * static_cast<float>(k), 312, 13}, 11, kMuted, 0, false);
-        }
+        drawOfferSummary(offer, left, row);
         if (r + 1 < rows) DrawLineEx(pt(left + 10, row + 122), pt(left + 330, row + 122), scale(), kSeparator);
         if (!buttons) continue;
 
@@ -204,47 +176,7 @@ void GameScreen::drawOpenOffers(float W) {
                                    (offer.accepted & actingBit) == 0 && (offer.declined & actingBit) == 0;
         if (!actingAnswers && isLocalSeat(offer.author) && !session->isBotSeat(offer.author) && replay == nullptr &&
             st.isSeat(offer.author)) {
-            // The engine's check of each move stands for a search of the seat's legal actions, which the
-            // screen computes at most twice a frame.
-            std::vector<Action> confirms;
-            for (std::size_t j = 0; j < players && confirms.size() < 2; ++j) {
-                const Action confirm(offer.author, act::ConfirmTrade{offer.id, static_cast<std::uint8_t>(j)});
-                if (!st.check(confirm)) confirms.push_back(confirm);
-            }
-            // With two partners the four buttons narrow so that the row stays inside the panel.
-            const bool two = confirms.size() == 2;
-            const float withW = two ? 80.0f : 104.0f;
-            const float editW = two ? 70.0f : 90.0f;
-            const float cancelW = two ? 68.0f : 84.0f;
-            const float gap = 6;
-            float bx = 12;
-            for (const Action& confirm : confirms) {
-                const std::uint8_t partner = confirm.as<act::ConfirmTrade>()->partner;
-                ui().probeKey("trade.with");
-                // The partner's whole name, on two lines where needed: a bot's "(bot)" is what tells two names apart.
-                if (ui().wrappingButton(px(left + bx, by, withW, 34),
-                                        texts().translateArgs("trade.with", {seatName(partner)}), kGreen, true, {})) {
-                    submit(confirm);
-                    return;
-                }
-                bx += withW + gap;
-            }
-            if (standardButton({left + bx, by, editW, 34}, texts().translate("trade.edit"), true)) {
-                const std::uint8_t author = offer.author;
-                const engine::TradeOffer edited = offer;
-                submit(Action(author, act::WithdrawOffer{edited.id}));
-                openDialog(kDialogTrade);
-                dialogSeat = author;
-                dialogTargets = edited.targets;
-                dialogCountsA = edited.give;
-                dialogCountsB = edited.get;
-                return;
-            }
-            bx += editW + gap;
-            if (button({left + bx, by, cancelW, 34}, texts().translate("trade.cancel"), kRed, true)) {
-                submit(Action(offer.author, act::WithdrawOffer{offer.id}));
-                return;
-            }
+            if (drawAuthorButtons(offer, left, by)) return;
             continue;
         }
         if (replay != nullptr) continue;
@@ -259,27 +191,112 @@ void GameScreen::drawOpenOffers(float W) {
             break;
         }
         if (!responder) continue;
-        const std::uint8_t j = *responder;
-        const Action accept(j, act::AcceptOffer{offer.id});
-        const Action decline(j, act::DeclineOffer{offer.id});
-        if (button({left + 12, by, 96, 34}, texts().translate("trade.accept"), kGreen, !st.check(accept))) {
-            submit(accept);
-            return;
-        }
-        if (button({left + 114, by, 96, 34}, texts().translate("trade.reject"), kStandard, !st.check(decline))) {
-            submit(decline);
-            return;
-        }
-        if (standardButton({left + 216, by, 112, 34}, texts().translate("trade.counter"), true)) {
-            const engine::ResourceCounts hand = st.players[j].hand;
-            openDialog(kDialogTrade);
-            dialogSeat = j;
-            dialogIndex = static_cast<std::int32_t>(offer.id);
-            dialogCountsB = offer.give;
-            dialogCountsA = cappedGive(offer.get, hand);
-            return;
-        }
+        if (drawResponderButtons(offer, *responder, left, by)) return;
     }
+}
+
+void GameScreen::drawOfferSummary(const engine::TradeOffer& offer, float left, float row) {
+    const std::size_t players = state().players.size();
+    ui().playerMarker(pt(left + 20, row + 11), 7 * scale(), offer.author);
+    text(texts().translateArgs(offer.counters != 0 ? "trade.counter_from" : "trade.offer_from",
+                               {seatName(offer.author)}),
+         {left + 34, row, 294, 22}, 15, kInk, ui::Align::Left, true);
+    drawCardRow(left + 14, row + 22, offer.give, 136, 24);
+    text(">", {left + 156, row + 22, 28, 34}, 18, kMuted, ui::Align::Centre, true);
+    drawCardRow(left + 188, row + 22, offer.get, 136, 24);
+    const Rectangle cardsArea = px(left + 14, row + 22, 312, 34);
+    if (ui().inputEnabled && CheckCollisionPointRec(GetMousePosition(), cardsArea))
+        ui().tooltip(cardsArea, texts().translateArgs("trade.gives", {resourceListText(texts(), offer.give)}) + "\n" +
+                                    texts().translateArgs("trade.wants", {resourceListText(texts(), offer.get)}));
+    std::string statusText;
+    for (std::size_t j = 0; j < players && j < 32; ++j) {
+        const auto seat = static_cast<std::uint8_t>(j);
+        if ((offer.targets & seatBit(seat)) == 0) continue;
+        std::string_view key = "trade.status_waiting";
+        if ((offer.accepted & seatBit(seat)) != 0) key = "trade.status_accepted";
+        else if ((offer.declined & seatBit(seat)) != 0) key = "trade.status_rejected";
+        if (!statusText.empty()) statusText += " \xC2\xB7 ";
+        statusText += texts().translateArgs(key, {seatName(seat)});
+    }
+    if (ui().wrapLines(statusText, 312 * scale(), 12 * scale()).size() <= 1) {
+        text(statusText, {left + 14, row + 58, 312, 20}, 12, kMuted, ui::Align::Left, false);
+    } else {
+        const std::vector<std::string> lines = ui().wrapText(statusText, 312 * scale(), 11 * scale());
+        for (std::size_t k = 0; k < lines.size() && k < 2; ++k)
+            text(lines[k], {left + 14, row + 55 + 12 * static_cast<float>(k), 312, 13}, 11, kMuted, ui::Align::Left,
+                 false);
+    }
+}
+
+bool GameScreen::drawAuthorButtons(const engine::TradeOffer& offer, float left, float by) {
+    const engine::GameState& st = state();
+    const std::size_t players = st.players.size();
+    // The engine's check of each move stands for a search of the seat's legal actions, which the
+    // screen computes at most twice a frame.
+    std::vector<Action> confirms;
+    for (std::size_t j = 0; j < players && confirms.size() < 2; ++j) {
+        const Action confirm(offer.author, act::ConfirmTrade{offer.id, static_cast<std::uint8_t>(j)});
+        if (!st.check(confirm)) confirms.push_back(confirm);
+    }
+    // With two partners the four buttons narrow so that the row stays inside the panel.
+    const bool two = confirms.size() == 2;
+    const float withW = two ? 80.0f : 104.0f;
+    const float editW = two ? 70.0f : 90.0f;
+    const float cancelW = two ? 68.0f : 84.0f;
+    const float gap = 6;
+    float bx = 12;
+    for (const Action& confirm : confirms) {
+        const std::uint8_t partner = confirm.as<act::ConfirmTrade>()->partner;
+        ui().probeKey("trade.with");
+        // The partner's whole name, on two lines where needed: a bot's "(bot)" is what tells two names apart.
+        if (ui().wrappingButton(px(left + bx, by, withW, 34), texts().translateArgs("trade.with", {seatName(partner)}),
+                                kGreen, true, {})) {
+            submit(confirm);
+            return true;
+        }
+        bx += withW + gap;
+    }
+    if (standardButton({left + bx, by, editW, 34}, texts().translate("trade.edit"), true)) {
+        const std::uint8_t author = offer.author;
+        const engine::TradeOffer edited = offer;
+        submit(Action(author, act::WithdrawOffer{edited.id}));
+        openDialog(kDialogTrade);
+        dialogSeat = author;
+        dialogTargets = edited.targets;
+        dialogCountsA = edited.give;
+        dialogCountsB = edited.get;
+        return true;
+    }
+    bx += editW + gap;
+    if (button({left + bx, by, cancelW, 34}, texts().translate("trade.cancel"), kRed, true)) {
+        submit(Action(offer.author, act::WithdrawOffer{offer.id}));
+        return true;
+    }
+    return false;
+}
+
+bool GameScreen::drawResponderButtons(const engine::TradeOffer& offer, std::uint8_t responder, float left, float by) {
+    const engine::GameState& st = state();
+    const Action accept(responder, act::AcceptOffer{offer.id});
+    const Action decline(responder, act::DeclineOffer{offer.id});
+    if (button({left + 12, by, 96, 34}, texts().translate("trade.accept"), kGreen, !st.check(accept))) {
+        submit(accept);
+        return true;
+    }
+    if (button({left + 114, by, 96, 34}, texts().translate("trade.reject"), kStandard, !st.check(decline))) {
+        submit(decline);
+        return true;
+    }
+    if (standardButton({left + 216, by, 112, 34}, texts().translate("trade.counter"), true)) {
+        const engine::ResourceCounts hand = st.players[responder].hand;
+        openDialog(kDialogTrade);
+        dialogSeat = responder;
+        dialogIndex = static_cast<std::int32_t>(offer.id);
+        dialogCountsB = offer.give;
+        dialogCountsA = cappedGive(offer.get, hand);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace pelmora::client

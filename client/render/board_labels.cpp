@@ -51,7 +51,7 @@ void BoardRenderer::drawTokenLabels(ui::Ui& ui, const Camera3D& camera, const en
         Color colour = number == 6 || number == 8 ? Color{0xc4, 0x28, 0x20, 255} : ui::palette::InkDark;
         int length = std::snprintf(digits, sizeof digits, "%d", number);
         ui.text(std::string_view(digits, static_cast<std::size_t>(length)),
-                {c.x - u, c.y - 0.82f * u, 2.0f * u, 1.3f * u}, 1.05f * u, colour, 1, true);
+                {c.x - u, c.y - 0.82f * u, 2.0f * u, 1.3f * u}, 1.05f * u, colour, ui::Align::Centre, true);
         int k = std::abs(number - 7);
         int pips = 6 - k;
         float r = std::fmax(0.07f * u, 1.5f);
@@ -71,10 +71,10 @@ void BoardRenderer::drawTokenLabels(ui::Ui& ui, const Camera3D& camera, const en
         const bool generic = type < 1 || type > 5;
         DrawRectangleRounded(rect, 0.4f, 6, generic ? Color{0xf8, 0xf0, 0xdc, 255} : kResourceColors[type - 1]);
         DrawRectangleRoundedLinesEx(rect, 0.4f, 6, std::fmax(0.08f * l, 1.0f), ui::palette::Outline);
-        ui.text(generic ? "3:1" : "2:1", rect, 0.9f * l, generic ? ui::palette::InkDark : ui::palette::InkLight, 1,
-                true);
+        ui.text(generic ? "3:1" : "2:1", rect, 0.9f * l, generic ? ui::palette::InkDark : ui::palette::InkLight,
+                ui::Align::Centre, true);
     }
-    if (!ui::colorBlindMode) return;
+    if (!ui.colorBlindMode) return;
     const std::size_t n = std::min({state.vertexOwner.size(), state.vertexBuilding.size(), board.vertices.size()});
     for (std::size_t i = 0; i < n; ++i) {
         if (state.vertexOwner[i] == engine::kNoSeat) continue;

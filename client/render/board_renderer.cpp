@@ -347,7 +347,7 @@ void BoardRenderer::drawGamePieces(const GameState& state) const {
     for (std::size_t i = 0; i < edges; ++i) {
         std::uint8_t owner = state.edgeOwner[i];
         if (owner == engine::kNoSeat) continue;
-        Color c = ui::playerColor(owner);
+        Color c = ui::playerColor(owner, colorBlind);
         auto edge = static_cast<std::uint16_t>(i);
         if (!state.edgeIsShip.empty() && i < state.edgeIsShip.size() && state.edgeIsShip[i]) {
             drawShip(state, edge, c, rgba(0xfaf8f0), 1.0f);
@@ -364,7 +364,7 @@ void BoardRenderer::drawGamePieces(const GameState& state) const {
         if (owner == engine::kNoSeat) continue;
         Vector2 v = geom::vertexPosition(board, static_cast<std::uint16_t>(i));
         drawBuilding(state.vertexBuilding[i], {v.x, 0.22f + pulseLift(0, static_cast<std::int32_t>(i)), v.y},
-                     ui::playerColor(owner));
+                     ui::playerColor(owner, colorBlind));
     }
     if (!state.knightOwner.empty()) {
         const std::size_t n = std::min(state.knightOwner.size(), board.vertices.size());
@@ -375,12 +375,12 @@ void BoardRenderer::drawGamePieces(const GameState& state) const {
             for (std::uint16_t metro : state.metropolis)
                 if (metro == i && i < state.vertexOwner.size() && state.vertexOwner[i] != engine::kNoSeat) {
                     drawModelAt(models->settlement, {v.x, 0.38f, v.y}, 30.0f, 1.16f,
-                                ui::playerColor(state.vertexOwner[i]));
+                                ui::playerColor(state.vertexOwner[i], colorBlind));
                     break;
                 }
             std::uint8_t knight = state.knightOwner[i];
             if (knight == engine::kNoSeat) continue;
-            Color c = ui::playerColor(knight);
+            Color c = ui::playerColor(knight, colorBlind);
             bool active = i < state.knightFlags.size() && (state.knightFlags[i] & engine::kKnightActive);
             if (active) drawModelAt(models->marker, {v.x, 0.23f, v.y}, 0.0f, 1.2f, rgba(0xffec8c, 220));
             else c = scaleColor(c, 0.45f);
@@ -391,7 +391,8 @@ void BoardRenderer::drawGamePieces(const GameState& state) const {
     }
     if (state.merchantHex != engine::kNoIndex && state.merchantHex < board.hexes.size()) {
         Vector2 h = geom::hexPosition(board, state.merchantHex);
-        drawModelAt(models->robber, {h.x - 0.3f, 0.22f, h.y - 0.05f}, 0.0f, 0.6f, ui::playerColor(state.merchantOwner));
+        drawModelAt(models->robber, {h.x - 0.3f, 0.22f, h.y - 0.05f}, 0.0f, 0.6f,
+                    ui::playerColor(state.merchantOwner, colorBlind));
     }
     if (state.robberHex < board.hexes.size()) {
         Vector2 h = geom::hexPosition(board, state.robberHex);

@@ -133,6 +133,8 @@ public:
     BoardTheme palette = themedPalette(0, 0);
     std::uint8_t quality = 2;
     bool batching = true;
+    // The pieces take the colour-blind row of the player colours.
+    bool colorBlind = false;
     // While batching, the pieces, ambient life and prompt targets of each pass go to the GL in one call;
     // false draws each model on its own (for tests that look at each model's draw).
     bool batchMoving = true;

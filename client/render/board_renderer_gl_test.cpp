@@ -244,7 +244,7 @@ TEST_F(RendererGl, PiecesDamagedRoadsKnightsAndPulses) {
     auto log = frame(renderer, state);
     auto roads = of(log, library.road);
     ASSERT_EQ(roads.size(), 1u);
-    expectColour(roads[0], scaleColor(ui::playerColor(0), 0.4f));
+    expectColour(roads[0], scaleColor(ui::playerColor(0, false), 0.4f));
     auto settlements = of(log, library.settlement);
     ASSERT_EQ(settlements.size(), 1u);
     EXPECT_NEAR(settlements[0].transform.m13, 0.22f + 0.5f, 1e-4f);  // the first matching pulse
@@ -264,7 +264,7 @@ TEST_F(RendererGl, PiecesDamagedRoadsKnightsAndPulses) {
     EXPECT_TRUE(of(log, library.marker).empty());
     auto figures = of(log, library.robber);
     ASSERT_EQ(figures.size(), 2u);
-    expectColour(figures[0], scaleColor(ui::playerColor(2), 0.45f));
+    expectColour(figures[0], scaleColor(ui::playerColor(2, false), 0.45f));
     state.knightFlags[20] = 1;
     log = frame(renderer, state);
     auto glow = of(log, library.marker);

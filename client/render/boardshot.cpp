@@ -295,7 +295,7 @@ void drawFrame(Scene& scene, BoardRenderer& renderer, const BoardCamera& camera,
     DrawRectangleGradientV(0, 0, width, height, renderer.palette.skyTop, renderer.palette.skyBottom);
     setShaderLight(scene.shader, renderer.palette.lightDirection, renderer.palette.ambient);
     BeginMode3D(camera.camera);
-    renderer.draw(state, BoardPrompt{}, -1, ui::playerColor(0));
+    renderer.draw(state, BoardPrompt{}, -1, scene.ui.playerColor(0));
     EndMode3D();
     if (labels) {
         scene.ui.beginFrame(scene.fonts, 1.0f);

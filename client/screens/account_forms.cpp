@@ -12,7 +12,7 @@ namespace pelmora::client {
 
 namespace {
 
-constexpr Color kRed{186, 64, 52, 255};
+constexpr Color kRed = ui::palette::Red;
 
 // The host field's placeholder: the game server a fresh installation connects to.
 const std::string& defaultHost() {

@@ -21,7 +21,7 @@ namespace pelmora::client {
 
 namespace {
 
-constexpr Color kRed{186, 64, 52, 255};
+constexpr Color kRed = ui::palette::Red;
 
 std::string_view failureKey(int reason) {
     switch (reason) {
@@ -82,9 +82,9 @@ bool isLoopbackHost(std::string_view host) {
     return true;
 }
 
-void drawAvatarDisc(Vector2 centre, float radius, std::uint8_t avatar, std::uint8_t colour) {
+void drawAvatarDisc(const ui::Ui& ui, Vector2 centre, float radius, std::uint8_t avatar, std::uint8_t colour) {
     const std::uint8_t entry = colour % 6;
-    DrawCircleV(centre, radius, ui::playerColor(entry));
+    DrawCircleV(centre, radius, ui.playerColor(entry));
     DrawCircleLinesV(centre, radius, ui::palette::Outline);
     const Color ink = entry == 2 ? ui::palette::InkDark : ui::palette::InkLight;
     const int sides = avatar % 6 + 3;
@@ -123,13 +123,10 @@ bool AccountScreen::signedIn() const {
     return server && server->state == net::ServerClient::kSignedIn;
 }
 
-Rectangle AccountScreen::box(float x, float y, float w, float h) const {
-    const float s = app->ui.scale;
-    return Rectangle{x * s, y * s, w * s, h * s};
-}
+Rectangle AccountScreen::box(float x, float y, float w, float h) const { return app->ui.rect(x, y, w, h); }
 
 void AccountScreen::label(std::string_view key, float x, float y, float w, float h, float size) {
-    app->ui.text(app->tr(key), box(x, y, w, h), size * app->ui.scale, ui::palette::InkMuted, 0, false);
+    app->ui.text(app->tr(key), box(x, y, w, h), size * app->ui.scale, ui::palette::InkMuted, ui::Align::Left, false);
 }
 
 void AccountScreen::clearStatus() {
@@ -154,13 +151,11 @@ void AccountScreen::wipeWhenDone() {
 void AccountScreen::draw() {
     ui::Ui& ui = app->ui;
     const float s = ui.scale;
-    const int pixelWidth = GetScreenWidth();
-    const int pixelHeight = GetScreenHeight();
-    const float W = static_cast<float>(pixelWidth) / s;
-    const float H = static_cast<float>(pixelHeight) / s;
+    const float W = ui.unitWidth();
+    const float H = ui.unitHeight();
 
     paintMenuBackdrop();
-    ui.text(app->tr("account.title"), box(0, 12, W, 44), 32 * s, ui::palette::InkLight, 1, true);
+    ui.text(app->tr("account.title"), box(0, 12, W, 44), 32 * s, ui::palette::InkLight, ui::Align::Centre, true);
 
     wipeWhenDone();
     if (mode > ServerSettings || mode < 0) return;
@@ -224,15 +219,16 @@ void AccountScreen::drawStatus(float x, float y, float width) {
             default: show = false; break;
         }
     }
-    if (show) ui.text(line, box(x, y, width, 26), 17 * s, colour, 0, false);
+    if (show) ui.text(line, box(x, y, width, 26), 17 * s, colour, ui::Align::Left, false);
 
     if (mismatch) {
-        ui.text(app->tr("account.mismatch"), box(x, y + 26, width, 26), 17 * s, kRed, 0, false);
+        ui.text(app->tr("account.mismatch"), box(x, y + 26, width, 26), 17 * s, kRed, ui::Align::Left, false);
     } else if (network.lastError) {
         const std::string key = "server.error." + std::string(net::srv::errorName(network.lastError->code));
-        ui.text(app->tr(key), box(x, y + 26, width, 26), 17 * s, kRed, 0, false);
+        ui.text(app->tr(key), box(x, y + 26, width, 26), 17 * s, kRed, ui::Align::Left, false);
     } else if (network.lastOk && GetTime() - lastOkTime < 3.0) {
-        ui.text(app->tr("account.saved"), box(x, y + 26, width, 26), 17 * s, ui::palette::HoverGreen, 0, false);
+        ui.text(app->tr("account.saved"), box(x, y + 26, width, 26), 17 * s, ui::palette::HoverGreen, ui::Align::Left,
+                false);
     } else if (unreachable) {
         // What to do about it: the server's address is set through the server button of the page.
         ui.wrappedTextFit(app->tr("account.status.unreachable_hint"), box(x, y + 28, width, 24), 16 * s, 12 * s,
@@ -263,7 +259,7 @@ void AccountScreen::drawSignIn(float x, float y, float width) {
     float height = !registering ? 420 : invite ? 560 : 480;
     // Too tall for the window (the invitation code at a large scale): each label moves beside its
     // field, which saves a line per field.
-    const float H = static_cast<float>(GetScreenHeight()) / ui.scale;
+    const float H = ui.unitHeight();
     const bool besideFields = y + height > H - 8;
     const float pitch = besideFields ? 48 : 74;
     if (besideFields) height = 70 + pitch * static_cast<float>(fields) + 6 + 118 + 40 + 16;

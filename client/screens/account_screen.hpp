@@ -18,10 +18,13 @@
 namespace pelmora::client {
 
 class App;
+namespace ui {
+class Ui;
+}
 
-// The avatar of an account in window pixels: a disc in palette colour (colour mod 6) with a regular
-// polygon of (avatar mod 6) + 3 sides, filled for avatars 0..5 and hollow from 6 on.
-void drawAvatarDisc(Vector2 centre, float radius, std::uint8_t avatar, std::uint8_t colour);
+// The avatar of an account in window pixels: a disc in the seat colour (colour mod 6) of the toolkit's row, with a
+// regular polygon of (avatar mod 6) + 3 sides, filled for avatars 0..5 and hollow from 6 on.
+void drawAvatarDisc(const ui::Ui& ui, Vector2 centre, float radius, std::uint8_t avatar, std::uint8_t colour);
 
 // round(100 × part / whole), halves away from zero, 0 when whole is 0; in 64 bits.
 std::uint64_t percentOf(std::uint64_t part, std::uint64_t whole);
@@ -89,6 +92,13 @@ private:
     // Window pixels of a rectangle in UI units.
     Rectangle box(float x, float y, float w, float h) const;
     void label(std::string_view key, float x, float y, float w, float h, float size);
+    // The profile page's sections: the left card of width G (identity, colour and avatar pickers and the
+    // buttons; false when a button ended the page for this frame), then in the right panel of width C,
+    // whose text column starts at U and is S wide, the statistics, the achievements and the recent games.
+    bool drawProfileCard(float x, float y, float G, float height);
+    void drawProfileStats(float U, float y, float S);
+    void drawProfileAchievements(float U, float y, float S);
+    void drawRecentGames(float U, float y, float C, float height, float resultRight);
 
     SecretUse secretUse_ = SecretUse::None;
     // Set by a back button to the menu: the screen is destroyed at the end of the frame's draw.

@@ -19,8 +19,8 @@ namespace pelmora::client {
 
 namespace {
 
-constexpr Color kBackground{150, 196, 222, 255};
-constexpr Color kRed{186, 64, 52, 255};
+constexpr Color kBackground = ui::palette::SkyTop;
+constexpr Color kRed = ui::palette::Red;
 constexpr Color kTokenFill{242, 230, 200, 255};
 constexpr Color kHotNumber{196, 40, 32, 255};
 
@@ -56,9 +56,131 @@ bool inArea(std::int64_t q, std::int64_t r) {
     return q >= -6 && q <= 6 && r >= -6 && r <= 6 && std::llabs(q) + std::llabs(r) + std::llabs(q + r) <= 12;
 }
 
-Rectangle scaled(float x, float y, float w, float h, float s) { return Rectangle{x * s, y * s, w * s, h * s}; }
-
 float distance(Vector2 a, Vector2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+// The first hex of each cell of the area, found in one pass over the map; coordinates outside the area are
+// looked up in the list.
+class HexLookup {
+public:
+    explicit HexLookup(const BoardMap& map) : map_(map) {
+        for (auto& column : firstHex_)
+            for (std::int32_t& slot : column) slot = -1;
+        for (std::size_t i = 0; i < map.hexes.size(); ++i) {
+            const engine::HexSpec& hex = map.hexes[i];
+            if (inArea(hex.q, hex.r) && firstHex_[hex.q + 6][hex.r + 6] < 0)
+                firstHex_[hex.q + 6][hex.r + 6] = static_cast<std::int32_t>(i);
+        }
+    }
+    const engine::HexSpec* at(std::int64_t q, std::int64_t r) const {
+        if (inArea(q, r)) {
+            const std::int32_t i = firstHex_[q + 6][r + 6];
+            return i < 0 ? nullptr : &map_.hexes[static_cast<std::size_t>(i)];
+        }
+        for (const engine::HexSpec& hex : map_.hexes)
+            if (hex.q == q && hex.r == r) return &hex;
+        return nullptr;
+    }
+
+private:
+    const BoardMap& map_;
+    std::int32_t firstHex_[13][13];
+};
+
+// The cell under the mouse and, with the ports tool on a land hex, the side towards sea or the open.
+struct EditorHover {
+    std::optional<EditorCell> cell;
+    std::int32_t side = -1;
+};
+
+EditorHover findHover(const ui::Ui& ui, const EditorGeometry& g, const HexLookup& hexes, bool ports) {
+    EditorHover hover;
+    const float J = g.size;
+    const Vector2 mouse = GetMousePosition();
+    if (ui.mouseOverUi()) return hover;
+    float best = 0.95f * J;
+    for (const EditorCell& cell : editorCells()) {
+        const float d = distance(mouse, g.centre(cell.q, cell.r));
+        if (d < best) {
+            best = d;
+            hover.cell = cell;
+        }
+    }
+    if (!hover.cell || !ports) return hover;
+    const engine::HexSpec* hex = hexes.at(hover.cell->q, hover.cell->r);
+    if (hex == nullptr || hex->terrain == engine::Terrain::Sea) return hover;
+    float bestSide = 0.7f * J;
+    const Vector2 c = g.centre(hover.cell->q, hover.cell->r);
+    for (std::int32_t k = 0; k < 6; ++k) {
+        const std::int64_t nq = static_cast<std::int64_t>(hover.cell->q) + kSideOffsets[k][0];
+        const std::int64_t nr = static_cast<std::int64_t>(hover.cell->r) + kSideOffsets[k][1];
+        const engine::HexSpec* neighbour = hexes.at(nq, nr);
+        if (neighbour != nullptr && neighbour->terrain != engine::Terrain::Sea) continue;
+        const Vector2 n = g.centre(nq, nr);
+        const Vector2 point{(c.x + n.x) / 2, (c.y + n.y) / 2};
+        const float d = distance(mouse, point);
+        if (d < bestSide) {
+            bestSide = d;
+            hover.side = k;
+        }
+    }
+    return hover;
+}
+
+// The cells: terrain, outline, the hovered cell's ring and the number tokens. J is in pixels; the toolkit
+// takes pixels, so the token texts are given it as they are.
+void drawCells(ui::Ui& ui, const EditorGeometry& g, const HexLookup& hexes, const EditorHover& hover) {
+    const float s = ui.scale;
+    const float J = g.size;
+    const render::BoardTheme& theme = render::boardTheme(0);
+    for (const EditorCell& cell : editorCells()) {
+        const Vector2 c = g.centre(cell.q, cell.r);
+        const engine::HexSpec* hex = hexes.at(cell.q, cell.r);
+        if (hex != nullptr)
+            DrawPoly(c, 6, 0.97f * J, 30.0f, theme.terrain[static_cast<std::uint8_t>(hex->terrain) & 7]);
+        DrawPolyLinesEx(c, 6, 0.97f * J, 30.0f, s, Color{255, 255, 255, static_cast<unsigned char>(hex ? 120 : 60)});
+        if (hover.cell && hover.side < 0 && hover.cell->q == cell.q && hover.cell->r == cell.r)
+            DrawPolyLinesEx(c, 6, 0.9f * J, 30.0f, 3 * s, ui::palette::HoverGreen);
+        if (hex != nullptr && producing(hex->terrain)) {
+            DrawCircleV(c, 0.32f * J, kTokenFill);
+            const bool unknown = hex->number == 0;
+            const Color ink = unknown                                  ? kRed
+                              : (hex->number == 6 || hex->number == 8) ? kHotNumber
+                                                                       : ui::palette::InkDark;
+            // A number out of the token range (a pasted map the check refuses) is formatted.
+            std::string formatted;
+            std::string_view label = "?";
+            if (!unknown && hex->number > 0 && hex->number <= 12) label = kNumberTexts[hex->number];
+            else if (!unknown) label = formatted = std::to_string(hex->number);
+            ui.text(label, Rectangle{c.x - 0.4f * J, c.y - 0.3f * J, 0.8f * J, 0.6f * J}, 0.42f * J, ink,
+                    ui::Align::Centre, true);
+        }
+    }
+}
+
+// Ports, wherever their coordinates fall; a side outside the table has no place and is not drawn (the
+// verdict names the fault). Then the ring on the hovered side.
+void drawPorts(ui::Ui& ui, const EditorGeometry& g, const BoardMap& map, const EditorHover& hover) {
+    const float J = g.size;
+    for (const engine::PortSpec& port : map.ports) {
+        if (port.side < 0 || port.side > 5) continue;
+        const Vector2 c = g.centre(port.q, port.r);
+        const Vector2 n = g.centre(static_cast<std::int64_t>(port.q) + kSideOffsets[port.side][0],
+                                   static_cast<std::int64_t>(port.r) + kSideOffsets[port.side][1]);
+        const Vector2 p{(c.x + n.x) / 2, (c.y + n.y) / 2};
+        const auto type = static_cast<std::uint8_t>(port.type);
+        const bool generic = type == 0;
+        DrawCircleV(p, 0.28f * J, kPortColours[type <= 5 ? type : 0]);
+        ui.text(generic ? "3:1" : "2:1", Rectangle{p.x - 0.3f * J, p.y - 0.2f * J, 0.6f * J, 0.4f * J}, 0.26f * J,
+                generic ? ui::palette::InkDark : ui::palette::InkLight, ui::Align::Centre, true);
+    }
+
+    if (hover.cell && hover.side >= 0) {
+        const Vector2 c = g.centre(hover.cell->q, hover.cell->r);
+        const Vector2 n = g.centre(static_cast<std::int64_t>(hover.cell->q) + kSideOffsets[hover.side][0],
+                                   static_cast<std::int64_t>(hover.cell->r) + kSideOffsets[hover.side][1]);
+        DrawCircleLinesV(Vector2{(c.x + n.x) / 2, (c.y + n.y) / 2}, 0.3f * J, ui::palette::HoverGreen);
+    }
+}
 
 }  // namespace
 
@@ -112,11 +234,11 @@ void EditorScreen::draw() {
 void EditorScreen::drawToolPalette(float x, float y, float height) {
     ui::Ui& ui = app->ui;
     const float s = ui.scale;
-    ui.panel(scaled(x, y, 232, height, s));
+    ui.panel(ui.rect(x, y, 232, height));
     const render::BoardTheme& theme = render::boardTheme(0);
     float row = y + 10;
     auto next = [&] {
-        const Rectangle r = scaled(x + 12, row, 208, 32, s);
+        const Rectangle r = ui.rect(x + 12, row, 208, 32);
         row += 36;
         return r;
     };
@@ -143,7 +265,7 @@ void EditorScreen::drawToolPalette(float x, float y, float height) {
     }
     // The help keeps inside the panel: where the palette is short (a large scale on a low window) it is
     // set smaller, down to 9 units.
-    const Rectangle help = scaled(x + 12, y + 482, 208, height - 488, s);
+    const Rectangle help = ui.rect(x + 12, y + 482, 208, height - 488);
     const std::string_view text = app->tr("editor.help");
     float size = 13 * s;
     while (size > 9 * s && static_cast<float>(ui.wrapLines(text, help.width, size).size()) * 1.25f * size > help.height)
@@ -152,12 +274,11 @@ void EditorScreen::drawToolPalette(float x, float y, float height) {
 }
 
 bool EditorScreen::toolbarButton(std::string_view key, bool enabled) {
-    const float s = app->ui.scale;
     std::string_view tip;
     for (const auto& [label, tipKey] : kToolbarTips)
         if (label == key) tip = app->tr(tipKey);
-    const bool clicked =
-        app->ui.button(scaled(toolbarX_, toolbarY_, toolbarButtonWidth_, 40, s), app->tr(key), ui::palette::ButtonStandard, enabled, tip);
+    const bool clicked = app->ui.button(app->ui.rect(toolbarX_, toolbarY_, toolbarButtonWidth_, 40), app->tr(key),
+                                        ui::palette::ButtonStandard, enabled, tip);
     toolbarX_ += toolbarButtonWidth_ + 6;
     return clicked;
 }
@@ -181,16 +302,34 @@ void EditorScreen::save() {
 
 void EditorScreen::drawBoardPanel(float x, float y, float w, float h) {
     ui::Ui& ui = app->ui;
-    const float s = ui.scale;
+    drawNameAndToolbar(x);
+    drawVerdict(x, y, w, h);
 
-    // Name and toolbar.
+    // The board area: the hover is found after the panels and buttons above have been drawn, so that a
+    // mouse over them is not over a cell.
+    const EditorGeometry g = editorGeometry(x, y, w, h, ui.scale);
+    const HexLookup hexes(map);
+    const EditorHover hover = findHover(ui, g, hexes, tool == EditorTool::Ports);
+    drawCells(ui, g, hexes, hover);
+    drawPorts(ui, g, map, hover);
+
+    // Input.
+    if (hover.cell && ui.inputEnabled) {
+        const bool left = IsMouseButtonPressed(MOUSE_BUTTON_LEFT);
+        const bool right = IsMouseButtonPressed(MOUSE_BUTTON_RIGHT);
+        if (left || right) applyTool(*hover.cell, hover.side, right ? !backwards : backwards);
+    }
+}
+
+// The name field and the five buttons keep to the window: where it is narrow for the scale the field
+// gives way first (down to 120 units), then the buttons.
+void EditorScreen::drawNameAndToolbar(float x) {
+    ui::Ui& ui = app->ui;
     const std::string nameBefore = map.name;
-    // The name field and the five buttons keep to the window: where it is narrow for the scale the field
-    // gives way first (down to 120 units), then the buttons.
-    const float room = static_cast<float>(GetScreenWidth()) / s - 8 - x;
+    const float room = ui.unitWidth() - 8 - x;
     const float nameWidth = std::clamp(room - 8 - 5 * 112 - 4 * 6, 120.0f, 260.0f);
     toolbarButtonWidth_ = std::clamp((room - nameWidth - 8 - 4 * 6) / 5, 64.0f, 112.0f);
-    ui.textField(scaled(x, 8, nameWidth, 40, s), map.name, 40, app->tr("editor.name"), 7, false);
+    ui.textField(ui.rect(x, 8, nameWidth, 40), map.name, 40, app->tr("editor.name"), 7, false);
     if (map.name != nameBefore) pendingReplace_.reset();
     toolbarX_ = x + nameWidth + 8;
     toolbarY_ = 8;
@@ -226,8 +365,12 @@ void EditorScreen::drawBoardPanel(float x, float y, float w, float h) {
             status = std::string(app->tr("editor.paste_failed"));
         }
     }
+}
 
-    // The verdict of the engine's check on a fresh copy of the map.
+// The verdict of the engine's check on a fresh copy of the map, with the use and back buttons.
+void EditorScreen::drawVerdict(float x, float y, float w, float h) {
+    ui::Ui& ui = app->ui;
+    const float s = ui.scale;
     std::string verdict;
     bool valid = false;
     {
@@ -250,126 +393,14 @@ void EditorScreen::drawBoardPanel(float x, float y, float w, float h) {
     }
     const Color verdictColour = valid ? ui::palette::InkLight : kRed;
     const std::string line = status.empty() ? verdict : status + " \u00b7 " + verdict;
-    ui.text(line, scaled(x, y + h + 6, w - 380, 40, s), 16 * s, verdictColour, 0, true);
+    ui.text(line, ui.rect(x, y + h + 6, w - 380, 40), 16 * s, verdictColour, ui::Align::Left, true);
 
-    if (ui.button(scaled(x + w - 372, y + h + 6, 180, 40, s), app->tr("editor.use"), ui::palette::HoverGreen, valid,
+    if (ui.button(ui.rect(x + w - 372, y + h + 6, 180, 40), app->tr("editor.use"), ui::palette::HoverGreen, valid,
                   app->tr("editor.use.tip"))) {
         app->customBoard = std::make_shared<BoardMap>(map);
         status = std::string(app->tr("editor.used"));
     }
-    if (ui.standardButton(scaled(x + w - 184, y + h + 6, 180, 40, s), app->tr("menu.back"), true, {})) closed = true;
-
-    // The board area. J is in pixels; the toolkit takes pixels, so the token and port texts are given it
-    // as they are.
-    const EditorGeometry g = editorGeometry(x, y, w, h, s);
-    const float J = g.size;
-    const std::vector<EditorCell>& cells = editorCells();
-    // The first hex of each cell of the area, found in one pass over the map; coordinates outside the
-    // area are looked up in the list.
-    std::int32_t firstHex[13][13];
-    for (auto& column : firstHex)
-        for (std::int32_t& slot : column) slot = -1;
-    for (std::size_t i = 0; i < map.hexes.size(); ++i) {
-        const engine::HexSpec& hex = map.hexes[i];
-        if (inArea(hex.q, hex.r) && firstHex[hex.q + 6][hex.r + 6] < 0)
-            firstHex[hex.q + 6][hex.r + 6] = static_cast<std::int32_t>(i);
-    }
-    auto hexAt = [&](std::int64_t q, std::int64_t r) -> const engine::HexSpec* {
-        if (inArea(q, r)) {
-            const std::int32_t i = firstHex[q + 6][r + 6];
-            return i < 0 ? nullptr : &map.hexes[static_cast<std::size_t>(i)];
-        }
-        for (const engine::HexSpec& hex : map.hexes)
-            if (hex.q == q && hex.r == r) return &hex;
-        return nullptr;
-    };
-
-    // Hover.
-    std::optional<EditorCell> hovered;
-    std::int32_t hoveredSide = -1;
-    const Vector2 mouse = GetMousePosition();
-    if (!ui.mouseOverUi()) {
-        float best = 0.95f * J;
-        for (const EditorCell& cell : cells) {
-            const float d = distance(mouse, g.centre(cell.q, cell.r));
-            if (d < best) {
-                best = d;
-                hovered = cell;
-            }
-        }
-        if (hovered && tool == EditorTool::Ports) {
-            const engine::HexSpec* hex = hexAt(hovered->q, hovered->r);
-            if (hex != nullptr && hex->terrain != engine::Terrain::Sea) {
-                float bestSide = 0.7f * J;
-                const Vector2 c = g.centre(hovered->q, hovered->r);
-                for (std::int32_t k = 0; k < 6; ++k) {
-                    const std::int64_t nq = static_cast<std::int64_t>(hovered->q) + kSideOffsets[k][0];
-                    const std::int64_t nr = static_cast<std::int64_t>(hovered->r) + kSideOffsets[k][1];
-                    const engine::HexSpec* neighbour = hexAt(nq, nr);
-                    if (neighbour != nullptr && neighbour->terrain != engine::Terrain::Sea) continue;
-                    const Vector2 n = g.centre(nq, nr);
-                    const Vector2 point{(c.x + n.x) / 2, (c.y + n.y) / 2};
-                    const float d = distance(mouse, point);
-                    if (d < bestSide) {
-                        bestSide = d;
-                        hoveredSide = k;
-                    }
-                }
-            }
-        }
-    }
-
-    // Cells.
-    const render::BoardTheme& theme = render::boardTheme(0);
-    for (const EditorCell& cell : cells) {
-        const Vector2 c = g.centre(cell.q, cell.r);
-        const engine::HexSpec* hex = hexAt(cell.q, cell.r);
-        if (hex != nullptr) DrawPoly(c, 6, 0.97f * J, 30.0f, theme.terrain[static_cast<std::uint8_t>(hex->terrain) & 7]);
-        DrawPolyLinesEx(c, 6, 0.97f * J, 30.0f, s, Color{255, 255, 255, static_cast<unsigned char>(hex ? 120 : 60)});
-        if (hovered && hoveredSide < 0 && hovered->q == cell.q && hovered->r == cell.r)
-            DrawPolyLinesEx(c, 6, 0.9f * J, 30.0f, 3 * s, ui::palette::HoverGreen);
-        if (hex != nullptr && producing(hex->terrain)) {
-            DrawCircleV(c, 0.32f * J, kTokenFill);
-            const bool unknown = hex->number == 0;
-            const Color ink = unknown ? kRed : (hex->number == 6 || hex->number == 8) ? kHotNumber : ui::palette::InkDark;
-            // A number out of the token range (a pasted map the check refuses) is formatted.
-            std::string formatted;
-            std::string_view label = "?";
-            if (!unknown && hex->number > 0 && hex->number <= 12) label = kNumberTexts[hex->number];
-            else if (!unknown) label = formatted = std::to_string(hex->number);
-            ui.text(label,
-                    Rectangle{c.x - 0.4f * J, c.y - 0.3f * J, 0.8f * J, 0.6f * J}, 0.42f * J, ink, 1, true);
-        }
-    }
-
-    // Ports, wherever their coordinates fall; a side outside the table has no place and is not drawn (the
-    // verdict names the fault).
-    for (const engine::PortSpec& port : map.ports) {
-        if (port.side < 0 || port.side > 5) continue;
-        const Vector2 c = g.centre(port.q, port.r);
-        const Vector2 n = g.centre(static_cast<std::int64_t>(port.q) + kSideOffsets[port.side][0],
-                                   static_cast<std::int64_t>(port.r) + kSideOffsets[port.side][1]);
-        const Vector2 p{(c.x + n.x) / 2, (c.y + n.y) / 2};
-        const auto type = static_cast<std::uint8_t>(port.type);
-        const bool generic = type == 0;
-        DrawCircleV(p, 0.28f * J, kPortColours[type <= 5 ? type : 0]);
-        ui.text(generic ? "3:1" : "2:1", Rectangle{p.x - 0.3f * J, p.y - 0.2f * J, 0.6f * J, 0.4f * J}, 0.26f * J,
-                generic ? ui::palette::InkDark : ui::palette::InkLight, 1, true);
-    }
-
-    if (hovered && hoveredSide >= 0) {
-        const Vector2 c = g.centre(hovered->q, hovered->r);
-        const Vector2 n = g.centre(static_cast<std::int64_t>(hovered->q) + kSideOffsets[hoveredSide][0],
-                                   static_cast<std::int64_t>(hovered->r) + kSideOffsets[hoveredSide][1]);
-        DrawCircleLinesV(Vector2{(c.x + n.x) / 2, (c.y + n.y) / 2}, 0.3f * J, ui::palette::HoverGreen);
-    }
-
-    // Input.
-    if (hovered && ui.inputEnabled) {
-        const bool left = IsMouseButtonPressed(MOUSE_BUTTON_LEFT);
-        const bool right = IsMouseButtonPressed(MOUSE_BUTTON_RIGHT);
-        if (left || right) applyTool(*hovered, hoveredSide, right ? !backwards : backwards);
-    }
+    if (ui.standardButton(ui.rect(x + w - 184, y + h + 6, 180, 40), app->tr("menu.back"), true, {})) closed = true;
 }
 
 void EditorScreen::applyTool(EditorCell cell, std::int32_t side, bool reverse) {

@@ -72,6 +72,11 @@ public:
     bool backwards = false;
 
 private:
+    // The board panel's sections, drawn in this order: the name field and toolbar, then the verdict line
+    // with the use and back buttons below the board area.
+    void drawNameAndToolbar(float x);
+    void drawVerdict(float x, float y, float w, float h);
+
     float toolbarX_ = 0;
     float toolbarY_ = 0;
     float toolbarButtonWidth_ = 112;

@@ -12,8 +12,8 @@ namespace pelmora::client {
 
 namespace {
 
-constexpr Color kInk{52, 40, 30, 255};
-constexpr Color kGreen{58, 130, 90, 255};
+constexpr Color kInk = ui::palette::InkDark;
+constexpr Color kGreen = ui::palette::HoverGreen;
 
 struct Row {
     std::string_view key;
@@ -32,18 +32,15 @@ constexpr Row kRows[5] = {
 void houseRulesDialog(App& app, float x, float y, float w, engine::GameConfig& config, bool editable) {
     ui::Ui& ui = app.ui;
     const float s = ui.scale;
-    const auto box = [s](float left, float top, float width, float height) {
-        return Rectangle{left * s, top * s, width * s, height * s};
-    };
 
-    ui.panel(box(x, y, w, kHouseRulesHeight));
-    ui.text(app.tr("house.title"), box(x + 20, y + 10, w - 40, 30), 22 * s, kInk, 0, true);
+    ui.panel(ui.rect(x, y, w, kHouseRulesHeight));
+    ui.text(app.tr("house.title"), ui.rect(x + 20, y + 10, w - 40, 30), 22 * s, kInk, ui::Align::Left, true);
 
     for (int k = 0; k < 5; ++k) {
         const float r = y + 52 + 46.0f * static_cast<float>(k);
-        ui.text(app.tr(kRows[k].key), box(x + 20, r, w - 260, 36), 17 * s, kInk, 0, false);
-        ui.tooltip(box(x + 20, r, w - 40, 36), app.tr(kRows[k].tip));
-        const Rectangle value = box(x + w - 236, r, 216, 36);
+        ui.text(app.tr(kRows[k].key), ui.rect(x + 20, r, w - 260, 36), 17 * s, kInk, ui::Align::Left, false);
+        ui.tooltip(ui.rect(x + 20, r, w - 40, 36), app.tr(kRows[k].tip));
+        const Rectangle value = ui.rect(x + w - 236, r, 216, 36);
         switch (k) {
             case 0:
             case 1: {
@@ -55,7 +52,7 @@ void houseRulesDialog(App& app, float x, float y, float w, engine::GameConfig& c
                         ui.stepper(value, field, 4, 20, 1);
                     }
                 } else {
-                    ui.text(std::to_string(field), value, 18 * s, kInk, 1, true);
+                    ui.text(std::to_string(field), value, 18 * s, kInk, ui::Align::Centre, true);
                 }
                 break;
             }

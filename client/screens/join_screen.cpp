@@ -38,21 +38,21 @@ JoinScreen::JoinScreen(App* owner, std::optional<net::JoinLink> joinLink) : app(
 
 bool JoinScreen::roomRow(float top, float c, const std::string& name, const std::string& roomCode,
                          std::uint8_t players, std::uint8_t seats, bool started) {
-    const Units u(app.ui);
+    const ui::Ui& u = app.ui;
     const std::string line = app.textTable.translateArgs(
         "join.room_line", {name, roomCode, std::to_string(players), std::to_string(seats)});
     app.ui.probeKey("join.room_line");
-    app.ui.text(line, u.rect(40, top, c - 230, 44), u.size(16), ink::Title, 0, false);
+    app.ui.text(line, u.rect(40, top, c - 230, 44), u.size(16), ink::Title, ui::Align::Left, false);
     const bool open = !started && players < seats;
     return app.ui.button(u.rect(c - 170, top, 150, 44), app.tr("join.join"), ink::Green, open, "");
 }
 
 void JoinScreen::draw() {
     paintMenuBackdrop();
-    const Units u(app.ui);
+    const ui::Ui& u = app.ui;
     ui::Ui& ui = app.ui;
     NetworkController& network = app.networkController;
-    const float W = u.width();
+    const float W = u.unitWidth();
 
     const std::vector<net::LanGame> games = network.lanGames();
     const auto& server = network.serverClient();
@@ -62,7 +62,7 @@ void JoinScreen::draw() {
     bool leave = false;
 
     ui.panel(u.rect(20, 20, c, 460));
-    ui.text(app.tr("join.lan_games"), u.rect(40, 30, c - 40, 30), u.size(22), ink::Title, 0, true);
+    ui.text(app.tr("join.lan_games"), u.rect(40, 30, c - 40, 30), u.size(22), ink::Title, ui::Align::Left, true);
     if (games.empty()) {
         ui.wrappedText(app.tr("join.no_games"), u.rect(40, 76, c - 40, 80), u.size(16), ink::Muted);
     } else {
@@ -83,7 +83,8 @@ void JoinScreen::draw() {
             roomListTimer = 5.0f;
             server->listRooms();
         }
-        ui.text(app.tr("join.online_games"), u.rect(40, 254, c - 40, 30), u.size(22), ink::Title, 0, true);
+        ui.text(app.tr("join.online_games"), u.rect(40, 254, c - 40, 30), u.size(22), ink::Title, ui::Align::Left,
+                true);
         if (network.rooms.empty()) {
             ui.wrappedText(app.tr("join.no_online_games"), u.rect(40, 294, c - 40, 60), u.size(16), ink::Muted);
         } else {
@@ -105,9 +106,10 @@ void JoinScreen::draw() {
     const float x2 = c + 40;
     const float w2 = W - c - 60;
     ui.panel(u.rect(x2, 20, w2, 460));
-    ui.text(app.tr("join.with_code"), u.rect(x2 + 20, 30, w2 - 40, 30), u.size(22), ink::Title, 0, true);
+    ui.text(app.tr("join.with_code"), u.rect(x2 + 20, 30, w2 - 40, 30), u.size(22), ink::Title, ui::Align::Left, true);
     ui.textField(u.rect(x2 + 20, 72, w2 - 40, 46), code, 8, app.tr("join.code_placeholder"), kCodeFieldId, false);
-    ui.text(app.tr("join.address_optional"), u.rect(x2 + 20, 132, w2 - 40, 26), u.size(16), ink::Muted, 0, false);
+    ui.text(app.tr("join.address_optional"), u.rect(x2 + 20, 132, w2 - 40, 26), u.size(16), ink::Muted, ui::Align::Left,
+            false);
     ui.textField(u.rect(x2 + 20, 160, w2 - 40, 46), address, 40, app.tr("join.address_placeholder"),
                  kAddressFieldId, false);
     const bool valid = net::normalizeRoomCode(code).has_value();

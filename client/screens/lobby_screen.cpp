@@ -75,7 +75,7 @@ std::int32_t playerCap(const engine::GameConfig& config) { return config.usesSea
 
 void LobbyScreen::draw() {
     paintMenuBackdrop();
-    const Units u(app.ui);
+    const ui::Ui& u = app.ui;
     NetworkController& network = app.networkController;
     leave_ = false;
     backToJoin_ = false;
@@ -89,7 +89,7 @@ void LobbyScreen::draw() {
         lobby_ = *current;
         GameHost* host = network.gameHost();
         mayEdit_ = host != nullptr && !lobby_.started;
-        const float W = u.width();
+        const float W = u.unitWidth();
         const float c = std::min(W / 2 - 30, 600.0f);
         drawHeader(20, 20, c);
         drawSeats(20, 284, c);
@@ -114,8 +114,8 @@ void LobbyScreen::draw() {
 }
 
 void LobbyScreen::drawConnectionPanel() {
-    const Units u(app.ui);
-    const float W = u.width();
+    const ui::Ui& u = app.ui;
+    const float W = u.unitWidth();
     app.ui.panel(u.rect(W / 2 - 280, 200, 560, 220));
     const GameClient* client = app.networkController.gameClient();
     app.ui.wrappedText(app.tr(connectionPanelKey(client)), u.rect(W / 2 - 250, 230, 500, 100), u.size(20),
@@ -136,19 +136,19 @@ void LobbyScreen::drawConnectionPanel() {
 }
 
 void LobbyScreen::drawHeader(float x, float y, float w) {
-    const Units u(app.ui);
+    const ui::Ui& u = app.ui;
     ui::Ui& ui = app.ui;
     NetworkController& network = app.networkController;
     ui.panel(u.rect(x, y, w, 250));
-    ui.text(app.tr("lobby.title"), u.rect(x + 20, y + 10, w - 40, 30), u.size(22), ink::Title, 0, true);
-    ui.text(app.tr("lobby.code"), u.rect(x + 20, y + 46, 160, 50), u.size(18), ink::Muted, 0, false);
-    ui.text(lobby_.roomCode, u.rect(x + 150, y + 42, w - 170, 56), u.size(44), ink::Green, 0, true);
+    ui.text(app.tr("lobby.title"), u.rect(x + 20, y + 10, w - 40, 30), u.size(22), ink::Title, ui::Align::Left, true);
+    ui.text(app.tr("lobby.code"), u.rect(x + 20, y + 46, 160, 50), u.size(18), ink::Muted, ui::Align::Left, false);
+    ui.text(lobby_.roomCode, u.rect(x + 150, y + 42, w - 170, 56), u.size(44), ink::Green, ui::Align::Left, true);
 
     if (network.gameHost() == nullptr) {
         ui.wrappedText(app.tr("lobby.waiting_host"), u.rect(x + 20, y + 110, w - 40, 80), u.size(17), ink::Title);
         if (network.online) {
-            ui.text(app.tr("lobby.online_game"), u.rect(x + 20, y + 206, w - 40, 30), u.size(16), ink::Green, 0,
-                    false);
+            ui.text(app.tr("lobby.online_game"), u.rect(x + 20, y + 206, w - 40, 30), u.size(16), ink::Green,
+                    ui::Align::Left, false);
         }
         return;
     }
@@ -163,32 +163,33 @@ void LobbyScreen::drawHeader(float x, float y, float w) {
         ui.wrappedText(app.tr("lobby.not_published"), u.rect(x + 20, y + 206, w - 40, 40), u.size(14), ink::Muted);
     }
     const std::string link = network.inviteLink();
-    ui.text(link, u.rect(x + 20, y + 100, w - 40, 26), u.size(15), ink::Title, 0, false);
+    ui.text(link, u.rect(x + 20, y + 100, w - 40, 26), u.size(15), ink::Title, ui::Align::Left, false);
     std::string lanAddress = network.lanAddressText();
     if (lanAddress.empty()) lanAddress = "?";
     ui.probeKey("lobby.lan_address");
     ui.text(app.textTable.translateArgs("lobby.lan_address", {lanAddress}), u.rect(x + 20, y + 126, w - 40, 24),
-            u.size(15), ink::Muted, 0, false);
+            u.size(15), ink::Muted, ui::Align::Left, false);
     if (ui.standardButton(u.rect(x + 20, y + 158, 190, 42), app.tr("lobby.copy_link"), true, "")) {
         app.copyToClipboard(link);
         copiedAt = GetTime();
     }
     if (GetTime() - copiedAt < 2.0) {
-        ui.text(app.tr("lobby.copied"), u.rect(x + 390, y + 158, w - 410, 42), u.size(16), ink::Green, 0, false);
+        ui.text(app.tr("lobby.copied"), u.rect(x + 390, y + 158, w - 410, 42), u.size(16), ink::Green, ui::Align::Left,
+                false);
     }
 }
 
 void LobbyScreen::drawSeats(float x, float y, float w) {
-    const Units u(app.ui);
+    const ui::Ui& u = app.ui;
     ui::Ui& ui = app.ui;
     GameHost* host = app.networkController.gameHost();
     const std::size_t n = lobby_.seats.size();
-    const SeatRows rows = seatRowLayout(u.height(), y, n);
+    const SeatRows rows = seatRowLayout(u.unitHeight(), y, n);
     const float p = rows.pitch;
     const float b = rows.buttonHeight;
 
     ui.panel(u.rect(x, y, w, static_cast<float>(n) * p + 50));
-    ui.text(app.tr("lobby.players"), u.rect(x + 20, y + 8, w - 40, 30), u.size(20), ink::Title, 0, true);
+    ui.text(app.tr("lobby.players"), u.rect(x + 20, y + 8, w - 40, 30), u.size(20), ink::Title, ui::Align::Left, true);
     for (std::size_t j = 0; j < n; ++j) {
         const LobbySeat& seat = lobby_.seats[j];
         const auto seatIndex = static_cast<std::uint8_t>(j);
@@ -214,13 +215,13 @@ void LobbyScreen::drawSeats(float x, float y, float w) {
             status = app.tr("lobby.status_waiting");
         }
         if (p < 46) {
-            ui.text(name, u.rect(x + 54, r, w / 2, 20), u.size(15), ink::Title, 0, true);
+            ui.text(name, u.rect(x + 54, r, w / 2, 20), u.size(15), ink::Title, ui::Align::Left, true);
             ui.probeKey(statusKey);
-            ui.text(status, u.rect(x + 54, r + 18, w / 2, 14), u.size(11), ink::Muted, 0, false);
+            ui.text(status, u.rect(x + 54, r + 18, w / 2, 14), u.size(11), ink::Muted, ui::Align::Left, false);
         } else {
-            ui.text(name, u.rect(x + 54, r + 4, w / 2, 26), u.size(18), ink::Title, 0, true);
+            ui.text(name, u.rect(x + 54, r + 4, w / 2, 26), u.size(18), ink::Title, ui::Align::Left, true);
             ui.probeKey(statusKey);
-            ui.text(status, u.rect(x + 54, r + 26, w / 2, 20), u.size(14), ink::Muted, 0, false);
+            ui.text(status, u.rect(x + 54, r + 26, w / 2, 20), u.size(14), ink::Muted, ui::Align::Left, false);
         }
 
         if (!mayEdit_ || isHost || host == nullptr) continue;
@@ -242,15 +243,16 @@ void LobbyScreen::drawSeats(float x, float y, float w) {
 }
 
 void LobbyScreen::drawSettings(float x, float y, float w) {
-    const Units u(app.ui);
+    const ui::Ui& u = app.ui;
     ui::Ui& ui = app.ui;
     GameHost* host = app.networkController.gameHost();
     RoomSettings edit = lobby_.settings;
     const bool editable = mayEdit_;
 
-    const SettingsRows rows = settingsRowLayout(u.height(), y);
+    const SettingsRows rows = settingsRowLayout(u.unitHeight(), y);
     ui.panel(u.rect(x, y, w, rows.panelHeight));
-    ui.text(app.tr("lobby.settings"), u.rect(x + 20, y + 10, w - 40, 30), u.size(22), ink::Title, 0, true);
+    ui.text(app.tr("lobby.settings"), u.rect(x + 20, y + 10, w - 40, 30), u.size(22), ink::Title, ui::Align::Left,
+            true);
 
     // The house-rules view is modal over this panel: the rows under it are not drawn at all, so none of
     // their controls stays live beside it on a wide window.
@@ -279,7 +281,7 @@ void LobbyScreen::drawSettings(float x, float y, float w) {
 // The nine rows of the settings panel, each a label and its control in the right column, on the edit
 // copy of the room's settings.
 void LobbyScreen::drawSettingsRows(float x, float y, float w, const SettingsRows& rows, RoomSettings& edit) {
-    const Units u(app.ui);
+    const ui::Ui& u = app.ui;
     ui::Ui& ui = app.ui;
     engine::GameConfig& config = edit.config;
     const bool editable = mayEdit_;
@@ -290,7 +292,8 @@ void LobbyScreen::drawSettingsRows(float x, float y, float w, const SettingsRows
         const std::string_view text = app.tr(key);
         const float width = w - 260;
         if (ui.measureText(text, u.size(17), false).x <= u.size(width)) {
-            ui.text(text, u.rect(x + 20, rowTop(k), width, rows.controlHeight), u.size(17), ink::Title, 0, false);
+            ui.text(text, u.rect(x + 20, rowTop(k), width, rows.controlHeight), u.size(17), ink::Title, ui::Align::Left,
+                    false);
         } else {
             const float size = rows.controlHeight < 36 ? 12 : 14;
             const float lines = static_cast<float>(ui.wrapLines(text, u.size(width), u.size(size)).size());
@@ -301,7 +304,7 @@ void LobbyScreen::drawSettingsRows(float x, float y, float w, const SettingsRows
     auto control = [&](int k) { return u.rect(cx, rowTop(k), 216, rows.controlHeight); };
     auto value = [&](int k, const std::string& text, std::string_view key = {}) {
         ui.probeKey(key);
-        ui.text(text, control(k), u.size(18), ink::Title, 1, true);
+        ui.text(text, control(k), u.size(18), ink::Title, ui::Align::Centre, true);
     };
 
     // 0: players.
@@ -396,14 +399,14 @@ void LobbyScreen::drawSettingsRows(float x, float y, float w, const SettingsRows
 }
 
 void LobbyScreen::drawHouseRulesView(float x, float y, float w, engine::GameConfig& config) {
-    const Units u(app.ui);
+    const ui::Ui& u = app.ui;
     ui::Ui& ui = app.ui;
     // An opaque frame under the dialog holds the dialog and its close button.
     // Centred on the panel, but kept in the window where the column is narrower than the dialog.
-    const float dx = std::max(8.0f, std::min(x + (w - 520) / 2, u.width() - 528));
+    const float dx = std::max(8.0f, std::min(x + (w - 520) / 2, u.unitWidth() - 528));
     const float top = y + 40;
     const float frame = kHouseRulesHeight + 58;
-    ui.panelColored(u.rect(dx, top, 520, frame), Color{250, 244, 228, 255});
+    ui.panelColored(u.rect(dx, top, 520, frame), ui::palette::Cream);
     houseRulesDialog(app, dx, top, 520, config, mayEdit_);
     if (ui.standardButton(u.rect(dx + 180, top + kHouseRulesHeight + 8, 160, 40), app.tr("dialog.close"), true,
                           "")) {

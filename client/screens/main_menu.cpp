@@ -20,11 +20,11 @@ namespace pelmora::client {
 
 namespace {
 
-constexpr Color kLight{252, 248, 240, 255};
-constexpr Color kLabelInk{120, 104, 88, 255};
-constexpr Color kDarkInk{52, 40, 30, 255};
-constexpr Color kGreen{58, 130, 90, 255};
-constexpr Color kRed{186, 64, 52, 255};
+constexpr Color kLight = ui::palette::InkLight;
+constexpr Color kLabelInk = ui::palette::InkMuted;
+constexpr Color kDarkInk = ui::palette::InkDark;
+constexpr Color kGreen = ui::palette::HoverGreen;
+constexpr Color kRed = ui::palette::Red;
 
 // The product word and the version, drawn without a text key.
 constexpr std::string_view kTitle = "Pelmora";
@@ -32,12 +32,6 @@ constexpr std::string_view kVersion = PELMORA_VERSION;
 
 constexpr std::string_view kSeatKindKeys[4] = {"menu.seat_human", "menu.seat_bot_simple", "menu.seat_bot_medium",
                                                "menu.seat_bot_hard"};
-
-// Window pixels of a rectangle in UI units.
-Rectangle box(const App& app, float x, float y, float w, float h) {
-    const float s = app.ui.scale;
-    return Rectangle{x * s, y * s, w * s, h * s};
-}
 
 // The rectangle of the rules and settings dialogs (and the saves page, at its own width): centred at the
 // width, or the window less 10 units on each side when it is narrower.
@@ -79,19 +73,17 @@ MainMenu::MainMenu(App* application) : app(application) {}
 void MainMenu::draw() {
     ui::Ui& ui = app->ui;
     const float s = ui.scale;
-    const int pixelWidth = GetScreenWidth();
-    const int pixelHeight = GetScreenHeight();
-    const float W = static_cast<float>(pixelWidth) / s;
-    const float H = static_cast<float>(pixelHeight) / s;
+    const float W = ui.unitWidth();
+    const float H = ui.unitHeight();
 
     paintMenuBackdrop();
 
     compact = H < 680;
     if (compact) {
-        ui.text(kTitle, box(*app, 0, 6, W, 50), 40 * s, kLight, 1, true);
+        ui.text(kTitle, ui.rect(0, 6, W, 50), 40 * s, kLight, ui::Align::Centre, true);
     } else {
-        ui.text(kTitle, box(*app, 0, 30, W, 80), 64 * s, kLight, 1, true);
-        ui.text(app->tr("menu.subtitle"), box(*app, 0, 102, W, 30), 22 * s, kLight, 1, false);
+        ui.text(kTitle, ui.rect(0, 30, W, 80), 64 * s, kLight, ui::Align::Centre, true);
+        ui.text(app->tr("menu.subtitle"), ui.rect(0, 102, W, 30), 22 * s, kLight, ui::Align::Centre, false);
     }
 
     const float dialogTop = compact ? 52 : 140;
@@ -118,7 +110,7 @@ void MainMenu::draw() {
             break;
         case Mode::HouseRules:
             houseRulesDialog(*app, x520, contentTop, 520, config, true);
-            if (ui.standardButton(box(*app, x520 + 180, contentTop + 300, 160, 36), app->tr("menu.back"), true, {})) {
+            if (ui.standardButton(ui.rect(x520 + 180, contentTop + 300, 160, 36), app->tr("menu.back"), true, {})) {
                 mode = Mode::LocalSetup;
             }
             break;
@@ -130,7 +122,7 @@ void MainMenu::draw() {
         mode = Mode::Main;
     }
 
-    ui.text(kVersion, box(*app, 10, H - 30, 200, 24), 16 * s, kLight, 0, false);
+    ui.text(kVersion, ui.rect(10, H - 30, 200, 24), 16 * s, kLight, ui::Align::Left, false);
 }
 
 void MainMenu::drawMainPanel(float x, float y, float w) {
@@ -143,15 +135,15 @@ void MainMenu::drawMainPanel(float x, float y, float w) {
     const float bigHeight = compact ? 40 : 48;
     const float smallOffset = (resume ? 6 : 5) * pitch + 4;
 
-    ui.panel(box(*app, x, y, w, firstOffset + smallOffset + 56));
-    ui.text(app->tr("menu.your_name"), box(*app, x + 24, y + 12, w - 48, 28), 18 * s, kLabelInk, 0, false);
-    if (ui.textField(box(*app, x + 24, y + 42, w - 48, 42), settings.player_name, 40, app->tr("menu.name_placeholder"),
-                     1, false)) {
+    ui.panel(ui.rect(x, y, w, firstOffset + smallOffset + 56));
+    ui.text(app->tr("menu.your_name"), ui.rect(x + 24, y + 12, w - 48, 28), 18 * s, kLabelInk, ui::Align::Left, false);
+    if (ui.textField(ui.rect(x + 24, y + 42, w - 48, 42), settings.player_name, 40, app->tr("menu.name_placeholder"), 1,
+                     false)) {
         app->saveSettings();
     }
 
     const auto big = [&](int k, std::string_view label, Color colour) {
-        return ui.button(box(*app, x + 24, y + firstOffset + static_cast<float>(k) * pitch, w - 48, bigHeight), label,
+        return ui.button(ui.rect(x + 24, y + firstOffset + static_cast<float>(k) * pitch, w - 48, bigHeight), label,
                          colour, true, {});
     };
     if (big(0, app->tr("menu.local_game"), ui::palette::ButtonStandard)) mode = Mode::LocalSetup;
@@ -186,12 +178,12 @@ void MainMenu::drawMainPanel(float x, float y, float w) {
         lefts[k] = left;
         left += widths[k] + 6;
     }
-    if (ui.standardButton(box(*app, lefts[0], row, widths[0], 40), labels[0], true, {})) mode = Mode::Rules;
-    if (ui.standardButton(box(*app, lefts[1], row, widths[1], 40), labels[1], true, {})) mode = Mode::Settings;
-    if (ui.standardButton(box(*app, lefts[2], row, widths[2], 40), labels[2], true, app->tr("menu.editor.tip"))) {
+    if (ui.standardButton(ui.rect(lefts[0], row, widths[0], 40), labels[0], true, {})) mode = Mode::Rules;
+    if (ui.standardButton(ui.rect(lefts[1], row, widths[1], 40), labels[1], true, {})) mode = Mode::Settings;
+    if (ui.standardButton(ui.rect(lefts[2], row, widths[2], 40), labels[2], true, app->tr("menu.editor.tip"))) {
         app->openEditorScreen();
     }
-    if (ui.button(box(*app, lefts[3], row, widths[3], 40), labels[3], kRed, true, {})) app->quitRequested = true;
+    if (ui.button(ui.rect(lefts[3], row, widths[3], 40), labels[3], kRed, true, {})) app->quitRequested = true;
 }
 
 void MainMenu::drawLocalSetup(float x, float y, float w) {
@@ -209,30 +201,30 @@ void MainMenu::drawLocalSetup(float x, float y, float w) {
     const float S = V + 44;
     // Where the bottom row would leave the window (six seats at a large scale), back and house rules
     // move up beside a narrower start button.
-    const float H = static_cast<float>(GetScreenHeight()) / s;
+    const float H = ui.unitHeight();
     const bool oneRow = S + 52 + 40 > H - 4;
     const float R = oneRow ? S : S + 52;
     const float panelBottom = oneRow ? S + 44 + 14 : R + 40;
 
-    ui.panel(box(*app, x, y, w, panelBottom - y));
-    ui.text(app->tr("menu.local_game"), box(*app, x + 24, y + 16, w - 48, 36), 26 * s, kDarkInk, 0, true);
-    ui.text(app->tr("menu.players"), box(*app, x + 24, y + 64, 200, 36), 20 * s, kDarkInk, 0, false);
-    ui.stepper(box(*app, x + w - 184, y + 64, 160, 36), playerCount, 2, config.usesSeaRules() ? 4 : 6, 1);
+    ui.panel(ui.rect(x, y, w, panelBottom - y));
+    ui.text(app->tr("menu.local_game"), ui.rect(x + 24, y + 16, w - 48, 36), 26 * s, kDarkInk, ui::Align::Left, true);
+    ui.text(app->tr("menu.players"), ui.rect(x + 24, y + 64, 200, 36), 20 * s, kDarkInk, ui::Align::Left, false);
+    ui.stepper(ui.rect(x + w - 184, y + 64, 160, 36), playerCount, 2, config.usesSeaRules() ? 4 : 6, 1);
 
     for (std::int32_t i = 0; i < playerCount && i < static_cast<std::int32_t>(seatKinds.size()); ++i) {
         const float r = seatTop + static_cast<float>(i) * pitch;
         ui.playerMarker({(x + 40) * s, (r + rowHeight / 2) * s}, 11 * s, static_cast<std::uint8_t>(i));
         ui.text(app->textTable.translateArgs("player.default_name", {std::to_string(i + 1)}),
-                box(*app, x + 60, r, 200, rowHeight), nameFont * s, kDarkInk, 0, false);
+                ui.rect(x + 60, r, 200, rowHeight), nameFont * s, kDarkInk, ui::Align::Left, false);
         std::int32_t& kind = seatKinds[static_cast<std::size_t>(i)];
-        if (ui.standardButton(box(*app, x + w - 224, r, 200, rowHeight), app->tr(kSeatKindKeys[kind & 3]), true,
+        if (ui.standardButton(ui.rect(x + w - 224, r, 200, rowHeight), app->tr(kSeatKindKeys[kind & 3]), true,
                               app->tr("menu.seat.tip"))) {
             kind = (kind + 1) % 4;
         }
     }
 
-    ui.text(app->tr("menu.board"), box(*app, x + 24, B, 200, 36), 20 * s, kDarkInk, 0, false);
-    if (ui.standardButton(box(*app, x + w - 304, B, 280, 36), app->tr(boardLabelKey(config)), true,
+    ui.text(app->tr("menu.board"), ui.rect(x + 24, B, 200, 36), 20 * s, kDarkInk, ui::Align::Left, false);
+    if (ui.standardButton(ui.rect(x + w - 304, B, 280, 36), app->tr(boardLabelKey(config)), true,
                           app->tr("menu.board.tip"))) {
         config.players = playerCount;
         if (app->customBoard) {
@@ -243,7 +235,8 @@ void MainMenu::drawLocalSetup(float x, float y, float w) {
         playerCount = config.players;
     }
     if (many) {
-        ui.text(app->tr("menu.extension_notice"), box(*app, x + 24, B + 42, w - 48, 24), 14 * s, kGreen, 0, false);
+        ui.text(app->tr("menu.extension_notice"), ui.rect(x + 24, B + 42, w - 48, 24), 14 * s, kGreen, ui::Align::Left,
+                false);
     }
 
     const float third = (w - 48) / 3;
@@ -251,12 +244,12 @@ void MainMenu::drawLocalSetup(float x, float y, float w) {
     std::uint8_t* flags[3] = {&config.friendlyRobber, &config.eventCards, &config.harborMaster};
     for (int k = 0; k < 3; ++k) {
         bool on = *flags[k] != 0;
-        if (ui.checkbox(box(*app, x + 24 + static_cast<float>(k) * third, V, third - 6, 34), app->tr(variantKeys[k]),
+        if (ui.checkbox(ui.rect(x + 24 + static_cast<float>(k) * third, V, third - 6, 34), app->tr(variantKeys[k]),
                         on)) {
             *flags[k] = on ? 1 : 0;
         }
     }
-    ui.tooltip(box(*app, x + 24, V, w - 48, 34), app->tr("menu.variants.tip"));
+    ui.tooltip(ui.rect(x + 24, V, w - 48, 34), app->tr("menu.variants.tip"));
     // The event cards are not played with the keldar rules, nor with balanced dice: a configuration the
     // engine would refuse never reaches the start button.
     if (config.keldar != 0) config.eventCards = 0;
@@ -264,24 +257,24 @@ void MainMenu::drawLocalSetup(float x, float y, float w) {
 
     if (oneRow) {
         const float side = 132;
-        if (ui.button(box(*app, x + 24 + side + 8, S, w - 48 - 2 * (side + 8), 44), app->tr("menu.start"), kGreen, true,
+        if (ui.button(ui.rect(x + 24 + side + 8, S, w - 48 - 2 * (side + 8), 44), app->tr("menu.start"), kGreen, true,
                       {})) {
             startLocalGame();
         }
-        if (ui.wrappingButton(box(*app, x + 24, S, side, 44), app->tr("menu.back"), ui::palette::ButtonStandard, true,
+        if (ui.wrappingButton(ui.rect(x + 24, S, side, 44), app->tr("menu.back"), ui::palette::ButtonStandard, true,
                               {})) {
             mode = Mode::Main;
         }
-        if (ui.wrappingButton(box(*app, x + w - 24 - side, S, side, 44), app->tr("menu.house_rules"),
+        if (ui.wrappingButton(ui.rect(x + w - 24 - side, S, side, 44), app->tr("menu.house_rules"),
                               ui::palette::ButtonStandard, true, app->tr("menu.house_rules.tip"))) {
             mode = Mode::HouseRules;
         }
         return;
     }
-    if (ui.button(box(*app, x + 24, S, w - 48, 44), app->tr("menu.start"), kGreen, true, {})) startLocalGame();
+    if (ui.button(ui.rect(x + 24, S, w - 48, 44), app->tr("menu.start"), kGreen, true, {})) startLocalGame();
 
-    if (ui.standardButton(box(*app, x + 24, R, 160, 32), app->tr("menu.back"), true, {})) mode = Mode::Main;
-    if (ui.standardButton(box(*app, x + w - 224, R, 200, 32), app->tr("menu.house_rules"), true,
+    if (ui.standardButton(ui.rect(x + 24, R, 160, 32), app->tr("menu.back"), true, {})) mode = Mode::Main;
+    if (ui.standardButton(ui.rect(x + w - 224, R, 200, 32), app->tr("menu.house_rules"), true,
                           app->tr("menu.house_rules.tip"))) {
         mode = Mode::HouseRules;
     }

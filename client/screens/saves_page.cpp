@@ -53,12 +53,12 @@ enum class ListOutcome { Shown, Deleted, Left };
 ListOutcome drawSaveList(MainMenu& menu, std::string_view titleKey, std::string_view emptyKey,
                          const std::vector<SaveEntry>& list, float x, float w, float top, float limit, bool watch) {
     App& app = *menu.app;
-    const Units u(app.ui);
+    const ui::Ui& u = app.ui;
     ui::Ui& ui = app.ui;
-    ui.text(app.tr(titleKey), u.rect(x + 20, top, w - 40, 30), u.size(22), ink::Title, 0, true);
+    ui.text(app.tr(titleKey), u.rect(x + 20, top, w - 40, 30), u.size(22), ink::Title, ui::Align::Left, true);
     float r = top + 36;
     if (list.empty()) {
-        ui.text(app.tr(emptyKey), u.rect(x + 20, r, w - 40, 26), u.size(16), ink::Muted, 0, false);
+        ui.text(app.tr(emptyKey), u.rect(x + 20, r, w - 40, 26), u.size(16), ink::Muted, ui::Align::Left, false);
         return ListOutcome::Shown;
     }
     bool deleted = false;
@@ -96,9 +96,9 @@ void MainMenu::openSaves() {
 }
 
 void MainMenu::drawSavesPage(float x, float y, float w) {
-    const Units u(app->ui);
+    const ui::Ui& u = app->ui;
     ui::Ui& ui = app->ui;
-    const float bottom = u.height() - 20;
+    const float bottom = u.unitHeight() - 20;
     ui.panel(u.rect(x, y, w, bottom - y));
 
     ListOutcome outcome = drawSaveList(*this, "saves.resumable", "saves.none", saves, x, w, y + 16, y + 234, false);
@@ -114,7 +114,7 @@ void MainMenu::drawSavesPage(float x, float y, float w) {
         return;
     }
     if (!message.empty()) {
-        ui.text(message, u.rect(x + 20, bottom - 100, w - 40, 26), u.size(16), ink::Red, 0, false);
+        ui.text(message, u.rect(x + 20, bottom - 100, w - 40, 26), u.size(16), ink::Red, ui::Align::Left, false);
     }
     if (ui.standardButton(u.rect(x + w / 2 - 100, bottom - 60, 200, 44), app->tr("menu.back"), true, "")) {
         mode = Mode::Main;

@@ -9,8 +9,6 @@
 
 namespace pelmora::client::ui {
 
-bool colorBlindMode = false;
-
 namespace {
 
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
@@ -44,7 +42,7 @@ unsigned char raised(unsigned char channel) { return static_cast<unsigned char>(
 
 }  // namespace
 
-Color playerColor(std::uint8_t seat) { return kPlayerColors[colorBlindMode ? 1 : 0][seat & 7]; }
+Color playerColor(std::uint8_t seat, bool colorBlind) { return kPlayerColors[colorBlind ? 1 : 0][seat & 7]; }
 
 bool probeRequested() {
     const char* path = std::getenv("PELMORA_UI_PROBE");
@@ -72,8 +70,7 @@ int Ui::record(std::string_view kind, std::string_view text, Rectangle r, bool e
     return static_cast<int>(probeCount_) - 1;
 }
 
-void Ui::drawLabel(int item, std::string_view label, Rectangle r, float size, Color colour, std::int32_t align,
-                   bool bold) {
+void Ui::drawLabel(int item, std::string_view label, Rectangle r, float size, Color colour, Align align, bool bold) {
     probeLabelItem_ = item;
     ++probeDepth_;
     text(label, r, size, colour, align, bold);
@@ -138,6 +135,10 @@ void Ui::updateFocus() {
     focusedId = 0;
 }
 
+float Ui::unitWidth() const { return static_cast<float>(GetScreenWidth()) / scale; }
+
+float Ui::unitHeight() const { return static_cast<float>(GetScreenHeight()) / scale; }
+
 void Ui::addBlockingRect(Rectangle r) { areas.push_back(r); }
 
 bool Ui::mouseOverUi() const {
@@ -172,7 +173,7 @@ void Ui::drawTextAt(std::string_view text, Vector2 position, float size, Color c
     DrawTextEx(fontOf(bold), terminated(text), position, size, size / 40.0f, colour);
 }
 
-void Ui::text(std::string_view s, Rectangle r, float size, Color colour, std::int32_t align, bool bold) {
+void Ui::text(std::string_view s, Rectangle r, float size, Color colour, Align align, bool bold) {
     const char* drawn = terminated(s);
     Vector2 measured = measureTerminated(drawn, size, bold);
     if (r.width > 0 && s.find('\n') == std::string_view::npos && measured.x > r.width) {
@@ -213,9 +214,9 @@ void Ui::text(std::string_view s, Rectangle r, float size, Color colour, std::in
         }
     }
     float x = r.x;
-    if (align == 1) {
+    if (align == Align::Centre) {
         x = r.x + (r.width - measured.x) / 2.0f;
-    } else if (align == 2) {
+    } else if (align == Align::Right) {
         x = r.x + r.width - measured.x;
     }
     const float y = r.y + (r.height - measured.y) / 2.0f;
@@ -330,7 +331,7 @@ void Ui::playerMarker(Vector2 centre, float radius, std::uint8_t seat) {
     DrawCircleLinesV(centre, radius, palette::Outline);
     if (!colorBlindMode) return;
     const int luma = 299 * colour.r + 587 * colour.g + 114 * colour.b;
-    const Color ink = luma < 141000 ? Color{252, 248, 240, 255} : Color{30, 26, 22, 255};
+    const Color ink = luma < 141000 ? palette::InkLight : Color{30, 26, 22, 255};
     const float s = 0.55f * radius;
     const bool filled = seat < 4;
     const float cx = centre.x;
@@ -418,7 +419,7 @@ bool Ui::drawButton(Rectangle r, std::string_view label, Color colour, bool enab
     DrawRectangleRoundedLinesEx(r, 0.3f, 8, 1.5f * scale, palette::ButtonOutline);
     const float size = std::min(0.55f * r.height, 19.0f * scale);
     const Color ink = enabled ? palette::InkLight : palette::InkMuted;
-    if (!wrapping || !drawWrappedLabel(label, r, size, ink)) drawLabel(item, label, r, size, ink, 1, true);
+    if (!wrapping || !drawWrappedLabel(label, r, size, ink)) drawLabel(item, label, r, size, ink, Align::Centre, true);
     if (over && !tip.empty()) setTooltip(tip);
     const bool result = enabled && over && leftPressed();
     if (result) clickRegistered = true;
@@ -490,7 +491,7 @@ bool Ui::stepper(Rectangle r, std::int32_t& value, std::int32_t min, std::int32_
     const std::string_view shown(digits, static_cast<std::size_t>(length));
     if (item >= 0) probeItems_[static_cast<std::size_t>(item)].text.assign(shown);
     ++probeDepth_;
-    text(shown, {r.x + h, r.y, r.width - 2 * h, h}, 0.6f * h, palette::InkDark, 1, true);
+    text(shown, {r.x + h, r.y, r.width - 2 * h, h}, 0.6f * h, palette::InkDark, Align::Centre, true);
     --probeDepth_;
     return value != old;
 }
@@ -510,7 +511,7 @@ bool Ui::checkbox(Rectangle r, std::string_view label, bool& state) {
         DrawLineEx(b, c, 3.0f * scale, palette::InkLight);
     }
     drawLabel(item, label, {r.x + d + 8.0f * scale, r.y, r.width - d - 8.0f * scale, r.height}, 18.0f * scale,
-              palette::InkDark, 0, false);
+              palette::InkDark, Align::Left, false);
     if (inputEnabled && mouseInside(r) && leftPressed()) {
         state = !state;
         return true;
@@ -567,7 +568,7 @@ bool Ui::textField(Rectangle r, std::string& text, std::size_t maxBytes, std::st
             probed.text.assign(placeholder);
             probed.origin = placeholder.data();
         }
-        this->text(placeholder, inner, size, palette::InkMuted, 0, false);
+        this->text(placeholder, inner, size, palette::InkMuted, Align::Left, false);
     } else {
         shown_.clear();
         if (password) {
@@ -579,7 +580,7 @@ bool Ui::textField(Rectangle r, std::string& text, std::size_t maxBytes, std::st
         }
         if (item >= 0) probeItems_[static_cast<std::size_t>(item)].text.assign(shown_);
         if (caret) shown_.push_back('|');
-        this->text(shown_, inner, size, palette::InkDark, 0, false);
+        this->text(shown_, inner, size, palette::InkDark, Align::Left, false);
     }
     --probeDepth_;
     if (item >= 0) {

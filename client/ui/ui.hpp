@@ -13,6 +13,9 @@
 
 namespace pelmora::client::ui {
 
+// Where a line of text lies across the width of its rectangle.
+enum class Align : std::uint8_t { Left = 0, Centre = 1, Right = 2 };
+
 // The two UI fonts; the App loads them and owns them, the toolkit holds copies of the handles.
 struct UiFonts {
     Font regular{};
@@ -33,6 +36,11 @@ inline constexpr Color InkDark{52, 40, 30, 255};
 inline constexpr Color TooltipFill{40, 32, 26, 235};
 inline constexpr Color FieldFill{255, 255, 255, 235};
 inline constexpr Color CheckOff{255, 255, 255, 220};
+// The screens' own roles beside the toolkit's.
+inline constexpr Color Red{186, 64, 52, 255};       // refusing and leaving, warnings
+inline constexpr Color Cream{250, 244, 228, 255};   // PanelFill without its transparency
+inline constexpr Color SkyTop{150, 196, 222, 255};  // the menus' and the editor's backdrop
+inline constexpr Color SkyBottom{64, 132, 194, 255};
 }  // namespace palette
 
 // One thing the toolkit drew in the current frame, kept while `Ui::probing` is set so that the screen
@@ -54,12 +62,8 @@ struct ProbeItem {
 // True when the environment asks for the per-frame probe (PELMORA_UI_PROBE names a file).
 bool probeRequested();
 
-// Selects the colour-blind row of the player colours; set by the App from the settings, read by the
-// markers here and by the board renderer's pieces.
-extern bool colorBlindMode;
-
-// The colour of a seat (seat & 7) in the row chosen by colorBlindMode.
-Color playerColor(std::uint8_t seat);
+// The colour of a seat (seat & 7) in the normal row or the colour-blind row.
+Color playerColor(std::uint8_t seat, bool colorBlind);
 
 class Ui {
 public:
@@ -67,6 +71,15 @@ public:
     void beginFrame(UiFonts frameFonts, float frameScale);
     void endFrame();
     void updateFocus();
+
+    // Screens lay out in UI units: these give a rectangle, a point or a length (a font size) of such units in
+    // window pixels at this frame's scale, and the window's own width and height in UI units.
+    Rectangle rect(float x, float y, float w, float h) const { return {x * scale, y * scale, w * scale, h * scale}; }
+    Rectangle rect(Rectangle units) const { return rect(units.x, units.y, units.width, units.height); }
+    Vector2 point(float x, float y) const { return {x * scale, y * scale}; }
+    float size(float units) const { return units * scale; }
+    float unitWidth() const;
+    float unitHeight() const;
 
     // Areas and input queries.
     void addBlockingRect(Rectangle r);
@@ -81,7 +94,7 @@ public:
     // Text.
     Vector2 measureText(std::string_view text, float size, bool bold);
     void drawTextAt(std::string_view text, Vector2 position, float size, Color colour, bool bold);
-    void text(std::string_view text, Rectangle r, float size, Color colour, std::int32_t align, bool bold);
+    void text(std::string_view text, Rectangle r, float size, Color colour, Align align, bool bold);
     std::vector<std::string> wrapText(std::string_view text, float maxWidth, float size);
     // The lines of wrapText as byte ranges of `text`, from a small cache of recent layouts: valid until
     // the next call of the toolkit.
@@ -120,8 +133,14 @@ public:
     // taken and cleared by it), and the item list of the frame.
     void probeKey(std::string_view key);
 
+    // A seat's colour in the row that colorBlindMode selects.
+    Color playerColor(std::uint8_t seat) const { return ui::playerColor(seat, colorBlindMode); }
+
     UiFonts fonts{};
     float scale = 1.0f;
+    // Selects the colour-blind row of the player colours and the seat symbols on markers; the App sets it
+    // from the settings, the game screen hands it on to the board renderer's pieces.
+    bool colorBlindMode = false;
     bool inputEnabled = true;
     bool clickRegistered = false;
     std::vector<Rectangle> areas;
@@ -144,8 +163,7 @@ private:
     // Appends an item when probing and the call is not inside another widget; its index, or -1.
     int record(std::string_view kind, std::string_view text, Rectangle r, bool enabled = true);
     // The shown text of a widget whose label goes through `text`: the label as drawn replaces the item's.
-    void drawLabel(int item, std::string_view label, Rectangle r, float size, Color colour, std::int32_t align,
-                   bool bold);
+    void drawLabel(int item, std::string_view label, Rectangle r, float size, Color colour, Align align, bool bold);
     bool drawButton(Rectangle r, std::string_view label, Color colour, bool enabled, std::string_view tip,
                     bool wrapping);
     // Draws a button's label that is too wide for one line on several lines, whole; false (and nothing

@@ -55,10 +55,10 @@ int main(int argc, char** argv) {
                                        "Une ville");
             }
         }
-        toolkit.text(longText, {20, 380, 300, 24}, 18, ui::palette::InkDark, 0, true);
+        toolkit.text(longText, {20, 380, 300, 24}, 18, ui::palette::InkDark, ui::Align::Left, true);
         for (int line = 0; line < 12; ++line) {
-            toolkit.text("Ana a construit une route.", {400, 380.0f + 24 * line, 400, 22}, 16, ui::palette::InkDark, 0,
-                         false);
+            toolkit.text("Ana a construit une route.", {400, 380.0f + 24 * line, 400, 22}, 16, ui::palette::InkDark,
+                         ui::Align::Left, false);
         }
         toolkit.stepper({20, 420, 160, 32}, players, 2, 6, 1);
         toolkit.checkbox({200, 420, 200, 30}, "Voleur amical", ticked);

@@ -77,7 +77,7 @@ protected:
         CloseWindow();
     }
     void SetUp() override {
-        colorBlindMode = false;
+        ui.colorBlindMode = false;
         // Forget any press or key state left by the test before.
         gfxtest::InjectMouseButton(MOUSE_BUTTON_LEFT, false);
         gfxtest::InjectKey(KEY_BACKSPACE, false);
@@ -188,7 +188,7 @@ TEST_F(UiTest, TextIsShortenedByWholeCodePointsWithAnEllipsis) {
         SCOPED_TRACE(c.text);
         const float w = (c.width == 0 ? caféWidth : c.width) + c.extraPixels;
         const Rectangle r{20, 40, w, 60};
-        const gfxtest::Pixels drawn = frame([&] { ui.text(c.text, r, size, ink, 0, false); });
+        const gfxtest::Pixels drawn = frame([&] { ui.text(c.text, r, size, ink, Align::Left, false); });
         const gfxtest::Pixels expected = reference([&] { drawLeft(c.shown, r, size, ink); });
         EXPECT_TRUE(samePixels(drawn, expected));
     }
@@ -198,7 +198,7 @@ TEST_F(UiTest, TextOfTenKilobytesInANarrowFieldIsCutLikeTheLoop) {
     std::string longText;
     for (int i = 0; i < 2000; ++i) longText += (i % 7 == 0) ? "é " : "word ";
     const Rectangle r{10, 10, 150, 40};
-    const gfxtest::Pixels drawn = frame([&] { ui.text(longText, r, 18.0f, WHITE, 0, false); });
+    const gfxtest::Pixels drawn = frame([&] { ui.text(longText, r, 18.0f, WHITE, Align::Left, false); });
     // The loop's own answer, found by removing code points one at a time from the end.
     std::string cut = longText;
     while (true) {
@@ -641,7 +641,7 @@ TEST_F(UiTest, FocusStaysOnPressesInsideAndEndsElsewhere) {
 }
 
 TEST_F(UiTest, ColourBlindMarkersCarrySeatSymbols) {
-    colorBlindMode = true;
+    ui.colorBlindMode = true;
     struct Case {
         std::uint8_t seat;
         Color disc;
@@ -668,9 +668,9 @@ TEST_F(UiTest, ColourBlindMarkersCarrySeatSymbols) {
             EXPECT_TRUE(colourIs(drawn, static_cast<int>(200 - s / 2), static_cast<int>(180 + s / 2), c.onEdge));
         }
     }
-    colorBlindMode = false;
-    EXPECT_TRUE(near(playerColor(3), {238, 142, 30, 255}));
-    EXPECT_TRUE(near(playerColor(11), {238, 142, 30, 255}));
+    ui.colorBlindMode = false;
+    EXPECT_TRUE(near(ui.playerColor(3), {238, 142, 30, 255}));
+    EXPECT_TRUE(near(ui.playerColor(11), {238, 142, 30, 255}));
 }
 
 TEST_F(UiTest, ABusyFrameAllocatesNothingOnceWarm) {
@@ -685,8 +685,8 @@ TEST_F(UiTest, ABusyFrameAllocatesNothingOnceWarm) {
     const std::function<void()> busy = [&] {
         ui.panel({10, 10, 620, 340});
         for (int i = 0; i < 12; ++i) { ui.standardButton({20.0f + 50 * i, 20, 46, 30}, "Play", i % 3 != 0, "A tip"); }
-        ui.text(longLabel, {20, 60, 200, 24}, 18, palette::InkDark, 0, true);
-        ui.text("Caf\xC3\xA9", {20, 90, 200, 24}, 18, palette::InkDark, 1, false);
+        ui.text(longLabel, {20, 60, 200, 24}, 18, palette::InkDark, Align::Left, true);
+        ui.text("Caf\xC3\xA9", {20, 90, 200, 24}, 18, palette::InkDark, Align::Centre, false);
         ui.stepper({20, 120, 160, 32}, players, 2, 6, 1);
         ui.checkbox({200, 120, 200, 30}, "Friendly robber", ticked);
         ui.textField({20, 160, 300, 36}, name, 48, "Name", 1, false);
@@ -766,7 +766,7 @@ TEST_F(UiTest, ProbeRecordsEachWidgetOnceWithWhatItShowed) {
     const auto draw = [&] {
         ui.panel({10, 10, 400, 300});
         ui.probeKey("menu.title");
-        ui.text(title, {20, 20, 200, 30}, 20, palette::InkDark, 0, true);
+        ui.text(title, {20, 20, 200, 30}, 20, palette::InkDark, Align::Left, true);
         ui.standardButton({20, 60, 80, 30}, longLabel, false, {});
         ui.stepper({20, 100, 160, 32}, players, 2, 6, 1);
         ui.checkbox({200, 100, 150, 30}, "Robber", ticked);
