@@ -213,7 +213,7 @@ class KeldarGamesTest(unittest.TestCase):
 
         player.choose = watched_choose
         started = time.monotonic()
-        frame = player.play(timeout=600)
+        frame = player.play()
         elapsed = time.monotonic() - started
 
         g = game(frame)
@@ -268,7 +268,7 @@ class KeldarGamesTest(unittest.TestCase):
 
         client.probe.on_frame.append(watch)
         started = time.monotonic()
-        frame = player.play(timeout=600)
+        frame = player.play()
         elapsed = time.monotonic() - started
         self.assertTrue(game(frame)["over"])
         self.assertIn(name, player.cards_played)

@@ -53,16 +53,15 @@ def bubble_of(frame, seat, text=None, key=None):
 class Playing(threading.Thread):
     """One mouse player on its own thread; its game-over frame or the error it met."""
 
-    def __init__(self, client, timeout):
+    def __init__(self, client):
         super().__init__(daemon=True)
         self.player = MousePlayer(client, step_timeout=30.0)
-        self.timeout = timeout
         self.frame = None
         self.error = None
 
     def run(self):
         try:
-            self.frame = self.player.play(timeout=self.timeout)
+            self.frame = self.player.play()
         except BaseException as error:  # handed to the test's thread
             self.error = error
 
@@ -186,7 +185,7 @@ class LanGameTest(NamespacedClients):
 
         # Both humans play by mouse at once until the game is over.
         started = time.monotonic()
-        players = [Playing(host, 480), Playing(guest, 480)]
+        players = [Playing(host), Playing(guest)]
         for player in players:
             player.start()
         for player in players:

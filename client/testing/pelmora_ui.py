@@ -26,6 +26,15 @@ def _default_timeout():
     return float(os.environ.get("PELMORA_UI_TIMEOUT", "60"))
 
 
+# A wait's time-out counts seconds of a client that draws at its pace. On a busy machine the client
+# draws late, and what a wait expects of it (its bots' moves, its animations, a reply it handles between
+# frames) comes as late: while it has drawn fewer than SLOW_FPS frames a second since the wait began,
+# the wait goes on, up to STARVED_FACTOR times its time-out. A client that draws on and still does not
+# show the condition is given no more than the time-out.
+SLOW_FPS = 15
+STARVED_FACTOR = 4
+
+
 class DriverError(AssertionError):
     """A wait ran out, the client ended, or a widget was not where the test expected it."""
 
@@ -150,6 +159,14 @@ class Image:
         self.height = height
         self.rgb = rgb
         self.path = path
+        # A screenshot of the client: the newest probe frames before and after it was taken. What it shows
+        # lies between them; while the client goes on (bots playing), only what both show is in the picture.
+        self.frames = ()
+
+    def shows(self, condition):
+        """Whether condition(frame) held in the frames before and after the screenshot, so in the picture
+        (False for an image taken without them)."""
+        return bool(self.frames) and all(condition(frame) for frame in self.frames)
 
     def pixel(self, x, y):
         x = int(x)
@@ -370,18 +387,30 @@ class Client:
 
     # Waiting.
 
+    def _drawn(self):
+        """The number of the newest frame read so far (-1 before the first)."""
+        return self.probe.latest.number if self.probe.latest is not None else -1
+
     def _wait_until(self, condition, what, timeout=None, may_end=False):
-        """Polls the condition until it holds; a DriverError when the time runs out or, unless `may_end`,
-        when the client ends first."""
-        deadline = time.monotonic() + (timeout or _default_timeout())
+        """Polls the condition until it holds; a DriverError when the time runs out (lengthened while the
+        client draws slowly, see SLOW_FPS) or, unless `may_end`, when the client ends first."""
+        budget = timeout or _default_timeout()
+        start = time.monotonic()
+        first = self._drawn()
         while True:
             if condition():
                 return
             if not may_end and self.process is not None and self.process.poll() is not None:
                 raise DriverError("the client ended (status %s) while waiting for %s; its output:\n%s" % (
                     self.process.returncode, what, self.log_text()[-4000:]))
-            if time.monotonic() > deadline:
-                raise DriverError("timed out waiting for %s" % what)
+            elapsed = time.monotonic() - start
+            if elapsed > budget:
+                if self.process is not None and self.process.poll() is None:
+                    self.probe.poll()
+                drawn = self._drawn() - first
+                starved = self.process is not None and drawn < budget * SLOW_FPS
+                if not starved or elapsed > budget * STARVED_FACTOR:
+                    raise DriverError("timed out waiting for %s (%.0f s, %d frames drawn)" % (what, elapsed, drawn))
             time.sleep(0.02)
 
     def frame(self):
@@ -492,11 +521,13 @@ class Client:
     def screenshot(self, name):
         """The X screen, kept as NAME.png among the test screenshots. The probe line of a frame is written
         before the frame is shown, so two more frames are waited for first."""
-        self.frames(2)
+        before = self.frames(2)
         data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.xenv, check=True,
                               timeout=_default_timeout(), stdout=subprocess.PIPE).stdout
+        after = self.probe.poll()
         width, height, rgb = parse_ppm(data)
         image = Image(width, height, rgb)
+        image.frames = (before, after)
         image.save_png(os.path.join(self.shots, name + ".png"))
         return image
 
