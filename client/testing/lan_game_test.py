@@ -80,8 +80,7 @@ class LanGameTest(NamespacedClients):
         what = "the bubble %r of seat %d" % (text or key, seat)
         frame = client.wait(lambda f: bubble_of(f, seat, text, key) is not None, what)
         image = client.screenshot(name)
-        after = client.frame()
-        if bubble_of(after, seat, text, key) is None:
+        if not image.shows(lambda f: bubble_of(f, seat, text, key) is not None):
             return None
         item = bubble_of(frame, seat, text, key)
         s = frame.scale
@@ -104,7 +103,7 @@ class LanGameTest(NamespacedClients):
         return item
 
     def bubble_after(self, send, client, seat, name, text=None, key=None):
-        for _ in range(3):
+        for _ in range(5):
             send()
             item = self.check_bubble(client, seat, name, text, key)
             if item is not None:

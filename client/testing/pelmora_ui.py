@@ -11,6 +11,8 @@ build/test-screenshots beside the program's build folder), PELMORA_UI_TIMEOUT (s
 default 60).
 """
 
+import ctypes
+import ctypes.util
 import json
 import os
 import shutil
@@ -18,6 +20,7 @@ import signal
 import struct
 import subprocess
 import tempfile
+import threading
 import time
 import zlib
 
@@ -235,6 +238,98 @@ def parse_ppm(data):
     if len(rgb) != width * height * 3:
         raise DriverError("the screenshot is cut short")
     return width, height, rgb
+
+
+class _XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
+
+
+_xlib = []
+_xlib_lock = threading.Lock()  # XOpenDisplay reads XAUTHORITY from this process's environment
+
+
+def _load_xlib():
+    if not _xlib:
+        try:
+            lib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        except OSError:
+            lib = None
+        if lib is not None:
+            lib.XOpenDisplay.restype = ctypes.c_void_p
+            lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+            lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+            lib.XDefaultRootWindow.restype = ctypes.c_ulong
+            lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+            lib.XDefaultScreen.argtypes = [ctypes.c_void_p]
+            lib.XDisplayWidth.argtypes = [ctypes.c_void_p, ctypes.c_int]
+            lib.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
+            lib.XGetImage.restype = ctypes.POINTER(_XImage)
+            lib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                      ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+            lib.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
+        _xlib.append(lib)
+    return _xlib[0]
+
+
+def grab_screen(xenv):
+    """The X screen of the environment's display as (width, height, rgb bytes), read in this process with
+    one request to the server, or None where libX11 cannot do it (the caller falls back on import). On a
+    busy machine starting ImageMagick's import takes seconds, longer than a short-lived widget lasts."""
+    lib = _load_xlib()
+    if lib is None:
+        return None
+    with _xlib_lock:
+        saved = os.environ.get("XAUTHORITY")
+        if xenv.get("XAUTHORITY"):
+            os.environ["XAUTHORITY"] = xenv["XAUTHORITY"]
+        try:
+            display = lib.XOpenDisplay(xenv.get("DISPLAY", "").encode())
+        finally:
+            if saved is None:
+                os.environ.pop("XAUTHORITY", None)
+            else:
+                os.environ["XAUTHORITY"] = saved
+    if not display:
+        return None
+    try:
+        screen = lib.XDefaultScreen(display)
+        width, height = lib.XDisplayWidth(display, screen), lib.XDisplayHeight(display, screen)
+        all_planes = ctypes.c_ulong(-1).value
+        image = lib.XGetImage(display, lib.XDefaultRootWindow(display), 0, 0, width, height, all_planes, 2)  # ZPixmap
+        if not image:
+            return None
+        try:
+            x = image.contents
+            # A 24-bit screen in 32-bit pixels, least significant byte first: blue, green, red, pad.
+            if (x.bits_per_pixel != 32 or x.byte_order != 0 or x.red_mask != 0xFF0000 or x.green_mask != 0xFF00
+                    or x.blue_mask != 0xFF):
+                return None
+            raw = ctypes.string_at(x.data, x.bytes_per_line * x.height)
+        finally:
+            lib.XDestroyImage(image)
+    finally:
+        lib.XCloseDisplay(display)
+    if len(raw) != width * height * 4:
+        raw = b"".join(raw[y * x.bytes_per_line:y * x.bytes_per_line + width * 4] for y in range(height))
+    rgb = bytearray(width * height * 3)
+    rgb[0::3] = raw[2::4]
+    rgb[1::3] = raw[1::4]
+    rgb[2::3] = raw[0::4]
+    return width, height, bytes(rgb)
+
+
+def capture(xenv):
+    """The X screen as (width, height, rgb bytes): read through libX11, else with ImageMagick's import."""
+    grabbed = grab_screen(xenv)
+    if grabbed is not None:
+        return grabbed
+    data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=xenv, check=True,
+                          timeout=_default_timeout(), stdout=subprocess.PIPE).stdout
+    return parse_ppm(data)
 
 
 # ---- The client -----------------------------------------------------------------------------------------
@@ -522,10 +617,8 @@ class Client:
         """The X screen, kept as NAME.png among the test screenshots. The probe line of a frame is written
         before the frame is shown, so two more frames are waited for first."""
         before = self.frames(2)
-        data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.xenv, check=True,
-                              timeout=_default_timeout(), stdout=subprocess.PIPE).stdout
+        width, height, rgb = capture(self.xenv)
         after = self.probe.poll()
-        width, height, rgb = parse_ppm(data)
         image = Image(width, height, rgb)
         image.frames = (before, after)
         image.save_png(os.path.join(self.shots, name + ".png"))
@@ -647,9 +740,7 @@ class WayForward:
         shot = ""
         if client is not None and client.xenv is not None:
             try:
-                data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=client.xenv,
-                                      check=True, timeout=_default_timeout(), stdout=subprocess.PIPE).stdout
-                width, height, rgb = parse_ppm(data)
+                width, height, rgb = capture(client.xenv)
                 path = os.path.join(client.shots, "%s-%s-frame-%d.png" % (self.name, client.name, frame.number))
                 Image(width, height, rgb).save_png(path)
                 shot = "; screenshot %s" % os.path.basename(path)
