@@ -548,7 +548,8 @@ class MousePlayer:
             choice = self.choose(frame)
             if choice is None:
                 # Bots are playing, the dice are rolling, or a widget is not drawn yet.
-                client.wait(lambda f: self._busy_done(f), "the game to need a player", self.step_timeout * 6)
+                client.wait(lambda f: self._busy_done(f), "the game to need a player", self.step_timeout * 6,
+                            paced=True)
                 continue
             what, target = choice
             if self.on_choice is not None:
@@ -562,7 +563,8 @@ class MousePlayer:
             if what in ("card", "pick") or what.startswith("bank-") or what.startswith("trade-"):
                 continue  # a picked card changes only the dialog's counters
             try:
-                client.wait(lambda f: _signature(f) != before, "the game to take the %s" % what, self.step_timeout)
+                client.wait(lambda f: _signature(f) != before, "the game to take the %s" % what,
+                            self.step_timeout, paced=True)
                 stalled = 0
             except DriverError:
                 stalled += 1

@@ -29,11 +29,13 @@ def _default_timeout():
     return float(os.environ.get("PELMORA_UI_TIMEOUT", "60"))
 
 
-# A wait's time-out counts seconds of a client that draws at its pace. On a busy machine the client
-# draws late, and what a wait expects of it (its bots' moves, its animations, a reply it handles between
-# frames) comes as late: while it has drawn fewer than SLOW_FPS frames a second since the wait began,
-# the wait goes on, up to STARVED_FACTOR times its time-out. A client that draws on and still does not
-# show the condition is given no more than the time-out.
+# A paced wait's time-out counts seconds of a client that draws at its pace. On a busy machine the
+# client draws late, and what a wait expects of it (its bots' moves, its animations, a reply it handles
+# between frames) comes as late: while it has drawn fewer than SLOW_FPS frames a second since the wait
+# began, the wait goes on, up to STARVED_FACTOR times its time-out. A client that draws on and still does
+# not show the condition is given no more than the time-out. Waits on the default time-out are paced; a
+# wait given a time-out of its own (often one that may run out, as a probe of what the screen does) is
+# paced only when asked.
 SLOW_FPS = 15
 STARVED_FACTOR = 4
 
@@ -486,10 +488,12 @@ class Client:
         """The number of the newest frame read so far (-1 before the first)."""
         return self.probe.latest.number if self.probe.latest is not None else -1
 
-    def _wait_until(self, condition, what, timeout=None, may_end=False):
-        """Polls the condition until it holds; a DriverError when the time runs out (lengthened while the
-        client draws slowly, see SLOW_FPS) or, unless `may_end`, when the client ends first."""
+    def _wait_until(self, condition, what, timeout=None, may_end=False, paced=None):
+        """Polls the condition until it holds; a DriverError when the time runs out (for a paced wait,
+        lengthened while the client draws slowly, see SLOW_FPS) or, unless `may_end`, when the client ends
+        first."""
         budget = timeout or _default_timeout()
+        paced = timeout is None if paced is None else paced
         start = time.monotonic()
         first = self._drawn()
         while True:
@@ -503,7 +507,7 @@ class Client:
                 if self.process is not None and self.process.poll() is None:
                     self.probe.poll()
                 drawn = self._drawn() - first
-                starved = self.process is not None and drawn < budget * SLOW_FPS
+                starved = paced and self.process is not None and drawn < budget * SLOW_FPS
                 if not starved or elapsed > budget * STARVED_FACTOR:
                     raise DriverError("timed out waiting for %s (%.0f s, %d frames drawn)" % (what, elapsed, drawn))
             time.sleep(0.02)
@@ -515,8 +519,9 @@ class Client:
             raise DriverError("no probe frame yet")
         return latest
 
-    def wait(self, condition, what, timeout=None):
-        """Waits until the newest frame satisfies condition(frame); gives that frame."""
+    def wait(self, condition, what, timeout=None, paced=None):
+        """Waits until the newest frame satisfies condition(frame); gives that frame. See _wait_until for
+        `paced`."""
         result = []
 
         def check():
@@ -527,7 +532,7 @@ class Client:
             return False
 
         try:
-            self._wait_until(check, what, timeout)
+            self._wait_until(check, what, timeout, paced=paced)
         except DriverError as error:
             latest = self.probe.latest
             if latest is not None:
