@@ -301,7 +301,8 @@ def grab_screen(xenv):
         screen = lib.XDefaultScreen(display)
         width, height = lib.XDisplayWidth(display, screen), lib.XDisplayHeight(display, screen)
         all_planes = ctypes.c_ulong(-1).value
-        image = lib.XGetImage(display, lib.XDefaultRootWindow(display), 0, 0, width, height, all_planes, 2)  # ZPixmap
+        z_pixmap = 2
+        image = lib.XGetImage(display, lib.XDefaultRootWindow(display), 0, 0, width, height, all_planes, z_pixmap)
         if not image:
             return None
         try:
@@ -310,13 +311,14 @@ def grab_screen(xenv):
             if (x.bits_per_pixel != 32 or x.byte_order != 0 or x.red_mask != 0xFF0000 or x.green_mask != 0xFF00
                     or x.blue_mask != 0xFF):
                 return None
-            raw = ctypes.string_at(x.data, x.bytes_per_line * x.height)
+            stride = x.bytes_per_line
+            raw = ctypes.string_at(x.data, stride * x.height)
         finally:
             lib.XDestroyImage(image)
     finally:
         lib.XCloseDisplay(display)
     if len(raw) != width * height * 4:
-        raw = b"".join(raw[y * x.bytes_per_line:y * x.bytes_per_line + width * 4] for y in range(height))
+        raw = b"".join(raw[y * stride:y * stride + width * 4] for y in range(height))
     rgb = bytearray(width * height * 3)
     rgb[0::3] = raw[2::4]
     rgb[1::3] = raw[1::4]
