@@ -583,7 +583,13 @@ class Client:
         self.move(x, y)
         self._xdotool(["mousedown", "1"])
         if ends:
-            self._xdotool(["mouseup", "1"])
+            try:
+                self._xdotool(["mouseup", "1"])
+            except subprocess.CalledProcessError:
+                # The client may end on the press, and xvfb-run's server with it, before xdotool has sent
+                # the release (a race a busy machine loses): then there is no display left to release on.
+                self._wait_until(lambda: self.process.poll() is not None, "the client to end after the press",
+                                 may_end=True)
             return None
         self.frames(1)
         self._xdotool(["mouseup", "1"])
