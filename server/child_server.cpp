@@ -118,7 +118,9 @@ bool ServerProcess::start(long limitFiles, const std::vector<std::string>& envir
     }
     pid_ = spawn(program, args, (folder_ / "server.out").string(), logPath(), limitFiles, environment);
     exitCode_ = -1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // The listening line comes in a moment on an idle machine; the budget is for a busy one (the wait
+    // ends on the line or on the end of the process).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
         if (log().find("écoute sur le port") != std::string::npos) return true;
         const int code = waitChild(pid_, 0);

@@ -91,9 +91,9 @@ class KeldarScreenTest(unittest.TestCase):
         if dice_sum(frame) is None:
             self.assertEqual(self.track_top(frame), 8)
             image = client.screenshot("keldar-track-before-roll")
-            frame = client.frame()
-            if dice_sum(frame) is None:
-                self.assertEqual(self.filled_cells(image, frame), 0)
+            # The dice may have begun to roll meanwhile (the track moves down with them, before a sum shows).
+            if image.shows(lambda f: self.track_top(f) == 8):
+                self.assertEqual(self.filled_cells(image, image.frames[-1]), 0)
         frame = client.wait(lambda f: dice_sum(f) is not None, "the first roll", 120)
         self.assertEqual(self.track_top(frame), 132)
         client.screenshot("keldar-track-after-roll")
@@ -107,14 +107,17 @@ class KeldarScreenTest(unittest.TestCase):
         seen_positions = set()
         previous = 0
         attacked = False
-        # Bounded by time, not frames: on a loaded machine the frames slow down, the bots' pace does not.
-        deadline = time.monotonic() + 400
-        while time.monotonic() < deadline:
+        # Bounded by the ship's progress: it has to move on within a few minutes of the bots' play (on a
+        # busy machine the frames and the bots slow down, and the whole voyage with them).
+        moved_at = time.monotonic()
+        while time.monotonic() - moved_at < 300:
             frame = client.frames(3)
             label = frame.find(key="hud.barbarians")
             if not label or frame.has(key="gameover.title"):
                 break
             position, steps = numbers(label[0].text)[:2]
+            if position != previous:
+                moved_at = time.monotonic()
             self.assertEqual(steps, 7)
             self.assertLess(position, 7)
             if position < previous:
@@ -129,9 +132,12 @@ class KeldarScreenTest(unittest.TestCase):
                 continue
             seen_positions.add(position)
             image = client.screenshot("keldar-track-%d" % position)
-            frame = client.frame()
-            if numbers(frame.one(key="hud.barbarians").text)[0] != position:
-                continue  # the ship moved while the picture was taken
+            frame = image.frames[-1]
+            top = self.track_top(frame)
+            if not image.shows(lambda f: f.has(key="hud.barbarians") and self.track_top(f) == top and
+                               numbers(f.one(key="hud.barbarians").text)[0] == position):
+                seen_positions.discard(position)
+                continue  # the ship or the track moved while the picture was taken: again
             self.assertEqual(self.filled_cells(image, frame), position)
             # The bots keep playing while the pointer moves: compare with the strength line of the frame
             # that showed the tooltip, not of the frame before it.

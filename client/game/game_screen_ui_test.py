@@ -63,8 +63,14 @@ class GameScreenTest(unittest.TestCase):
         for item in frame.items:
             x, y, w, h = item.rect
             self.assertTrue(x >= -0.5 and y >= -0.5 and x + w <= W + 0.5 and y + h <= H + 0.5, repr(item))
-        frame = client.wait(lambda f: dice_sum(f) == 7, "a seven on the dice", 240)
-        image = client.screenshot("game-seven")
+        # The bots roll on while the picture is taken: only a seven shown before and after it is in it.
+        for _ in range(10):
+            client.wait(lambda f: dice_sum(f) == 7, "a seven on the dice", 240)
+            image = client.screenshot("game-seven")
+            if image.shows(lambda f: dice_sum(f) == 7):
+                break
+            client.wait(lambda f: dice_sum(f) != 7, "the dice after the seven", 240)
+        self.assertTrue(image.shows(lambda f: dice_sum(f) == 7), "every seven went before its screenshot")
         self.assertCount(image, DICE_SUM, RED, 12, "the red sum of a seven", tolerance=24)
 
     def test_game_over_veil_then_replay_controls(self):

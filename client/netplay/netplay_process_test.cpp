@@ -35,6 +35,21 @@ using pelmora::testing::spawn;
 using pelmora::testing::TempDir;
 using pelmora::testing::waitChild;
 
+// Every wait below is for an event (an output line, a beacon, an exit) and ends as soon as it comes; its
+// budget only bounds a case that went wrong. A game takes seconds on an idle machine and many times that on
+// one busy with builds and other tests, so the budgets are wide: a process has kStartBudget seconds to say
+// what it was asked (its room, its seat, the start), and all the processes of a game kGameBudget seconds
+// together to end it. The processes' own --timeout is the same.
+constexpr double kStartBudget = 120;
+constexpr double kGameBudget = 400;
+
+using Clock = std::chrono::steady_clock;
+
+// The moment a budget of `seconds` from now runs out.
+Clock::time_point budgetEnd(double seconds) {
+    return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
 std::vector<std::uint8_t> readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -91,6 +106,10 @@ public:
         if (exit_ < 0) exit_ = waitChild(pid_, seconds);
         return exit_;
     }
+    // Its exit status, waited for until `end` (a budget shared with the other processes of the game).
+    int waitUntil(Clock::time_point end) {
+        return wait(std::max(0.0, std::chrono::duration<double>(end - Clock::now()).count()));
+    }
     void kill(int signal) {
         ::kill(pid_, signal);
         exit_ = waitChild(pid_, 10);
@@ -105,7 +124,7 @@ private:
 };
 
 // The TCP port a host announces for its room, read from its beacon on the test's discovery port.
-std::uint16_t announcedPort(std::uint16_t lanPort, const std::string& code, double seconds = 15) {
+std::uint16_t announcedPort(std::uint16_t lanPort, const std::string& code, double seconds = kStartBudget) {
     std::unique_ptr<net::LanBrowser> browser = net::LanBrowser::open(lanPort);
     if (!browser) return 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -131,7 +150,8 @@ std::optional<engine::GameState> replayed(const std::string& path, engine::GameL
 }
 
 std::vector<std::string> lanArgs(std::uint16_t lanPort) {
-    return {"--lan-port", std::to_string(lanPort), "--beacon-to", "127.0.0.1", "--timeout", "100"};
+    return {"--lan-port", std::to_string(lanPort), "--beacon-to", "127.0.0.1", "--timeout",
+            std::to_string(static_cast<int>(kGameBudget))};
 }
 
 std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -142,8 +162,8 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
 // Both joiners in the game, the host is killed; one of them is promoted, the other reconnects to it, and
 // both end the game with one result.
 void killHostAndFinish(Driver& host, Driver& ann, Driver& ben) {
-    ASSERT_TRUE(ann.waitFor("started", 60)) << ann.describe() << host.describe();
-    ASSERT_TRUE(ben.waitFor("started", 60)) << ben.describe();
+    ASSERT_TRUE(ann.waitFor("started", kStartBudget)) << ann.describe() << host.describe();
+    ASSERT_TRUE(ben.waitFor("started", kStartBudget)) << ben.describe();
     // Long enough for the host to choose a keeper and send it the game. After the promotion the old
     // host's seat waits 30 s for its player before a bot takes it over.
     std::this_thread::sleep_for(1500ms);
@@ -151,8 +171,9 @@ void killHostAndFinish(Driver& host, Driver& ann, Driver& ben) {
     ASSERT_FALSE(host.value("result") || ann.value("result") || ben.value("result"))
         << "the game ended before the host was killed";
 
-    ASSERT_EQ(ann.wait(110), 0) << ann.describe();
-    ASSERT_EQ(ben.wait(30), 0) << ben.describe();
+    const auto end = budgetEnd(kGameBudget);
+    ASSERT_EQ(ann.waitUntil(end), 0) << ann.describe();
+    ASSERT_EQ(ben.waitUntil(end), 0) << ben.describe();
     EXPECT_EQ(int(ann.value("promoted").has_value()) + int(ben.value("promoted").has_value()), 1)
         << ann.describe() << ben.describe();
     ASSERT_TRUE(ann.value("result"));
@@ -165,7 +186,7 @@ TEST(NetplayLan, AHostAndTwoJoinersPlayToTheEndWithOneDigestAndReplayableLogs) {
     const auto common = lanArgs(lanPort) + std::vector<std::string>{"--bot-delay", "0"};
     Driver host(dir.path(), "host",
                 std::vector<std::string>{"host", "--seats", "h,h,h,b", "--dump-log", (dir.path() / "host.log").string()} + common);
-    const std::optional<std::string> code = host.waitFor("room", 30);
+    const std::optional<std::string> code = host.waitFor("room", kStartBudget);
     ASSERT_TRUE(code) << host.describe();
     const std::uint16_t port = announcedPort(lanPort, *code);
     ASSERT_NE(port, 0) << "no beacon";
@@ -175,9 +196,10 @@ TEST(NetplayLan, AHostAndTwoJoinersPlayToTheEndWithOneDigestAndReplayableLogs) {
     Driver ben(dir.path(), "ben",
                std::vector<std::string>{"join", address, *code, "--name", "Ben", "--dump-log", (dir.path() / "ben.log").string()} + common);
 
-    ASSERT_EQ(host.wait(110), 0) << host.describe();
-    ASSERT_EQ(ann.wait(30), 0) << ann.describe();
-    ASSERT_EQ(ben.wait(30), 0) << ben.describe();
+    const auto end = budgetEnd(kGameBudget);
+    ASSERT_EQ(host.waitUntil(end), 0) << host.describe();
+    ASSERT_EQ(ann.waitUntil(end), 0) << ann.describe();
+    ASSERT_EQ(ben.waitUntil(end), 0) << ben.describe();
     const std::string result = host.value("result").value_or("");
     ASSERT_FALSE(result.empty());
     EXPECT_EQ(ann.value("result"), result);
@@ -202,15 +224,16 @@ TEST(NetplayLan, AJoinByCodeFindsTheHostByItsBeacon) {
     const std::uint16_t lanPort = freeLoopbackPort();
     const auto common = lanArgs(lanPort) + std::vector<std::string>{"--bot-delay", "0"};
     Driver host(dir.path(), "host", std::vector<std::string>{"host", "--seats", "h,h,b"} + common);
-    const std::optional<std::string> code = host.waitFor("room", 30);
+    const std::optional<std::string> code = host.waitFor("room", kStartBudget);
     ASSERT_TRUE(code) << host.describe();
     // Typed in lower case with a dash, as a player might.
     std::string typed = *code;
     for (char& c : typed) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     typed.insert(3, "-");
     Driver player(dir.path(), "player", std::vector<std::string>{"join", "--code", typed} + common);
-    ASSERT_EQ(player.wait(110), 0) << player.describe();
-    ASSERT_EQ(host.wait(30), 0) << host.describe();
+    const auto end = budgetEnd(kGameBudget);
+    ASSERT_EQ(player.waitUntil(end), 0) << player.describe();
+    ASSERT_EQ(host.waitUntil(end), 0) << host.describe();
     EXPECT_EQ(player.value("room"), code);
     EXPECT_EQ(player.value("result"), host.value("result"));
 }
@@ -218,7 +241,7 @@ TEST(NetplayLan, AJoinByCodeFindsTheHostByItsBeacon) {
 TEST(NetplayLan, AJoinByAnUnknownCodeEndsNotFound) {
     TempDir dir;
     Driver player(dir.path(), "player", std::vector<std::string>{"join", "--code", "ABC234"} + lanArgs(freeLoopbackPort()));
-    EXPECT_EQ(player.wait(60), 1) << player.describe();
+    EXPECT_EQ(player.wait(kStartBudget), 1) << player.describe();
     EXPECT_NE(player.err().find("not found"), std::string::npos) << player.describe();
 }
 
@@ -239,7 +262,7 @@ TEST(NetplayLan, UsageErrorsExitWithTwo) {
     int index = 0;
     for (const auto& args : cases) {
         Driver driver(dir.path(), "usage" + std::to_string(index++), args);
-        EXPECT_EQ(driver.wait(20), 2) << ::testing::PrintToString(args) << driver.describe();
+        EXPECT_EQ(driver.wait(kStartBudget), 2) << ::testing::PrintToString(args) << driver.describe();
         EXPECT_NE(driver.err().find("usage:"), std::string::npos);
     }
 }
@@ -257,7 +280,7 @@ TEST(NetplayLan, TheHostKilledMidGameIsReplacedByItsBackupKeeper) {
     const std::uint16_t lanPort = freeLoopbackPort();
     const auto common = lanArgs(lanPort) + std::vector<std::string>{"--bot-delay", "0.01"};
     Driver host(dir.path(), "host", std::vector<std::string>{"host", "--seats", "h,h,h,b", "--migrate"} + common);
-    const std::optional<std::string> code = host.waitFor("room", 30);
+    const std::optional<std::string> code = host.waitFor("room", kStartBudget);
     ASSERT_TRUE(code) << host.describe();
     const std::uint16_t port = announcedPort(lanPort, *code);
     ASSERT_NE(port, 0);
@@ -381,29 +404,30 @@ TEST(NetplayLan, AJoinerWhoseLinkIsCutRetriesAndTakesItsSeatBack) {
     const std::uint16_t lanPort = freeLoopbackPort();
     const auto common = lanArgs(lanPort) + std::vector<std::string>{"--bot-delay", "0.02"};
     Driver host(dir.path(), "host", std::vector<std::string>{"host", "--seats", "h,h,b"} + common);
-    const std::optional<std::string> code = host.waitFor("room", 30);
+    const std::optional<std::string> code = host.waitFor("room", kStartBudget);
     ASSERT_TRUE(code) << host.describe();
     const std::uint16_t port = announcedPort(lanPort, *code);
     ASSERT_NE(port, 0);
     Relay relay(port);
     Driver player(dir.path(), "player",
                   std::vector<std::string>{"join", "127.0.0.1:" + std::to_string(relay.port), *code} + common);
-    const std::optional<std::string> seat = player.waitFor("seat", 30);
+    const std::optional<std::string> seat = player.waitFor("seat", kStartBudget);
     ASSERT_TRUE(seat) << player.describe();
-    ASSERT_TRUE(player.waitFor("started", 30)) << player.describe();
+    ASSERT_TRUE(player.waitFor("started", kStartBudget)) << player.describe();
     std::this_thread::sleep_for(1s);
     ASSERT_FALSE(player.value("result")) << "the game ended before the link could be cut";
 
     relay.refusing = true;
     relay.cut();
     // Each attempt is made and fails, so the next comes a second later.
-    const auto end = std::chrono::steady_clock::now() + 20s;
-    while (relay.refused < 3 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
+    const auto retried = budgetEnd(kStartBudget);
+    while (relay.refused < 3 && Clock::now() < retried) std::this_thread::sleep_for(20ms);
     EXPECT_GE(relay.refused, 3) << player.describe();
     relay.refusing = false;
 
-    ASSERT_EQ(player.wait(110), 0) << player.describe();
-    ASSERT_EQ(host.wait(30), 0) << host.describe();
+    const auto end = budgetEnd(kGameBudget);
+    ASSERT_EQ(player.waitUntil(end), 0) << player.describe();
+    ASSERT_EQ(host.waitUntil(end), 0) << host.describe();
     EXPECT_EQ(player.value("result"), host.value("result"));
     int seatLines = 0;
     for (const std::string& line : player.lines()) {
@@ -430,13 +454,13 @@ TEST(NetplayLan, AHostedGameSavedAndResumedIsFinishedWithTheSameSeats) {
     const std::string finalLog = (dir.path() / "final.log").string();
     const auto first = lanArgs(freeLoopbackPort()) + std::vector<std::string>{"--bot-delay", "0.01"};
     Driver host(dir.path(), "host", std::vector<std::string>{"host", "--seats", "h,h,b", "--save-after", "60", save} + first);
-    const std::optional<std::string> code = host.waitFor("room", 30);
+    const std::optional<std::string> code = host.waitFor("room", kStartBudget);
     ASSERT_TRUE(code) << host.describe();
     const std::uint16_t port = announcedPort(std::stoi(first[1]), *code);
     ASSERT_NE(port, 0);
     Driver player(dir.path(), "player",
                   std::vector<std::string>{"join", "127.0.0.1:" + std::to_string(port), *code, "--rejoin-file", rejoin} + first);
-    ASSERT_EQ(host.wait(100), 0) << host.describe();
+    ASSERT_EQ(host.wait(kGameBudget), 0) << host.describe();
     const std::optional<std::string> seat = player.value("seat");
     ASSERT_TRUE(seat) << player.describe();
     player.kill(SIGKILL);
@@ -453,14 +477,15 @@ TEST(NetplayLan, AHostedGameSavedAndResumedIsFinishedWithTheSameSeats) {
 
     const auto second = lanArgs(freeLoopbackPort()) + std::vector<std::string>{"--bot-delay", "0"};
     Driver resumed(dir.path(), "resumed", std::vector<std::string>{"host", "--from-save", save} + second);
-    ASSERT_EQ(resumed.waitFor("room", 30), code) << resumed.describe();
+    ASSERT_EQ(resumed.waitFor("room", kStartBudget), code) << resumed.describe();
     const std::uint16_t resumedPort = announcedPort(std::stoi(second[1]), *code);
     ASSERT_EQ(resumedPort, port) << "the resumed host did not get its game port back";
     Driver back(dir.path(), "back",
                 std::vector<std::string>{"join", "127.0.0.1:" + std::to_string(resumedPort), *code, "--rejoin-file", rejoin,
                                          "--dump-log", finalLog} + second);
-    ASSERT_EQ(back.wait(110), 0) << back.describe();
-    ASSERT_EQ(resumed.wait(30), 0) << resumed.describe();
+    const auto end = budgetEnd(kGameBudget);
+    ASSERT_EQ(back.waitUntil(end), 0) << back.describe();
+    ASSERT_EQ(resumed.waitUntil(end), 0) << resumed.describe();
     EXPECT_EQ(back.value("seat"), seat) << "the player came back to its own seat";
     const std::string result = back.value("result").value_or("");
     EXPECT_EQ(resumed.value("result"), result);
@@ -505,11 +530,12 @@ TEST_F(NetplayOnline, TwoRegisteredPlayersPlayOverWebRtcAndReportOneResultEach) 
     registerAccount("ben");
     const auto common = lanArgs(freeLoopbackPort()) + std::vector<std::string>{"--bot-delay", "0"};
     Driver host(dir.path(), "host", std::vector<std::string>{"host", "--seats", "h,h,b"} + online("ann:secret-password") + common);
-    const std::optional<std::string> code = host.waitFor("room", 30);
+    const std::optional<std::string> code = host.waitFor("room", kStartBudget);
     ASSERT_TRUE(code) << host.describe();
     Driver player(dir.path(), "player", std::vector<std::string>{"join", "--online", *code} + online("ben:secret-password") + common);
-    ASSERT_EQ(player.wait(110), 0) << player.describe();
-    ASSERT_EQ(host.wait(30), 0) << host.describe();
+    const auto end = budgetEnd(kGameBudget);
+    ASSERT_EQ(player.waitUntil(end), 0) << player.describe();
+    ASSERT_EQ(host.waitUntil(end), 0) << host.describe();
     ASSERT_TRUE(host.value("result"));
     EXPECT_EQ(player.value("result"), host.value("result"));
     EXPECT_NE(host.err().find("result recorded"), std::string::npos) << host.describe();
@@ -524,7 +550,7 @@ TEST_F(NetplayOnline, TheHostKilledMidGameIsReplacedAndTheRoomReclaimed) {
     startOnlineServer();
     const auto common = lanArgs(freeLoopbackPort()) + std::vector<std::string>{"--bot-delay", "0.01"};
     Driver host(dir.path(), "host", std::vector<std::string>{"host", "--seats", "h,h,h,b", "--migrate"} + online("Hosta") + common);
-    const std::optional<std::string> code = host.waitFor("room", 30);
+    const std::optional<std::string> code = host.waitFor("room", kStartBudget);
     ASSERT_TRUE(code) << host.describe();
     Driver ann(dir.path(), "ann", std::vector<std::string>{"join", "--online", *code} + online("Ann") + common);
     Driver ben(dir.path(), "ben", std::vector<std::string>{"join", "--online", *code} + online("Ben") + common);

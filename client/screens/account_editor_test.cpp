@@ -298,7 +298,10 @@ TEST_F(ScreensInApp, AnUnreachableServerSaysWhichButtonSetsItsAddress) {
     a.openAccountScreen();
     const auto server = a.networkController.serverClient();
     ASSERT_NE(server, nullptr);
-    for (int i = 0; i < 1200 && server->state != net::ServerClient::kOffline; ++i) {
+    // The refusal comes on the link's own thread: waited for on the clock, not on a count of frames
+    // (a busy machine draws them slowly or quickly without the refusal coming sooner).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (server->state != net::ServerClient::kOffline && std::chrono::steady_clock::now() < deadline) {
         test.frames(1);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -318,9 +321,9 @@ TEST_F(ScreensInApp, AnUnreachableServerSaysWhichButtonSetsItsAddress) {
 class AccountOnServer : public pelmora::testing::ServerOnLoopback {
 protected:
     void TearDown() override { test.app.reset(); }
-    // Frames until the condition holds or 20 s have passed.
+    // Frames until the condition holds or 60 s have passed (replies of the server on a busy machine).
     bool framesUntil(const std::function<bool()>& condition) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < deadline) {
             test.app->frame();
             if (condition()) return true;

@@ -34,6 +34,18 @@ def numbers(text):
     return [int(n) for n in re.findall(r"-?\d+", text)]
 
 
+def written_replay(client):
+    """The path of the game's replay once the client has written it whole: the file is written under a
+    temporary name first and renamed, and the test may look in between."""
+    replays = client.data_path("replays")
+
+    def done():
+        return [n for n in os.listdir(replays) if n.endswith(".pms")] if os.path.isdir(replays) else []
+
+    client._wait_until(lambda: done(), "the replay of the game")
+    return os.path.join(replays, done()[0])
+
+
 class KeldarGamesTest(unittest.TestCase):
 
     def setUp(self):
@@ -213,15 +225,13 @@ class KeldarGamesTest(unittest.TestCase):
 
         player.choose = watched_choose
         started = time.monotonic()
-        frame = player.play(timeout=600)
+        frame = player.play()
         elapsed = time.monotonic() - started
 
         g = game(frame)
         self.assertTrue(g["over"])
         self.assertEqual(len(g["seats"]), len(seats))
-        replays = client.data_path("replays")
-        client._wait_until(lambda: os.path.isdir(replays) and os.listdir(replays), "the replay of the game")
-        replay = os.path.join(replays, os.listdir(replays)[0])
+        replay = written_replay(client)
         goal = save_info(replay)["config"]["victoryPoints"]
         final = fixture_state(replay)
         self.assertEqual(final["phase"], GAME_OVER)
@@ -268,15 +278,13 @@ class KeldarGamesTest(unittest.TestCase):
 
         client.probe.on_frame.append(watch)
         started = time.monotonic()
-        frame = player.play(timeout=600)
+        frame = player.play()
         elapsed = time.monotonic() - started
         self.assertTrue(game(frame)["over"])
         self.assertIn(name, player.cards_played)
         line = self.text[played_key].replace("{0}", "Player").replace("{1}", name)
         self.assertIn(line, logged)
-        replays = client.data_path("replays")
-        client._wait_until(lambda: os.path.isdir(replays) and os.listdir(replays), "the replay of the game")
-        self.assertEqual(fixture_state(os.path.join(replays, os.listdir(replays)[0]))["phase"], GAME_OVER)
+        self.assertEqual(fixture_state(written_replay(client))["phase"], GAME_OVER)
         client.screenshot("keldar-cards-%s-game-over" % card)
         print("%s: cards played %s, %d clicks, %.0f s of play" % (fixture, player.cards_played, player.clicks, elapsed))
         client.cleanup()

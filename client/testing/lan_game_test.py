@@ -53,16 +53,15 @@ def bubble_of(frame, seat, text=None, key=None):
 class Playing(threading.Thread):
     """One mouse player on its own thread; its game-over frame or the error it met."""
 
-    def __init__(self, client, timeout):
+    def __init__(self, client):
         super().__init__(daemon=True)
         self.player = MousePlayer(client, step_timeout=30.0)
-        self.timeout = timeout
         self.frame = None
         self.error = None
 
     def run(self):
         try:
-            self.frame = self.player.play(timeout=self.timeout)
+            self.frame = self.player.play()
         except BaseException as error:  # handed to the test's thread
             self.error = error
 
@@ -81,8 +80,7 @@ class LanGameTest(NamespacedClients):
         what = "the bubble %r of seat %d" % (text or key, seat)
         frame = client.wait(lambda f: bubble_of(f, seat, text, key) is not None, what)
         image = client.screenshot(name)
-        after = client.frame()
-        if bubble_of(after, seat, text, key) is None:
+        if not image.shows(lambda f: bubble_of(f, seat, text, key) is not None):
             return None
         item = bubble_of(frame, seat, text, key)
         s = frame.scale
@@ -105,7 +103,7 @@ class LanGameTest(NamespacedClients):
         return item
 
     def bubble_after(self, send, client, seat, name, text=None, key=None):
-        for _ in range(3):
+        for _ in range(5):
             send()
             item = self.check_bubble(client, seat, name, text, key)
             if item is not None:
@@ -186,7 +184,7 @@ class LanGameTest(NamespacedClients):
 
         # Both humans play by mouse at once until the game is over.
         started = time.monotonic()
-        players = [Playing(host, 480), Playing(guest, 480)]
+        players = [Playing(host), Playing(guest)]
         for player in players:
             player.start()
         for player in players:

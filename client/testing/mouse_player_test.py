@@ -202,7 +202,7 @@ class MousePlayerTest(unittest.TestCase):
         player.on_dialog = on_dialog
         player.on_choice = on_choice
         started = time.monotonic()
-        frame = player.play(timeout=420)
+        frame = player.play()
         elapsed = time.monotonic() - started
         print("%s: %d clicks, %d rolls by the humans, %.0f s of play, %d frames, dialogs %s, clicked %s, "
               "trades with %d" % (name, player.clicks, player.rolls, elapsed, log.frames, sorted(log.dialogs),
@@ -334,7 +334,7 @@ class MousePlayerTest(unittest.TestCase):
             seats = ["menu.seat_human"] + ["menu.seat_bot_medium"] * (players - 1)
             client, log = self.set_up_game(name, seats, seed=str(players))
             player = MousePlayer(client, seed=players)
-            frame = player.play(timeout=240, until=lambda f: player.rolls >= 2 and game(f)["canAct"])
+            frame = player.play(until=lambda f: player.rolls >= 2 and game(f)["canAct"])
             # Five and more seats take the compact rows, 48 units apart.
             rows = frame.find(key="hud.points")
             self.assertEqual(len(rows), players)
@@ -351,7 +351,7 @@ class MousePlayerTest(unittest.TestCase):
         seats = ["menu.seat_human", "menu.seat_bot_medium"]
         client, log = self.set_up_game("mouse-two-seats", seats, seed="2")
         player = MousePlayer(client, seed=2)
-        frame = player.play(timeout=600)
+        frame = player.play()
         g = game(frame)
         self.assertTrue(g["over"])
         self.assertEqual(len(g["seats"]), 2)
@@ -365,7 +365,7 @@ class MousePlayerTest(unittest.TestCase):
         seats = ["menu.seat_human", "menu.seat_human", "menu.seat_bot_medium", "menu.seat_bot_medium"]
         client, log = self.set_up_game("mouse-scale-150", seats, seed="4", width=1920, height=1080)
         player = MousePlayer(client, seed=11)
-        frame = player.play(timeout=240, until=lambda f: player.rolls >= 5 and game(f)["canAct"])
+        frame = player.play(until=lambda f: player.rolls >= 5 and game(f)["canAct"])
         self.assertEqual(frame.scale, 1.5)
         # The action bar's cells are the bar's own pixels, scaled once: the roll button at (616, 616) units.
         roll = action_button(frame, "action.roll")

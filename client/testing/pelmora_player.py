@@ -26,7 +26,8 @@ settlement when it can, else a ship (six a seat at most; then it saves for settl
 and no roads; it trades with the bank as often as it can, asking for a kind it holds fewest of.
 
 After each click the player waits, on probe conditions with time-outs, for the game to move on; a click
-that changes nothing is tried again a few times before the player gives up with the frames it saw.
+that changes nothing is tried again a few times before the player gives up with the frames it saw. A
+whole game has no time limit of its own: it fails when it stops moving on for a while.
 """
 
 import random
@@ -120,6 +121,15 @@ def _signature(frame):
     return (frame.screen, g.get("phase"), g.get("actingSeat"), g.get("canAct"), g.get("dialog"), g.get("prompt"),
             len(g.get("targets") or []), tuple(s["points"] for s in g.get("seats") or []),
             tuple(b.key for b in frame.find(kind="button") if b.enabled),
+            tuple(label.text for label in frame.find(kind="label") if label.text.isdigit()))
+
+
+def _progress(frame):
+    """What only a step of the game changes: the phase, the acting seat, the points, the dice and the hand's
+    counts (the numeric labels) and the end. Dialogs, tools and hovers opening and closing are not steps."""
+    g = game(frame) or {}
+    return (frame.screen, g.get("phase"), g.get("actingSeat"), g.get("over"),
+            tuple(s["points"] for s in g.get("seats") or []),
             tuple(label.text for label in frame.find(kind="label") if label.text.isdigit()))
 
 
@@ -511,17 +521,24 @@ class MousePlayer:
         if what == "card":
             self._card_picks += 1
 
-    def play(self, timeout=900.0, until=None):
-        """Plays until the game is over (or until(frame) holds); the frame that shows it."""
+    def play(self, stall=180.0, until=None):
+        """Plays until the game is over (or until(frame) holds); the frame that shows it. The game may take
+        as long as it needs while it moves on; it fails when no seat rolled, moved, scored or changed its
+        hand for `stall` seconds."""
         client = self.client
-        deadline = time.monotonic() + timeout
         stalled = 0
         self._until = until
+        moved_at = time.monotonic()
+        progress = None
         while True:
-            if time.monotonic() > deadline:
-                raise DriverError("the game did not end within %.0f s (%d clicks): %s" % (
-                    timeout, self.clicks, client.frame().game))
             frame = client.frames(1)
+            now = time.monotonic()
+            if _progress(frame) != progress:
+                progress = _progress(frame)
+                moved_at = now
+            elif now - moved_at > stall:
+                raise DriverError("the game took no step for %.0f s (%d clicks, %d rolls): %s" % (
+                    now - moved_at, self.clicks, self.rolls, frame.game))
             self._watch(frame)
             g = game(frame)
             if until is not None and until(frame):
@@ -531,7 +548,8 @@ class MousePlayer:
             choice = self.choose(frame)
             if choice is None:
                 # Bots are playing, the dice are rolling, or a widget is not drawn yet.
-                client.wait(lambda f: self._busy_done(f), "the game to need a player", self.step_timeout * 6)
+                client.wait(lambda f: self._busy_done(f), "the game to need a player", self.step_timeout * 6,
+                            paced=True)
                 continue
             what, target = choice
             if self.on_choice is not None:
@@ -545,7 +563,8 @@ class MousePlayer:
             if what in ("card", "pick") or what.startswith("bank-") or what.startswith("trade-"):
                 continue  # a picked card changes only the dialog's counters
             try:
-                client.wait(lambda f: _signature(f) != before, "the game to take the %s" % what, self.step_timeout)
+                client.wait(lambda f: _signature(f) != before, "the game to take the %s" % what,
+                            self.step_timeout, paced=True)
                 stalled = 0
             except DriverError:
                 stalled += 1

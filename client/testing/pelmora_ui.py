@@ -11,6 +11,8 @@ build/test-screenshots beside the program's build folder), PELMORA_UI_TIMEOUT (s
 default 60).
 """
 
+import ctypes
+import ctypes.util
 import json
 import os
 import shutil
@@ -18,12 +20,24 @@ import signal
 import struct
 import subprocess
 import tempfile
+import threading
 import time
 import zlib
 
 
 def _default_timeout():
     return float(os.environ.get("PELMORA_UI_TIMEOUT", "60"))
+
+
+# A paced wait's time-out counts seconds of a client that draws at its pace. On a busy machine the
+# client draws late, and what a wait expects of it (its bots' moves, its animations, a reply it handles
+# between frames) comes as late: while it has drawn fewer than SLOW_FPS frames a second since the wait
+# began, the wait goes on, up to STARVED_FACTOR times its time-out. A client that draws on and still does
+# not show the condition is given no more than the time-out. Waits on the default time-out are paced; a
+# wait given a time-out of its own (often one that may run out, as a probe of what the screen does) is
+# paced only when asked.
+SLOW_FPS = 15
+STARVED_FACTOR = 4
 
 
 class DriverError(AssertionError):
@@ -150,6 +164,14 @@ class Image:
         self.height = height
         self.rgb = rgb
         self.path = path
+        # A screenshot of the client: the newest probe frames before and after it was taken. What it shows
+        # lies between them; while the client goes on (bots playing), only what both show is in the picture.
+        self.frames = ()
+
+    def shows(self, condition):
+        """Whether condition(frame) held in the frames before and after the screenshot, so in the picture
+        (False for an image taken without them)."""
+        return bool(self.frames) and all(condition(frame) for frame in self.frames)
 
     def pixel(self, x, y):
         x = int(x)
@@ -218,6 +240,100 @@ def parse_ppm(data):
     if len(rgb) != width * height * 3:
         raise DriverError("the screenshot is cut short")
     return width, height, rgb
+
+
+class _XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
+
+
+_xlib = []
+_xlib_lock = threading.Lock()  # XOpenDisplay reads XAUTHORITY from this process's environment
+
+
+def _load_xlib():
+    if not _xlib:
+        try:
+            lib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        except OSError:
+            lib = None
+        if lib is not None:
+            lib.XOpenDisplay.restype = ctypes.c_void_p
+            lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+            lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+            lib.XDefaultRootWindow.restype = ctypes.c_ulong
+            lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+            lib.XDefaultScreen.argtypes = [ctypes.c_void_p]
+            lib.XDisplayWidth.argtypes = [ctypes.c_void_p, ctypes.c_int]
+            lib.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
+            lib.XGetImage.restype = ctypes.POINTER(_XImage)
+            lib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                      ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+            lib.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
+        _xlib.append(lib)
+    return _xlib[0]
+
+
+def grab_screen(xenv):
+    """The X screen of the environment's display as (width, height, rgb bytes), read in this process with
+    one request to the server, or None where libX11 cannot do it (the caller falls back on import). On a
+    busy machine starting ImageMagick's import takes seconds, longer than a short-lived widget lasts."""
+    lib = _load_xlib()
+    if lib is None:
+        return None
+    with _xlib_lock:
+        saved = os.environ.get("XAUTHORITY")
+        if xenv.get("XAUTHORITY"):
+            os.environ["XAUTHORITY"] = xenv["XAUTHORITY"]
+        try:
+            display = lib.XOpenDisplay(xenv.get("DISPLAY", "").encode())
+        finally:
+            if saved is None:
+                os.environ.pop("XAUTHORITY", None)
+            else:
+                os.environ["XAUTHORITY"] = saved
+    if not display:
+        return None
+    try:
+        screen = lib.XDefaultScreen(display)
+        width, height = lib.XDisplayWidth(display, screen), lib.XDisplayHeight(display, screen)
+        all_planes = ctypes.c_ulong(-1).value
+        z_pixmap = 2
+        image = lib.XGetImage(display, lib.XDefaultRootWindow(display), 0, 0, width, height, all_planes, z_pixmap)
+        if not image:
+            return None
+        try:
+            x = image.contents
+            # A 24-bit screen in 32-bit pixels, least significant byte first: blue, green, red, pad.
+            if (x.bits_per_pixel != 32 or x.byte_order != 0 or x.red_mask != 0xFF0000 or x.green_mask != 0xFF00
+                    or x.blue_mask != 0xFF):
+                return None
+            stride = x.bytes_per_line
+            raw = ctypes.string_at(x.data, stride * x.height)
+        finally:
+            lib.XDestroyImage(image)
+    finally:
+        lib.XCloseDisplay(display)
+    if len(raw) != width * height * 4:
+        raw = b"".join(raw[y * stride:y * stride + width * 4] for y in range(height))
+    rgb = bytearray(width * height * 3)
+    rgb[0::3] = raw[2::4]
+    rgb[1::3] = raw[1::4]
+    rgb[2::3] = raw[0::4]
+    return width, height, bytes(rgb)
+
+
+def capture(xenv):
+    """The X screen as (width, height, rgb bytes): read through libX11, else with ImageMagick's import."""
+    grabbed = grab_screen(xenv)
+    if grabbed is not None:
+        return grabbed
+    data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=xenv, check=True,
+                          timeout=_default_timeout(), stdout=subprocess.PIPE).stdout
+    return parse_ppm(data)
 
 
 # ---- The client -----------------------------------------------------------------------------------------
@@ -370,18 +486,32 @@ class Client:
 
     # Waiting.
 
-    def _wait_until(self, condition, what, timeout=None, may_end=False):
-        """Polls the condition until it holds; a DriverError when the time runs out or, unless `may_end`,
-        when the client ends first."""
-        deadline = time.monotonic() + (timeout or _default_timeout())
+    def _drawn(self):
+        """The number of the newest frame read so far (-1 before the first)."""
+        return self.probe.latest.number if self.probe.latest is not None else -1
+
+    def _wait_until(self, condition, what, timeout=None, may_end=False, paced=None):
+        """Polls the condition until it holds; a DriverError when the time runs out (for a paced wait,
+        lengthened while the client draws slowly, see SLOW_FPS) or, unless `may_end`, when the client ends
+        first."""
+        budget = timeout or _default_timeout()
+        paced = timeout is None if paced is None else paced
+        start = time.monotonic()
+        first = self._drawn()
         while True:
             if condition():
                 return
             if not may_end and self.process is not None and self.process.poll() is not None:
                 raise DriverError("the client ended (status %s) while waiting for %s; its output:\n%s" % (
                     self.process.returncode, what, self.log_text()[-4000:]))
-            if time.monotonic() > deadline:
-                raise DriverError("timed out waiting for %s" % what)
+            elapsed = time.monotonic() - start
+            if elapsed > budget:
+                if self.process is not None and self.process.poll() is None:
+                    self.probe.poll()
+                drawn = self._drawn() - first
+                starved = paced and self.process is not None and drawn < budget * SLOW_FPS
+                if not starved or elapsed > budget * STARVED_FACTOR:
+                    raise DriverError("timed out waiting for %s (%.0f s, %d frames drawn)" % (what, elapsed, drawn))
             time.sleep(0.02)
 
     def frame(self):
@@ -391,8 +521,9 @@ class Client:
             raise DriverError("no probe frame yet")
         return latest
 
-    def wait(self, condition, what, timeout=None):
-        """Waits until the newest frame satisfies condition(frame); gives that frame."""
+    def wait(self, condition, what, timeout=None, paced=None):
+        """Waits until the newest frame satisfies condition(frame); gives that frame. See _wait_until for
+        `paced`."""
         result = []
 
         def check():
@@ -403,7 +534,7 @@ class Client:
             return False
 
         try:
-            self._wait_until(check, what, timeout)
+            self._wait_until(check, what, timeout, paced=paced)
         except DriverError as error:
             latest = self.probe.latest
             if latest is not None:
@@ -452,7 +583,13 @@ class Client:
         self.move(x, y)
         self._xdotool(["mousedown", "1"])
         if ends:
-            self._xdotool(["mouseup", "1"])
+            try:
+                self._xdotool(["mouseup", "1"])
+            except subprocess.CalledProcessError:
+                # The client may end on the press, and xvfb-run's server with it, before xdotool has sent
+                # the release (a race a busy machine loses): then there is no display left to release on.
+                self._wait_until(lambda: self.process.poll() is not None, "the client to end after the press",
+                                 may_end=True)
             return None
         self.frames(1)
         self._xdotool(["mouseup", "1"])
@@ -492,11 +629,11 @@ class Client:
     def screenshot(self, name):
         """The X screen, kept as NAME.png among the test screenshots. The probe line of a frame is written
         before the frame is shown, so two more frames are waited for first."""
-        self.frames(2)
-        data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.xenv, check=True,
-                              timeout=_default_timeout(), stdout=subprocess.PIPE).stdout
-        width, height, rgb = parse_ppm(data)
+        before = self.frames(2)
+        width, height, rgb = capture(self.xenv)
+        after = self.probe.poll()
         image = Image(width, height, rgb)
+        image.frames = (before, after)
         image.save_png(os.path.join(self.shots, name + ".png"))
         return image
 
@@ -616,9 +753,7 @@ class WayForward:
         shot = ""
         if client is not None and client.xenv is not None:
             try:
-                data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=client.xenv,
-                                      check=True, timeout=_default_timeout(), stdout=subprocess.PIPE).stdout
-                width, height, rgb = parse_ppm(data)
+                width, height, rgb = capture(client.xenv)
                 path = os.path.join(client.shots, "%s-%s-frame-%d.png" % (self.name, client.name, frame.number))
                 Image(width, height, rgb).save_png(path)
                 shot = "; screenshot %s" % os.path.basename(path)
