@@ -181,8 +181,10 @@ std::vector<Situation> situations() {
         out.push_back(std::move(s));
     };
     base("dev-cards", [](const GameState& st, const std::vector<Action>& legal) {
-        return st.phase == Phase::Main && st.currentPlayer == 0 &&
-               (anyLegal<act::PlayYearOfPlenty>(legal) || anyLegal<act::PlayMonopoly>(legal));
+        return st.phase == Phase::Main && st.currentPlayer == 0 && anyLegal<act::PlayMonopoly>(legal);
+    });
+    base("year-of-plenty", [](const GameState& st, const std::vector<Action>& legal) {
+        return st.phase == Phase::Main && st.currentPlayer == 0 && anyLegal<act::PlayYearOfPlenty>(legal);
     });
     base("discard", [](const GameState& st, const std::vector<Action>&) {
         return st.phase == Phase::Discard && st.mustDiscard(0);

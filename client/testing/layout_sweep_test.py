@@ -37,7 +37,9 @@ INTERACTIVE = ("button", "selectable", "checkbox", "stepper", "field")
 # Frames photographed whether or not they fail, to be looked at: (what, window, interface size).
 ALWAYS_SHOT = {("lobby as host", (800, 480), 130), ("lobby as guest", (800, 480), 130),
                ("game screen", (800, 480), 130), ("network game", (800, 480), 130),
-               ("progress hand", (1280, 720), 100), ("progress hand", (800, 480), 130)}
+               ("progress hand", (1280, 720), 100), ("progress hand", (800, 480), 130),
+               ("development cards dialog", (1280, 720), 100), ("development cards dialog", (800, 480), 130),
+               ("lobby as host", (1366, 768), 130), ("game screen", (1366, 768), 130)}
 # The game screen's dialogs, as its probe member numbers them.
 DIALOG_DISCARD = 1
 DIALOG_YEAR_OF_PLENTY = 3
@@ -509,7 +511,22 @@ class LayoutSweepTest(unittest.TestCase):
             sweep.leave("join", ("menu.back",), main)
 
             sweep.press("menu.editor", lambda f: f.screen == "editor", "the editor")
-            sweep.sizes("editor", ("menu.back",))
+            def editor_message(frame):
+                # The line under the board with a message before the board's verdict: a paste from an
+                # empty clipboard is refused with the longest of them.
+                paste = exit_reachable(frame, ("editor.paste",))
+                if paste is None:
+                    return
+                client.click(paste)
+                shown = sweep.check(client.frames(3), "editor, a refused paste", ("menu.back",))
+                if not any(" \u00b7 " in i.text for i in shown.items):
+                    sweep.skipped.add("the editor's message line (the paste showed none)")
+                clear = exit_reachable(client.frame(), ("editor.new",))
+                if clear is not None:
+                    client.click(clear)
+                    client.frames(2)
+
+            sweep.sizes("editor", ("menu.back",), each=editor_message)
             sweep.leave("editor", ("menu.back",), main, escape=False)
 
             sweep.press("menu.host_game", lambda f: f.screen == "lobby" and f.has(key="lobby.leave"), "the host's lobby")
@@ -528,7 +545,12 @@ class LayoutSweepTest(unittest.TestCase):
 
     # ---- the game screen, its dialogs and the keldar dialogs, from situation saves ----
 
-    def walk_game(self, language, sweeps):
+    # The situations of the game walk, in two groups that run side by side: the keldar turn with its
+    # overlays, trade and open offers, and the dialogs each decision shows.
+    GAME_TURN = ("card-alchemist", "reward", "harbor-six", "metropolis-only", "card-fleet")
+    GAME_DECISIONS = ("dev-cards", "year-of-plenty", "discard", "gold", "spy-pick", "wedding-give")
+
+    def walk_game(self, language, sweeps, group):
         store = os.path.join(self.start_dir(), "situations")
         os.makedirs(store, exist_ok=True)
         situations = {
@@ -543,6 +565,7 @@ class LayoutSweepTest(unittest.TestCase):
             "card-fleet": "progress card",
             # the base game's hand of development cards, and the cards a card asks to name
             "dev-cards": "development cards",
+            "year-of-plenty": "development cards",
             # decisions with a dialog of their own, answered card by card: a discard after a seven, a pick
             # from the gold, a spy's look at a hand, the cards a wedding makes one give
             "discard": (DIALOG_DISCARD, ("dialog.discard.confirm",)),
@@ -550,6 +573,7 @@ class LayoutSweepTest(unittest.TestCase):
             "spy-pick": (DIALOG_PROGRESS_PICK, ()),
             "wedding-give": (DIALOG_GIVE_CARDS, ("dialog.confirm",)),
         }
+        situations = {name: situations[name] for name in group}
         subprocess.run([fixtures_program(), store] + list(situations), check=True, stdout=subprocess.DEVNULL)
         client = self.start_client("sweep-game-" + language, language)
         sweep = Sweep(self, client, language)
@@ -678,7 +702,7 @@ class LayoutSweepTest(unittest.TestCase):
                 return
             sweep.sizes("open offers after a resume")
 
-        def answer(number, confirm):
+        def decide(number, confirm):
             """Makes the dialog's decision as a player would: picks the cards of its panel one after
             another until the confirm button takes them; a dialog without one takes a single pick."""
             for round in range(40):
@@ -766,7 +790,7 @@ class LayoutSweepTest(unittest.TestCase):
                     number, confirm = decision
                     client.wait(lambda f: dialog_of(f) == number, "the %s dialog" % name, 60)
                     sweep.sizes("%s dialog" % name)
-                    answer(number, confirm)
+                    decide(number, confirm)
                 else:
                     title, answers = decision
                     client.wait(lambda f: f.has(key=title), title, 60)
@@ -1044,10 +1068,16 @@ class LayoutSweepTest(unittest.TestCase):
         self.run_walk(self.walk_account, "en")
 
     def test_game_fr(self):
-        self.run_walk(self.walk_game, "fr")
+        self.run_walk(lambda *walk: self.walk_game(*walk, self.GAME_TURN), "fr")
 
     def test_game_en(self):
-        self.run_walk(self.walk_game, "en")
+        self.run_walk(lambda *walk: self.walk_game(*walk, self.GAME_TURN), "en")
+
+    def test_game_decisions_fr(self):
+        self.run_walk(lambda *walk: self.walk_game(*walk, self.GAME_DECISIONS), "fr")
+
+    def test_game_decisions_en(self):
+        self.run_walk(lambda *walk: self.walk_game(*walk, self.GAME_DECISIONS), "en")
 
     def start_dir(self):
         folder = tempfile.mkdtemp(prefix="pelmora-sweep-")
