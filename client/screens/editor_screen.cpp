@@ -250,7 +250,14 @@ void EditorScreen::drawBoardPanel(float x, float y, float w, float h) {
     }
     const Color verdictColour = valid ? ui::palette::InkLight : kRed;
     const std::string line = status.empty() ? verdict : status + " \u00b7 " + verdict;
-    ui.text(line, scaled(x, y + h + 6, w - 380, 40, s), 16 * s, verdictColour, 0, true);
+    // A message before the verdict can be longer than the room beside the buttons: it then wraps onto a
+    // second line, smaller where it must, rather than losing its end.
+    const Rectangle lineBox = scaled(x, y + h + 6, w - 380, 40, s);
+    if (ui.measureText(line, 16 * s, true).x <= lineBox.width) {
+        ui.text(line, lineBox, 16 * s, verdictColour, 0, true);
+    } else {
+        ui.wrappedTextFit(line, lineBox, 15 * s, 11 * s, verdictColour);
+    }
 
     if (ui.button(scaled(x + w - 372, y + h + 6, 180, 40, s), app->tr("editor.use"), ui::palette::HoverGreen, valid,
                   app->tr("editor.use.tip"))) {
