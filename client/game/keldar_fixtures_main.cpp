@@ -1,10 +1,10 @@
 // pelmora-keldar-fixtures DIRECTORY [SITUATION...]: plays keldar games (and event-card and base games)
 // with the engine and bots until a chosen situation arises with seat 0 to decide (or the game ends),
 // then stores that game as a local save (seat 0 a human, the others bots) in DIRECTORY/SITUATION.pms,
-// so that the client resumes it at that point. Seat 0 is played by a bot of its own here. Every file is read back and replayed: the replayed
-// state must show the situation again. Without names, every situation is made; "--list" prints the names.
-// Exit status 0 when every asked situation was found and stored, 1 when one was not found, 2 on bad usage
-// or a file error.
+// so that the client resumes it at that point. Seat 0 is played by a bot of its own here. Every file is
+// read back and replayed: the replayed state must show the situation again. Without names, every
+// situation is made; "--list" prints the names. Exit status 0 when every asked situation was found and
+// stored, 1 when one was not found, 2 on bad usage or a file error.
 //
 // pelmora-keldar-fixtures --state FILE [N]: prints, as one JSON object, the state of the game a save file
 // holds after its first N actions (all of them without N): the phase, the seat to act, the last action
@@ -45,7 +45,7 @@ struct Situation {
     bool eventCards = false;
     int players = 4;
     int points = 0;  // victory points to win; 0 the rule set's usual
-    // True when the state (seat 0 to decide) is the situation.
+    // True when the state (seat 0 to decide, or the game over) is the situation.
     std::function<bool(const GameState&, const std::vector<Action>&)> holds;
     engine::BoardKind board = engine::BoardKind::Random;
 };
@@ -172,8 +172,8 @@ std::vector<Situation> situations() {
             return st.phase == Phase::Harbor && st.currentPlayer == 0;
         },
         true, false, 6);
-    // Base-game dialogs, for the screens that show them: a hand of development cards to play, a discard
-    // after a seven, and a pick from a gold hex on a sea map.
+    // Base-game dialogs, for the screens that show them: a hand of development cards with a monopoly or a
+    // year of plenty to play, a discard after a seven, and a pick from a gold hex on a sea map.
     auto base = [&](std::string name, std::function<bool(const GameState&, const std::vector<Action>&)> holds,
                     engine::BoardKind board = engine::BoardKind::Random) {
         Situation s{std::move(name), false, false, 4, 0, std::move(holds)};
