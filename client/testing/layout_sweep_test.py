@@ -546,11 +546,10 @@ class LayoutSweepTest(unittest.TestCase):
     # ---- the game screen, its dialogs and the keldar dialogs, from situation saves ----
 
     # The situations of the game walk, in two groups of about the same length that run side by side: the
-    # keldar turn with its overlays, trade and open offers and two decisions only their own buttons close,
-    # and the dialogs a player opens or a decision shows.
-    GAME_TURN = ("card-alchemist", "reward", "harbor-six")
-    GAME_DECISIONS = ("metropolis-only", "card-fleet", "dev-cards", "year-of-plenty", "discard", "gold", "spy-pick",
-                      "wedding-give")
+    # keldar turn with its overlays, trade and open offers, two decisions only their own buttons close and
+    # a progress card's dialog, and the dialogs a player opens or a decision shows.
+    GAME_TURN = ("card-alchemist", "reward", "harbor-six", "card-fleet")
+    GAME_DECISIONS = ("metropolis-only", "dev-cards", "year-of-plenty", "discard", "gold", "spy-pick", "wedding-give")
 
     def walk_game(self, language, sweeps, group):
         store = os.path.join(self.start_dir(), "situations")
