@@ -188,13 +188,15 @@ void GameScreen::drawHand(float H) {
         for (int i = 0; i < engine::kResourceSlots; ++i) {
             const auto slot = static_cast<std::size_t>(i);
             if (counts[slot] == handSnapshot[slot]) continue;
-            // A change of a kind whose label is still rising joins that label: a fast replay would otherwise
-            // stack one label per step at the same place.
+            // A change of a kind whose label is still shown joins that label: a fast replay would otherwise
+            // stack one label per step at the same place, or start a new one rising into the fading one. A
+            // label that has done rising stays at the top and fades again from full strength.
             const std::int32_t delta = counts[slot] - handSnapshot[slot];
-            auto rising = std::find_if(handChanges.begin(), handChanges.end(),
-                                       [&](const HandChange& c) { return c.kind == i && c.age < 0.8f; });
-            if (rising != handChanges.end()) {
-                rising->delta += delta;
+            auto shown = std::find_if(handChanges.begin(), handChanges.end(),
+                                      [&](const HandChange& c) { return c.kind == i; });
+            if (shown != handChanges.end()) {
+                shown->delta += delta;
+                shown->age = std::min(shown->age, 0.8f);
             } else {
                 handChanges.push_back({static_cast<std::uint8_t>(i), delta, 0.0f});
             }

@@ -1265,6 +1265,20 @@ TEST_F(GameScreenFit, AFastReplayKeepsOneChangeLabelPerCardKind) {
         if (label.rect.x == 18) brick.push_back(label);
     ASSERT_EQ(brick.size(), 1u) << "one label for the brick";
     EXPECT_EQ(brick[0].text, "+8");
+
+    // A loss once that label has done rising and fades at the top joins it there: a new label would rise
+    // into it.
+    ASSERT_EQ(screen->handChanges.size(), 1u);
+    screen->handChanges[0].age = 1.0f;
+    me.hand[0] -= 2;
+    frame();
+    brick.clear();
+    for (const ui::ProbeItem& item : items("label"))
+        if (item.rect.x == 18 && !item.text.empty() && (item.text[0] == '+' || item.text[0] == '-'))
+            brick.push_back(item);
+    ASSERT_EQ(brick.size(), 1u) << "still one label for the brick";
+    EXPECT_EQ(brick[0].text, "+6");
+    EXPECT_LT(screen->handChanges[0].age, 1.0f) << "its fading started over";
 }
 
 }  // namespace

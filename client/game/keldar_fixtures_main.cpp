@@ -1,10 +1,10 @@
-// pelmora-keldar-fixtures DIRECTORY [SITUATION...]: plays keldar games (and event-card games) with the
-// engine and bots until a chosen situation arises with seat 0 to decide, then stores that game as a local
-// save (seat 0 a human, the others bots) in DIRECTORY/SITUATION.pms, so that the client resumes it at that
-// point. Seat 0 is played by a bot of its own here. Every file is read back and replayed: the replayed
-// state must show the situation again. Without names, every situation is made; "--list" prints the names.
-// Exit status 0 when every asked situation was found and stored, 1 when one was not found, 2 on bad usage
-// or a file error.
+// pelmora-keldar-fixtures DIRECTORY [SITUATION...]: plays keldar games (and event-card and base games)
+// with the engine and bots until a chosen situation arises with seat 0 to decide (or the game ends),
+// then stores that game as a local save (seat 0 a human, the others bots) in DIRECTORY/SITUATION.pms,
+// so that the client resumes it at that point. Seat 0 is played by a bot of its own here. Every file is
+// read back and replayed: the replayed state must show the situation again. Without names, every
+// situation is made; "--list" prints the names. Exit status 0 when every asked situation was found and
+// stored, 1 when one was not found, 2 on bad usage or a file error.
 //
 // pelmora-keldar-fixtures --state FILE [N]: prints, as one JSON object, the state of the game a save file
 // holds after its first N actions (all of them without N): the phase, the seat to act, the last action
@@ -45,8 +45,9 @@ struct Situation {
     bool eventCards = false;
     int players = 4;
     int points = 0;  // victory points to win; 0 the rule set's usual
-    // True when the state (seat 0 to decide) is the situation.
+    // True when the state (seat 0 to decide, or the game over) is the situation.
     std::function<bool(const GameState&, const std::vector<Action>&)> holds;
+    engine::BoardKind board = engine::BoardKind::Random;
 };
 
 template <class Alternative>
@@ -171,6 +172,31 @@ std::vector<Situation> situations() {
             return st.phase == Phase::Harbor && st.currentPlayer == 0;
         },
         true, false, 6);
+    // Base-game dialogs, for the screens that show them: a hand of development cards with a monopoly or a
+    // year of plenty to play, a discard after a seven, and a pick from a gold hex on a sea map.
+    auto base = [&](std::string name, std::function<bool(const GameState&, const std::vector<Action>&)> holds,
+                    engine::BoardKind board = engine::BoardKind::Random) {
+        Situation s{std::move(name), false, false, 4, 0, std::move(holds)};
+        s.board = board;
+        out.push_back(std::move(s));
+    };
+    base("dev-cards", [](const GameState& st, const std::vector<Action>& legal) {
+        return st.phase == Phase::Main && st.currentPlayer == 0 && anyLegal<act::PlayMonopoly>(legal);
+    });
+    base("year-of-plenty", [](const GameState& st, const std::vector<Action>& legal) {
+        return st.phase == Phase::Main && st.currentPlayer == 0 && anyLegal<act::PlayYearOfPlenty>(legal);
+    });
+    base("discard", [](const GameState& st, const std::vector<Action>&) {
+        return st.phase == Phase::Discard && st.mustDiscard(0);
+    });
+    base(
+        "gold",
+        [](const GameState& st, const std::vector<Action>&) {
+            return st.phase == Phase::ChooseGold && st.mustChooseGold(0);
+        },
+        engine::BoardKind::Archipelago);
+    // A finished game, for the list of replays.
+    base("finished", [](const GameState& st, const std::vector<Action>&) { return st.phase == Phase::GameOver; });
     return out;
 }
 
@@ -189,6 +215,7 @@ std::vector<client::SeatInfo> seatsFor(int players) {
 engine::GameConfig configFor(const Situation& s) {
     engine::GameConfig config;
     config.players = s.players;
+    config.boardKind = s.board;
     config.keldar = s.keldar ? 1 : 0;
     config.eventCards = s.eventCards ? 1 : 0;
     config.victoryPoints = s.points != 0 ? s.points : (s.keldar ? 13 : 10);
@@ -204,7 +231,10 @@ std::optional<client::LocalSession> play(const Situation& s, int games, std::siz
         auto own = ai::makeBot(1, seed ^ 0x5eed);
         for (std::size_t n = 0; n < actionsPerGame; ++n) {
             const GameState& st = session->state();
-            if (st.phase == Phase::GameOver) break;
+            if (st.phase == Phase::GameOver) {
+                if (s.holds(st, {})) return session;
+                break;
+            }
             const std::uint8_t seat = st.seatToAct();
             if (session->isBotSeat(seat)) {
                 if (!session->stepBot()) break;
@@ -237,7 +267,8 @@ bool storeAndCheck(const Situation& s, const client::LocalSession& session, cons
         std::fprintf(stderr, "%s: the stored file does not read back\n", path.string().c_str());
         return false;
     }
-    if (replayed.seatToAct() != 0 || !s.holds(replayed, replayed.legalActions(0))) {
+    const bool decides = replayed.phase == Phase::GameOver || replayed.seatToAct() == 0;
+    if (!decides || !s.holds(replayed, replayed.legalActions(0))) {
         std::fprintf(stderr, "%s: the replayed game is not the situation\n", path.string().c_str());
         return false;
     }

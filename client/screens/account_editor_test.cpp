@@ -200,6 +200,30 @@ TEST_F(ScreensInApp, SavingOverAnotherMapsFileAsksFirst) {
     EXPECT_EQ(listMapFiles().size(), 1u);
 }
 
+TEST_F(ScreensInApp, ALongMessageBeforeTheVerdictWrapsWhole) {
+    App& a = start();
+    EditorScreen& e = editor();
+    a.ui.probing = true;
+    test.frames(2);
+    auto line = [&]() -> const ui::ProbeItem* {
+        for (const ui::ProbeItem& item : a.ui.probedItems())
+            if (item.text.find("board") != std::string::npos || item.whole.find("board") != std::string::npos)
+                return &item;
+        return nullptr;
+    };
+    ASSERT_NE(line(), nullptr);
+    EXPECT_EQ(line()->kind, "label") << "the verdict alone fits on one line";
+    e.status = "The clipboard holds no valid board, and this message goes on well past the buttons' edge.";
+    test.frames(1);
+    ASSERT_NE(line(), nullptr);
+    EXPECT_EQ(line()->kind, "text");
+    EXPECT_TRUE(line()->whole.empty()) << line()->text;
+    EXPECT_NE(line()->text.find(" \u00b7 "), std::string::npos) << line()->text;
+    EXPECT_LE(line()->rect.y + line()->rect.height, 720.5f);
+    EXPECT_LE(line()->rect.height, 40.5f) << "two lines in the line's box";
+    a.ui.probing = false;
+}
+
 TEST_F(ScreensInApp, AMapFarOutsideTheAreaIsDrawnWithoutOverflow) {
     start();
     EditorScreen& e = editor();

@@ -393,7 +393,14 @@ void EditorScreen::drawVerdict(float x, float y, float w, float h) {
     }
     const Color verdictColour = valid ? ui::palette::InkLight : kRed;
     const std::string line = status.empty() ? verdict : status + " \u00b7 " + verdict;
-    ui.text(line, ui.rect(x, y + h + 6, w - 380, 40), 16 * s, verdictColour, ui::Align::Left, true);
+    // A message before the verdict can be longer than the room beside the buttons: it then wraps onto a
+    // second line, smaller where it must, rather than losing its end.
+    const Rectangle lineBox = ui.rect(x, y + h + 6, w - 380, 40);
+    if (ui.measureText(line, 16 * s, true).x <= lineBox.width) {
+        ui.text(line, lineBox, 16 * s, verdictColour, ui::Align::Left, true);
+    } else {
+        ui.wrappedTextFit(line, lineBox, 15 * s, 11 * s, verdictColour);
+    }
 
     if (ui.button(ui.rect(x + w - 372, y + h + 6, 180, 40), app->tr("editor.use"), ui::palette::HoverGreen, valid,
                   app->tr("editor.use.tip"))) {

@@ -37,9 +37,9 @@ def ring(radius):
 
 
 def verdict(frame):
-    """The status line: the bold label under the board."""
+    """The status line under the board: a bold label, or a text on two lines when it is too long for one."""
     for item in frame.items:
-        if item.kind == "label" and abs(item.rect[1] - (60 + 610 + 6)) < 1 and item.rect[0] == 250:
+        if item.kind in ("label", "text") and abs(item.rect[1] - (60 + 610 + 6)) < 1 and item.rect[0] == 250:
             return item
     return None
 

@@ -29,19 +29,29 @@ from lobby_lan_test import Namespaces  # noqa: E402
 SIZES = [(1280, 720), (1920, 1080), (1366, 768), (1024, 600), (800, 480)]
 # Not a size of the sweep: a tall window the walk grows to when a screen cannot be left at any of them.
 WAY_OUT = (1280, 1080)
-# The settings dialog steps the interface size by ten: 115 % is no value a player can choose, 120 % is
-# where the tallest screens start to run out of room.
-SCALES = [90, 100, 120, 130]
+# The settings dialog steps the interface size by ten within 90..130 and stops at the ends, so a client
+# started at 115 % reaches the four sizes in this order, and cannot come back to 115 % once it left it.
+FIRST_SCALE = 115
+SCALES = [115, 90, 100, 130]
 INTERACTIVE = ("button", "selectable", "checkbox", "stepper", "field")
 # Frames photographed whether or not they fail, to be looked at: (what, window, interface size).
 ALWAYS_SHOT = {("lobby as host", (800, 480), 130), ("lobby as guest", (800, 480), 130),
                ("game screen", (800, 480), 130), ("network game", (800, 480), 130),
-               ("progress hand", (1280, 720), 100), ("progress hand", (800, 480), 130)}
+               ("progress hand", (1280, 720), 100), ("progress hand", (800, 480), 130),
+               ("development cards dialog", (1280, 720), 100), ("development cards dialog", (800, 480), 130),
+               ("lobby as host", (1366, 768), 130), ("game screen", (1366, 768), 130)}
 # The game screen's dialogs, as its probe member numbers them.
+DIALOG_DISCARD = 1
+DIALOG_YEAR_OF_PLENTY = 3
+DIALOG_MONOPOLY = 4
+DIALOG_DEV_CARDS = 5
 DIALOG_BANK = 6
 DIALOG_TRADE = 7
 DIALOG_PAUSE = 9
+DIALOG_GOLD = 10
 DIALOG_PROGRESS_HAND = 12
+DIALOG_PROGRESS_PICK = 15
+DIALOG_GIVE_CARDS = 16
 # The account screen's pages, as the probe gives them in its mode.
 SIGN_IN, LEADERBOARD, PASSWORD, UPGRADE, SERVER, REGISTER, PROFILE = range(7)
 
@@ -158,7 +168,7 @@ class Sweep:
         self.test = test
         self.client = client
         self.language = language
-        self.percent = 100
+        self.percent = FIRST_SCALE
         self.faults = []
         self.skipped = set()  # what the walk could not reach, which is no layout fault
         self.seen = set()
@@ -247,28 +257,9 @@ class Sweep:
 
     def leave(self, what, exits, left, escape=True):
         """Leaves the screen at the smallest window, by its exit button when one is in reach, else by
-        Escape; a fault when neither works, and then the window grows until the button is in reach."""
-        client = self.client
-        frame = self.resize(SIZES[-1])
-        button = exit_reachable(frame, exits)
-        if button is not None:
-            client.click(button)
-        elif escape:
-            client.key("Escape")
-        try:
-            client.wait(left, "%s to be left" % what, timeout=10)
-        except DriverError:
-            self.faults.append("%s: cannot be left (%s)" % (self.where(frame, what), "its button does nothing"
-                                                           if button is not None else "no button, Escape ignored"))
-            for size in list(reversed(SIZES[:-1])) + [WAY_OUT]:
-                frame = self.resize(size)
-                button = exit_reachable(frame, exits)
-                if button is not None:
-                    client.click(button)
-                    client.wait(left, "%s to be left" % what)
-                    break
-            else:
-                raise
+        Escape."""
+        self.resize(SIZES[-1])
+        self.go_out(what, exits, left, "left", escape)
         return self.resize((1280, 720))
 
     def press(self, key, arrived, what, kind="button"):
@@ -294,29 +285,32 @@ class Sweep:
         return frame
 
     def close(self, what, exits, gone):
-        """Closes a dialog at the window's present size by its button, else by Escape; a fault when
-        neither works, and then the window grows until the button is in reach."""
+        """Closes a dialog at the window's present size by its button, else by Escape."""
+        self.go_out(what, exits, gone, "closed")
+
+    def go_out(self, what, exits, done, verb, escape=True):
+        """Clicks the exit button when one is in reach, else presses Escape, and waits for `done`: a fault
+        when neither works, and then the window grows until the button is in reach for the click."""
         client = self.client
         frame = client.frame()
         button = exit_reachable(frame, exits)
         if button is not None:
             client.click(button)
-        else:
+        elif escape:
             client.key("Escape")
         try:
-            client.wait(gone, "%s to close" % what, timeout=10)
+            client.wait(done, "%s to be %s" % (what, verb), timeout=10)
             return
         except DriverError:
-            self.faults.append("%s: cannot be closed (%s)" % (self.where(frame, what), "its button does nothing"
-                                                             if button is not None else "no button, Escape ignored"))
-        for size in list(reversed(SIZES[:-1])) + [WAY_OUT]:
-            frame = self.resize(size)
-            button = exit_reachable(frame, exits)
+            self.faults.append("%s: cannot be %s (%s)" % (self.where(frame, what), verb, "its button does nothing"
+                                                         if button is not None else "no button, Escape ignored"))
+        for size in sorted((s for s in SIZES if s[1] > frame.window[1]), key=lambda s: s[1]) + [WAY_OUT]:
+            button = exit_reachable(self.resize(size), exits)
             if button is not None:
                 client.click(button)
-                client.wait(gone, "%s to close" % what)
+                client.wait(done, "%s to be %s" % (what, verb))
                 return
-        raise DriverError("%s cannot be closed at any size" % what)
+        raise DriverError("%s cannot be %s at any size" % (what, verb))
 
     def report(self):
         self.test.assertGreater(self.cases, 0)
@@ -431,8 +425,8 @@ class LayoutSweepTest(unittest.TestCase):
         self.assertAlmostEqual(ui_scale(1920, 1080, 100), 1.5, places=4)
         self.assertAlmostEqual(ui_scale(1280, 720, 100), 1.0, places=4)
 
-    def start_client(self, name, language, namespace=None, settings=None, saves=(), args=()):
-        values = {"language": language, "quality": "0", "player_name": "Alice"}
+    def start_client(self, name, language, namespace=None, settings=None, saves=(), args=(), replays=0):
+        values = {"language": language, "quality": "0", "player_name": "Alice", "ui_scale": str(FIRST_SCALE)}
         values.update(settings or {})
         client = Client(name, width=1920, height=1080, settings=values, args=args)
         self.addCleanup(client.cleanup)
@@ -440,6 +434,13 @@ class LayoutSweepTest(unittest.TestCase):
             folder = client.data_path("saves")
             os.makedirs(folder, exist_ok=True)
             subprocess.run([fixtures_program(), folder] + list(saves), check=True, stdout=subprocess.DEVNULL)
+        if replays:
+            # One finished game, listed that many times: the replays' list fills and scrolls.
+            folder = client.data_path("replays")
+            os.makedirs(folder, exist_ok=True)
+            subprocess.run([fixtures_program(), folder, "finished"], check=True, stdout=subprocess.DEVNULL)
+            for n in range(1, replays):
+                shutil.copy(os.path.join(folder, "finished.pms"), os.path.join(folder, "finished-%d.pms" % n))
         if namespace is not None:
             wrapper = os.path.join(client.work, "in-namespace.sh")
             with open(wrapper, "w") as stream:
@@ -460,7 +461,7 @@ class LayoutSweepTest(unittest.TestCase):
     def walk_menus(self, language, sweeps):
         net = self.namespaces()
         client = self.start_client("sweep-menus-" + language, language, net.names[0],
-                                   saves=["card-alchemist", "harbor-six"])
+                                   saves=["card-alchemist", "harbor-six"], replays=6)
         sweep = Sweep(self, client, language)
         sweeps.append(sweep)
         main = menu_mode(0)
@@ -510,7 +511,22 @@ class LayoutSweepTest(unittest.TestCase):
             sweep.leave("join", ("menu.back",), main)
 
             sweep.press("menu.editor", lambda f: f.screen == "editor", "the editor")
-            sweep.sizes("editor", ("menu.back",))
+            def editor_message(frame):
+                # The line under the board with a message before the board's verdict: a paste from an
+                # empty clipboard is refused with the longest of them.
+                paste = exit_reachable(frame, ("editor.paste",))
+                if paste is None:
+                    return
+                client.click(paste)
+                shown = sweep.check(client.frames(3), "editor, a refused paste", ("menu.back",))
+                if not any(" \u00b7 " in i.text for i in shown.items):
+                    sweep.skipped.add("the editor's message line (the paste showed none)")
+                clear = exit_reachable(client.frame(), ("editor.new",))
+                if clear is not None:
+                    client.click(clear)
+                    client.frames(2)
+
+            sweep.sizes("editor", ("menu.back",), each=editor_message)
             sweep.leave("editor", ("menu.back",), main, escape=False)
 
             sweep.press("menu.host_game", lambda f: f.screen == "lobby" and f.has(key="lobby.leave"), "the host's lobby")
@@ -529,7 +545,13 @@ class LayoutSweepTest(unittest.TestCase):
 
     # ---- the game screen, its dialogs and the keldar dialogs, from situation saves ----
 
-    def walk_game(self, language, sweeps):
+    # The situations of the game walk, in two groups of about the same length that run side by side: the
+    # keldar turn with its overlays, trade and open offers, two decisions only their own buttons close and
+    # a progress card's dialog, and the dialogs a player opens or a decision shows.
+    GAME_TURN = ("card-alchemist", "reward", "harbor-six", "card-fleet")
+    GAME_DECISIONS = ("metropolis-only", "dev-cards", "year-of-plenty", "discard", "gold", "spy-pick", "wedding-give")
+
+    def walk_game(self, language, sweeps, group):
         store = os.path.join(self.start_dir(), "situations")
         os.makedirs(store, exist_ok=True)
         situations = {
@@ -542,7 +564,17 @@ class LayoutSweepTest(unittest.TestCase):
             # dialogs a player opens: a city improvement, and a progress card played from the hand
             "metropolis-only": "improvement",
             "card-fleet": "progress card",
+            # the base game's hand of development cards, and the cards a card asks to name
+            "dev-cards": "development cards",
+            "year-of-plenty": "development cards",
+            # decisions with a dialog of their own, answered card by card: a discard after a seven, a pick
+            # from the gold, a spy's look at a hand, the cards a wedding makes one give
+            "discard": (DIALOG_DISCARD, ("dialog.discard.confirm",)),
+            "gold": (DIALOG_GOLD, ("dialog.gold.confirm",)),
+            "spy-pick": (DIALOG_PROGRESS_PICK, ()),
+            "wedding-give": (DIALOG_GIVE_CARDS, ("dialog.confirm",)),
         }
+        situations = {name: situations[name] for name in group}
         subprocess.run([fixtures_program(), store] + list(situations), check=True, stdout=subprocess.DEVNULL)
         client = self.start_client("sweep-game-" + language, language)
         sweep = Sweep(self, client, language)
@@ -655,7 +687,12 @@ class LayoutSweepTest(unittest.TestCase):
             return False
 
         def open_offers():
-            """The open-offers panel, then again after the game was left and resumed (no die shows)."""
+            """The open-offers panel once a bot took the offer (its "With" button names the bot), then
+            again after the game was left and resumed (no die shows)."""
+            try:
+                client.wait(lambda f: f.has(key="trade.with", kind="button"), "a bot to take the offer", 20)
+            except DriverError:
+                sweep.skipped.add("the open offers' partner button (no bot took the offer)")
             sweep.sizes("open offers")
             leave_game()
             resume(None)
@@ -665,6 +702,53 @@ class LayoutSweepTest(unittest.TestCase):
                 sweep.skipped.add("the open offers after a resume (the resumed game has none)")
                 return
             sweep.sizes("open offers after a resume")
+
+        def decide(number, confirm):
+            """Makes the dialog's decision as a player would: picks the cards of its panel one after
+            another until the confirm button takes them; a dialog without one takes a single pick."""
+            for round in range(40):
+                frame = client.frame()
+                if dialog_of(frame) != number:
+                    return
+                done = exit_reachable(frame, confirm) if confirm else None
+                if done is not None:
+                    client.click(done)
+                    break
+                panel = frame.find(kind="panel")[-1]
+                picks = [i for i in frame.find(kind="selectable", within=panel) if i.enabled] or \
+                    [b for b in frame.find(kind="button", within=panel) if b.enabled and b.text not in ("-", "+")]
+                if not picks:
+                    raise DriverError("the dialog %d offers nothing to pick" % number)
+                client.click(picks[round % len(picks)])
+                client.frames(2)
+            client.wait(lambda f: dialog_of(f) != number, "the decision made", 60)
+
+        def development_cards():
+            """The hand of development cards, then the dialog of each card there that asks for cards."""
+            client.wait(lambda f: action_button(f, "action.dev_cards") is not None, "the action bar")
+            for card_dialog, card, what in ((DIALOG_YEAR_OF_PLENTY, "devcard.year_of_plenty", "year of plenty dialog"),
+                                            (DIALOG_MONOPOLY, "devcard.monopoly", "monopoly dialog")):
+                client.click(action_button(client.frame(), "action.dev_cards"))
+                frame = client.wait(lambda f: dialog_of(f) == DIALOG_DEV_CARDS, "the development cards", 30)
+                if card_dialog == DIALOG_YEAR_OF_PLENTY:
+                    sweep.sizes("development cards dialog", ("dialog.close",), escape=True)
+                    frame = client.frame()
+                # The card's play button is on the row of its rule.
+                rule = frame.find(key=card + ".desc")
+                play = [b for b in frame.find(key="dialog.play") if b.enabled and rule and
+                        b.rect[1] <= rule[0].rect[1] <= b.rect[1] + 64 * frame.scale]
+                if not play:
+                    sweep.skipped.add("the %s (no such card to play)" % what)
+                    sweep.close("development cards dialog", ("dialog.close",),
+                                lambda f: dialog_of(f) != DIALOG_DEV_CARDS)
+                    continue
+                client.click(play[0])
+                client.wait(lambda f: dialog_of(f) == card_dialog, what, 30)
+                sweep.sizes(what, ("dialog.cancel",), escape=True)
+                sweep.close(what, ("dialog.cancel",), lambda f: dialog_of(f) != card_dialog)
+                if dialog_of(client.frame()) == DIALOG_DEV_CARDS:
+                    client.key("Escape")
+                    client.wait(lambda f: dialog_of(f) != DIALOG_DEV_CARDS, "the development cards closed")
 
         for percent in SCALES:
             sweep.set_scale(percent, open_settings, close_settings)
@@ -701,6 +785,13 @@ class LayoutSweepTest(unittest.TestCase):
                         sweep.sizes("progress card dialog", ("dialog.cancel", "dialog.close"), escape=True)
                         sweep.close("progress card dialog", ("dialog.cancel", "dialog.close"),
                                     lambda f: not card_dialog(f))
+                elif decision == "development cards":
+                    development_cards()
+                elif isinstance(decision[0], int):
+                    number, confirm = decision
+                    client.wait(lambda f: dialog_of(f) == number, "the %s dialog" % name, 60)
+                    sweep.sizes("%s dialog" % name)
+                    decide(number, confirm)
                 else:
                     title, answers = decision
                     client.wait(lambda f: f.has(key=title), title, 60)
@@ -824,7 +915,13 @@ class LayoutSweepTest(unittest.TestCase):
             sweep.leave("lobby as guest", ("lobby.leave",), main)
             host.wait(lambda f: not f.has(text="Bob"), "the guest gone from the host's seats")
 
-        # The game: the guest joins once more, the host fills the table with bots and starts.
+        # The game: a fresh guest, back at the first interface size, joins; the host fills the table with
+        # bots and starts.
+        guest.stop()
+        guest = sweep.client = self.start_client("sweep-guest-game-" + language, language, net.names[1],
+                                                 settings={"player_name": "Bob"})
+        sweep.percent = FIRST_SCALE
+        guest.wait(main, "the main panel")
         join()
         host.wait(lambda f: f.has(text="Bob"), "the guest in the host's seats")
         for _ in range(2):
@@ -908,13 +1005,55 @@ class LayoutSweepTest(unittest.TestCase):
         def close_settings():
             sweep.close("game settings", ("settings.close",), lambda f: not f.has(key="settings.close"))
 
-        for percent in SCALES:
+        def speed_eight():
+            for _ in range(4):
+                if re.search(r"8", client.frame().one(key="replay.speed").text):
+                    return
+                shown = client.frame().one(key="replay.speed").text
+                client.click_key("replay.speed")
+                client.wait(lambda f: f.one(key="replay.speed").text != shown, "the speed to change")
+            raise DriverError("the replay speed does not reach 8")
+
+        def changes_at_eight():
+            """Plays the replay to its end at eight times the speed, checking the frames that show the
+            hands' change labels: each inside the window and clear of the others."""
+            client.click_key("replay.play")
+            speed_eight()
+            labelled = 0
+            for _ in range(3000):
+                frame = client.frames(1)
+                if frame.has(key="gameover.title"):
+                    break
+                changes = [i for i in frame.items if i.kind == "label" and re.match(r"^[+-]\d+$", i.text)]
+                if not changes or labelled >= 40:
+                    continue
+                labelled += 1
+                sweep.check(frame, "replay at x8")
+                for n, a in enumerate(changes):
+                    if not _holds((0, 0) + frame.window, a.rect):
+                        sweep.faults.append("%s: the change label %r leaves the window" % (
+                            sweep.where(frame, "replay at x8"), a))
+                    for b in changes[n + 1:]:
+                        if _overlap(a.rect, b.rect):
+                            sweep.faults.append("%s: the change labels %r and %r overlap" % (
+                                sweep.where(frame, "replay at x8"), a, b))
+            client.wait(lambda f: f.has(key="gameover.title"), "the replay's end", 120)
+            if labelled == 0:
+                sweep.skipped.add("the hands' change labels at x8 (none seen)")
+
+        # The game-over panel and the paused replay bar at each interface size; from the second on the
+        # replay is played to its end at x8, which shows the game-over panel again, and then started over.
+        for n, percent in enumerate(SCALES):
             sweep.set_scale(percent, open_settings, close_settings, "game settings")
-            sweep.sizes("game over", ("gameover.replay",))
-        sweep.press("gameover.replay", lambda f: f.has(key="replay.position"), "the replay bar")
-        client.click_key("replay.pause")
-        for percent in SCALES:
-            sweep.set_scale(percent, open_settings, close_settings, "game settings")
+            if n == 0:
+                sweep.sizes("game over", ("gameover.replay",))
+                sweep.press("gameover.replay", lambda f: f.has(key="replay.position"), "the replay bar")
+            else:
+                changes_at_eight()
+                sweep.sizes("game over after a replay", ("gameover.replay_again",))
+                sweep.press("gameover.replay_again", lambda f: not f.has(key="gameover.title"), "the replay again")
+            client.click_key("replay.pause")
+            client.wait(lambda f: f.has(key="replay.play"), "the replay paused")
             sweep.sizes("replay bar", ("replay.quit",))
 
     def test_game_over_and_replay_fr(self):
@@ -930,10 +1069,16 @@ class LayoutSweepTest(unittest.TestCase):
         self.run_walk(self.walk_account, "en")
 
     def test_game_fr(self):
-        self.run_walk(self.walk_game, "fr")
+        self.run_walk(lambda *walk: self.walk_game(*walk, self.GAME_TURN), "fr")
 
     def test_game_en(self):
-        self.run_walk(self.walk_game, "en")
+        self.run_walk(lambda *walk: self.walk_game(*walk, self.GAME_TURN), "en")
+
+    def test_game_decisions_fr(self):
+        self.run_walk(lambda *walk: self.walk_game(*walk, self.GAME_DECISIONS), "fr")
+
+    def test_game_decisions_en(self):
+        self.run_walk(lambda *walk: self.walk_game(*walk, self.GAME_DECISIONS), "en")
 
     def start_dir(self):
         folder = tempfile.mkdtemp(prefix="pelmora-sweep-")
