@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,7 @@
 #include "board_camera.hpp"
 #include "board_renderer.hpp"
 #include "client/game/board_prompt.hpp"
+#include "client/game/status_line.hpp"
 #include "client/session/game_session.hpp"
 #include "client/app/rules_dialog.hpp"
 #include "client/app/settings_dialog.hpp"
@@ -261,8 +263,25 @@ private:
     // The seats' names, rebuilt only when one changes, so that a steady frame builds nothing.
     const std::vector<std::string>& seatNames() const;
     mutable std::vector<std::string> seatNames_;
+    mutable std::uint64_t seatNamesVersion_ = 0;  // counts the rebuilds of seatNames_
     // What drawBoardScene hands the renderer as the prompt.
     render::BoardPrompt shownPrompt_;
+    // The key's text with its arguments, in one of the buffers that the frame's texts keep from frame to
+    // frame (draw starts again at the first); valid until the next draw.
+    std::string_view translateArgs(std::string_view key, std::initializer_list<std::string_view> args);
+    std::string& frameText();
+    std::deque<std::string> frameTexts_;
+    std::size_t frameTextsUsed_ = 0;
+    // The status line, built again only when what it reads changes.
+    std::string statusText_;
+    StatusLineKey statusKey_{};
+    std::uint64_t statusNames_ = 0;
+    std::string statusLanguage_;
+    std::size_t statusEntries_ = 0;
+    bool statusBuilt_ = false;
+    // The open-offers panel's rows and the seats' answers under an offer, kept from frame to frame.
+    std::vector<engine::TradeOffer> offersShown_;
+    std::vector<engine::Action> offerConfirms_;
 
     void chooseActingSeat();
     void refreshLegalActions();

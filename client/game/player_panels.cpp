@@ -6,6 +6,7 @@
 #include "client/game/game_screen.hpp"
 #include "client/game/screen_style.hpp"
 #include "client/game/game_text_keys.hpp"
+#include "client/game/text_format.hpp"
 #include "client/game/tooltips.hpp"
 #include "client/ui/ui.hpp"
 #include "card_art.hpp"
@@ -54,7 +55,7 @@ void GameScreen::drawPlayerPanels() {
         const bool revealed = local || st.phase == engine::Phase::GameOver;
         const std::int32_t points = revealed ? st.totalVictoryPoints(seat) : st.publicVictoryPoints(seat);
         ui().probeKey("hud.points");
-        text(texts().translateArgs("hud.points", {std::to_string(points)}), {224, y + L.nameDy, 74, 28}, L.nameFont,
+        text(translateArgs("hud.points", {decimal(points)}), {224, y + L.nameDy, 74, 28}, L.nameFont,
              kGreen, 2, true);
 
         const engine::PlayerState& p = st.players[i];
@@ -83,7 +84,8 @@ void GameScreen::drawPlayerPanels() {
             text(std::to_string(values[k]), {x + 16, y2, 24, 20}, L.counterFont, kInk, 0, true);
         }
 
-        std::string awards;
+        std::string& awards = frameText();
+        awards.clear();
         auto addAward = [&](std::string_view key) {
             awards += "  ";
             awards += texts().translate(key);
@@ -118,7 +120,7 @@ void GameScreen::drawPlayerPanels() {
             const Rectangle box = px(240, y2, 58, 20);
             DrawRectangleRounded(box, 0.5f, 8, warn ? kTimerWarn : kTimerFill);
             DrawRectangleRoundedLinesEx(box, 0.5f, 8, 1.2f * s, kOutline);
-            ui().text(texts().translateArgs("hud.timer", {std::to_string(secs)}), box, 14 * s, warn ? kLight : kInk, 1,
+            ui().text(translateArgs("hud.timer", {decimal(secs)}), box, 14 * s, warn ? kLight : kInk, 1,
                       true);
         }
     }
