@@ -285,7 +285,7 @@ void GameScreen::drawGameOver(float W, float H) {
     panel({x, y, 560, 300 + extra});
     // The title is written in the panel's ink, whatever the winner's colour (some seat colours are too light
     // to read on the cream panel); the winner's marker before it carries the colour.
-    const std::string title = texts().translateArgs("gameover.title", {seatName(st.winner)});
+    const std::string_view title = translateArgs("gameover.title", {seatNameOf(seatNames(), st.winner)});
     const float titleWidth = ui().measureText(title, 28 * scale(), true).x / scale();
     ui().playerMarker(pt(x + std::max(24.0f, (560 - titleWidth) / 2 - 18), y + 40), 11 * scale(), st.winner);
     ui().probeKey("gameover.title");
