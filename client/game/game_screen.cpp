@@ -92,7 +92,7 @@ std::uint64_t replaySeekTarget(std::uint64_t n, float t) {
 // ---- Life ----------------------------------------------------------------------------------------------
 
 GameScreen::GameScreen(App* owner, std::unique_ptr<GameSession> ownedSession)
-    : app(*owner), session(std::move(ownedSession)) {
+    : session(std::move(ownedSession)), app(*owner) {
     camera.reset();
     renderer = std::make_unique<render::BoardRenderer>(&app.modelLibrary, app.boardShader);
     dice.timer = 10.0f;

@@ -112,27 +112,96 @@ public:
     GameScreen(const GameScreen&) = delete;
     GameScreen& operator=(const GameScreen&) = delete;
 
+    // --- What the application calls once a frame and reads ---
     void update(float dt);
     void draw();
     // Draw steps 1 and 2 alone: the board image and the number-token labels (draw begins with them).
     void drawBoard();
     void fastForward(int n);
     bool showsReplay() const { return replay != nullptr; }
-
-    // Operations shared by the panels and dialogs.
-    void submit(const engine::Action& action);
-    void openDialog(std::int32_t n);
-    void appendLog(const std::string& text);
-    void processEvents(bool animate);
-    bool isLocalSeat(std::uint8_t seat) const;
-    bool canAct() const;
-    std::uint8_t viewSeat() const;
-    std::string seatName(std::uint8_t seat) const;
-    bool chatInputFocused() const;
-    std::optional<float> turnTimerOf(std::uint8_t seat) const;
     // The probe's view of the screen: one JSON object (phase, acting seat, dialog, prompt, targets in window
     // pixels, seats with points, game over, replay position).
     std::string probeJson() const;
+
+    std::unique_ptr<GameSession> session;
+    bool leaveRequested = false;
+    bool replayRequested = false;
+    // Counters for tests and the benchmark: legal-action computations in the last update, and the time
+    // (seconds) the HUD took in the last draw.
+    int legalComputations = 0;
+    double hudSeconds = 0.0;
+
+    // --- The moves and the state of play, as the panels and dialogs share them ---
+    void submit(const engine::Action& action);
+    void openDialog(std::int32_t n);
+    void appendLog(const std::string& text);
+    bool isLocalSeat(std::uint8_t seat) const;
+    bool canAct() const;
+    std::string seatName(std::uint8_t seat) const;
+    std::optional<float> turnTimerOf(std::uint8_t seat) const;
+    // The keldar controls (game_screen_keldar.cpp). syncKeldarDialogs opens the decision dialog the shown
+    // phase demands of the acting seat (true: one applies) and closes one whose phase has passed.
+    bool syncKeldarDialogs();
+    float barbarianTrackTop() const;
+    std::string barbarianTooltip() const;
+    void playProgressCard(std::uint8_t card);
+
+    render::BoardCamera camera;
+    render::DiceView dice;
+    std::uint8_t actingSeat = 0;
+    std::vector<engine::Action> legalActions;
+    std::uint8_t boardTool = kToolNone;
+    std::uint16_t pendingPick = engine::kNoIndex;
+    BoardPrompt prompt;
+    std::int32_t dialog = kDialogNone;
+    engine::ResourceCounts dialogCountsA;
+    engine::ResourceCounts dialogCountsB;
+    std::uint32_t dialogTargets = 0;
+    std::int32_t dialogIndex = 0;
+    std::uint32_t dialogOfferId = 0;
+    std::uint8_t dialogSeat = 0;
+    std::uint8_t dialogPick1 = 0;
+    std::uint8_t dialogPick2 = 0;
+    std::uint8_t progressCardChoice = 0;
+    std::uint8_t metropolisTrack = 0;
+    std::int32_t alchemistDice[2] = {1, 1};
+    std::deque<std::string> gameLog;
+    std::string toastText;
+    float toastTimer = 0.0f;
+    float botTimer = 0.0f;
+    std::int32_t rollCount = 0;
+    ReplaySession* replay = nullptr;
+    std::deque<ChatEntry> chatLog;
+    bool chatOpen = false;
+    std::string chatInput;
+    std::int32_t chatUnread = 0;
+    bool rulesOpen = false;
+    std::vector<HandChange> handChanges;
+    std::vector<ScreenPulse> pulses;
+
+private:
+    App& app;
+    std::unique_ptr<render::BoardRenderer> renderer;
+    std::uint16_t hoverTarget = engine::kNoIndex;
+    bool boardClicked = false;
+    std::vector<engine::Action> choices;
+    std::vector<engine::Action> toolActions;
+    std::vector<std::string_view> logLines;  // the log panel's shown lines, reused from frame to frame
+    bool logExpanded = false;
+    std::vector<TurnTimer> turnTimers;
+    ai::RandomBot debugBot{12345};
+    RulesDialog rulesDialog;
+    SettingsDialog settingsDialog;
+    bool settingsOpen = false;
+    RenderTexture2D boardTarget{};
+    bool boardTargetActive = false;
+    std::string hoverTooltip;
+    engine::ResourceCounts handSnapshot;
+    std::uint8_t handSeat = engine::kNoSeat;
+
+    void processEvents(bool animate);
+    std::uint8_t viewSeat() const;
+    bool chatInputFocused() const;
 
     // Panels (UI units; W and H the logical window).
     void drawStatusBar(float W);
@@ -163,13 +232,7 @@ public:
     void drawChatPanel(float H);
     void drawChatButton(float H);
     void drawChatBubble(std::uint8_t seat, float x, float y);
-
-    // The keldar controls (game_screen_keldar.cpp). syncKeldarDialogs opens the decision dialog the shown
-    // phase demands of the acting seat (true: one applies) and closes one whose phase has passed.
-    bool syncKeldarDialogs();
     void drawBarbarianTrack(float W);
-    float barbarianTrackTop() const;
-    std::string barbarianTooltip() const;
     void drawImprovementDialog(float x, float y, float w);
     void drawProgressDeckDialog(float x, float y, float w);
     void drawHarborDialog(float x, float y, float w);
@@ -177,7 +240,6 @@ public:
     void drawProgressCardDialog(float x, float y, float w);
     void drawProgressPickDialog(float x, float y, float w);
     void drawGiveCardsDialog(float x, float y, float w);
-    void playProgressCard(std::uint8_t card);
     // The legal plays of a progress card, in list order; whether the engine accepts an action now.
     std::vector<engine::Action> progressCandidates(std::uint8_t card) const;
     bool accepts(const engine::Action& action) const;
@@ -188,66 +250,6 @@ public:
     void cardPicker(float x, float y, engine::ResourceCounts& counts, const engine::ResourceCounts& limits,
                     std::int32_t kinds);
 
-    App& app;
-    std::unique_ptr<GameSession> session;
-    render::BoardCamera camera;
-    std::unique_ptr<render::BoardRenderer> renderer;
-    render::DiceView dice;
-    std::uint8_t actingSeat = 0;
-    std::vector<engine::Action> legalActions;
-    std::uint8_t boardTool = kToolNone;
-    std::uint16_t pendingPick = engine::kNoIndex;
-    BoardPrompt prompt;
-    std::uint16_t hoverTarget = engine::kNoIndex;
-    bool boardClicked = false;
-    std::int32_t dialog = kDialogNone;
-    engine::ResourceCounts dialogCountsA;
-    engine::ResourceCounts dialogCountsB;
-    std::uint32_t dialogTargets = 0;
-    std::int32_t dialogIndex = 0;
-    std::uint32_t dialogOfferId = 0;
-    std::uint8_t dialogSeat = 0;
-    std::uint8_t dialogPick1 = 0;
-    std::uint8_t dialogPick2 = 0;
-    std::vector<engine::Action> choices;
-    std::vector<engine::Action> toolActions;
-    std::uint8_t progressCardChoice = 0;
-    std::uint8_t metropolisTrack = 0;
-    std::int32_t alchemistDice[2] = {1, 1};
-    std::deque<std::string> gameLog;
-    std::vector<std::string_view> logLines;  // the log panel's shown lines, reused from frame to frame
-    bool logExpanded = false;
-    std::string toastText;
-    float toastTimer = 0.0f;
-    float botTimer = 0.0f;
-    std::int32_t rollCount = 0;
-    bool leaveRequested = false;
-    bool replayRequested = false;
-    ReplaySession* replay = nullptr;
-    std::deque<ChatEntry> chatLog;
-    bool chatOpen = false;
-    std::string chatInput;
-    std::int32_t chatUnread = 0;
-    std::vector<TurnTimer> turnTimers;
-    ai::RandomBot debugBot{12345};
-    RulesDialog rulesDialog;
-    bool rulesOpen = false;
-    SettingsDialog settingsDialog;
-    bool settingsOpen = false;
-    RenderTexture2D boardTarget{};
-    bool boardTargetActive = false;
-    std::string hoverTooltip;
-    std::vector<HandChange> handChanges;
-    engine::ResourceCounts handSnapshot;
-    std::uint8_t handSeat = engine::kNoSeat;
-    std::vector<ScreenPulse> pulses;
-
-    // Counters for tests and the benchmark: legal-action computations in the last update, and the time
-    // (seconds) the HUD took in the last draw.
-    int legalComputations = 0;
-    double hudSeconds = 0.0;
-
-private:
     ui::Ui& ui() const;
     const TextTable& texts() const;
     float scale() const;
