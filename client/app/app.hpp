@@ -72,6 +72,9 @@ public:
     // 0, or 1 when the frame limit's screenshot could not be written.
     int run();
     void init();
+    void advanceScreens();
+    // The single-instance check; true when the join link was handed to a running client.
+    bool forwardedToRunningInstance();
     // The demonstration game of the launch options.
     void startDemoGame();
     // One frame of the loop; false when the loop ends after it (benchmark done, frame limit reached).
@@ -80,11 +83,13 @@ public:
     std::vector<SeatInfo> botSeats(std::int32_t players) const;
 
     // --- Settings ---
+    void loadSettings();
     void saveSettings();
     void applySettings();
     void applyAndSaveSettings();
     float uiScale() const;
     void copyToClipboard(const std::string& text);
+    std::optional<std::string> platformLaunchLink();
     void loadLanguage();
     // The current table's text of a key (the key itself when no table knows it).
     std::string_view tr(std::string_view key) const { return textTable.translate(key); }
@@ -106,13 +111,19 @@ public:
 
     // --- Network persistence and the server link ---
     void setCameraFixed(bool fixed);
+    void persistAccountToken();
+    void persistRejoinInfo();
     void connectServer();
     void ensureServerConnection();
 
     // --- Autosave and finished games ---
     void autosave(bool final);
+    std::optional<SaveRecord> makeFinishedGameRecord() const;
     bool canReplayFinishedGame() const;
     bool autosaveActive() const;
+
+    // --- Notices ---
+    void showNotices();
 
     // Members, in construction order.
     LaunchOptions options;
@@ -126,6 +137,7 @@ public:
     render::ModelLibrary modelLibrary;
     render::CardArt cardArt;
     Settings settings;
+    std::string settingsPath;
     NetworkController networkController;
     std::unique_ptr<InstanceListener> instanceListener;
     float launchLinkPollTimer = 0.0f;
@@ -143,34 +155,19 @@ public:
     SaveStore saveStore;
     std::string autosaveName;
     std::int64_t autosavedLogLength = -1;
+    double lastAutosaveTime = 0.0;
     bool replayWritten = false;
     bool quitRequested = false;
-    // The finished game's replay writes tried so far.
-    int replayAttempts = 0;
 
+    // The finished game's replay writes tried so far and the time of the last try.
+    int replayAttempts = 0;
+    double lastReplayAttemptTime = 0.0;
     // Languages loaded from files since start (a second apply with the same language reads none).
     int languageLoads = 0;
     // Settings files written since start.
     int settingsWrites = 0;
-    // The frame counter of the loop.
+    // The frame counter of the loop and the benchmark's start time.
     std::int64_t frameCount = 0;
-
-private:
-    void advanceScreens();
-    // The single-instance check; true when the join link was handed to a running client.
-    bool forwardedToRunningInstance();
-    void loadSettings();
-    std::optional<std::string> platformLaunchLink();
-    void persistAccountToken();
-    void persistRejoinInfo();
-    std::optional<SaveRecord> makeFinishedGameRecord() const;
-    void showNotices();
-
-    std::string settingsPath;
-    double lastAutosaveTime = 0.0;
-    // The time of the finished game's last replay write.
-    double lastReplayAttemptTime = 0.0;
-    // The benchmark's start time, on the wall clock and in the main thread's CPU time.
     double benchmarkStart = 0.0;
     double benchmarkCpuStart = 0.0;
     // The frame limit's screenshot failed to be written.

@@ -33,8 +33,8 @@ void GameScreen::pollChat() {
 
 void GameScreen::drawChatButton(float H) {
     if (!session->isNetworked() || replay != nullptr) return;
-    const std::string_view label = chatUnread < 1 ? texts().translate("chat.button")
-                                                  : translateArgs("chat.button_unread", {decimal(chatUnread)});
+    const std::string_view label =
+        chatUnread < 1 ? texts().translate("chat.button") : translateArgs("chat.button_unread", {decimal(chatUnread)});
     ui().probeKey(chatUnread < 1 ? "chat.button" : "chat.button_unread");
     if (button({8, H - 160, 150, 40}, label, chatUnread > 0 ? kGreen : kStandard, true,
                texts().translate("chat.button.tip"))) {

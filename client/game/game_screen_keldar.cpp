@@ -181,14 +181,14 @@ void GameScreen::drawBarbarianTrack(float W) {
     const std::int32_t strength = st.citiesOnBoard();
     const std::int32_t position = st.barbarianPosition;
     ui().probeKey("hud.barbarians");
-    text(translateArgs("hud.barbarians", {decimal(position), decimal(kBarbarianSteps)}),
-         {W - 200, y0 + 4, 184, 22}, 15, kTitleInk, 0, true);
+    text(translateArgs("hud.barbarians", {decimal(position), decimal(kBarbarianSteps)}), {W - 200, y0 + 4, 184, 22}, 15,
+         kTitleInk, 0, true);
     for (int j = 0; j < kBarbarianSteps; ++j)
         DrawRectangleRounded(px(W - 200 + 26.0f * static_cast<float>(j), y0 + 28, 22, 10), 0.4f, 4,
                              j < position ? kCellFilled : kCellEmpty);
     ui().probeKey("hud.barbarians_strength");
-    text(translateArgs("hud.barbarians_strength", {decimal(strength), decimal(defence)}),
-         {W - 200, y0 + 40, 184, 20}, 13, kMutedInk, 0, false);
+    text(translateArgs("hud.barbarians_strength", {decimal(strength), decimal(defence)}), {W - 200, y0 + 40, 184, 20},
+         13, kMutedInk, 0, false);
     // The tooltip is composed only while the pointer is over the track.
     if (ui().hovered(px(box))) ui().tooltip(px(box), barbarianTooltip());
 }

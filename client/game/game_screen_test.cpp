@@ -778,7 +778,10 @@ TEST_F(GameScreenDialogs, SteadyFramesAllocateNothing) {
         const char* name;
         std::function<void()> setUp;
     } cases[] = {
-        {"human to act in the main phase", [&] { mainPhase(seatsOf({0, 1, 1}), 3); }},
+        {"human to act in the main phase",
+         [&] {
+             mainPhase(seatsOf({0, 1, 1}), 3);
+         }},
         {"road tool chosen",
          [&] {
              mainPhase(seatsOf({0, 1, 1}), 3);

@@ -55,8 +55,7 @@ void GameScreen::drawPlayerPanels() {
         const bool revealed = local || st.phase == engine::Phase::GameOver;
         const std::int32_t points = revealed ? st.totalVictoryPoints(seat) : st.publicVictoryPoints(seat);
         ui().probeKey("hud.points");
-        text(translateArgs("hud.points", {decimal(points)}), {224, y + L.nameDy, 74, 28}, L.nameFont,
-             kGreen, 2, true);
+        text(translateArgs("hud.points", {decimal(points)}), {224, y + L.nameDy, 74, 28}, L.nameFont, kGreen, 2, true);
 
         const engine::PlayerState& p = st.players[i];
         std::int64_t cards = p.hiddenHand;
@@ -120,8 +119,7 @@ void GameScreen::drawPlayerPanels() {
             const Rectangle box = px(240, y2, 58, 20);
             DrawRectangleRounded(box, 0.5f, 8, warn ? kTimerWarn : kTimerFill);
             DrawRectangleRoundedLinesEx(box, 0.5f, 8, 1.2f * s, kOutline);
-            ui().text(translateArgs("hud.timer", {decimal(secs)}), box, 14 * s, warn ? kLight : kInk, 1,
-                      true);
+            ui().text(translateArgs("hud.timer", {decimal(secs)}), box, 14 * s, warn ? kLight : kInk, 1, true);
         }
     }
     for (std::size_t i = 0; i < n; ++i)

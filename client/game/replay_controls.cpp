@@ -28,8 +28,8 @@ void GameScreen::drawReplayControls(float W, float H) {
     panel({L, T, B, 96});
     const std::uint64_t n = replay->actionCount();
     ui().probeKey("replay.position");
-    text(translateArgs("replay.position", {decimal(static_cast<std::int64_t>(replay->position())),
-                                           decimal(static_cast<std::int64_t>(n))}),
+    text(translateArgs("replay.position",
+                       {decimal(static_cast<std::int64_t>(replay->position())), decimal(static_cast<std::int64_t>(n))}),
          {L + 14, T + 6, 260, 22}, 15, kInk, 0, true);
     text(texts().translate("replay.title"), {L + B - 214, T + 6, 200, 22}, 15, kMuted, 2, false);
     const float P = B - 28;

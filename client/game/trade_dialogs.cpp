@@ -112,8 +112,8 @@ void GameScreen::drawTradeResponseDialog(float x, float y, float w) {
     const engine::TradeOffer offer = *found;
     panel({x, y, w, 270});
     dialogTitle(x, y, w, translateArgs("dialog.respond.title", {seatNameOf(seatNames(), actingSeat)}));
-    text(translateArgs("dialog.respond.gives", {seatNameOf(seatNames(), offer.author)}), {x + 20, y + 50, 230, 22}, 15, kMuted,
-         0, false);
+    text(translateArgs("dialog.respond.gives", {seatNameOf(seatNames(), offer.author)}), {x + 20, y + 50, 230, 22}, 15,
+         kMuted, 0, false);
     text(texts().translate("dialog.respond.wants"), {x + 270, y + 50, 230, 22}, 15, kMuted, 0, false);
     drawCardRow(x + 20, y + 76, offer.give, 230, 56);
     drawCardRow(x + 270, y + 76, offer.get, 230, 56);
@@ -233,7 +233,8 @@ void GameScreen::drawOpenOffers(float W) {
                 ui().probeKey("trade.with");
                 // The partner's whole name, on two lines where needed: a bot's "(bot)" is what tells two names apart.
                 if (ui().wrappingButton(px(left + bx, by, withW, 34),
-                                        translateArgs("trade.with", {seatNameOf(seatNames(), partner)}), kGreen, true, {})) {
+                                        translateArgs("trade.with", {seatNameOf(seatNames(), partner)}), kGreen, true,
+                                        {})) {
                     submit(confirm);
                     return;
                 }
