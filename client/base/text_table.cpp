@@ -80,14 +80,21 @@ std::string TextTable::translateArgs(std::string_view key, const std::vector<std
     return formatPlaceholders(translate(key), args);
 }
 
+void TextTable::translateArgsInto(std::string& out, std::string_view key,
+                                  std::span<const std::string_view> args) const {
+    formatPlaceholdersInto(out, translate(key), args);
+}
+
 void TextTable::clear() {
     entries.clear();
     fallback = nullptr;
 }
 
-std::string formatPlaceholders(std::string_view text, const std::vector<std::string>& args) {
-    std::string out;
-    out.reserve(text.size());
+namespace {
+
+template <typename Args>
+void appendFormatted(std::string& out, std::string_view text, const Args& args) {
+    out.reserve(out.size() + text.size());
     std::size_t i = 0;
     while (i < text.size()) {
         if (text[i] == '{') {
@@ -114,7 +121,19 @@ std::string formatPlaceholders(std::string_view text, const std::vector<std::str
         out.push_back(text[i]);
         ++i;
     }
+}
+
+}  // namespace
+
+std::string formatPlaceholders(std::string_view text, const std::vector<std::string>& args) {
+    std::string out;
+    appendFormatted(out, text, args);
     return out;
+}
+
+void formatPlaceholdersInto(std::string& out, std::string_view text, std::span<const std::string_view> args) {
+    out.clear();
+    appendFormatted(out, text, args);
 }
 
 std::string chooseLanguage(std::string_view languageSetting, std::string_view userLocale) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -31,6 +32,8 @@ struct TextTable {
     std::string_view translate(std::string_view key) const;
     // translate, then formatPlaceholders.
     std::string translateArgs(std::string_view key, const std::vector<std::string>& args) const;
+    // The same written over `out`, which keeps its storage (what a frame drawn again and again uses).
+    void translateArgsInto(std::string& out, std::string_view key, std::span<const std::string_view> args) const;
     // No entries and no fallback.
     void clear();
 };
@@ -38,6 +41,7 @@ struct TextTable {
 // Replaces {0}, {1} ... by the arguments; a placeholder whose braces hold anything but decimal digits, or
 // whose number has no argument, stays as written. Arguments are never scanned again.
 std::string formatPlaceholders(std::string_view text, const std::vector<std::string>& args);
+void formatPlaceholdersInto(std::string& out, std::string_view text, std::span<const std::string_view> args);
 
 // The interface language for the language setting ("fr", "en" or "auto") and the user's locale code
 // (two or three lower-case letters, or empty): "fr" when the setting, or for "auto" the locale, is

@@ -123,7 +123,14 @@ TEST(TextTablePlaceholders, OnlyDigitsWithAnArgumentAreReplaced) {
         {"no braces", &ab, "no braces"},
         {"{1}{0}{1}", &ab, "BAB"},
     };
-    for (const auto& c : cases) EXPECT_EQ(formatPlaceholders(c.text, *c.args), c.expected) << c.text;
+    // The form that writes over a kept buffer gives the same text whatever the buffer held before.
+    std::string reused = "left over from an earlier, longer text";
+    for (const auto& c : cases) {
+        EXPECT_EQ(formatPlaceholders(c.text, *c.args), c.expected) << c.text;
+        const std::vector<std::string_view> views(c.args->begin(), c.args->end());
+        formatPlaceholdersInto(reused, c.text, views);
+        EXPECT_EQ(reused, c.expected) << c.text;
+    }
 
     // An argument's own braces are never read again.
     EXPECT_EQ(formatPlaceholders("{0}{1}", {"{1}", "B"}), "{1}B");
@@ -131,6 +138,9 @@ TEST(TextTablePlaceholders, OnlyDigitsWithAnArgumentAreReplaced) {
     TextTable table;
     table.parse("game.won = {0} gagne avec {1} points");
     EXPECT_EQ(table.translateArgs("game.won", {"Ana", "10"}), "Ana gagne avec 10 points");
+    const std::string_view args[] = {"Ana", "10"};
+    table.translateArgsInto(reused, "game.won", args);
+    EXPECT_EQ(reused, "Ana gagne avec 10 points");
 }
 
 TEST(TextTableLanguage, FrenchOnlyWhenChosenOrTheLocaleIsFrench) {

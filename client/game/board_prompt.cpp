@@ -127,8 +127,17 @@ bool BoardPrompt::storesPick() const {
 
 BoardPrompt makeBoardPrompt(const engine::GameState& state, std::uint8_t tool, std::span<const engine::Action> actions,
                             std::int16_t pending) {
-    using engine::Phase;
     BoardPrompt prompt;
+    makeBoardPrompt(prompt, state, tool, actions, pending);
+    return prompt;
+}
+
+void makeBoardPrompt(BoardPrompt& prompt, const engine::GameState& state, std::uint8_t tool,
+                     std::span<const engine::Action> actions, std::int16_t pending) {
+    using engine::Phase;
+    prompt.kind = render::kPromptNone;
+    prompt.card = 0;
+    prompt.targets.clear();
     const bool sea = state.config.usesSeaRules();
     switch (state.phase) {
         case Phase::SetupSettlement: prompt.kind = render::kPromptSettlement; break;
@@ -169,14 +178,13 @@ BoardPrompt makeBoardPrompt(const engine::GameState& state, std::uint8_t tool, s
     }
     prompt.targetKind = targetKindOf(prompt.kind);
     prompt.pending = carriesPending(prompt.kind) ? pending : std::int16_t{-1};
-    if (prompt.kind == render::kPromptNone) return prompt;
+    if (prompt.kind == render::kPromptNone) return;
     for (const engine::Action& action : actions) {
         const std::uint16_t target = targetOf(action, prompt.kind, prompt.pending);
         if (target == kNone) continue;
         if (std::find(prompt.targets.begin(), prompt.targets.end(), target) == prompt.targets.end())
             prompt.targets.push_back(target);
     }
-    return prompt;
 }
 
 std::vector<engine::Action> actionsForTarget(std::span<const engine::Action> actions, const BoardPrompt& prompt,

@@ -37,6 +37,9 @@ std::uint16_t pendingPickOf(std::int16_t pending);
 
 BoardPrompt makeBoardPrompt(const engine::GameState& state, std::uint8_t tool, std::span<const engine::Action> actions,
                             std::int16_t pending);
+// The same into a prompt the caller keeps, whose target list keeps its storage from call to call.
+void makeBoardPrompt(BoardPrompt& prompt, const engine::GameState& state, std::uint8_t tool,
+                     std::span<const engine::Action> actions, std::int16_t pending);
 
 // The actions, in list order, whose target under the prompt equals index; empty when storesPick().
 std::vector<engine::Action> actionsForTarget(std::span<const engine::Action> actions, const BoardPrompt& prompt,

@@ -5,6 +5,7 @@
 #include "client/app/app.hpp"
 #include "client/game/game_screen.hpp"
 #include "client/game/screen_style.hpp"
+#include "client/game/text_format.hpp"
 #include "client/ui/ui.hpp"
 
 namespace pelmora::client {
@@ -32,9 +33,8 @@ void GameScreen::pollChat() {
 
 void GameScreen::drawChatButton(float H) {
     if (!session->isNetworked() || replay != nullptr) return;
-    const std::string label = chatUnread < 1
-                                  ? std::string(texts().translate("chat.button"))
-                                  : texts().translateArgs("chat.button_unread", {std::to_string(chatUnread)});
+    const std::string_view label =
+        chatUnread < 1 ? texts().translate("chat.button") : translateArgs("chat.button_unread", {decimal(chatUnread)});
     ui().probeKey(chatUnread < 1 ? "chat.button" : "chat.button_unread");
     if (button({8, H - 160, 150, 40}, label, chatUnread > 0 ? kGreen : kStandard, true,
                texts().translate("chat.button.tip"))) {

@@ -117,8 +117,7 @@ void GameScreen::drawDiscardDialog(float x, float y, float w) {
                 countedTextWith(texts(), "dialog.discard.title", {seatName(actingSeat), decimal(me.discardOwed)},
                                 me.discardOwed));
     cardPicker(x + 30, y + 56, dialogCountsA, me.hand, st.config.keldar != 0 ? 8 : 5);
-    text(texts().translateArgs("dialog.discard.count",
-                               {std::to_string(dialogCountsA.total()), std::to_string(me.discardOwed)}),
+    text(translateArgs("dialog.discard.count", {decimal(dialogCountsA.total()), decimal(me.discardOwed)}),
          {x + 20, y + 182, 480, 28}, 18, kMuted, ui::Align::Centre, false);
     const Action discard(actingSeat, act::Discard{dialogCountsA});
     if (button({x + 150, y + 222, 220, 44}, texts().translate("dialog.discard.confirm"), kGreen, !st.check(discard))) {
@@ -232,8 +231,7 @@ void GameScreen::drawGoldDialog(float x, float y, float w) {
     engine::ResourceCounts limits;
     for (std::size_t i = 0; i < 5; ++i) limits[i] = st.bank[i];
     cardPicker(x + 30, y + 56, dialogCountsA, limits, 5);
-    text(texts().translateArgs("dialog.discard.count",
-                               {std::to_string(dialogCountsA.total()), std::to_string(me.goldOwed)}),
+    text(translateArgs("dialog.discard.count", {decimal(dialogCountsA.total()), decimal(me.goldOwed)}),
          {x + 20, y + 182, 480, 28}, 18, kMuted, ui::Align::Centre, false);
     const Action choose(actingSeat, act::ChooseGold{dialogCountsA});
     if (button({x + 150, y + 222, 220, 44}, texts().translate("dialog.gold.confirm"), kGreen, !st.check(choose))) {

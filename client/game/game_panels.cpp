@@ -39,10 +39,22 @@ void GameScreen::drawStatusBar(float W) {
     panel({x, 8, c, 44});
     ui().playerMarker(pt(x + 22, 30), 9 * scale(), actingSeat);
     const std::vector<std::string>& names = seatNames();
-    std::string line;
-    if (state().phase != Phase::GameOver && session->isBotSeat(actingSeat) && replay == nullptr)
-        line = texts().translateArgs("status.bot_thinking", {std::string(seatNameOf(names, actingSeat))});
-    else line = statusLine(texts(), state(), actingSeat, names);
+    std::string_view line;
+    if (state().phase != Phase::GameOver && session->isBotSeat(actingSeat) && replay == nullptr) {
+        line = translateArgs("status.bot_thinking", {seatNameOf(names, actingSeat)});
+    } else {
+        const StatusLineKey key = statusLineKey(state(), actingSeat);
+        if (!statusBuilt_ || key != statusKey_ || statusNames_ != seatNamesVersion_ ||
+            statusLanguage_ != app.languageCode || statusEntries_ != texts().entries.size()) {
+            statusText_ = statusLine(texts(), state(), actingSeat, names);
+            statusKey_ = key;
+            statusNames_ = seatNamesVersion_;
+            statusLanguage_ = app.languageCode;
+            statusEntries_ = texts().entries.size();
+            statusBuilt_ = true;
+        }
+        line = statusText_;
+    }
     ui().probeKey("#status");
     text(line, {x + 38, 8, c - 46, 44}, 19, kInk, ui::Align::Left, true);
 }
@@ -74,7 +86,7 @@ void GameScreen::drawDice(float W) {
     const int sum = dice.values[0] + dice.values[1];
     ui().probeKey("#dice-sum");
     text(std::to_string(sum), sumBox, 22, sum == 7 ? kRed : kInk, ui::Align::Centre, true);
-    ui().tooltip(px(W - 208, 8, 200, 116), texts().translateArgs("tip.dice", {std::to_string(sum)}));
+    ui().tooltip(px(W - 208, 8, 200, 116), translateArgs("tip.dice", {decimal(sum)}));
 }
 
 void GameScreen::drawGameLog(float H) {
@@ -160,7 +172,7 @@ void GameScreen::cardPicker(float x, float y, engine::ResourceCounts& counts, co
         const auto slot = static_cast<std::size_t>(i);
         const Rectangle card{x0 + step * static_cast<float>(i), y, w, h};
         drawResourceCard(card, static_cast<std::uint8_t>(i), counts[slot], limits[slot] == 0);
-        if (ui().selectable(px(card), resourceTipText(texts(), static_cast<std::uint8_t>(i))) &&
+        if (ui().selectable(px(card), resourceTip(texts(), static_cast<std::uint8_t>(i))) &&
             counts[slot] < limits[slot])
             ++counts[slot];
         if (counts[slot] > 0 && standardButton({card.x + (w - 36) / 2, y + h + 2, 36, 24}, "-", true) &&
@@ -207,12 +219,11 @@ void GameScreen::drawHand(float H) {
     for (HandChange& change : handChanges) change.age += dt;
     std::erase_if(handChanges, [](const HandChange& c) { return c.age > 1.4f || c.delta == 0; });
 
-    text(texts().translateArgs("hud.hand_of", {seatName(seat)}), {18, top + 2, 340, 22}, 14, kMuted, ui::Align::Left,
-         false);
+    text(translateArgs("hud.hand_of", {seatNameOf(seatNames(), seat)}), {18, top + 2, 340, 22}, 14, kMuted, ui::Align::Left, false);
     for (int i = 0; i < kinds; ++i) {
         const auto slot = static_cast<std::size_t>(i);
         Rectangle card{18 + static_cast<float>(i) * step, top + 24, cardW, cardH};
-        ui().tooltip(px(card), resourceTipText(texts(), static_cast<std::uint8_t>(i)));
+        ui().tooltip(px(card), resourceTip(texts(), static_cast<std::uint8_t>(i)));
         if (app.settings.animations == 2) {
             for (const HandChange& change : handChanges) {
                 if (change.kind == i && change.age < 0.35f) {
@@ -278,7 +289,7 @@ void GameScreen::drawGameOver(float W, float H) {
     panel({x, y, 560, 300 + extra});
     // The title is written in the panel's ink, whatever the winner's colour (some seat colours are too light
     // to read on the cream panel); the winner's marker before it carries the colour.
-    const std::string title = texts().translateArgs("gameover.title", {seatName(st.winner)});
+    const std::string_view title = translateArgs("gameover.title", {seatNameOf(seatNames(), st.winner)});
     const float titleWidth = ui().measureText(title, 28 * scale(), true).x / scale();
     ui().playerMarker(pt(x + std::max(24.0f, (560 - titleWidth) / 2 - 18), y + 40), 11 * scale(), st.winner);
     ui().probeKey("gameover.title");

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <span>
 
 #include "client/app/app.hpp"
 #include "client/game/event_log_text.hpp"
@@ -91,7 +92,7 @@ std::uint64_t replaySeekTarget(std::uint64_t n, float t) {
 // ---- Life ----------------------------------------------------------------------------------------------
 
 GameScreen::GameScreen(App* owner, std::unique_ptr<GameSession> ownedSession)
-    : app(*owner), session(std::move(ownedSession)) {
+    : session(std::move(ownedSession)), app(*owner) {
     camera.reset();
     renderer = std::make_unique<render::BoardRenderer>(&app.modelLibrary, app.boardShader);
     dice.timer = 10.0f;
@@ -119,6 +120,28 @@ Rectangle GameScreen::px(float x, float y, float w, float h) const { return app.
 Rectangle GameScreen::px(Rectangle r) const { return app.ui.rect(r); }
 Vector2 GameScreen::pt(float x, float y) const { return app.ui.point(x, y); }
 
+std::string& GameScreen::frameText() {
+    if (frameTextsUsed_ == frameTexts_.size()) frameTexts_.emplace_back();
+    return frameTexts_[frameTextsUsed_++];
+}
+
+std::string_view GameScreen::translateArgs(std::string_view key, std::initializer_list<std::string_view> args) {
+    std::string& out = frameText();
+    texts().translateArgsInto(out, key, std::span<const std::string_view>(args.begin(), args.size()));
+    return out;
+}
+
+std::string_view GameScreen::countedText(std::string_view key, std::initializer_list<std::string_view> args,
+                                         std::int64_t count) {
+    if (singularCount(texts(), count)) {
+        std::string& singular = frameText();
+        singular.assign(key);
+        singular += ".one";
+        if (texts().contains(singular)) return translateArgs(singular, args);
+    }
+    return translateArgs(key, args);
+}
+
 void GameScreen::text(std::string_view s, Rectangle r, float size, Color c, ui::Align align, bool bold) {
     ui().text(s, px(r), size * scale(), c, align, bold);
 }
@@ -140,16 +163,14 @@ const std::vector<std::string>& GameScreen::seatNames() const {
     if (!same) {
         seatNames_.resize(seats.size());
         for (std::size_t i = 0; i < seats.size(); ++i) seatNames_[i] = seats[i].name;
+        ++seatNamesVersion_;
     }
     return seatNames_;
 }
 
 // ---- Queries -------------------------------------------------------------------------------------------
 
-bool GameScreen::isLocalSeat(std::uint8_t seat) const {
-    const auto local = session->localSeats();
-    return std::find(local.begin(), local.end(), seat) != local.end();
-}
+bool GameScreen::isLocalSeat(std::uint8_t seat) const { return session->isLocalSeat(seat); }
 
 bool GameScreen::canAct() const {
     if (state().phase == Phase::GameOver) return false;
@@ -161,9 +182,7 @@ bool GameScreen::canAct() const {
 
 std::uint8_t GameScreen::viewSeat() const {
     if (isLocalSeat(actingSeat)) return actingSeat;
-    const auto local = session->localSeats();
-    if (!local.empty()) return local.front();
-    return actingSeat;
+    return session->firstLocalSeat().value_or(actingSeat);
 }
 
 std::string GameScreen::seatName(std::uint8_t seat) const {
@@ -280,8 +299,7 @@ void GameScreen::openDialog(std::int32_t n) {
     if (canAct() || isLocalSeat(actingSeat)) {
         dialogSeat = actingSeat;
     } else {
-        const auto local = session->localSeats();
-        dialogSeat = local.empty() ? actingSeat : local.front();
+        dialogSeat = session->firstLocalSeat().value_or(actingSeat);
     }
     boardTool = kToolNone;
     const auto players = static_cast<std::uint32_t>(state().players.size());
@@ -299,8 +317,11 @@ void GameScreen::chooseActingSeat() {
         actingSeat = current;
         return;
     }
-    for (std::uint8_t seat : session->localSeats()) {
-        if (state().canSeatAct(seat)) {
+    // The local seats in seat order, as localSeats lists them.
+    const std::size_t seats = session->seats().size();
+    for (std::size_t i = 0; i < seats; ++i) {
+        const auto seat = static_cast<std::uint8_t>(i);
+        if (session->isLocalSeat(seat) && state().canSeatAct(seat)) {
             actingSeat = seat;
             return;
         }
@@ -498,10 +519,10 @@ void GameScreen::buildPrompt() {
                    improve->metropolisVertex == engine::kNoIndex;
         });
     }
-    prompt = makeBoardPrompt(st, boardTool, toolActions, promptPending(pendingPick));
+    makeBoardPrompt(prompt, st, boardTool, toolActions, promptPending(pendingPick));
     if (pendingPick != engine::kNoIndex && prompt.targets.empty()) {
         pendingPick = engine::kNoIndex;
-        prompt = makeBoardPrompt(st, boardTool, toolActions, -1);
+        makeBoardPrompt(prompt, st, boardTool, toolActions, -1);
     }
 }
 
@@ -654,6 +675,7 @@ void GameScreen::drawBoard() {
 }
 
 void GameScreen::draw() {
+    frameTextsUsed_ = 0;
     drawBoard();
     const GameState& st = state();
     const float s = scale();

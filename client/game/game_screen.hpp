@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,7 @@
 #include "board_camera.hpp"
 #include "board_renderer.hpp"
 #include "client/game/board_prompt.hpp"
+#include "client/game/status_line.hpp"
 #include "client/session/game_session.hpp"
 #include "client/app/rules_dialog.hpp"
 #include "client/app/settings_dialog.hpp"
@@ -111,27 +113,96 @@ public:
     GameScreen(const GameScreen&) = delete;
     GameScreen& operator=(const GameScreen&) = delete;
 
+    // --- What the application calls once a frame and reads ---
     void update(float dt);
     void draw();
     // Draw steps 1 and 2 alone: the board image and the number-token labels (draw begins with them).
     void drawBoard();
     void fastForward(int n);
     bool showsReplay() const { return replay != nullptr; }
-
-    // Operations shared by the panels and dialogs.
-    void submit(const engine::Action& action);
-    void openDialog(std::int32_t n);
-    void appendLog(const std::string& text);
-    void processEvents(bool animate);
-    bool isLocalSeat(std::uint8_t seat) const;
-    bool canAct() const;
-    std::uint8_t viewSeat() const;
-    std::string seatName(std::uint8_t seat) const;
-    bool chatInputFocused() const;
-    std::optional<float> turnTimerOf(std::uint8_t seat) const;
     // The probe's view of the screen: one JSON object (phase, acting seat, dialog, prompt, targets in window
     // pixels, seats with points, game over, replay position).
     std::string probeJson() const;
+
+    std::unique_ptr<GameSession> session;
+    bool leaveRequested = false;
+    bool replayRequested = false;
+    // Counters for tests and the benchmark: legal-action computations in the last update, and the time
+    // (seconds) the HUD took in the last draw.
+    int legalComputations = 0;
+    double hudSeconds = 0.0;
+
+    // --- The moves and the state of play, as the panels and dialogs share them ---
+    void submit(const engine::Action& action);
+    void openDialog(std::int32_t n);
+    void appendLog(const std::string& text);
+    bool isLocalSeat(std::uint8_t seat) const;
+    bool canAct() const;
+    std::string seatName(std::uint8_t seat) const;
+    std::optional<float> turnTimerOf(std::uint8_t seat) const;
+    // The keldar controls (game_screen_keldar.cpp). syncKeldarDialogs opens the decision dialog the shown
+    // phase demands of the acting seat (true: one applies) and closes one whose phase has passed.
+    bool syncKeldarDialogs();
+    float barbarianTrackTop() const;
+    std::string barbarianTooltip() const;
+    void playProgressCard(std::uint8_t card);
+
+    render::BoardCamera camera;
+    render::DiceView dice;
+    std::uint8_t actingSeat = 0;
+    std::vector<engine::Action> legalActions;
+    std::uint8_t boardTool = kToolNone;
+    std::uint16_t pendingPick = engine::kNoIndex;
+    BoardPrompt prompt;
+    std::int32_t dialog = kDialogNone;
+    engine::ResourceCounts dialogCountsA;
+    engine::ResourceCounts dialogCountsB;
+    std::uint32_t dialogTargets = 0;
+    std::int32_t dialogIndex = 0;
+    std::uint32_t dialogOfferId = 0;
+    std::uint8_t dialogSeat = 0;
+    std::uint8_t dialogPick1 = 0;
+    std::uint8_t dialogPick2 = 0;
+    std::uint8_t progressCardChoice = 0;
+    std::uint8_t metropolisTrack = 0;
+    std::int32_t alchemistDice[2] = {1, 1};
+    std::deque<std::string> gameLog;
+    std::string toastText;
+    float toastTimer = 0.0f;
+    float botTimer = 0.0f;
+    std::int32_t rollCount = 0;
+    ReplaySession* replay = nullptr;
+    std::deque<ChatEntry> chatLog;
+    bool chatOpen = false;
+    std::string chatInput;
+    std::int32_t chatUnread = 0;
+    bool rulesOpen = false;
+    std::vector<HandChange> handChanges;
+    std::vector<ScreenPulse> pulses;
+
+private:
+    App& app;
+    std::unique_ptr<render::BoardRenderer> renderer;
+    std::uint16_t hoverTarget = engine::kNoIndex;
+    bool boardClicked = false;
+    std::vector<engine::Action> choices;
+    std::vector<engine::Action> toolActions;
+    std::vector<std::string_view> logLines;  // the log panel's shown lines, reused from frame to frame
+    bool logExpanded = false;
+    std::vector<TurnTimer> turnTimers;
+    ai::RandomBot debugBot{12345};
+    RulesDialog rulesDialog;
+    SettingsDialog settingsDialog;
+    bool settingsOpen = false;
+    RenderTexture2D boardTarget{};
+    bool boardTargetActive = false;
+    std::string hoverTooltip;
+    engine::ResourceCounts handSnapshot;
+    std::uint8_t handSeat = engine::kNoSeat;
+
+    void processEvents(bool animate);
+    std::uint8_t viewSeat() const;
+    bool chatInputFocused() const;
 
     // Panels (UI units; W and H the logical window).
     void drawStatusBar(float W);
@@ -168,13 +239,7 @@ public:
     void drawChatPanel(float H);
     void drawChatButton(float H);
     void drawChatBubble(std::uint8_t seat, float x, float y);
-
-    // The keldar controls (game_screen_keldar.cpp). syncKeldarDialogs opens the decision dialog the shown
-    // phase demands of the acting seat (true: one applies) and closes one whose phase has passed.
-    bool syncKeldarDialogs();
     void drawBarbarianTrack(float W);
-    float barbarianTrackTop() const;
-    std::string barbarianTooltip() const;
     void drawImprovementDialog(float x, float y, float w);
     void drawProgressDeckDialog(float x, float y, float w);
     void drawHarborDialog(float x, float y, float w);
@@ -182,7 +247,6 @@ public:
     void drawProgressCardDialog(float x, float y, float w);
     void drawProgressPickDialog(float x, float y, float w);
     void drawGiveCardsDialog(float x, float y, float w);
-    void playProgressCard(std::uint8_t card);
     // The legal plays of a progress card, in list order; whether the engine accepts an action now.
     std::vector<engine::Action> progressCandidates(std::uint8_t card) const;
     bool accepts(const engine::Action& action) const;
@@ -193,66 +257,6 @@ public:
     void cardPicker(float x, float y, engine::ResourceCounts& counts, const engine::ResourceCounts& limits,
                     std::int32_t kinds);
 
-    App& app;
-    std::unique_ptr<GameSession> session;
-    render::BoardCamera camera;
-    std::unique_ptr<render::BoardRenderer> renderer;
-    render::DiceView dice;
-    std::uint8_t actingSeat = 0;
-    std::vector<engine::Action> legalActions;
-    std::uint8_t boardTool = kToolNone;
-    std::uint16_t pendingPick = engine::kNoIndex;
-    BoardPrompt prompt;
-    std::uint16_t hoverTarget = engine::kNoIndex;
-    bool boardClicked = false;
-    std::int32_t dialog = kDialogNone;
-    engine::ResourceCounts dialogCountsA;
-    engine::ResourceCounts dialogCountsB;
-    std::uint32_t dialogTargets = 0;
-    std::int32_t dialogIndex = 0;
-    std::uint32_t dialogOfferId = 0;
-    std::uint8_t dialogSeat = 0;
-    std::uint8_t dialogPick1 = 0;
-    std::uint8_t dialogPick2 = 0;
-    std::vector<engine::Action> choices;
-    std::vector<engine::Action> toolActions;
-    std::uint8_t progressCardChoice = 0;
-    std::uint8_t metropolisTrack = 0;
-    std::int32_t alchemistDice[2] = {1, 1};
-    std::deque<std::string> gameLog;
-    std::vector<std::string_view> logLines;  // the log panel's shown lines, reused from frame to frame
-    bool logExpanded = false;
-    std::string toastText;
-    float toastTimer = 0.0f;
-    float botTimer = 0.0f;
-    std::int32_t rollCount = 0;
-    bool leaveRequested = false;
-    bool replayRequested = false;
-    ReplaySession* replay = nullptr;
-    std::deque<ChatEntry> chatLog;
-    bool chatOpen = false;
-    std::string chatInput;
-    std::int32_t chatUnread = 0;
-    std::vector<TurnTimer> turnTimers;
-    ai::RandomBot debugBot{12345};
-    RulesDialog rulesDialog;
-    bool rulesOpen = false;
-    SettingsDialog settingsDialog;
-    bool settingsOpen = false;
-    RenderTexture2D boardTarget{};
-    bool boardTargetActive = false;
-    std::string hoverTooltip;
-    std::vector<HandChange> handChanges;
-    engine::ResourceCounts handSnapshot;
-    std::uint8_t handSeat = engine::kNoSeat;
-    std::vector<ScreenPulse> pulses;
-
-    // Counters for tests and the benchmark: legal-action computations in the last update, and the time
-    // (seconds) the HUD took in the last draw.
-    int legalComputations = 0;
-    double hudSeconds = 0.0;
-
-private:
     ui::Ui& ui() const;
     const TextTable& texts() const;
     float scale() const;
@@ -268,8 +272,28 @@ private:
     // The seats' names, rebuilt only when one changes, so that a steady frame builds nothing.
     const std::vector<std::string>& seatNames() const;
     mutable std::vector<std::string> seatNames_;
+    mutable std::uint64_t seatNamesVersion_ = 0;  // counts the rebuilds of seatNames_
     // What drawBoardScene hands the renderer as the prompt.
     render::BoardPrompt shownPrompt_;
+    // The key's text with its arguments, in one of the buffers that the frame's texts keep from frame to
+    // frame (draw starts again at the first); valid until the next draw.
+    std::string_view translateArgs(std::string_view key, std::initializer_list<std::string_view> args);
+    // countedTextWith into the screen's kept buffers: the key's ".one" entry for a singular count.
+    std::string_view countedText(std::string_view key, std::initializer_list<std::string_view> args,
+                                 std::int64_t count);
+    std::string& frameText();
+    std::deque<std::string> frameTexts_;
+    std::size_t frameTextsUsed_ = 0;
+    // The status line, built again only when what it reads changes.
+    std::string statusText_;
+    StatusLineKey statusKey_{};
+    std::uint64_t statusNames_ = 0;
+    std::string statusLanguage_;
+    std::size_t statusEntries_ = 0;
+    bool statusBuilt_ = false;
+    // The open-offers panel's rows and the seats' answers under an offer, kept from frame to frame.
+    std::vector<engine::TradeOffer> offersShown_;
+    std::vector<engine::Action> offerConfirms_;
 
     void chooseActingSeat();
     void refreshLegalActions();

@@ -181,15 +181,16 @@ void GameScreen::drawBarbarianTrack(float W) {
     const std::int32_t strength = st.citiesOnBoard();
     const std::int32_t position = st.barbarianPosition;
     ui().probeKey("hud.barbarians");
-    text(texts().translateArgs("hud.barbarians", {std::to_string(position), std::to_string(kBarbarianSteps)}),
-         {W - 200, y0 + 4, 184, 22}, 15, kTitleInk, ui::Align::Left, true);
+    text(translateArgs("hud.barbarians", {decimal(position), decimal(kBarbarianSteps)}), {W - 200, y0 + 4, 184, 22}, 15,
+         kTitleInk, ui::Align::Left, true);
     for (int j = 0; j < kBarbarianSteps; ++j)
         DrawRectangleRounded(px(W - 200 + 26.0f * static_cast<float>(j), y0 + 28, 22, 10), 0.4f, 4,
                              j < position ? kCellFilled : kCellEmpty);
     ui().probeKey("hud.barbarians_strength");
-    text(texts().translateArgs("hud.barbarians_strength", {std::to_string(strength), std::to_string(defence)}),
-         {W - 200, y0 + 40, 184, 20}, 13, kMutedInk, ui::Align::Left, false);
-    ui().tooltip(px(box), barbarianTooltip());
+    text(translateArgs("hud.barbarians_strength", {decimal(strength), decimal(defence)}), {W - 200, y0 + 40, 184, 20},
+         13, kMutedInk, ui::Align::Left, false);
+    // The tooltip is composed only while the pointer is over the track.
+    if (ui().hovered(px(box))) ui().tooltip(px(box), barbarianTooltip());
 }
 
 // ---- City improvements (dialog 11) ---------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -20,6 +21,7 @@
 #include "client/session/replay_session.hpp"
 #include "client/ui/ui.hpp"
 #include "client/game/game_screen_fixture.hpp"
+#include "gfx_allocation_count.hpp"
 #include "gfx_testing.hpp"
 #include "hex_geometry.hpp"
 
@@ -49,6 +51,15 @@ public:
     }
     std::vector<engine::Event> takeEvents() override { return inner.takeEvents(); }
     std::vector<std::uint8_t> localSeats() const override { return local ? *local : inner.localSeats(); }
+    bool isLocalSeat(std::uint8_t seat) const override {
+        if (!local) return inner.isLocalSeat(seat);
+        return std::find(local->begin(), local->end(), seat) != local->end();
+    }
+    std::optional<std::uint8_t> firstLocalSeat() const override {
+        if (!local) return inner.firstLocalSeat();
+        if (local->empty()) return std::nullopt;
+        return local->front();
+    }
     std::vector<std::uint8_t> takeRejections() override { return std::exchange(rejections, {}); }
     int connectionStatus() const override { return status; }
     bool isNetworked() const override { return networked; }
@@ -757,6 +768,47 @@ TEST_F(GameScreenDialogs, ABotsOfferOpensTheResponseDialog) {
     clickAt(kDialogX + 20 + 75, kDialogY + 223);
     EXPECT_EQ(screen->dialog, kDialogNone);
     EXPECT_TRUE(s.state().offers.empty() || (s.state().offers[0].accepted & 0b10u) != 0);
+}
+
+// Once the screen has drawn a situation a few times, drawing it again allocates nothing: not for the
+// human's turn with the action bar and the board prompt, with a tool's targets, with open offers under
+// the author's row, nor while a bot's move is awaited.
+TEST_F(GameScreenDialogs, SteadyFramesAllocateNothing) {
+    const struct {
+        const char* name;
+        std::function<void()> setUp;
+    } cases[] = {
+        {"human to act in the main phase",
+         [&] {
+             mainPhase(seatsOf({0, 1, 1}), 3);
+         }},
+        {"road tool chosen",
+         [&] {
+             mainPhase(seatsOf({0, 1, 1}), 3);
+             screen->boardTool = kToolRoad;
+         }},
+        {"open offer of a local author", [&] { threeSeatsWithAnOffer(0b110u); }},
+        {"a bot's move awaited",
+         [&] {
+             open(seatsOf({1, 1, 1, 1}), 3);
+             screen->fastForward(120);
+             app().options.botDelay = 1e9f;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.setUp();
+        gfxtest::InjectMouseMove(640, 700);  // over no panel and no button
+        for (int i = 0; i < 5; ++i) frame();
+        const std::string status = screen->probeJson();
+        const long before = allocationCount();
+        for (int i = 0; i < 30; ++i) frame();
+        EXPECT_EQ(allocationCount() - before, 0) << "allocations in 30 steady frames";
+        // The frames were steady indeed: the screen shows what it showed before them.
+        EXPECT_EQ(screen->probeJson(), status);
+        screen.reset();
+        app().options.botDelay = 0.45f;
+    }
 }
 
 TEST_F(GameScreenDialogs, HotSeatCounterOfferIsAnsweredByTheCurrentPlayerFromTheOffers) {

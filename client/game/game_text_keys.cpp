@@ -77,8 +77,12 @@ std::string_view boardLabelKey(const engine::GameConfig& config) {
 }
 
 std::string resourceTipText(const TextTable& texts, std::uint8_t resource) {
+    return std::string(resourceTip(texts, resource));
+}
+
+std::string_view resourceTip(const TextTable& texts, std::uint8_t resource) {
     if (resource >= kResourceTipKeys.size()) return {};
-    return std::string(translateKey(texts, kResourceTipKeys[resource]));
+    return translateKey(texts, kResourceTipKeys[resource]);
 }
 
 std::string ruleErrorText(const TextTable& texts, std::uint8_t code) {

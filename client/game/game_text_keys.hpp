@@ -29,6 +29,8 @@ std::string_view portsModeKey(std::uint8_t mode);
 
 // The translated tooltip of a resource; empty for a code above 7, without any lookup.
 std::string resourceTipText(const TextTable& texts, std::uint8_t resource);
+// The same as a view of the table's text (empty for an unknown resource).
+std::string_view resourceTip(const TextTable& texts, std::uint8_t resource);
 // The translation of "error." + the rule error's identifier ("error.Unknown" past the last code).
 std::string ruleErrorText(const TextTable& texts, std::uint8_t code);
 

@@ -99,7 +99,8 @@ int countListElements(const std::string& text, std::size_t open) {
 }
 
 // The text call whose argument the literal starting at text[start] is: translateArgs(key, {...}),
-// textWith(texts, key, {...}) or countedTextWith(texts, key, {...}, count), the call's name right before
+// textWith(texts, key, {...}), countedTextWith(texts, key, {...}, count) or the game screen's
+// countedText(key, {...}, count), the call's name right before
 // its opening parenthesis; empty when it is none of them.
 std::string textCallOf(const std::string& text, std::size_t start) {
     std::size_t open = start;
@@ -122,6 +123,8 @@ std::string textCallOf(const std::string& text, std::size_t start) {
     while (begin > 0 && (std::isalnum(static_cast<unsigned char>(text[begin - 1])) || text[begin - 1] == '_')) --begin;
     std::string name = text.substr(begin, end - begin);
     if (name == "translateArgs" || name == "textWith" || name == "countedTextWith") return name;
+    // The game screen's own counted text, which writes into its kept buffers, follows the same rule.
+    if (name == "countedText") return "countedTextWith";
     return {};
 }
 

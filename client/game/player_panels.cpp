@@ -55,8 +55,8 @@ void GameScreen::drawPlayerPanels() {
         const bool revealed = local || st.phase == engine::Phase::GameOver;
         const std::int32_t points = revealed ? st.totalVictoryPoints(seat) : st.publicVictoryPoints(seat);
         ui().probeKey("hud.points");
-        text(countedTextWith(texts(), "hud.points", {decimal(points)}, points), {224, y + L.nameDy, 74, 28}, L.nameFont,
-             kGreen, ui::Align::Right, true);
+        text(countedText("hud.points", {decimal(points)}, points), {224, y + L.nameDy, 74, 28}, L.nameFont, kGreen,
+             ui::Align::Right, true);
 
         const engine::PlayerState& p = st.players[i];
         std::int64_t cards = p.hiddenHand;
@@ -84,7 +84,8 @@ void GameScreen::drawPlayerPanels() {
             text(std::to_string(values[k]), {x + 16, y2, 24, 20}, L.counterFont, kInk, ui::Align::Left, true);
         }
 
-        std::string awards;
+        std::string& awards = frameText();
+        awards.clear();
         auto addAward = [&](std::string_view key) {
             awards += "  ";
             awards += texts().translate(key);
@@ -119,8 +120,7 @@ void GameScreen::drawPlayerPanels() {
             const Rectangle box = px(240, y2, 58, 20);
             DrawRectangleRounded(box, 0.5f, 8, warn ? kTimerWarn : kTimerFill);
             DrawRectangleRoundedLinesEx(box, 0.5f, 8, 1.2f * s, kOutline);
-            ui().text(texts().translateArgs("hud.timer", {std::to_string(secs)}), box, 14 * s, warn ? kLight : kInk,
-                      ui::Align::Centre, true);
+            ui().text(translateArgs("hud.timer", {decimal(secs)}), box, 14 * s, warn ? kLight : kInk, ui::Align::Centre, true);
         }
     }
     for (std::size_t i = 0; i < n; ++i)

@@ -5,6 +5,7 @@
 #include "client/app/app.hpp"
 #include "client/game/game_screen.hpp"
 #include "client/game/screen_style.hpp"
+#include "client/game/text_format.hpp"
 #include "client/session/replay_session.hpp"
 #include "client/ui/ui.hpp"
 
@@ -27,7 +28,8 @@ void GameScreen::drawReplayControls(float W, float H) {
     panel({L, T, B, 96});
     const std::uint64_t n = replay->actionCount();
     ui().probeKey("replay.position");
-    text(texts().translateArgs("replay.position", {std::to_string(replay->position()), std::to_string(n)}),
+    text(translateArgs("replay.position",
+                       {decimal(static_cast<std::int64_t>(replay->position())), decimal(static_cast<std::int64_t>(n))}),
          {L + 14, T + 6, 260, 22}, 15, kInk, ui::Align::Left, true);
     text(texts().translate("replay.title"), {L + B - 214, T + 6, 200, 22}, 15, kMuted, ui::Align::Right, false);
     const float P = B - 28;
@@ -58,7 +60,7 @@ void GameScreen::drawReplayControls(float W, float H) {
     }
     const auto shown = static_cast<int>(replayShownSpeed(replay->speed));
     ui().probeKey("replay.speed");
-    if (standardButton(cell(4), texts().translateArgs("replay.speed", {std::to_string(shown)}), true,
+    if (standardButton(cell(4), translateArgs("replay.speed", {decimal(shown)}), true,
                        texts().translate("replay.speed.tip")))
         replay->speed = replayNextSpeed(replay->speed);
     if (button(cell(5), texts().translate("replay.quit"), kRed, true)) leaveRequested = true;

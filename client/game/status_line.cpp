@@ -61,4 +61,21 @@ std::string statusLine(const TextTable& texts, const engine::GameState& state, s
     }
 }
 
+StatusLineKey statusLineKey(const engine::GameState& state, std::uint8_t seat) {
+    const engine::PlayerState none{};
+    const engine::PlayerState& player = state.isSeat(seat) ? state.players[seat] : none;
+    return {static_cast<std::int64_t>(state.phase),
+            seat,
+            state.isSeat(seat) ? 1 : 0,
+            state.currentPlayer,
+            state.config.usesSeaRules() ? 1 : 0,
+            state.freeRoads,
+            state.winner,
+            state.pendingSeat,
+            player.discardOwed,
+            player.goldOwed,
+            player.giveCardsOwed,
+            player.giveCardsTo};
+}
+
 }  // namespace pelmora::client

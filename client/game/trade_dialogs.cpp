@@ -1,6 +1,7 @@
 // Trading between players: the proposal dialog (fresh, edited or counter-offer), the response dialog and
 // the open-offers panel with the author's and the responder's buttons.
 #include <algorithm>
+#include <span>
 
 #include "client/app/app.hpp"
 #include "client/game/event_log_text.hpp"
@@ -110,9 +111,9 @@ void GameScreen::drawTradeResponseDialog(float x, float y, float w) {
     }
     const engine::TradeOffer offer = *found;
     panel({x, y, w, 270});
-    dialogTitle(x, y, w, texts().translateArgs("dialog.respond.title", {seatName(actingSeat)}));
-    text(texts().translateArgs("dialog.respond.gives", {seatName(offer.author)}), {x + 20, y + 50, 230, 22}, 15, kMuted,
-         ui::Align::Left, false);
+    dialogTitle(x, y, w, translateArgs("dialog.respond.title", {seatNameOf(seatNames(), actingSeat)}));
+    text(translateArgs("dialog.respond.gives", {seatNameOf(seatNames(), offer.author)}), {x + 20, y + 50, 230, 22}, 15,
+         kMuted, ui::Align::Left, false);
     text(texts().translate("dialog.respond.wants"), {x + 270, y + 50, 230, 22}, 15, kMuted, ui::Align::Left, false);
     drawCardRow(x + 20, y + 76, offer.give, 230, 56);
     drawCardRow(x + 270, y + 76, offer.get, 230, 56);
@@ -157,7 +158,8 @@ void GameScreen::drawOpenOffers(float W) {
     const int status = session->connectionStatus();
     const bool buttons = status != kConnecting && status != kDisconnected;
     // The rows are drawn from a copy, and a submission ends the drawing: the list may change under it.
-    const std::vector<engine::TradeOffer> offers(st.offers.begin(), st.offers.begin() + rows);
+    offersShown_.assign(st.offers.begin(), st.offers.begin() + rows);
+    const std::vector<engine::TradeOffer>& offers = offersShown_;
     const std::size_t players = st.players.size();
     for (int r = 0; r < rows; ++r) {
         const engine::TradeOffer& offer = offers[static_cast<std::size_t>(r)];
@@ -198,8 +200,8 @@ void GameScreen::drawOpenOffers(float W) {
 void GameScreen::drawOfferSummary(const engine::TradeOffer& offer, float left, float row) {
     const std::size_t players = state().players.size();
     ui().playerMarker(pt(left + 20, row + 11), 7 * scale(), offer.author);
-    text(texts().translateArgs(offer.counters != 0 ? "trade.counter_from" : "trade.offer_from",
-                               {seatName(offer.author)}),
+    text(translateArgs(offer.counters != 0 ? "trade.counter_from" : "trade.offer_from",
+                       {seatNameOf(seatNames(), offer.author)}),
          {left + 34, row, 294, 22}, 15, kInk, ui::Align::Left, true);
     drawCardRow(left + 14, row + 22, offer.give, 136, 24);
     text(">", {left + 156, row + 22, 28, 34}, 18, kMuted, ui::Align::Centre, true);
@@ -208,7 +210,8 @@ void GameScreen::drawOfferSummary(const engine::TradeOffer& offer, float left, f
     if (ui().inputEnabled && CheckCollisionPointRec(GetMousePosition(), cardsArea))
         ui().tooltip(cardsArea, texts().translateArgs("trade.gives", {resourceListText(texts(), offer.give)}) + "\n" +
                                     texts().translateArgs("trade.wants", {resourceListText(texts(), offer.get)}));
-    std::string statusText;
+    std::string& statusText = frameText();
+    statusText.clear();
     for (std::size_t j = 0; j < players && j < 32; ++j) {
         const auto seat = static_cast<std::uint8_t>(j);
         if ((offer.targets & seatBit(seat)) == 0) continue;
@@ -216,15 +219,20 @@ void GameScreen::drawOfferSummary(const engine::TradeOffer& offer, float left, f
         if ((offer.accepted & seatBit(seat)) != 0) key = "trade.status_accepted";
         else if ((offer.declined & seatBit(seat)) != 0) key = "trade.status_rejected";
         if (!statusText.empty()) statusText += " \xC2\xB7 ";
-        statusText += texts().translateArgs(key, {seatName(seat)});
+        statusText += translateArgs(key, {seatNameOf(seatNames(), seat)});
     }
     if (ui().wrapLines(statusText, 312 * scale(), 12 * scale()).size() <= 1) {
         text(statusText, {left + 14, row + 58, 312, 20}, 12, kMuted, ui::Align::Left, false);
     } else {
-        const std::vector<std::string> lines = ui().wrapText(statusText, 312 * scale(), 11 * scale());
-        for (std::size_t k = 0; k < lines.size() && k < 2; ++k)
-            text(lines[k], {left + 14, row + 55 + 12 * static_cast<float>(k), 312, 13}, 11, kMuted, ui::Align::Left,
-                 false);
+        // The spans are copied out: drawing a line replaces the toolkit's layout they belong to.
+        const std::span<const ui::Ui::LineSpan> wrapped = ui().wrapLines(statusText, 312 * scale(), 11 * scale());
+        ui::Ui::LineSpan lines[2]{};
+        const std::size_t shown = std::min<std::size_t>(wrapped.size(), 2);
+        std::copy_n(wrapped.begin(), shown, lines);
+        const std::string_view all = statusText;
+        for (std::size_t k = 0; k < shown; ++k)
+            text(all.substr(lines[k].start, lines[k].length),
+                 {left + 14, row + 55 + 12 * static_cast<float>(k), 312, 13}, 11, kMuted, ui::Align::Left, false);
     }
 }
 
@@ -233,7 +241,8 @@ bool GameScreen::drawAuthorButtons(const engine::TradeOffer& offer, float left, 
     const std::size_t players = st.players.size();
     // The engine's check of each move stands for a search of the seat's legal actions, which the
     // screen computes at most twice a frame.
-    std::vector<Action> confirms;
+    std::vector<Action>& confirms = offerConfirms_;
+    confirms.clear();
     for (std::size_t j = 0; j < players && confirms.size() < 2; ++j) {
         const Action confirm(offer.author, act::ConfirmTrade{offer.id, static_cast<std::uint8_t>(j)});
         if (!st.check(confirm)) confirms.push_back(confirm);
@@ -249,8 +258,8 @@ bool GameScreen::drawAuthorButtons(const engine::TradeOffer& offer, float left, 
         const std::uint8_t partner = confirm.as<act::ConfirmTrade>()->partner;
         ui().probeKey("trade.with");
         // The partner's whole name, on two lines where needed: a bot's "(bot)" is what tells two names apart.
-        if (ui().wrappingButton(px(left + bx, by, withW, 34), texts().translateArgs("trade.with", {seatName(partner)}),
-                                kGreen, true, {})) {
+        if (ui().wrappingButton(px(left + bx, by, withW, 34), translateArgs("trade.with", {seatNameOf(seatNames(), partner)}), kGreen,
+                                true, {})) {
             submit(confirm);
             return true;
         }

@@ -75,8 +75,6 @@ public:
     void ensureLanBrowser();
     // Closes the LAN browser and drops its list of found games.
     void closeLanBrowser();
-    void startLanBrowser();
-    void startLanBeacon();
     std::vector<net::LanGame> lanGames() const;
     std::string lanAddressText() const;
     std::string inviteLink() const;
@@ -85,10 +83,6 @@ public:
     // --- Hosting and the server link ---
     bool host(const std::string& name, const RoomSettings& settings, bool listed);
     bool hostSaved(const std::string& name, const SaveRecord& save, bool listed);
-    void publishRoom();
-    std::vector<std::string> iceServerList() const;
-    void syncHub(float dt);
-    void submitResult();
     void connectServer(const ServerSettings& settings, const net::srv::Token& token);
     // The same over a server client made by the caller (tests hand one over a scripted server).
     void adoptServer(std::shared_ptr<net::ServerClient> server);
@@ -98,8 +92,6 @@ public:
     bool join(const std::string& name, const std::string& address, const std::string& code);
     void joinByCode(const std::string& name, const std::string& code, const std::string& address);
     bool joinOnline(const std::string& name, const std::string& code);
-    void startClient(const std::string& name, const platform::Address& address, const std::string& code);
-    void startOnlineClient(const std::string& name, const std::string& code);
     // Installs a game client made by the caller, as the start operations do (tests hand over one on
     // in-memory connections).
     void adoptClient(std::unique_ptr<GameClient> client);
@@ -113,7 +105,6 @@ public:
     SeatToken tokenFor(const std::string& code, const std::string& path) const;
 
     // --- Members read and written by the application, the screens and the driver ---
-    std::string urlScheme = "tarvo";
     std::uint16_t listenPort = 0;
     std::string hostAddress;
     std::string rejoinCode;
@@ -123,27 +114,18 @@ public:
     // The player asked to take the stored seat back on whatever path this join takes.
     bool resumeSeat = false;
     Status status = Status::Idle;
-    std::string pendingName;
     std::string pendingCode;
-    float searchTime = 0;
     bool onlineTried = false;
-    std::string serverHost;
-    std::uint16_t serverPort = net::srv::kDefaultPort;
-    bool serverTls = true;
-    std::string serverCaFile;
-    std::vector<std::string> iceServers;
     // No ICE server at all, not even the list the server sent: only host candidates are gathered.
     bool noIceServers = false;
     std::vector<net::srv::RoomListEntry> rooms;
     std::vector<net::srv::LeaderboardEntry> leaderboard;
-    std::optional<net::srv::AccountProfile> viewedProfile;
     std::optional<ServerErrorNote> lastError;
     std::optional<std::uint16_t> lastOk;
     std::vector<std::string> newAchievements;
     bool resultRecorded = false;
     bool online = false;
     bool published = false;
-    bool listed = true;
     bool resultSubmitted = false;
     std::string playerName;
     std::string joinCode;
@@ -158,6 +140,30 @@ public:
     float botDelay = 0.5f;
 
 private:
+    // The steps of update, hosting and joining.
+    void startLanBrowser();
+    void startLanBeacon();
+    void publishRoom();
+    std::vector<std::string> iceServerList() const;
+    void syncHub(float dt);
+    void submitResult();
+    void startClient(const std::string& name, const platform::Address& address, const std::string& code);
+    void startOnlineClient(const std::string& name, const std::string& code);
+
+    std::string urlScheme = "tarvo";
+    // The name of a join by code still searching, and how long it has searched.
+    std::string pendingName;
+    float searchTime = 0;
+    // The server link's settings of the last connectServer.
+    std::string serverHost;
+    std::uint16_t serverPort = net::srv::kDefaultPort;
+    bool serverTls = true;
+    std::string serverCaFile;
+    std::vector<std::string> iceServers;
+    std::optional<net::srv::AccountProfile> viewedProfile;
+    // The hosted room is listed on the server (setRoomListed).
+    bool listed = true;
+
     std::unique_ptr<GameHost> host_;
     std::unique_ptr<GameClient> client_;
     std::unique_ptr<net::LanAnnouncer> lanBeacon_;

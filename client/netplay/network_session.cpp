@@ -44,10 +44,9 @@ public:
         return controller_.gameClient()->takeEvents();
     }
 
-    std::vector<std::uint8_t> localSeats() const override {
-        if (GameHost* host = controller_.gameHost()) return {host->hostSeat()};
-        return {controller_.gameClient()->seat};
-    }
+    std::vector<std::uint8_t> localSeats() const override { return {ownSeat()}; }
+    bool isLocalSeat(std::uint8_t seat) const override { return seat == ownSeat(); }
+    std::optional<std::uint8_t> firstLocalSeat() const override { return ownSeat(); }
 
     std::vector<std::uint8_t> takeRejections() override {
         if (controller_.gameHost()) return {};
@@ -134,6 +133,12 @@ public:
     }
 
 private:
+    // The host's seat while this client hosts, else the joined client's.
+    std::uint8_t ownSeat() const {
+        if (GameHost* host = controller_.gameHost()) return host->hostSeat();
+        return controller_.gameClient()->seat;
+    }
+
     NetworkController& controller_;
     mutable std::vector<SeatInfo> seats_;
 };

@@ -2,7 +2,9 @@
 // network), with the seat, chat and timer records it reads. The sessions themselves live in their own files.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,6 +84,17 @@ public:
     virtual std::vector<engine::Event> takeEvents() = 0;
     // The seats whose decisions the user at this machine makes.
     virtual std::vector<std::uint8_t> localSeats() const = 0;
+    // Queries of that list that build none, for the screen's every frame: whether it holds the seat, and
+    // its first seat (none for an empty list).
+    virtual bool isLocalSeat(std::uint8_t seat) const {
+        const std::vector<std::uint8_t> local = localSeats();
+        return std::find(local.begin(), local.end(), seat) != local.end();
+    }
+    virtual std::optional<std::uint8_t> firstLocalSeat() const {
+        const std::vector<std::uint8_t> local = localSeats();
+        if (local.empty()) return std::nullopt;
+        return local.front();
+    }
 
     // The network operations; sessions that are not networked keep these.
     virtual std::vector<std::uint8_t> takeRejections() { return {}; }

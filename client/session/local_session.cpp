@@ -70,4 +70,11 @@ std::vector<std::uint8_t> LocalSession::localSeats() const {
     return local;
 }
 
+std::optional<std::uint8_t> LocalSession::firstLocalSeat() const {
+    for (std::size_t i = 0; i < seats_.size(); ++i) {
+        if (seats_[i].kind == SeatInfo::kHuman) return static_cast<std::uint8_t>(i);
+    }
+    return std::nullopt;
+}
+
 }  // namespace pelmora::client

@@ -35,6 +35,10 @@ public:
     bool stepBot() override;
     std::vector<engine::Event> takeEvents() override { return std::move(pendingEvents_); }
     std::vector<std::uint8_t> localSeats() const override;
+    bool isLocalSeat(std::uint8_t seat) const override {
+        return seat < seats_.size() && seats_[seat].kind == SeatInfo::kHuman;
+    }
+    std::optional<std::uint8_t> firstLocalSeat() const override;
 
 private:
     LocalSession() = default;

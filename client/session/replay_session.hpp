@@ -43,6 +43,8 @@ public:
     bool stepBot() override { return playing && stepForward(); }
     std::vector<engine::Event> takeEvents() override { return std::move(pendingEvents_); }
     std::vector<std::uint8_t> localSeats() const override { return {}; }
+    bool isLocalSeat(std::uint8_t) const override { return false; }
+    std::optional<std::uint8_t> firstLocalSeat() const override { return std::nullopt; }
 
 private:
     ReplaySession() = default;
