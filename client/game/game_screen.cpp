@@ -12,6 +12,7 @@
 #include "client/app/app.hpp"
 #include "client/game/event_log_text.hpp"
 #include "client/game/game_text_keys.hpp"
+#include "client/game/text_format.hpp"
 #include "client/game/tooltips.hpp"
 #include "client/session/replay_session.hpp"
 #include "client/ui/ui.hpp"
