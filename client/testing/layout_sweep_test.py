@@ -23,7 +23,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 from pelmora_server import Server  # noqa: E402
 from pelmora_ui import Client, DriverError, Frame, Image  # noqa: E402
-from lobby_lan_test import Namespaces  # noqa: E402
+from lobby_lan_test import HostClock, Namespaces  # noqa: E402
 
 # The 1280x720 design size comes first: the walk enters each screen there, then shrinks the window.
 SIZES = [(1280, 720), (1920, 1080), (1366, 768), (1024, 600), (800, 480)]
@@ -939,6 +939,11 @@ class LayoutSweepTest(unittest.TestCase):
         def game_settings_close():
             sweep.close("game settings", ("settings.close",), lambda f: not f.has(key="settings.close"))
 
+        # The host takes at most four chat lines of a guest in four seconds of its own clock, which runs
+        # slower than the wall clock while the machine is busy: the quick messages are spaced by that clock.
+        host_clock = HostClock(host)
+        last_quick = []
+
         def chat(frame):
             guest.key("t")
             try:
@@ -957,6 +962,10 @@ class LayoutSweepTest(unittest.TestCase):
                 return
             guest.key("t")
             guest.wait(lambda f: f.has(key="chat.send"), "the chat panel", timeout=10)
+            if last_quick:
+                host.wait(lambda f: host_clock.seconds_since(last_quick[-1]) >= 1.1, "a second of the host's clock",
+                          timeout=120)
+            last_quick.append(host.frame().number)
             guest.click(quick[0])
             guest.key("Escape")
             try:
