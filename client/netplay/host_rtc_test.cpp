@@ -79,6 +79,8 @@ TEST(HostRtcTest, PlayersJoinAreRefusedAndComeBackOverDataChannels) {
     TestPlayer& late = room.connect();
     late.send(joinFor("K7M2QX", "Late"));
     ASSERT_TRUE(room.until([&] { return late.closed(); }));
+    // The close can be seen between a read and the check: what arrived before it is read after it.
+    late.pump();
     ASSERT_NE(late.last<msg::Reject>(), nullptr);
     EXPECT_EQ(late.last<msg::Reject>()->reason, RejectReason::RoomFull);
 
