@@ -589,7 +589,9 @@ void Enumerator::progressCardPlays(bool preRoll) {
                 }
                 break;
             case ProgressCard::Diplomat:
+                // Only a road, anybody's, can be taken away.
                 for (std::uint16_t edge = 0; edge < edgeCount(); ++edge) {
+                    if (keldar::edgeOwnerAt(state_, edge) == kNoSeat || keldar::isShipAt(state_, edge)) continue;
                     play.edge = edge;
                     addIfLegal(play);
                 }
