@@ -86,7 +86,8 @@ std::optional<RuleError> GameState::checkAction(std::uint8_t seat, const action:
     auto track = static_cast<std::size_t>(improve.track);
     if (track >= kTracks) return RuleError::ActionNotAvailable;
     bool anyCity = false;
-    for (std::uint16_t v = 0; v < vertexOwner.size() && !anyCity; ++v) anyCity = isCityOf(*this, seat, v);
+    forEachIndexOf(vertexOwner, vertexOwner.size(), seat,
+                   [&](std::size_t v) { anyCity = anyCity || buildingAt(*this, v) == 2; });
     if (!anyCity) return RuleError::NoCity;
     std::int32_t level = players[seat].improvements[track];
     if (level >= 5) return RuleError::MaxImprovement;

@@ -40,6 +40,11 @@ inline std::uint8_t edgeOwnerAt(const GameState& state, std::size_t edge) {
     return byteAt(state.edgeOwner, edge, kNoSeat);
 }
 
+// The numbers the Inventor may swap: neither the 2 and 12 nor the 6 and 8.
+inline bool swappableNumber(std::int32_t number) {
+    return (number >= 3 && number <= 5) || (number >= 9 && number <= 11);
+}
+
 inline bool isShipAt(const GameState& state, std::size_t edge) {
     return byteAt(state.edgeIsShip, edge, 0) != 0;
 }

@@ -17,10 +17,6 @@ namespace {
 
 constexpr ResourceCounts kMedicineCost = makeCounts(0, 0, 0, 1, 2);
 
-bool swappableNumber(std::int32_t number) {
-    return (number >= 3 && number <= 5) || (number >= 9 && number <= 11);
-}
-
 bool hasKnightOnBoard(const GameState& state, std::uint8_t seat) {
     return std::find(state.knightOwner.begin(), state.knightOwner.end(), seat) != state.knightOwner.end();
 }

@@ -2,8 +2,10 @@
 // and impossible indices from a state read from outside.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
+#include "engine/rules_common.hpp"
 #include "engine/state.hpp"
 #include "engine/state_fixture.hpp"
 
@@ -238,6 +240,31 @@ TEST(StateQueries, VictoryPointsAndLimits) {
     EXPECT_EQ(state.hexNumber(3), 6);
     state.numberOverride.assign(state.board->hexCount(), 9);
     EXPECT_EQ(state.hexNumber(3), 9);
+}
+
+// The block scan behind the per-seat searches gives the indices a byte-by-byte scan gives, in the same
+// order, for every length and limit around the block sizes, with neighbouring values (which a borrow in
+// the eight-byte test can mistake for the value) and the empty seat 0xff.
+TEST(StateQueries, IndexScanMatchesAPlainScan) {
+    for (std::size_t size : {0, 1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 47, 70}) {
+        for (std::uint8_t value : {0x00, 0x01, 0x02, 0xff}) {
+            std::vector<std::uint8_t> table(size);
+            for (std::size_t i = 0; i < size; ++i) {
+                const std::size_t pick = (i * 7 + size) % 5;
+                table[i] = pick == 0 ? value : pick == 1 ? static_cast<std::uint8_t>(value + 1)
+                         : pick == 2 ? static_cast<std::uint8_t>(value - 1) : pick == 3 ? 0xfe : 0x80;
+            }
+            if (size != 0) table.back() = value;
+            for (std::size_t count : {std::size_t{0}, size / 2, size, size + 5}) {
+                std::vector<std::size_t> expected;
+                for (std::size_t i = 0; i < std::min(count, size); ++i)
+                    if (table[i] == value) expected.push_back(i);
+                std::vector<std::size_t> seen;
+                forEachIndexOf(table, count, value, [&](std::size_t index) { seen.push_back(index); });
+                EXPECT_EQ(seen, expected) << "size " << size << " value " << int(value) << " count " << count;
+            }
+        }
+    }
 }
 
 TEST(StateQueries, OwedDecisionsByPhase) {

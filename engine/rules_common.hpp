@@ -10,6 +10,10 @@
 
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/state.hpp"
 
 namespace pelmora::engine {
@@ -26,8 +30,9 @@ inline void payToBank(GameState& state, std::uint8_t seat, const ResourceCounts&
 }
 
 // Calls visit(index) for every index below `count` whose byte in `table` is `value`, in increasing order.
-// A seat's pieces are few among the board's vertices and edges: the search reads eight bytes at a time
-// and looks closer only at a block that may hold the value. The visit must not change the table.
+// A seat's pieces are few among the board's vertices and edges: where SSE2 is there the search compares
+// sixteen bytes at once, and the rest it reads eight at a time, looking closer only at a block that may
+// hold the value. The visit must not change the table.
 template <class Visit>
 void forEachIndexOf(const std::vector<std::uint8_t>& table, std::size_t count, std::uint8_t value, Visit visit) {
     const std::uint8_t* begin = table.data();
@@ -36,6 +41,18 @@ void forEachIndexOf(const std::vector<std::uint8_t>& table, std::size_t count, s
     constexpr std::uint64_t kHighs = 0x8080808080808080ull;
     const std::uint64_t pattern = kOnes * value;
     std::size_t at = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: one compare gives a bit per byte that holds the value, exactly.
+    const __m128i wanted = _mm_set1_epi8(static_cast<char>(value));
+    for (; at + 16 <= size; at += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + at));
+        auto hits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
+        while (hits != 0) {
+            visit(at + static_cast<std::size_t>(std::countr_zero(hits)));
+            hits &= hits - 1;
+        }
+    }
+#endif
     for (; at + 8 <= size; at += 8) {
         std::uint64_t word;
         std::memcpy(&word, begin + at, sizeof word);

@@ -529,18 +529,33 @@ void Enumerator::progressCardPlays(bool preRoll) {
                         addIfLegal(play);
                     }
                 break;
-            case ProgressCard::Inventor:
-                for (std::uint16_t a = 0; a < hexCount(); ++a)
-                    for (std::uint16_t b = static_cast<std::uint16_t>(a + 1); b < hexCount(); ++b) {
-                        play.hex = a;
-                        play.secondHex = b;
+            case ProgressCard::Inventor: {
+                // Only hexes with a number the card may swap are asked about, pair by pair.
+                thread_local std::vector<std::uint16_t> swappable;
+                swappable.clear();
+                for (std::uint16_t hex = 0; hex < hexCount(); ++hex)
+                    if (keldar::swappableNumber(state_.hexNumber(hex))) swappable.push_back(hex);
+                for (std::size_t a = 0; a < swappable.size(); ++a)
+                    for (std::size_t b = a + 1; b < swappable.size(); ++b) {
+                        play.hex = swappable[a];
+                        play.secondHex = swappable[b];
                         addIfLegal(play);
                     }
                 break;
+            }
             case ProgressCard::Engineer:
             case ProgressCard::Medicine:
+                // A wall goes on the seat's city and medicine on its settlement.
+                forEachIndexOf(state_.vertexOwner, vertexCount(), seat_, [&](std::size_t vertex) {
+                    play.vertex = static_cast<std::uint16_t>(vertex);
+                    addIfLegal(play);
+                });
+                break;
             case ProgressCard::Intrigue:
+                // Only another seat's knight can be driven off.
                 for (std::uint16_t vertex = 0; vertex < vertexCount(); ++vertex) {
+                    const std::uint8_t knight = keldar::knightAt(state_, vertex);
+                    if (knight == kNoSeat || knight == seat_) continue;
                     play.vertex = vertex;
                     addIfLegal(play);
                 }
@@ -574,7 +589,9 @@ void Enumerator::progressCardPlays(bool preRoll) {
                 }
                 break;
             case ProgressCard::Diplomat:
+                // Only a road, anybody's, can be taken away.
                 for (std::uint16_t edge = 0; edge < edgeCount(); ++edge) {
+                    if (keldar::edgeOwnerAt(state_, edge) == kNoSeat || keldar::isShipAt(state_, edge)) continue;
                     play.edge = edge;
                     addIfLegal(play);
                 }
