@@ -4,12 +4,37 @@
 
 #include <algorithm>
 #include <array>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pelmora::engine::keldar {
 
 std::int64_t progressCardsHeld(const PlayerState& player) {
+    const auto& cards = player.progressCards;
+    std::size_t at = 0;
     std::int64_t held = player.hiddenProgressCards;
-    for (auto count : player.progressCards) held += count;
+#if defined(__SSE2__)
+    // Four counts at a time in 32 bits: exact while every count lies in 0 .. 2^26 - 1, which the bits of
+    // their union show (a negative count sets the top bit); any other hand is summed one by one in 64 bits.
+    __m128i sum = _mm_setzero_si128();
+    __m128i any = _mm_setzero_si128();
+    for (; at + 4 <= cards.size(); at += 4) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cards.data() + at));
+        sum = _mm_add_epi32(sum, block);
+        any = _mm_or_si128(any, block);
+    }
+    any = _mm_or_si128(any, _mm_shuffle_epi32(any, 0x4E));
+    any = _mm_or_si128(any, _mm_shuffle_epi32(any, 0xB1));
+    if ((static_cast<std::uint32_t>(_mm_cvtsi128_si32(any)) >> 26) == 0) {
+        sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E));
+        sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));
+        held += _mm_cvtsi128_si32(sum);
+    } else {
+        at = 0;
+    }
+#endif
+    for (; at < cards.size(); ++at) held += cards[at];
     return held;
 }
 
@@ -56,6 +81,41 @@ bool knightReaches(const GameState& state, std::uint8_t seat, std::uint16_t star
         }
     }
     return false;
+}
+
+void knightReachList(const GameState& state, std::uint8_t seat, std::uint16_t start,
+                     std::vector<std::uint16_t>& reached) {
+    thread_local std::vector<std::uint8_t> marks;
+    reached.clear();
+    const auto& board = *state.board;
+    const std::size_t count = board.vertices.size();
+    if (start >= count) return;
+    if (marks.size() < count) marks.resize(count, 0);
+    // The list doubles as the work list: entries from `next` on are still to be expanded.
+    marks[start] = 1;
+    auto expand = [&](std::uint16_t vertex) {
+        const auto& node = board.vertices[vertex];
+        for (std::uint8_t slot = 0; slot < node.degree && slot < node.edges.size(); ++slot) {
+            std::uint16_t edge = node.edges[slot];
+            if (edge >= board.edges.size() || edgeOwnerAt(state, edge) != seat || isShipAt(state, edge)) continue;
+            const auto& side = board.edges[edge];
+            std::uint16_t other = side.a == vertex ? side.b : side.a;
+            if (other >= count || marks[other]) continue;
+            marks[other] = 1;
+            reached.push_back(other);
+        }
+    };
+    expand(start);
+    for (std::size_t next = 0; next < reached.size(); ++next) {
+        std::uint16_t vertex = reached[next];
+        std::uint8_t owner = ownerAt(state, vertex);
+        std::uint8_t knight = knightAt(state, vertex);
+        if ((owner != kNoSeat && owner != seat) || (knight != kNoSeat && knight != seat)) continue;
+        expand(vertex);
+    }
+    marks[start] = 0;
+    for (std::uint16_t vertex : reached) marks[vertex] = 0;
+    std::sort(reached.begin(), reached.end());
 }
 
 bool touchesOwnPiece(const GameState& state, std::uint8_t seat, std::uint16_t vertex, bool withShips) {

@@ -57,6 +57,9 @@ inline std::int32_t knightStock(const PlayerState& player, std::int32_t level) {
 // Progress cards held, the cards folded away in a view included.
 std::int64_t progressCardsHeld(const PlayerState& player);
 
+// What BuildKnight asks of the seat itself wherever the knight goes: a basic knight in stock and its cost.
+bool mayBuildKnight(const PlayerState& player);
+
 // A card's deck follows from its value: 0-9 Science, 10-18 Politics, 19-24 Trade.
 Track deckOf(ProgressCard card);
 
@@ -67,6 +70,16 @@ void returnToDeck(GameState& state, ProgressCard card);
 // GameState::knightReach. The search visits only the vertices that the seat's roads join, without a mark
 // per board vertex, so that listing knight moves stays linear in the board size.
 bool knightReaches(const GameState& state, std::uint8_t seat, std::uint16_t start, std::uint16_t target);
+
+// The vertices other than start that a knight of the seat standing on start reaches, by the rule of
+// GameState::knightReach, in increasing order. The marks are kept per thread and left cleared.
+void knightReachList(const GameState& state, std::uint8_t seat, std::uint16_t start,
+                     std::vector<std::uint16_t>& reached);
+
+// Appends to out, in the enumeration's order, the progress-card plays of the seat that the validator
+// accepts: the Alchemist alone before the roll (preRoll), every other held card in Main. Called for the
+// current player of a keldar game in that phase, the tests of the validator's opening already passed.
+void listProgressPlays(const GameState& state, std::uint8_t seat, bool preRoll, std::vector<Action>& out);
 
 // Whether some edge of the vertex carries a road or ship of the seat (ships included when withShips).
 bool touchesOwnPiece(const GameState& state, std::uint8_t seat, std::uint16_t vertex, bool withShips);

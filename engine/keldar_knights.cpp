@@ -148,11 +148,15 @@ void GameState::displaceKnight(std::uint16_t vertex, EventList& events) {
 
 // --- BuildKnight ---
 
+bool keldar::mayBuildKnight(const PlayerState& player) {
+    return player.knightsLeft[0] > 0 && player.hand.covers(kKnightCost);
+}
+
 std::optional<RuleError> GameState::checkAction(std::uint8_t seat, const action::BuildKnight& build) const {
     if (auto error = knightOpening(*this, seat, build.vertex, true)) return error;
     const auto& player = players[seat];
     if (player.knightsLeft[0] <= 0) return RuleError::NoPiecesLeft;
-    if (!player.hand.covers(kKnightCost)) return RuleError::NotEnoughResources;
+    if (!player.hand.covers(kKnightCost)) return RuleError::NotEnoughResources;  // as mayBuildKnight
     if (ownerAt(*this, build.vertex) != kNoSeat || knightAt(*this, build.vertex) != kNoSeat) return RuleError::Occupied;
     if (!touchesOwnPiece(*this, seat, build.vertex, true)) return RuleError::NotConnected;
     return std::nullopt;

@@ -146,7 +146,171 @@ std::optional<RuleError> checkCardRule(const GameState& state, std::uint8_t seat
     return RuleError::NoSuchProgressCard;
 }
 
+// The plays of one card with every argument set the card reads; the other arguments hold their neutral
+// values (target kNoSeat, resource Brick, board indices 0xFFFF, dice 0). Where the card's rule accepts a
+// whole family of candidates (the dice, the swappable pairs, the resource ranges) they are listed without
+// asking it; what the rule asks of the seat alone is asked once.
+class PlayLister {
+public:
+    PlayLister(const GameState& state, std::uint8_t seat, std::vector<Action>& out)
+        : state_(state), seat_(seat), out_(out) {}
+
+    void list(ProgressCard card) {
+        auto play = neutral(card);
+        const auto& board = *state_.board;
+        const auto vertexCount = static_cast<std::uint16_t>(board.vertices.size());
+        const auto hexCount = static_cast<std::uint16_t>(board.hexes.size());
+        const auto edgeCount = static_cast<std::uint16_t>(board.edges.size());
+        switch (card) {
+            case ProgressCard::Alchemist:
+                for (std::uint8_t first = 1; first <= 6; ++first)
+                    for (std::uint8_t second = 1; second <= 6; ++second) {
+                        play.firstDie = first;
+                        play.secondDie = second;
+                        keep(play);
+                    }
+                return;
+            case ProgressCard::Inventor: {
+                // Only hexes with a number the card may swap are named, pair by pair.
+                thread_local std::vector<std::uint16_t> swappable;
+                swappable.clear();
+                for (std::uint16_t hex = 0; hex < hexCount; ++hex)
+                    if (swappableNumber(state_.hexNumber(hex))) swappable.push_back(hex);
+                for (std::size_t a = 0; a < swappable.size(); ++a)
+                    for (std::size_t b = a + 1; b < swappable.size(); ++b) {
+                        play.hex = swappable[a];
+                        play.secondHex = swappable[b];
+                        keep(play);
+                    }
+                return;
+            }
+            case ProgressCard::Engineer:
+                // A wall goes on the seat's city.
+                forEachIndexOf(state_.vertexOwner, vertexCount, seat_, [&](std::size_t vertex) {
+                    play.vertex = static_cast<std::uint16_t>(vertex);
+                    ask(play);
+                });
+                return;
+            case ProgressCard::Medicine: {
+                // Medicine goes on the seat's settlement, with a city in stock and its price in hand.
+                const auto& player = state_.players[seat_];
+                if (player.citiesLeft <= 0 || !player.hand.covers(kMedicineCost)) return;
+                forEachIndexOf(state_.vertexOwner, vertexCount, seat_, [&](std::size_t vertex) {
+                    play.vertex = static_cast<std::uint16_t>(vertex);
+                    if (buildingAt(state_, vertex) == 1) keep(play);
+                });
+                return;
+            }
+            case ProgressCard::Intrigue:
+                // Only another seat's knight next to a road of the seat can be driven off.
+                for (std::uint16_t vertex = 0; vertex < vertexCount; ++vertex) {
+                    const std::uint8_t knight = knightAt(state_, vertex);
+                    if (knight == kNoSeat || knight == seat_) continue;
+                    play.vertex = vertex;
+                    if (touchesOwnPiece(state_, seat_, vertex, false)) keep(play);
+                }
+                return;
+            case ProgressCard::Smith: {
+                // Pairs start from a knight the card may promote alone: the rule judges the first knight
+                // before the second.
+                thread_local std::vector<std::uint16_t> knights;
+                knights.clear();
+                forEachIndexOf(state_.knightOwner, vertexCount, seat_,
+                               [&](std::size_t vertex) { knights.push_back(static_cast<std::uint16_t>(vertex)); });
+                for (std::size_t a = 0; a < knights.size(); ++a) {
+                    play.vertex = knights[a];
+                    play.secondVertex = kNoIndex;
+                    if (checkSmith(state_, seat_, play.vertex, play.secondVertex)) continue;
+                    keep(play);
+                    for (std::size_t b = a + 1; b < knights.size(); ++b) {
+                        play.secondVertex = knights[b];
+                        if (!checkSmith(state_, seat_, play.vertex, play.secondVertex)) keep(play);
+                    }
+                }
+                return;
+            }
+            case ProgressCard::Bishop:
+                if (!state_.robberActive) return;
+                for (std::uint16_t hex = 0; hex < hexCount; ++hex) {
+                    if (board.hexes[hex].terrain == Terrain::Sea || hex == state_.robberHex ||
+                        StateInternals::friendlyRobberForbids(state_, seat_, hex))
+                        continue;
+                    play.hex = hex;
+                    keep(play);
+                }
+                return;
+            case ProgressCard::Merchant:
+                for (std::uint16_t hex = 0; hex < hexCount; ++hex) {
+                    auto terrain = static_cast<std::uint8_t>(board.hexes[hex].terrain);
+                    if (terrain < 1 || terrain > 5 || !buildingOnHex(state_, seat_, hex)) continue;
+                    play.hex = hex;
+                    keep(play);
+                }
+                return;
+            case ProgressCard::Deserter:
+            case ProgressCard::Spy:
+            case ProgressCard::MasterMerchant:
+                for (std::uint8_t target = 0; target < state_.players.size(); ++target) {
+                    play.target = target;
+                    ask(play);
+                }
+                return;
+            case ProgressCard::Diplomat:
+                // Only a road, anybody's, with an open end can be taken away.
+                for (std::uint16_t edge = 0; edge < edgeCount; ++edge) {
+                    if (edgeOwnerAt(state_, edge) == kNoSeat || isShipAt(state_, edge) || !hasOpenEnd(state_, edge))
+                        continue;
+                    play.edge = edge;
+                    keep(play);
+                }
+                return;
+            case ProgressCard::Fleet:
+            case ProgressCard::ResourceMonopoly:
+            case ProgressCard::TradeMonopoly: {
+                // The Fleet names any card, the monopolies a resource or a commodity.
+                std::uint8_t first = card == ProgressCard::TradeMonopoly ? kBasicResources : 0;
+                std::uint8_t end = card == ProgressCard::ResourceMonopoly ? kBasicResources : kResourceSlots;
+                for (std::uint8_t resource = first; resource < end; ++resource) {
+                    play.resource = static_cast<Resource>(resource);
+                    keep(play);
+                }
+                return;
+            }
+            default: ask(play); return;
+        }
+    }
+
+private:
+    static action::PlayProgressCard neutral(ProgressCard card) {
+        action::PlayProgressCard play;
+        play.card = card;
+        play.target = kNoSeat;
+        play.resource = Resource::Brick;
+        play.hex = play.secondHex = play.vertex = play.secondVertex = play.edge = kNoIndex;
+        play.firstDie = play.secondDie = 0;
+        return play;
+    }
+    void keep(const action::PlayProgressCard& play) { out_.emplace_back(seat_, play); }
+    void ask(const action::PlayProgressCard& play) {
+        if (!checkCardRule(state_, seat_, play)) keep(play);
+    }
+
+    const GameState& state_;
+    std::uint8_t seat_;
+    std::vector<Action>& out_;
+};
+
 }  // namespace
+
+void keldar::listProgressPlays(const GameState& state, std::uint8_t seat, bool preRoll, std::vector<Action>& out) {
+    const auto& held = state.players[seat].progressCards;
+    PlayLister lister(state, seat, out);
+    for (std::uint8_t value = 0; value < kProgressCardKinds; ++value) {
+        auto card = static_cast<ProgressCard>(value);
+        if (held[value] <= 0 || (card == ProgressCard::Alchemist) != preRoll) continue;
+        lister.list(card);
+    }
+}
 
 // --- Shared steps ---
 

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
+#include <utility>
+#include <vector>
 #include <string>
 
+#include "engine/keldar_common.hpp"
 #include "engine/keldar_fixture.hpp"
 #include "engine/state_internals.hpp"
 
@@ -589,6 +593,36 @@ TEST(ProgressCardLimit, DiscardsInTheMainPhaseAndAfterARoll) {
     EXPECT_EQ(t.state.phase, Phase::DiscardProgress);
     applyOk(t.state, 1, action::ChooseProgressCard{ProgressCard::Wedding});
     EXPECT_EQ(t.state.phase, Phase::Main);
+}
+
+// The count of held cards is summed four kinds at a time while the counts are small: hands with counts
+// at and over that bound, negative counts (a state read from outside) and the last kind alone must give
+// the plain sum in 64 bits.
+TEST(ProgressCardLimit, HeldCountsMatchThePlainSum) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::size_t, std::int32_t>> counts;
+        std::int32_t hidden;
+    };
+    const std::int32_t big = std::numeric_limits<std::int32_t>::max();
+    const std::vector<Case> cases = {
+        {"none", {}, 0},
+        {"one of each kind", {{0, 1}, {5, 1}, {12, 1}, {23, 1}, {24, 1}}, 2},
+        {"the last kind only", {{24, 7}}, 0},
+        {"just under the bound", {{0, (1 << 26) - 1}, {7, (1 << 26) - 1}, {24, (1 << 26) - 1}}, 0},
+        {"at the bound", {{3, 1 << 26}, {4, 1 << 26}}, 0},
+        {"the largest counts", {{0, big}, {1, big}, {2, big}, {3, big}, {20, big}}, big},
+        {"a negative count", {{2, -1}, {9, 5}}, 1},
+        {"negative counts that cancel", {{1, -5}, {2, 5}}, -3},
+    };
+    for (const auto& c : cases) {
+        PlayerState player;
+        for (auto [kind, count] : c.counts) player.progressCards[kind] = count;
+        player.hiddenProgressCards = c.hidden;
+        std::int64_t plain = c.hidden;
+        for (auto count : player.progressCards) plain += count;
+        EXPECT_EQ(keldar::progressCardsHeld(player), plain) << c.name;
+    }
 }
 
 TEST(ProgressCardPlays, EnumerationOrderAndFilters) {

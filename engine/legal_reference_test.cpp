@@ -27,7 +27,8 @@ bool narrowedKind(const Action& action) {
            action.is<action::MoveRobber>() || action.is<action::BuildKnight>() ||
            action.is<action::ActivateKnight>() || action.is<action::PromoteKnight>() ||
            action.is<action::ChaseRobber>() || action.is<action::BuildCityWall>() ||
-           action.is<action::MoveKnight>() || action.is<action::ChooseProgressCard>();
+           action.is<action::MoveKnight>() || action.is<action::ChooseProgressCard>() ||
+           action.is<action::PlayProgressCard>();
 }
 
 // Every candidate of those kinds, in the order the enumeration lists them, kept when the full check
@@ -75,6 +76,88 @@ std::vector<Action> referenceList(const GameState& state, std::uint8_t seat) {
                 if (state.knightOwner[from] == seat)
                     for (std::uint16_t to = 0; to < vertices; ++to) keep(action::MoveKnight{from, to});
     };
+    // Every progress card the seat holds with every value of each argument it reads, pairs of hexes and of
+    // knights once each with the lower index first; the Alchemist before the roll, the others in Main.
+    auto progressPlays = [&](bool preRoll) {
+        for (std::uint8_t value = 0; value < kProgressCardKinds; ++value) {
+            const auto card = static_cast<ProgressCard>(value);
+            if (state.players[seat].progressCards[value] <= 0 || (card == ProgressCard::Alchemist) != preRoll)
+                continue;
+            action::PlayProgressCard play;
+            play.card = card;
+            play.target = kNoSeat;
+            play.resource = Resource::Brick;
+            play.hex = play.secondHex = play.vertex = play.secondVertex = play.edge = kNoIndex;
+            play.firstDie = play.secondDie = 0;
+            switch (card) {
+                case ProgressCard::Alchemist:
+                    for (std::uint8_t a = 0; a <= 7; ++a)
+                        for (std::uint8_t b = 0; b <= 7; ++b) {
+                            play.firstDie = a;
+                            play.secondDie = b;
+                            keep(play);
+                        }
+                    break;
+                case ProgressCard::Inventor:
+                    for (std::uint16_t a = 0; a < hexes; ++a)
+                        for (std::uint16_t b = static_cast<std::uint16_t>(a + 1); b < hexes; ++b) {
+                            play.hex = a;
+                            play.secondHex = b;
+                            keep(play);
+                        }
+                    break;
+                case ProgressCard::Engineer:
+                case ProgressCard::Medicine:
+                case ProgressCard::Intrigue:
+                    for (std::uint16_t v = 0; v < vertices; ++v) {
+                        play.vertex = v;
+                        keep(play);
+                    }
+                    break;
+                case ProgressCard::Smith:
+                    for (std::uint16_t a = 0; a < vertices; ++a) {
+                        play.vertex = a;
+                        play.secondVertex = kNoIndex;
+                        keep(play);
+                        for (std::uint16_t b = static_cast<std::uint16_t>(a + 1); b < vertices; ++b) {
+                            play.secondVertex = b;
+                            keep(play);
+                        }
+                    }
+                    break;
+                case ProgressCard::Bishop:
+                case ProgressCard::Merchant:
+                    for (std::uint16_t hex = 0; hex < hexes; ++hex) {
+                        play.hex = hex;
+                        keep(play);
+                    }
+                    break;
+                case ProgressCard::Deserter:
+                case ProgressCard::Spy:
+                case ProgressCard::MasterMerchant:
+                    for (std::uint8_t target = 0; target < state.players.size(); ++target) {
+                        play.target = target;
+                        keep(play);
+                    }
+                    break;
+                case ProgressCard::Diplomat:
+                    for (std::uint16_t e = 0; e < edges; ++e) {
+                        play.edge = e;
+                        keep(play);
+                    }
+                    break;
+                case ProgressCard::Fleet:
+                case ProgressCard::ResourceMonopoly:
+                case ProgressCard::TradeMonopoly:
+                    for (std::uint8_t resource = 0; resource < kResourceSlots; ++resource) {
+                        play.resource = static_cast<Resource>(resource);
+                        keep(play);
+                    }
+                    break;
+                default: keep(play); break;
+            }
+        }
+    };
     auto bankTrades = [&](int resources) {
         for (int give = 0; give < resources; ++give) {
             action::BankTrade trade;
@@ -88,7 +171,10 @@ std::vector<Action> referenceList(const GameState& state, std::uint8_t seat) {
         }
     };
     switch (state.phase) {
-        case Phase::PreRoll: cardPlays(); break;
+        case Phase::PreRoll:
+            cardPlays();
+            if (keldar) progressPlays(true);
+            break;
         case Phase::Robber:
             for (std::uint16_t hex = 0; hex < hexes; ++hex) {
                 keep(action::MoveRobber{hex, kNoSeat});
@@ -115,6 +201,7 @@ std::vector<Action> referenceList(const GameState& state, std::uint8_t seat) {
             if (keldar) {
                 bankTrades(kResourceSlots);
                 knights(true);
+                progressPlays(false);
                 for (std::uint8_t card = 0; card < kProgressCardKinds; ++card)
                     keep(action::ChooseProgressCard{static_cast<ProgressCard>(card)});
             } else {
@@ -219,6 +306,8 @@ TEST(LegalReference, NarrowedCandidatesAndRememberedTrailsMatchTheSlowWay) {
     for (const RuleSet& set : ruleSets()) {
         ASSERT_FALSE(set.config.validate().has_value()) << set.name;
         std::int64_t compared = 0;
+        std::int64_t progressCompared = 0;
+        std::int64_t knightMovesCompared = 0;
         std::int64_t trailsBuilt = 0;
         for (std::uint64_t seed = 1; seed <= 4; ++seed) {
             auto created = GameState::newGame(set.config, seed);
@@ -240,6 +329,10 @@ TEST(LegalReference, NarrowedCandidatesAndRememberedTrailsMatchTheSlowWay) {
                         << set.name << ", seed " << seed << ", step " << step << ", phase "
                         << static_cast<int>(state.phase);
                     compared += static_cast<std::int64_t>(reference.size());
+                    for (const Action& action : reference) {
+                        progressCompared += action.is<action::PlayProgressCard>();
+                        knightMovesCompared += action.is<action::MoveKnight>();
+                    }
                 }
                 auto chosen = randomplay::randomAction(state, rng);
                 if (!chosen && (state.phase == Phase::Discard || state.phase == Phase::ChooseGold)) {
@@ -260,6 +353,10 @@ TEST(LegalReference, NarrowedCandidatesAndRememberedTrailsMatchTheSlowWay) {
         }
         // The games must reach what the narrowing and the trails are about.
         EXPECT_GT(compared, 1000) << set.name;
+        if (set.config.keldar) {
+            EXPECT_GT(progressCompared, 100) << set.name;
+            EXPECT_GT(knightMovesCompared, 20) << set.name;
+        }
         EXPECT_GE(trailsBuilt, 5) << set.name;
     }
 }

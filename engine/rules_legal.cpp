@@ -45,9 +45,14 @@ private:
         forEachIndexOf(table, vertexCount(), seat_,
                        [&](std::size_t vertex) { addIfLegal(Alternative{static_cast<std::uint16_t>(vertex)}); });
     }
-    // A knight is built only next to a road or ship of the seat, so only where its pieces reach.
+    // A knight is built only next to a road or ship of the seat, so only where its pieces reach. Of those
+    // vertices, the ones that no building or knight holds are the ends of the seat's roads and ships,
+    // which is what the validator asks of the vertex after the seat's stock and hand.
     void knightBuilds() {
-        for (std::uint16_t vertex : reach().vertices) addIfLegal(action::BuildKnight{vertex});
+        if (!keldar::mayBuildKnight(state_.players[seat_])) return;
+        for (std::uint16_t vertex : reach().vertices)
+            if (keldar::ownerAt(state_, vertex) == kNoSeat && keldar::knightAt(state_, vertex) == kNoSeat)
+                out_.emplace_back(seat_, action::BuildKnight{vertex});
     }
     void knightMoves();
 
@@ -471,15 +476,22 @@ void Enumerator::bankTrades(int resources) {
 }
 
 // Each knight of the seat moves only when active and not activated this turn, and only to a vertex its
-// roads reach: the reach is found once per such knight, and the validator runs for those targets alone.
+// roads reach: the reach is found once per such knight, and of the validator's tests only the target's
+// own (no building there, no knight of the seat, none of the same level or higher) are left for each.
 void Enumerator::knightMoves() {
+    thread_local std::vector<std::uint16_t> reached;
     forEachIndexOf(state_.knightOwner, vertexCount(), seat_, [&](std::size_t index) {
         const auto from = static_cast<std::uint16_t>(index);
-        const std::uint8_t flags = from < state_.knightFlags.size() ? state_.knightFlags[from] : 0;
+        const std::uint8_t flags = keldar::knightFlagsAt(state_, from);
         if (!(flags & kKnightActive) || (flags & kKnightActivated)) return;
-        const std::vector<std::uint8_t> reached = StateInternals::knightReach(state_, seat_, from);
-        for (std::uint16_t to = 0; to < vertexCount() && to < reached.size(); ++to)
-            if (to != from && reached[to]) addIfLegal(action::MoveKnight{from, to});
+        const std::uint8_t level = keldar::knightLevelAt(state_, from);
+        keldar::knightReachList(state_, seat_, from, reached);
+        for (std::uint16_t to : reached) {
+            if (keldar::ownerAt(state_, to) != kNoSeat) continue;
+            const std::uint8_t other = keldar::knightAt(state_, to);
+            if (other == seat_ || (other != kNoSeat && keldar::knightLevelAt(state_, to) >= level)) continue;
+            out_.emplace_back(seat_, action::MoveKnight{from, to});
+        }
     });
 }
 
@@ -499,117 +511,8 @@ void Enumerator::cityImprovements() {
     }
 }
 
-// Progress-card plays with every argument set each card reads; the other arguments hold their neutral
-// values (target kNoSeat, resource Brick, board indices 0xFFFF, dice 0).
-void Enumerator::progressCardPlays(bool preRoll) {
-    const auto& held = state_.players[seat_].progressCards;
-    auto neutral = [](ProgressCard card) {
-        action::PlayProgressCard play;
-        play.card = card;
-        play.target = kNoSeat;
-        play.resource = Resource::Brick;
-        play.hex = play.secondHex = play.vertex = play.secondVertex = play.edge = kNoIndex;
-        play.firstDie = play.secondDie = 0;
-        return play;
-    };
-    auto knightOfSeat = [&](std::uint16_t vertex) {
-        return !state_.knightOwner.empty() && state_.knightOwner[vertex] == seat_;
-    };
-    for (std::uint8_t value = 0; value < kProgressCardKinds; ++value) {
-        auto card = static_cast<ProgressCard>(value);
-        if (held[value] <= 0) continue;
-        if ((card == ProgressCard::Alchemist) != preRoll) continue;
-        auto play = neutral(card);
-        switch (card) {
-            case ProgressCard::Alchemist:
-                for (std::uint8_t first = 1; first <= 6; ++first)
-                    for (std::uint8_t second = 1; second <= 6; ++second) {
-                        play.firstDie = first;
-                        play.secondDie = second;
-                        addIfLegal(play);
-                    }
-                break;
-            case ProgressCard::Inventor: {
-                // Only hexes with a number the card may swap are asked about, pair by pair.
-                thread_local std::vector<std::uint16_t> swappable;
-                swappable.clear();
-                for (std::uint16_t hex = 0; hex < hexCount(); ++hex)
-                    if (keldar::swappableNumber(state_.hexNumber(hex))) swappable.push_back(hex);
-                for (std::size_t a = 0; a < swappable.size(); ++a)
-                    for (std::size_t b = a + 1; b < swappable.size(); ++b) {
-                        play.hex = swappable[a];
-                        play.secondHex = swappable[b];
-                        addIfLegal(play);
-                    }
-                break;
-            }
-            case ProgressCard::Engineer:
-            case ProgressCard::Medicine:
-                // A wall goes on the seat's city and medicine on its settlement.
-                forEachIndexOf(state_.vertexOwner, vertexCount(), seat_, [&](std::size_t vertex) {
-                    play.vertex = static_cast<std::uint16_t>(vertex);
-                    addIfLegal(play);
-                });
-                break;
-            case ProgressCard::Intrigue:
-                // Only another seat's knight can be driven off.
-                for (std::uint16_t vertex = 0; vertex < vertexCount(); ++vertex) {
-                    const std::uint8_t knight = keldar::knightAt(state_, vertex);
-                    if (knight == kNoSeat || knight == seat_) continue;
-                    play.vertex = vertex;
-                    addIfLegal(play);
-                }
-                break;
-            case ProgressCard::Smith:
-                for (std::uint16_t a = 0; a < vertexCount(); ++a) {
-                    if (!knightOfSeat(a)) continue;
-                    play.vertex = a;
-                    play.secondVertex = kNoIndex;
-                    addIfLegal(play);
-                    for (std::uint16_t b = static_cast<std::uint16_t>(a + 1); b < vertexCount(); ++b) {
-                        if (!knightOfSeat(b)) continue;
-                        play.secondVertex = b;
-                        addIfLegal(play);
-                    }
-                }
-                break;
-            case ProgressCard::Bishop:
-            case ProgressCard::Merchant:
-                for (std::uint16_t hex = 0; hex < hexCount(); ++hex) {
-                    play.hex = hex;
-                    addIfLegal(play);
-                }
-                break;
-            case ProgressCard::Deserter:
-            case ProgressCard::Spy:
-            case ProgressCard::MasterMerchant:
-                for (std::uint8_t target = 0; target < state_.players.size(); ++target) {
-                    play.target = target;
-                    addIfLegal(play);
-                }
-                break;
-            case ProgressCard::Diplomat:
-                // Only a road, anybody's, can be taken away.
-                for (std::uint16_t edge = 0; edge < edgeCount(); ++edge) {
-                    if (keldar::edgeOwnerAt(state_, edge) == kNoSeat || keldar::isShipAt(state_, edge)) continue;
-                    play.edge = edge;
-                    addIfLegal(play);
-                }
-                break;
-            case ProgressCard::Fleet:
-            case ProgressCard::ResourceMonopoly:
-            case ProgressCard::TradeMonopoly:
-                for (std::uint8_t resource = 0; resource < kResourceSlots; ++resource) {
-                    play.resource = static_cast<Resource>(resource);
-                    addIfLegal(play);
-                }
-                break;
-            default:
-                addIfLegal(play);
-                break;
-        }
-    }
-}
+// Progress-card plays: listed by the keldar card rules, which hold the tests of each card.
+void Enumerator::progressCardPlays(bool preRoll) { keldar::listProgressPlays(state_, seat_, preRoll, out_); }
 
 // Every multiset of `count` cards that the source covers, once each, in lexicographic order of the
 // non-decreasing resource sequences.
