@@ -52,6 +52,18 @@ std::int32_t improvementCost(const GameState& state, std::int32_t level) {
 
 // --- City walls ---
 
+bool keldar::mayBuildWall(const PlayerState& player) {
+    return player.wallsLeft > 0 && player.hand.covers(kWallCost);
+}
+
+bool keldar::mayImproveCity(const GameState& state, std::uint8_t seat, Track track) {
+    auto slot = static_cast<std::size_t>(track);
+    if (slot >= kTracks) return false;
+    const auto& player = state.players[seat];
+    std::int32_t level = player.improvements[slot];
+    return level < 5 && player.hand[trackCommodity(track)] >= improvementCost(state, level);
+}
+
 std::optional<RuleError> GameState::canBuildWall(std::uint8_t seat, std::uint16_t vertex) const {
     if (vertex >= board->vertices.size()) return RuleError::InvalidVertex;
     if (!isCityOf(*this, seat, vertex)) return RuleError::NoCity;

@@ -57,8 +57,15 @@ inline std::int32_t knightStock(const PlayerState& player, std::int32_t level) {
 // Progress cards held, the cards folded away in a view included.
 std::int64_t progressCardsHeld(const PlayerState& player);
 
-// What BuildKnight asks of the seat itself wherever the knight goes: a basic knight in stock and its cost.
+// What the validators ask of the seat itself, whatever the vertex: for BuildKnight a basic knight in stock
+// and its cost, for ActivateKnight and PromoteKnight their costs, for BuildCityWall a wall in stock and its
+// cost, for ImproveCity on the track a level below the last and the commodities it costs. A seat without
+// them has none of those actions on any vertex.
 bool mayBuildKnight(const PlayerState& player);
+bool mayActivateKnight(const PlayerState& player);
+bool mayPromoteKnight(const PlayerState& player);
+bool mayBuildWall(const PlayerState& player);
+bool mayImproveCity(const GameState& state, std::uint8_t seat, Track track);
 
 // A card's deck follows from its value: 0-9 Science, 10-18 Politics, 19-24 Trade.
 Track deckOf(ProgressCard card);

@@ -152,6 +152,10 @@ bool keldar::mayBuildKnight(const PlayerState& player) {
     return player.knightsLeft[0] > 0 && player.hand.covers(kKnightCost);
 }
 
+bool keldar::mayActivateKnight(const PlayerState& player) { return player.hand.covers(kActivateCost); }
+
+bool keldar::mayPromoteKnight(const PlayerState& player) { return player.hand.covers(kKnightCost); }
+
 std::optional<RuleError> GameState::checkAction(std::uint8_t seat, const action::BuildKnight& build) const {
     if (auto error = knightOpening(*this, seat, build.vertex, true)) return error;
     const auto& player = players[seat];

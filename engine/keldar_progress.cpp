@@ -2,6 +2,10 @@
 // open (cards given or taken, progress cards discarded or stolen, the Harbor exchanges) and the limit of
 // four progress cards in hand. The draws themselves belong to the city gates and the defender reward.
 #include <algorithm>
+#include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/card_draw.hpp"
 #include "engine/keldar_common.hpp"
@@ -305,11 +309,25 @@ private:
 void keldar::listProgressPlays(const GameState& state, std::uint8_t seat, bool preRoll, std::vector<Action>& out) {
     const auto& held = state.players[seat].progressCards;
     PlayLister lister(state, seat, out);
-    for (std::uint8_t value = 0; value < kProgressCardKinds; ++value) {
-        auto card = static_cast<ProgressCard>(value);
-        if (held[value] <= 0 || (card == ProgressCard::Alchemist) != preRoll) continue;
-        lister.list(card);
+    if (preRoll) {
+        if (held[static_cast<std::size_t>(ProgressCard::Alchemist)] > 0) lister.list(ProgressCard::Alchemist);
+        return;
     }
+    // The kinds held, one bit each, read four counts at a time where SSE2 is there; the Alchemist is only
+    // played before the roll.
+    std::uint32_t kinds = 0;
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; at + 4 <= held.size(); at += 4) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(held.data() + at));
+        kinds |= static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(block, zero)))) << at;
+    }
+#endif
+    for (; at < held.size(); ++at)
+        if (held[at] > 0) kinds |= 1u << at;
+    kinds &= ~(1u << static_cast<unsigned>(ProgressCard::Alchemist));
+    for (; kinds != 0; kinds &= kinds - 1) lister.list(static_cast<ProgressCard>(std::countr_zero(kinds)));
 }
 
 // --- Shared steps ---

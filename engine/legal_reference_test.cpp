@@ -28,7 +28,7 @@ bool narrowedKind(const Action& action) {
            action.is<action::ActivateKnight>() || action.is<action::PromoteKnight>() ||
            action.is<action::ChaseRobber>() || action.is<action::BuildCityWall>() ||
            action.is<action::MoveKnight>() || action.is<action::ChooseProgressCard>() ||
-           action.is<action::PlayProgressCard>();
+           action.is<action::PlayProgressCard>() || action.is<action::ImproveCity>();
 }
 
 // Every candidate of those kinds, in the order the enumeration lists them, kept when the full check
@@ -75,6 +75,10 @@ std::vector<Action> referenceList(const GameState& state, std::uint8_t seat) {
             for (std::uint16_t from = 0; from < vertices; ++from)
                 if (state.knightOwner[from] == seat)
                     for (std::uint16_t to = 0; to < vertices; ++to) keep(action::MoveKnight{from, to});
+        for (std::uint8_t track = 0; track < kTracks; ++track) {
+            keep(action::ImproveCity{static_cast<Track>(track), kNoIndex});
+            for (std::uint16_t v = 0; v < vertices; ++v) keep(action::ImproveCity{static_cast<Track>(track), v});
+        }
     };
     // Every progress card the seat holds with every value of each argument it reads, pairs of hexes and of
     // knights once each with the lower index first; the Alchemist before the roll, the others in Main.
@@ -308,6 +312,7 @@ TEST(LegalReference, NarrowedCandidatesAndRememberedTrailsMatchTheSlowWay) {
         std::int64_t compared = 0;
         std::int64_t progressCompared = 0;
         std::int64_t knightMovesCompared = 0;
+        std::int64_t improvementsCompared = 0;
         std::int64_t trailsBuilt = 0;
         for (std::uint64_t seed = 1; seed <= 4; ++seed) {
             auto created = GameState::newGame(set.config, seed);
@@ -332,6 +337,7 @@ TEST(LegalReference, NarrowedCandidatesAndRememberedTrailsMatchTheSlowWay) {
                     for (const Action& action : reference) {
                         progressCompared += action.is<action::PlayProgressCard>();
                         knightMovesCompared += action.is<action::MoveKnight>();
+                        improvementsCompared += action.is<action::ImproveCity>();
                     }
                 }
                 auto chosen = randomplay::randomAction(state, rng);
@@ -356,6 +362,7 @@ TEST(LegalReference, NarrowedCandidatesAndRememberedTrailsMatchTheSlowWay) {
         if (set.config.keldar) {
             EXPECT_GT(progressCompared, 100) << set.name;
             EXPECT_GT(knightMovesCompared, 20) << set.name;
+            EXPECT_GT(improvementsCompared, 20) << set.name;
         }
         EXPECT_GE(trailsBuilt, 5) << set.name;
     }

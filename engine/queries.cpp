@@ -204,32 +204,42 @@ std::int32_t GameState::measuredRoad(std::uint8_t seat) const {
     return roadLength_[seat];
 }
 
-std::int32_t GameState::tradeRatio(std::uint8_t seat, Resource resource) const {
-    std::int32_t ratio = 4;
-    if (board) {
-        const std::size_t vertexCount = std::min(board->vertexCount(), vertexOwner.size());
-        const auto matchingPort = static_cast<std::uint8_t>(static_cast<std::uint8_t>(resource) + 1);
-        const std::size_t ports = std::min(board->portVertices.size(), board->portVertexTypes.size());
-        for (std::size_t port = 0; port < ports && ratio > 2; ++port) {
-            const std::uint16_t v = board->portVertices[port];
-            if (v >= vertexCount || vertexOwner[v] != seat) continue;
-            const auto type = static_cast<std::uint8_t>(board->portVertexTypes[port]);
-            if (type == 0) {
-                if (ratio == 4) ratio = 3;
-            } else if (type <= 5 && type == matchingPort) {
-                ratio = 2;
-            }
-        }
+std::uint32_t portTypesHeld(const GameState& state, std::uint8_t seat) {
+    std::uint32_t held = 0;
+    const Board* board = state.board.get();
+    if (!board) return held;
+    const std::size_t vertexCount = std::min(board->vertexCount(), state.vertexOwner.size());
+    const std::size_t ports = std::min(board->portVertices.size(), board->portVertexTypes.size());
+    const std::uint16_t* vertices = board->portVertices.data();
+    const PortType* types = board->portVertexTypes.data();
+    const std::uint8_t* owners = state.vertexOwner.data();
+    for (std::size_t port = 0; port < ports; ++port) {
+        const std::uint16_t v = vertices[port];
+        if (v >= vertexCount || owners[v] != seat) continue;
+        const auto type = static_cast<std::uint8_t>(types[port]);
+        if (type <= 5) held |= 1u << type;
     }
-    if (!config.keldar || !isSeat(seat)) return ratio;
+    return held;
+}
+
+std::int32_t tradeRatioWithPorts(const GameState& state, std::uint8_t seat, Resource resource, std::uint32_t ports) {
     const auto slot = static_cast<std::uint8_t>(resource);
-    if (slot >= 5 && slot <= 7 && players[seat].improvements[static_cast<std::size_t>(Track::Trade)] >= 3) ratio = 2;
-    if (merchantOwner == seat && board && merchantHex < board->hexCount()) {
-        const auto terrain = static_cast<std::uint8_t>(board->hexes[merchantHex].terrain);
+    // A port of the resource's own type (its slot plus one) gives 2, a generic one (type 0) 3.
+    std::int32_t ratio = slot < 5 && (ports & (1u << (slot + 1))) ? 2 : (ports & 1u) ? 3 : 4;
+    if (!state.config.keldar || !state.isSeat(seat)) return ratio;
+    if (slot >= 5 && slot <= 7 && state.players[seat].improvements[static_cast<std::size_t>(Track::Trade)] >= 3)
+        ratio = 2;
+    const Board* board = state.board.get();
+    if (state.merchantOwner == seat && board && state.merchantHex < board->hexCount()) {
+        const auto terrain = static_cast<std::uint8_t>(board->hexes[state.merchantHex].terrain);
         if (terrain >= 1 && terrain <= 5 && slot == terrain - 1) ratio = 2;
     }
-    if (seat == currentPlayer && slot == fleetResource) ratio = 2;
+    if (seat == state.currentPlayer && slot == state.fleetResource) ratio = 2;
     return ratio;
+}
+
+std::int32_t GameState::tradeRatio(std::uint8_t seat, Resource resource) const {
+    return tradeRatioWithPorts(*this, seat, resource, portTypesHeld(*this, seat));
 }
 
 std::int32_t GameState::hexNumber(std::uint16_t hex) const {

@@ -90,6 +90,14 @@ struct SeatSet {
 // board. GameState::robberVictims is the same set as a sorted list.
 SeatSet robberVictimSet(const GameState& state, std::uint16_t hex, std::uint8_t mover);
 
+// The port types 0..5 that the seat's buildings stand at, bit `type` for each (generic ports are type 0,
+// a resource's port its slot plus one).
+std::uint32_t portTypesHeld(const GameState& state, std::uint8_t seat);
+
+// GameState::tradeRatio with the seat's port types already read by portTypesHeld, for asking about
+// several resources in a row.
+std::int32_t tradeRatioWithPorts(const GameState& state, std::uint8_t seat, Resource resource, std::uint32_t ports);
+
 // A trade shape: all counts non-negative, neither side empty, no resource on both sides, each side at
 // most 40 cards.
 bool isValidTradeShape(const ResourceCounts& give, const ResourceCounts& get);

@@ -55,6 +55,17 @@ private:
                 out_.emplace_back(seat_, action::BuildKnight{vertex});
     }
     void knightMoves();
+    // The knight and wall candidates of Main (main) or SpecialBuild, by kind; a kind the seat cannot
+    // afford, or has no piece left of, is refused on every vertex and skipped.
+    void knightsAndWalls(bool main) {
+        const PlayerState& player = state_.players[seat_];
+        knightBuilds();
+        if (keldar::mayActivateKnight(player)) seatVertices<action::ActivateKnight>(state_.knightOwner);
+        if (keldar::mayPromoteKnight(player)) seatVertices<action::PromoteKnight>(state_.knightOwner);
+        if (main && state_.robberActive) seatVertices<action::ChaseRobber>(state_.knightOwner);
+        if (keldar::mayBuildWall(player)) seatVertices<action::BuildCityWall>(state_.vertexOwner);
+        if (main) knightMoves();
+    }
 
     void setupRoad();
     void robber();
@@ -208,12 +219,7 @@ void Enumerator::main() {
     if (sea_ && !state_.shipMovedThisTurn) shipMoves();
     if (config.keldar) {
         bankTrades(kResourceSlots);
-        knightBuilds();
-        seatVertices<action::ActivateKnight>(state_.knightOwner);
-        seatVertices<action::PromoteKnight>(state_.knightOwner);
-        if (state_.robberActive) seatVertices<action::ChaseRobber>(state_.knightOwner);
-        seatVertices<action::BuildCityWall>(state_.vertexOwner);
-        knightMoves();
+        knightsAndWalls(true);
         cityImprovements();
         progressCardPlays(false);
         // Cards are given up in Main only from a hand of five or more.
@@ -233,10 +239,7 @@ void Enumerator::specialBuild() {
     roadsAndShips();
     if (config.eventCards) addIfLegal(action::RepairRoad{state_.players[seat_].damagedRoad});
     if (config.keldar) {
-        knightBuilds();
-        seatVertices<action::ActivateKnight>(state_.knightOwner);
-        seatVertices<action::PromoteKnight>(state_.knightOwner);
-        seatVertices<action::BuildCityWall>(state_.vertexOwner);
+        knightsAndWalls(false);
         cityImprovements();
     }
     addIfLegal(action::BuyDevelopmentCard{});
@@ -459,10 +462,16 @@ void Enumerator::developmentCardPlays() {
 // of another: a shape the validator accepts, so what is left of its tests is the hand and the bank.
 void Enumerator::bankTrades(int resources) {
     const auto& hand = state_.players[seat_].hand;
+    std::uint32_t ports = 0;
+    bool portsRead = false;
     for (int give = 0; give < resources; ++give) {
         // A hand with fewer cards than the best possible ratio cannot pay any of these.
         if (hand[static_cast<std::size_t>(give)] < 2) continue;
-        const std::int32_t ratio = state_.tradeRatio(seat_, static_cast<Resource>(give));
+        if (!portsRead) {
+            ports = portTypesHeld(state_, seat_);
+            portsRead = true;
+        }
+        const std::int32_t ratio = tradeRatioWithPorts(state_, seat_, static_cast<Resource>(give), ports);
         if (hand[static_cast<std::size_t>(give)] < ratio) continue;
         action::BankTrade trade;
         trade.give[static_cast<std::size_t>(give)] = ratio;
@@ -500,6 +509,8 @@ void Enumerator::knightMoves() {
 // for want of a named vertex leaves the seat's cities to try.
 void Enumerator::cityImprovements() {
     for (std::uint8_t track = 0; track < kTracks; ++track) {
+        // Without the level or the commodities the validator refuses the track before it looks at a vertex.
+        if (!keldar::mayImproveCity(state_, seat_, static_cast<Track>(track))) continue;
         const action::ImproveCity plain{static_cast<Track>(track), kNoIndex};
         const auto error = StateInternals::checkAction(state_, seat_, plain);
         if (!error) out_.emplace_back(seat_, plain);
