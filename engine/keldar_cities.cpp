@@ -52,9 +52,7 @@ std::int32_t improvementCost(const GameState& state, std::int32_t level) {
 
 // --- City walls ---
 
-bool keldar::mayBuildWall(const PlayerState& player) {
-    return player.wallsLeft > 0 && player.hand.covers(kWallCost);
-}
+bool keldar::mayBuildWall(const PlayerState& player) { return player.wallsLeft > 0 && player.hand.covers(kWallCost); }
 
 bool keldar::mayImproveCity(const GameState& state, std::uint8_t seat, Track track) {
     auto slot = static_cast<std::size_t>(track);

@@ -23,12 +23,12 @@ bool narrowedKind(const Action& action) {
     return action.is<action::BuildSettlement>() || action.is<action::BuildCity>() || action.is<action::BuildRoad>() ||
            action.is<action::BuildShip>() || action.is<action::MoveShip>() || action.is<action::PlayKnight>() ||
            action.is<action::PlayRoadBuilding>() || action.is<action::PlayMonopoly>() ||
-           action.is<action::PlayYearOfPlenty>() || action.is<action::BankTrade>() ||
-           action.is<action::MoveRobber>() || action.is<action::BuildKnight>() ||
-           action.is<action::ActivateKnight>() || action.is<action::PromoteKnight>() ||
-           action.is<action::ChaseRobber>() || action.is<action::BuildCityWall>() ||
-           action.is<action::MoveKnight>() || action.is<action::ChooseProgressCard>() ||
-           action.is<action::PlayProgressCard>() || action.is<action::ImproveCity>();
+           action.is<action::PlayYearOfPlenty>() || action.is<action::BankTrade>() || action.is<action::MoveRobber>() ||
+           action.is<action::BuildKnight>() || action.is<action::ActivateKnight>() ||
+           action.is<action::PromoteKnight>() || action.is<action::ChaseRobber>() ||
+           action.is<action::BuildCityWall>() || action.is<action::MoveKnight>() ||
+           action.is<action::ChooseProgressCard>() || action.is<action::PlayProgressCard>() ||
+           action.is<action::ImproveCity>();
 }
 
 // Every candidate of those kinds, in the order the enumeration lists them, kept when the full check
@@ -85,8 +85,7 @@ std::vector<Action> referenceList(const GameState& state, std::uint8_t seat) {
     auto progressPlays = [&](bool preRoll) {
         for (std::uint8_t value = 0; value < kProgressCardKinds; ++value) {
             const auto card = static_cast<ProgressCard>(value);
-            if (state.players[seat].progressCards[value] <= 0 || (card == ProgressCard::Alchemist) != preRoll)
-                continue;
+            if (state.players[seat].progressCards[value] <= 0 || (card == ProgressCard::Alchemist) != preRoll) continue;
             action::PlayProgressCard play;
             play.card = card;
             play.target = kNoSeat;
