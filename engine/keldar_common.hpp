@@ -75,7 +75,7 @@ void returnToDeck(GameState& state, ProgressCard card);
 
 // Whether a knight of the seat standing on start can reach target along the seat's roads, by the rule of
 // GameState::knightReach. The search visits only the vertices that the seat's roads join, without a mark
-// per board vertex, so that listing knight moves stays linear in the board size.
+// per board vertex, so that one check costs in the size of the seat's road network, not of the board.
 bool knightReaches(const GameState& state, std::uint8_t seat, std::uint16_t start, std::uint16_t target);
 
 // The vertices other than start that a knight of the seat standing on start reaches, by the rule of

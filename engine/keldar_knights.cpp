@@ -160,7 +160,7 @@ std::optional<RuleError> GameState::checkAction(std::uint8_t seat, const action:
     if (auto error = knightOpening(*this, seat, build.vertex, true)) return error;
     const auto& player = players[seat];
     if (player.knightsLeft[0] <= 0) return RuleError::NoPiecesLeft;
-    if (!player.hand.covers(kKnightCost)) return RuleError::NotEnoughResources;  // as mayBuildKnight
+    if (!player.hand.covers(kKnightCost)) return RuleError::NotEnoughResources;
     if (ownerAt(*this, build.vertex) != kNoSeat || knightAt(*this, build.vertex) != kNoSeat) return RuleError::Occupied;
     if (!touchesOwnPiece(*this, seat, build.vertex, true)) return RuleError::NotConnected;
     return std::nullopt;
