@@ -18,6 +18,7 @@
 #include "client/app/all_screens.hpp"
 #include "client/base/server_link_settings.hpp"
 #include "client/app/app_fixture.hpp"
+#include "client/netplay/network_controller_fixture.hpp"
 #include "gfx_testing.hpp"
 #include "testing/server_process_fixture.hpp"
 
@@ -102,12 +103,12 @@ TEST_F(AppNetworkTest, RejoinKeysAreSetOnceSeatedAndClearedWhenRemoved) {
     App& a = start();
     NetworkController host;
     host.beaconDestinations = [] { return std::vector<std::string>{"127.0.0.1"}; };
-    host.gamePort = pelmora::testing::freeLoopbackPort();
+    inside(host).gamePort = pelmora::testing::freeLoopbackPort();
     RoomSettings room;
     room.config.players = 2;
     ASSERT_TRUE(host.host("Hote", room, false));
     const std::string code = host.roomCode();
-    const std::string address = "127.0.0.1:" + std::to_string(host.gamePort);
+    const std::string address = "127.0.0.1:" + std::to_string(inside(host).gamePort);
 
     a.openJoinScreen(net::JoinLink{code, address});
     ASSERT_EQ(a.screen, Screen::Join);
@@ -130,11 +131,13 @@ TEST_F(AppNetworkTest, RejoinKeysAreSetOnceSeatedAndClearedWhenRemoved) {
     EXPECT_EQ(a.networkController.rejoinHost, address);
     EXPECT_EQ(a.networkController.rejoinToken, client->token);
     // The stored seat goes back only to the host it came from.
-    EXPECT_EQ(a.networkController.tokenFor(code, address), client->token);
-    EXPECT_EQ(a.networkController.tokenFor(code, "127.0.0.1:" + std::to_string(host.gamePort + 1)), SeatToken{});
-    EXPECT_EQ(a.networkController.tokenFor(code, "10.1.2.3:" + std::to_string(host.gamePort)), SeatToken{});
-    EXPECT_EQ(a.networkController.tokenFor(code, onlineAddressMarker), SeatToken{});
-    EXPECT_EQ(a.networkController.tokenFor("QRS789", address), SeatToken{});
+    EXPECT_EQ(inside(a.networkController).tokenFor(code, address), client->token);
+    EXPECT_EQ(inside(a.networkController).tokenFor(code, "127.0.0.1:" + std::to_string(inside(host).gamePort + 1)),
+              SeatToken{});
+    EXPECT_EQ(inside(a.networkController).tokenFor(code, "10.1.2.3:" + std::to_string(inside(host).gamePort)),
+              SeatToken{});
+    EXPECT_EQ(inside(a.networkController).tokenFor(code, onlineAddressMarker), SeatToken{});
+    EXPECT_EQ(inside(a.networkController).tokenFor("QRS789", address), SeatToken{});
 
     // The host removes the player: the three keys go, in memory and in the file.
     host.gameHost()->kick(client->seat);

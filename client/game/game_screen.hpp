@@ -2,6 +2,7 @@
 // its picking, the action bar, the panels, the modal dialogs, trading, the development cards, the replay
 // controls and the chat. The App creates it with the session it hands over, calls update(dt) and then
 // draw() once a frame, and polls leaveRequested and replayRequested; the screen never leaves by itself.
+// Tests reach the rest through GameScreenTestAccess (game_screen_fixture.hpp).
 //
 // game_screen.cpp: construction, the per-frame update and draw, submission, events, keys, pacing.
 // game_panels.cpp: status bar, corner buttons, dice, game log, hand, card widgets, pause, game over.
@@ -113,10 +114,11 @@ public:
     GameScreen(const GameScreen&) = delete;
     GameScreen& operator=(const GameScreen&) = delete;
 
-    // --- What the application calls once a frame and reads ---
+    // Once a frame: update, then draw. drawBoard is draw's first two steps alone (the board image and the
+    // number-token labels); fastForward has the session step its bots n times (fewer when one has no
+    // move), without animating what they did.
     void update(float dt);
     void draw();
-    // Draw steps 1 and 2 alone: the board image and the number-token labels (draw begins with them).
     void drawBoard();
     void fastForward(int n);
     bool showsReplay() const { return replay != nullptr; }
@@ -125,12 +127,14 @@ public:
     std::string probeJson() const;
 
     std::unique_ptr<GameSession> session;
+    // Set by the screen, read and acted on by the application: the screen never leaves by itself.
     bool leaveRequested = false;
     bool replayRequested = false;
-    // Counters for tests and the benchmark: legal-action computations in the last update, and the time
-    // (seconds) the HUD took in the last draw.
-    int legalComputations = 0;
+    // The time (seconds) the HUD took in the last draw, for the benchmark.
     double hudSeconds = 0.0;
+
+private:
+    friend class GameScreenTestAccess;
 
     // --- The moves and the state of play, as the panels and dialogs share them ---
     void submit(const engine::Action& action);
@@ -147,6 +151,8 @@ public:
     std::string barbarianTooltip() const;
     void playProgressCard(std::uint8_t card);
 
+    // Legal-action computations in the last update.
+    int legalComputations = 0;
     render::BoardCamera camera;
     render::DiceView dice;
     std::uint8_t actingSeat = 0;
@@ -180,7 +186,6 @@ public:
     std::vector<HandChange> handChanges;
     std::vector<ScreenPulse> pulses;
 
-private:
     App& app;
     std::unique_ptr<render::BoardRenderer> renderer;
     std::uint16_t hoverTarget = engine::kNoIndex;

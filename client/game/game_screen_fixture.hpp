@@ -1,17 +1,114 @@
 // The window of a game-screen test program: one offscreen window and one application for the whole
 // program, on the fixed frame clock, with the test fonts, the board shader, the models and the card art
-// loaded as start-up loads them; every test makes its own screen on it.
+// loaded as start-up loads them; every test makes its own screen on it. GameScreenTestAccess opens the
+// screen's inner state and moves to the tests.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <deque>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "board_shader.hpp"
 #include "client/app/app.hpp"
+#include "client/game/game_screen.hpp"
 #include "gfx_testing.hpp"
 
-namespace pelmora::client::testing {
+namespace pelmora::client {
+
+// The test's way into a screen's inner state: references to its fields and the moves and queries the
+// panels share. Cheap to make (it allocates nothing), so a test makes one where it needs one.
+class GameScreenTestAccess {
+public:
+    explicit GameScreenTestAccess(GameScreen& s)
+        : screen(s),
+          camera(s.camera),
+          dice(s.dice),
+          actingSeat(s.actingSeat),
+          legalActions(s.legalActions),
+          boardTool(s.boardTool),
+          pendingPick(s.pendingPick),
+          prompt(s.prompt),
+          dialog(s.dialog),
+          dialogCountsA(s.dialogCountsA),
+          dialogCountsB(s.dialogCountsB),
+          dialogTargets(s.dialogTargets),
+          dialogIndex(s.dialogIndex),
+          dialogOfferId(s.dialogOfferId),
+          dialogSeat(s.dialogSeat),
+          dialogPick1(s.dialogPick1),
+          dialogPick2(s.dialogPick2),
+          progressCardChoice(s.progressCardChoice),
+          metropolisTrack(s.metropolisTrack),
+          gameLog(s.gameLog),
+          toastText(s.toastText),
+          toastTimer(s.toastTimer),
+          botTimer(s.botTimer),
+          rollCount(s.rollCount),
+          replay(s.replay),
+          chatLog(s.chatLog),
+          chatOpen(s.chatOpen),
+          chatInput(s.chatInput),
+          chatUnread(s.chatUnread),
+          rulesOpen(s.rulesOpen),
+          handChanges(s.handChanges),
+          pulses(s.pulses),
+          legalComputations(s.legalComputations),
+          alchemistDice(s.alchemistDice) {}
+
+    void submit(const engine::Action& action) { screen.submit(action); }
+    void openDialog(std::int32_t n) { screen.openDialog(n); }
+    void appendLog(const std::string& text) { screen.appendLog(text); }
+    bool isLocalSeat(std::uint8_t seat) const { return screen.isLocalSeat(seat); }
+    bool canAct() const { return screen.canAct(); }
+    std::string seatName(std::uint8_t seat) const { return screen.seatName(seat); }
+    std::optional<float> turnTimerOf(std::uint8_t seat) const { return screen.turnTimerOf(seat); }
+    bool syncKeldarDialogs() { return screen.syncKeldarDialogs(); }
+    float barbarianTrackTop() const { return screen.barbarianTrackTop(); }
+    std::string barbarianTooltip() const { return screen.barbarianTooltip(); }
+    void playProgressCard(std::uint8_t card) { screen.playProgressCard(card); }
+
+    GameScreen& screen;
+    render::BoardCamera& camera;
+    render::DiceView& dice;
+    std::uint8_t& actingSeat;
+    std::vector<engine::Action>& legalActions;
+    std::uint8_t& boardTool;
+    std::uint16_t& pendingPick;
+    BoardPrompt& prompt;
+    std::int32_t& dialog;
+    engine::ResourceCounts& dialogCountsA;
+    engine::ResourceCounts& dialogCountsB;
+    std::uint32_t& dialogTargets;
+    std::int32_t& dialogIndex;
+    std::uint32_t& dialogOfferId;
+    std::uint8_t& dialogSeat;
+    std::uint8_t& dialogPick1;
+    std::uint8_t& dialogPick2;
+    std::uint8_t& progressCardChoice;
+    std::uint8_t& metropolisTrack;
+    std::deque<std::string>& gameLog;
+    std::string& toastText;
+    float& toastTimer;
+    float& botTimer;
+    std::int32_t& rollCount;
+    ReplaySession*& replay;
+    std::deque<ChatEntry>& chatLog;
+    bool& chatOpen;
+    std::string& chatInput;
+    std::int32_t& chatUnread;
+    bool& rulesOpen;
+    std::vector<HandChange>& handChanges;
+    std::vector<ScreenPulse>& pulses;
+    int& legalComputations;
+    std::int32_t (&alchemistDice)[2];
+};
+
+namespace testing {
 
 inline constexpr float kFrame = 1.0f / 60.0f;
 
@@ -41,4 +138,5 @@ private:
     bool probing_;
 };
 
-}  // namespace pelmora::client::testing
+}  // namespace testing
+}  // namespace pelmora::client

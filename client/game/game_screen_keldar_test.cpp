@@ -147,6 +147,9 @@ protected:
         return r;
     }
 
+    // The screen's inner state, for the checks and the set-ups the screen offers no way to.
+    GameScreenTestAccess access() const { return GameScreenTestAccess(*screen); }
+
     std::unique_ptr<GameScreen> screen;
     std::vector<ui::ProbeItem> items;
 };
@@ -191,10 +194,10 @@ TEST_F(KeldarScreenTest, AutomaticDialogsFollowThePhaseInOrder) {
         s.pendingSeat = 1;
         s.pendingCard = std::string_view(c.what) == "spy's peek" ? ProgressCard::Spy : ProgressCard::MasterMerchant;
         open(s);
-        screen->actingSeat = 0;
-        screen->dialog = c.openBefore;
-        EXPECT_EQ(screen->syncKeldarDialogs(), c.applies) << c.what;
-        EXPECT_EQ(screen->dialog, c.expected) << c.what;
+        access().actingSeat = 0;
+        access().dialog = c.openBefore;
+        EXPECT_EQ(access().syncKeldarDialogs(), c.applies) << c.what;
+        EXPECT_EQ(access().dialog, c.expected) << c.what;
     }
 }
 
@@ -204,21 +207,21 @@ TEST_F(KeldarScreenTest, ProgressPickInTheMainPhaseLastsOnlyWhileADiscardIsLegal
     s.players[0].progressCards[static_cast<std::size_t>(ProgressCard::Mining)] = 2;
     StateSession& session = open(s);
     frame();
-    screen->openDialog(kDialogProgressPick);
+    access().openDialog(kDialogProgressPick);
     frame();
     // Five cards on the seat's own turn: the discard is legal, the dialog lists the two kinds.
-    EXPECT_EQ(screen->dialog, kDialogProgressPick);
+    EXPECT_EQ(access().dialog, kDialogProgressPick);
     EXPECT_EQ(count("button", "progress.crane"), 1);
     EXPECT_EQ(count("button", "progress.mining"), 1);
     tap(KEY_ESCAPE);
-    EXPECT_EQ(screen->dialog, kDialogProgressPick);
+    EXPECT_EQ(access().dialog, kDialogProgressPick);
     clickButton("progress.mining");
     ASSERT_FALSE(session.submitted.empty());
     EXPECT_EQ(session.submitted.back(), Action(0, act::ChooseProgressCard{ProgressCard::Mining}));
     frame();
     // Four cards left: nothing more to discard, and the dialog has no other way out, so it closes.
     EXPECT_EQ(session.game.players[0].progressCards[static_cast<std::size_t>(ProgressCard::Mining)], 1);
-    EXPECT_EQ(screen->dialog, kDialogNone);
+    EXPECT_EQ(access().dialog, kDialogNone);
 }
 
 TEST_F(KeldarScreenTest, DefenderRewardStaysOpenForTheNextSeatAndDisablesAnEmptyDeck) {
@@ -233,7 +236,7 @@ TEST_F(KeldarScreenTest, DefenderRewardStaysOpenForTheNextSeatAndDisablesAnEmpty
     session.local = {0, 1};
     frame();
     frame();
-    ASSERT_EQ(screen->dialog, kDialogProgressDeck);
+    ASSERT_EQ(access().dialog, kDialogProgressDeck);
     EXPECT_EQ(lastPanel().height, 160);
     ASSERT_TRUE(find("button", "track.trade").has_value());
     EXPECT_TRUE(find("button", "track.trade")->enabled);
@@ -241,22 +244,22 @@ TEST_F(KeldarScreenTest, DefenderRewardStaysOpenForTheNextSeatAndDisablesAnEmpty
     EXPECT_TRUE(find("button", "track.science")->enabled);
     // Escape leaves the decision open.
     tap(KEY_ESCAPE);
-    EXPECT_EQ(screen->dialog, kDialogProgressDeck);
+    EXPECT_EQ(access().dialog, kDialogProgressDeck);
     // A mark that openDialog would clear: the dialog is not opened again when the next seat acts.
-    screen->dialogIndex = 7;
-    const std::uint8_t first = screen->actingSeat;
+    access().dialogIndex = 7;
+    const std::uint8_t first = access().actingSeat;
     clickButton("track.science");
     ASSERT_EQ(session.submitted.size(), 1u);
     EXPECT_EQ(session.submitted[0], Action(first, act::ChooseProgressDeck{Track::Science}));
     frame();
-    EXPECT_NE(screen->actingSeat, first);
+    EXPECT_NE(access().actingSeat, first);
     EXPECT_EQ(session.game.phase, Phase::DefenderReward);
-    EXPECT_EQ(screen->dialog, kDialogProgressDeck);
-    EXPECT_EQ(screen->dialogIndex, 7);
+    EXPECT_EQ(access().dialog, kDialogProgressDeck);
+    EXPECT_EQ(access().dialogIndex, 7);
     clickButton("track.trade");
     frame();
     EXPECT_NE(session.game.phase, Phase::DefenderReward);
-    EXPECT_EQ(screen->dialog, kDialogNone);
+    EXPECT_EQ(access().dialog, kDialogNone);
 }
 
 TEST_F(KeldarScreenTest, HarbourDialogWithSixPlayers) {
@@ -272,7 +275,7 @@ TEST_F(KeldarScreenTest, HarbourDialogWithSixPlayers) {
     session.local = {2};
     frame();
     frame();
-    ASSERT_EQ(screen->dialog, kDialogHarbor);
+    ASSERT_EQ(access().dialog, kDialogHarbor);
     EXPECT_EQ(lastPanel().height, 400);
     const Rectangle box = lastPanel();
     std::vector<std::string> rows;
@@ -289,14 +292,14 @@ TEST_F(KeldarScreenTest, HarbourDialogWithSixPlayers) {
     ASSERT_TRUE(done.has_value());
     EXPECT_EQ(done->rect.y - lastPanel().y, 54 + 56 * 5 + 6);
     tap(KEY_ESCAPE);
-    EXPECT_EQ(screen->dialog, kDialogHarbor);
+    EXPECT_EQ(access().dialog, kDialogHarbor);
     clickButton("resource.wool", 3);  // the fourth row: seat 4
     ASSERT_EQ(session.submitted.size(), 1u);
     EXPECT_EQ(session.submitted[0], Action(2, act::HarborExchange{4, Resource::Wool}));
     // Seat 4 (not local here) now owes a commodity: the harbour dialog has passed.
     frame();
     EXPECT_EQ(session.game.phase, Phase::GiveCards);
-    EXPECT_EQ(screen->dialog, kDialogNone);
+    EXPECT_EQ(access().dialog, kDialogNone);
 
     // The done button is always there and ends the exchanges.
     StateSession& again = open(s);
@@ -308,7 +311,7 @@ TEST_F(KeldarScreenTest, HarbourDialogWithSixPlayers) {
     EXPECT_EQ(again.submitted[0], Action(2, act::HarborExchange{engine::kNoSeat, Resource::Brick}));
     frame();
     EXPECT_EQ(again.game.phase, Phase::Main);
-    EXPECT_EQ(screen->dialog, kDialogNone);
+    EXPECT_EQ(access().dialog, kDialogNone);
 }
 
 TEST_F(KeldarScreenTest, HarbourRowsComeFromTheSeatListTheScreenCanName) {
@@ -319,7 +322,7 @@ TEST_F(KeldarScreenTest, HarbourRowsComeFromTheSeatListTheScreenCanName) {
     open(s, 2);  // a snapshot with more players than named seats
     frame();
     frame();
-    ASSERT_EQ(screen->dialog, kDialogHarbor);
+    ASSERT_EQ(access().dialog, kDialogHarbor);
     EXPECT_EQ(count("button", "resource.ore"), 1);
     EXPECT_EQ(lastPanel().height, 56 + 120);
 }
@@ -348,10 +351,10 @@ TEST_F(KeldarScreenTest, EscapeNeverClosesTheKeldarDecisions) {
         open(s);
         frame();
         frame();
-        ASSERT_EQ(screen->dialog, c.dialog) << static_cast<int>(c.phase);
+        ASSERT_EQ(access().dialog, c.dialog) << static_cast<int>(c.phase);
         tap(KEY_ESCAPE);
         tap(KEY_ESCAPE);
-        EXPECT_EQ(screen->dialog, c.dialog) << static_cast<int>(c.phase);
+        EXPECT_EQ(access().dialog, c.dialog) << static_cast<int>(c.phase);
     }
 }
 
@@ -366,11 +369,11 @@ TEST_F(KeldarScreenTest, GiveAndTakeDialogsAskForTheRightCount) {
         StateSession& session = open(s);
         frame();
         frame();
-        ASSERT_EQ(screen->dialog, kDialogGiveCards);
+        ASSERT_EQ(access().dialog, kDialogGiveCards);
         EXPECT_EQ(count("label", "dialog.take.title"), 1);
         EXPECT_EQ(lastPanel().height, 286);
         EXPECT_FALSE(find("button", "dialog.confirm")->enabled);
-        screen->dialogCountsA[Resource::Grain] = 1;
+        access().dialogCountsA[Resource::Grain] = 1;
         frame();
         clickButton("dialog.confirm");
         ASSERT_EQ(session.submitted.size(), 1u);
@@ -389,11 +392,11 @@ TEST_F(KeldarScreenTest, GiveAndTakeDialogsAskForTheRightCount) {
         open(s);
         frame();
         frame();
-        ASSERT_EQ(screen->dialog, kDialogGiveCards);
+        ASSERT_EQ(access().dialog, kDialogGiveCards);
         bool titled = false;
         for (const ui::ProbeItem& item : items) titled = titled || item.text == "dialog.give.title";
         EXPECT_TRUE(titled);
-        EXPECT_EQ(screen->seatName(200), "?");
+        EXPECT_EQ(access().seatName(200), "?");
         int pickerCards = 0;
         const Rectangle panel = lastPanel();
         for (const ui::ProbeItem& item : items)
@@ -413,7 +416,7 @@ TEST_F(KeldarScreenTest, ProgressHandRoutesEachKindOfCard) {
     s.players[1].progressCards[static_cast<std::size_t>(ProgressCard::Crane)] = 1;
     StateSession& session = open(s);
     frame();
-    screen->openDialog(kDialogProgressHand);
+    access().openDialog(kDialogProgressHand);
     frame();
     // Four cards: the plain title, one row per kind, the count after the sign, no discard buttons.
     EXPECT_EQ(count("label", "dialog.progress.title"), 1);
@@ -425,35 +428,35 @@ TEST_F(KeldarScreenTest, ProgressHandRoutesEachKindOfCard) {
     EXPECT_EQ(lastPanel().height, 110 + 64 * 3);
 
     // A board-pick card arms the progress tool with no pending pick.
-    screen->pendingPick = 5;
-    screen->playProgressCard(static_cast<std::uint8_t>(ProgressCard::Bishop));
-    EXPECT_EQ(screen->dialog, kDialogNone);
-    EXPECT_EQ(screen->boardTool, kToolProgressCard);
-    EXPECT_EQ(screen->pendingPick, engine::kNoIndex);
-    EXPECT_EQ(screen->progressCardChoice, static_cast<std::uint8_t>(ProgressCard::Bishop));
+    access().pendingPick = 5;
+    access().playProgressCard(static_cast<std::uint8_t>(ProgressCard::Bishop));
+    EXPECT_EQ(access().dialog, kDialogNone);
+    EXPECT_EQ(access().boardTool, kToolProgressCard);
+    EXPECT_EQ(access().pendingPick, engine::kNoIndex);
+    EXPECT_EQ(access().progressCardChoice, static_cast<std::uint8_t>(ProgressCard::Bishop));
     frame();
-    EXPECT_EQ(screen->boardTool, kToolProgressCard);  // the board offers the card's hexes
+    EXPECT_EQ(access().boardTool, kToolProgressCard);  // the board offers the card's hexes
     EXPECT_TRUE(session.submitted.empty());
 
     // A choice-dialog card opens dialog 13 with a button per target seat, then cancel submits nothing.
-    screen->boardTool = kToolNone;
-    screen->playProgressCard(static_cast<std::uint8_t>(ProgressCard::Spy));
-    EXPECT_EQ(screen->dialog, kDialogProgressCard);
+    access().boardTool = kToolNone;
+    access().playProgressCard(static_cast<std::uint8_t>(ProgressCard::Spy));
+    EXPECT_EQ(access().dialog, kDialogProgressCard);
     frame();
     EXPECT_EQ(count("button", "Seat1"), 1);
     clickButton("dialog.cancel");
-    EXPECT_EQ(screen->dialog, kDialogNone);
+    EXPECT_EQ(access().dialog, kDialogNone);
     EXPECT_TRUE(session.submitted.empty());
 
     // Codes with no legal play, the unknown ones too, change nothing.
-    screen->openDialog(kDialogProgressHand);
-    for (std::uint8_t code : {std::uint8_t{7}, std::uint8_t{25}, std::uint8_t{200}}) screen->playProgressCard(code);
-    EXPECT_EQ(screen->dialog, kDialogProgressHand);
+    access().openDialog(kDialogProgressHand);
+    for (std::uint8_t code : {std::uint8_t{7}, std::uint8_t{25}, std::uint8_t{200}}) access().playProgressCard(code);
+    EXPECT_EQ(access().dialog, kDialogProgressHand);
     EXPECT_TRUE(session.submitted.empty());
 
     // A direct card is submitted at once and closes the hand.
-    screen->playProgressCard(static_cast<std::uint8_t>(ProgressCard::Warlord));
-    EXPECT_EQ(screen->dialog, kDialogNone);
+    access().playProgressCard(static_cast<std::uint8_t>(ProgressCard::Warlord));
+    EXPECT_EQ(access().dialog, kDialogNone);
     ASSERT_EQ(session.submitted.size(), 1u);
     const auto* played = session.submitted[0].as<act::PlayProgressCard>();
     ASSERT_NE(played, nullptr);
@@ -466,7 +469,7 @@ TEST_F(KeldarScreenTest, FiveProgressCardsGiveTheDiscardButtons) {
     s.players[0].hiddenProgressCards = 1;  // hidden cards count
     open(s);
     frame();
-    screen->openDialog(kDialogProgressHand);
+    access().openDialog(kDialogProgressHand);
     frame();
     EXPECT_EQ(count("label", "dialog.progress.too_many"), 1);
     ASSERT_EQ(count("button", "dialog.discard_card"), 1);
@@ -478,26 +481,26 @@ TEST_F(KeldarScreenTest, AlchemistKeepsItsDiceBetweenPlays) {
     s.players[0].progressCards[static_cast<std::size_t>(ProgressCard::Alchemist)] = 1;
     StateSession& session = open(s);
     frame();
-    screen->playProgressCard(static_cast<std::uint8_t>(ProgressCard::Alchemist));
-    ASSERT_EQ(screen->dialog, kDialogProgressCard);
+    access().playProgressCard(static_cast<std::uint8_t>(ProgressCard::Alchemist));
+    ASSERT_EQ(access().dialog, kDialogProgressCard);
     frame();
     EXPECT_EQ(count("stepper", ""), 2);
     EXPECT_EQ(count("button", "dialog.play"), 1);
-    screen->alchemistDice[0] = 3;
-    screen->alchemistDice[1] = 5;
+    access().alchemistDice[0] = 3;
+    access().alchemistDice[1] = 5;
     tap(KEY_ESCAPE);
-    EXPECT_EQ(screen->dialog, kDialogNone);
-    screen->playProgressCard(static_cast<std::uint8_t>(ProgressCard::Alchemist));
+    EXPECT_EQ(access().dialog, kDialogNone);
+    access().playProgressCard(static_cast<std::uint8_t>(ProgressCard::Alchemist));
     frame();
-    EXPECT_EQ(screen->alchemistDice[0], 3);
-    EXPECT_EQ(screen->alchemistDice[1], 5);
+    EXPECT_EQ(access().alchemistDice[0], 3);
+    EXPECT_EQ(access().alchemistDice[1], 5);
     clickButton("dialog.play");
     ASSERT_EQ(session.submitted.size(), 1u);
     const auto* play = session.submitted[0].as<act::PlayProgressCard>();
     ASSERT_NE(play, nullptr);
     EXPECT_EQ(play->firstDie, 3);
     EXPECT_EQ(play->secondDie, 5);
-    EXPECT_EQ(screen->dialog, kDialogNone);
+    EXPECT_EQ(access().dialog, kDialogNone);
 }
 
 TEST_F(KeldarScreenTest, BarbarianTrackCellsPositionAndTooltip) {
@@ -514,15 +517,15 @@ TEST_F(KeldarScreenTest, BarbarianTrackCellsPositionAndTooltip) {
     }();
     ASSERT_NE(track, nullptr);
     EXPECT_EQ(track->rect.y, 8 + 4);
-    EXPECT_EQ(screen->barbarianTooltip(), "tip.barbarians\ntip.robber_inactive");
-    screen->dice.values[0] = 3;
+    EXPECT_EQ(access().barbarianTooltip(), "tip.barbarians\ntip.robber_inactive");
+    access().dice.values[0] = 3;
     static_cast<StateSession&>(*screen->session).game.eventDie = 3;
     static_cast<StateSession&>(*screen->session).game.robberActive = 1;
     frame();
-    EXPECT_EQ(screen->barbarianTrackTop(), 132);
-    EXPECT_EQ(screen->barbarianTooltip(), "tip.barbarians\ntip.event_gate");
+    EXPECT_EQ(access().barbarianTrackTop(), 132);
+    EXPECT_EQ(access().barbarianTooltip(), "tip.barbarians\ntip.event_gate");
     static_cast<StateSession&>(*screen->session).game.eventDie = 1;
-    EXPECT_EQ(screen->barbarianTooltip(), "tip.barbarians\ntip.event_ship");
+    EXPECT_EQ(access().barbarianTooltip(), "tip.barbarians\ntip.event_ship");
 }
 
 // A knight moved by two clicks on the board: the knight tool's click on the knight offers its
@@ -536,21 +539,21 @@ TEST_F(KeldarScreenTest, KnightMovesByAClickOnItThenOnItsDestination) {
     frame();
     auto onScreen = [&](std::uint16_t vertex) {
         const Vector2 plane = geom::vertexPosition(*session.state().board, vertex);
-        return GetWorldToScreen({plane.x, 0.22f, plane.y}, screen->camera.camera);
+        return GetWorldToScreen({plane.x, 0.22f, plane.y}, access().camera.camera);
     };
-    screen->boardTool = kToolKnight;
+    access().boardTool = kToolKnight;
     frame();
-    ASSERT_EQ(screen->prompt.kind, 9);
-    ASSERT_NE(std::find(screen->prompt.targets.begin(), screen->prompt.targets.end(), path[0]),
-              screen->prompt.targets.end());
+    ASSERT_EQ(access().prompt.kind, 9);
+    ASSERT_NE(std::find(access().prompt.targets.begin(), access().prompt.targets.end(), path[0]),
+              access().prompt.targets.end());
     clickAt(onScreen(path[0]));
     frame();
     frame();  // the prompt of the new tool
-    EXPECT_EQ(screen->boardTool, kToolMoveKnight);
-    EXPECT_EQ(screen->pendingPick, path[0]);
-    ASSERT_EQ(screen->prompt.kind, 10);
-    ASSERT_FALSE(screen->prompt.targets.empty());
-    const std::uint16_t destination = screen->prompt.targets.front();
+    EXPECT_EQ(access().boardTool, kToolMoveKnight);
+    EXPECT_EQ(access().pendingPick, path[0]);
+    ASSERT_EQ(access().prompt.kind, 10);
+    ASSERT_FALSE(access().prompt.targets.empty());
+    const std::uint16_t destination = access().prompt.targets.front();
     EXPECT_TRUE(session.submitted.empty());
     clickAt(onScreen(destination));
     frame();
@@ -560,7 +563,7 @@ TEST_F(KeldarScreenTest, KnightMovesByAClickOnItThenOnItsDestination) {
     EXPECT_EQ(move->from, path[0]);
     EXPECT_EQ(move->to, destination);
     EXPECT_EQ(session.state().knightOwner[destination], 0);
-    EXPECT_EQ(screen->boardTool, kToolNone);
+    EXPECT_EQ(access().boardTool, kToolNone);
 }
 
 TEST_F(KeldarScreenTest, StrengthLineCountsEveryCityAndTheActiveKnightsOfEverySeat) {
@@ -612,15 +615,15 @@ TEST_F(KeldarScreenTest, ImprovementWithOnlyMetropolisFormsArmsTheMetropolisPick
         if (const auto* improve = a.as<act::ImproveCity>(); improve && improve->track == Track::Science)
             (improve->metropolisVertex == engine::kNoIndex ? plain : metropolis) = true;
     ASSERT_TRUE(metropolis && !plain) << "the fixture should leave only metropolis forms";
-    screen->openDialog(kDialogImprovement);
+    access().openDialog(kDialogImprovement);
     frame();
     EXPECT_EQ(lastPanel().height, 330);
     EXPECT_FALSE(find("button", "dialog.improve.do", 0)->enabled);
     clickButton("dialog.improve.do", 2);
     EXPECT_TRUE(session.submitted.empty());
-    EXPECT_EQ(screen->dialog, kDialogNone);
-    EXPECT_EQ(screen->boardTool, kToolMetropolis);
-    EXPECT_EQ(screen->metropolisTrack, static_cast<std::uint8_t>(Track::Science));
+    EXPECT_EQ(access().dialog, kDialogNone);
+    EXPECT_EQ(access().boardTool, kToolMetropolis);
+    EXPECT_EQ(access().metropolisTrack, static_cast<std::uint8_t>(Track::Science));
 
     // A plain improvement is submitted as it is, and the dialog stays for the next one.
     GameState t = keldarMain();
@@ -629,14 +632,14 @@ TEST_F(KeldarScreenTest, ImprovementWithOnlyMetropolisFormsArmsTheMetropolisPick
     t.players[0].hand[Resource::Cloth] = 3;
     StateSession& plainSession = open(t);
     frame();
-    screen->openDialog(kDialogImprovement);
+    access().openDialog(kDialogImprovement);
     frame();
     clickButton("dialog.improve.do", 0);
     ASSERT_EQ(plainSession.submitted.size(), 1u);
     EXPECT_EQ(plainSession.submitted[0], Action(0, act::ImproveCity{Track::Trade, engine::kNoIndex}));
     EXPECT_EQ(plainSession.game.players[0].improvements[static_cast<std::size_t>(Track::Trade)], 1);
-    EXPECT_EQ(screen->dialog, kDialogImprovement);
-    EXPECT_EQ(screen->boardTool, kToolNone);
+    EXPECT_EQ(access().dialog, kDialogImprovement);
+    EXPECT_EQ(access().boardTool, kToolNone);
 }
 
 // Moves made with a board tool that lead into a phase of their own, or hand the decision to another
@@ -700,26 +703,26 @@ TEST_F(KeldarScreenTest, AToolMoveIntoAPhaseOfItsOwnOffersThatPhasesTargets) {
         session.local = {0, 1};  // hot seat: the displaced knight's owner is at this screen too
         frame();
         if (c.tool == kToolProgressCard) {
-            screen->playProgressCard(static_cast<std::uint8_t>(c.card));
+            access().playProgressCard(static_cast<std::uint8_t>(c.card));
         } else {
-            screen->boardTool = c.tool;
-            screen->pendingPick = moving;
+            access().boardTool = c.tool;
+            access().pendingPick = moving;
         }
         frame();
-        ASSERT_EQ(screen->boardTool, c.tool);
-        ASSERT_NE(std::find(screen->prompt.targets.begin(), screen->prompt.targets.end(), pick),
-                  screen->prompt.targets.end());
+        ASSERT_EQ(access().boardTool, c.tool);
+        ASSERT_NE(std::find(access().prompt.targets.begin(), access().prompt.targets.end(), pick),
+                  access().prompt.targets.end());
         const engine::Board& board = *session.state().board;
         auto onScreen = [&](std::uint8_t targetKind, std::uint16_t index) {
             Vector2 plane{};
             if (targetKind == geom::kPickHex) plane = geom::hexPosition(board, index);
             else if (targetKind == geom::kPickVertex) plane = geom::vertexPosition(board, index);
             else plane = geom::edgeMidpoint(board, index);
-            return GetWorldToScreen({plane.x, 0.22f, plane.y}, screen->camera.camera);
+            return GetWorldToScreen({plane.x, 0.22f, plane.y}, access().camera.camera);
         };
-        clickAt(onScreen(screen->prompt.targetKind, pick));
+        clickAt(onScreen(access().prompt.targetKind, pick));
         frame();                                // the release is read in this frame's update
-        if (screen->dialog == kDialogChoice) {  // the knight may also be moved or promoted there
+        if (access().dialog == kDialogChoice) {  // the knight may also be moved or promoted there
             frame();
             clickButton("knight.chase");
             frame();
@@ -727,10 +730,10 @@ TEST_F(KeldarScreenTest, AToolMoveIntoAPhaseOfItsOwnOffersThatPhasesTargets) {
         ASSERT_EQ(session.submitted.size(), 1u);
         ASSERT_EQ(session.game.phase, c.next);
         frame();
-        EXPECT_EQ(screen->actingSeat, c.seat);
-        EXPECT_EQ(screen->boardTool, kToolNone);
-        EXPECT_EQ(screen->dialog, kDialogNone);
-        ASSERT_EQ(screen->prompt.kind, c.kind);
+        EXPECT_EQ(access().actingSeat, c.seat);
+        EXPECT_EQ(access().boardTool, kToolNone);
+        EXPECT_EQ(access().dialog, kDialogNone);
+        ASSERT_EQ(access().prompt.kind, c.kind);
         std::vector<std::uint16_t> expected;
         for (const Action& a : session.game.legalActions(c.seat)) {
             if (a.index() != c.alternative) continue;
@@ -741,11 +744,11 @@ TEST_F(KeldarScreenTest, AToolMoveIntoAPhaseOfItsOwnOffersThatPhasesTargets) {
             if (std::find(expected.begin(), expected.end(), target) == expected.end()) expected.push_back(target);
         }
         ASSERT_FALSE(expected.empty());
-        EXPECT_EQ(screen->prompt.targets, expected);
+        EXPECT_EQ(access().prompt.targets, expected);
         // The new phase's move by one click on its first target (a robber hex with several victims asks which).
-        clickAt(onScreen(screen->prompt.targetKind, screen->prompt.targets.front()));
+        clickAt(onScreen(access().prompt.targetKind, access().prompt.targets.front()));
         frame();
-        if (screen->dialog == kDialogChoice) {
+        if (access().dialog == kDialogChoice) {
             frame();
             const Rectangle panel = lastPanel();
             for (const ui::ProbeItem& item : items) {
@@ -762,8 +765,8 @@ TEST_F(KeldarScreenTest, AToolMoveIntoAPhaseOfItsOwnOffersThatPhasesTargets) {
         frame();
         // Back in the main phase nothing of the tool is left armed.
         EXPECT_EQ(session.game.phase, Phase::Main);
-        EXPECT_EQ(screen->boardTool, kToolNone);
-        EXPECT_EQ(screen->prompt.kind, 0);
+        EXPECT_EQ(access().boardTool, kToolNone);
+        EXPECT_EQ(access().prompt.kind, 0);
     }
 }
 
@@ -790,7 +793,7 @@ TEST_F(KeldarScreenTest, CardAndImprovementDescriptionsAreReadInFull) {
                 s.players[0].progressCards[static_cast<std::size_t>(c)] = 1;
             open(s);
             frame();
-            screen->openDialog(kDialogProgressHand);
+            access().openDialog(kDialogProgressHand);
             frame();
             const Rectangle panel = lastPanel();
             std::vector<Rectangle> texts;
@@ -808,7 +811,7 @@ TEST_F(KeldarScreenTest, CardAndImprovementDescriptionsAreReadInFull) {
         GameState s = keldarMain();
         open(s);
         frame();
-        screen->openDialog(kDialogImprovement);
+        access().openDialog(kDialogImprovement);
         frame();
         // Three tracks 70 apart, each description from 24 under its heading down to the next track.
         const std::vector<ui::ProbeItem> tracks = wrapped();
@@ -835,7 +838,7 @@ TEST_F(KeldarScreenTest, TheResourceChoiceIsTitledByItsSource) {
         s.players[0].improvements[static_cast<std::size_t>(engine::Track::Science)] = 3;
         open(s);
         frame();
-        screen->openDialog(kDialogGold);
+        access().openDialog(kDialogGold);
         frame();
         EXPECT_EQ(count("label", "dialog.gold.title_science"), keldar ? 1 : 0) << keldar;
         EXPECT_EQ(count("label", "dialog.gold.title"), keldar ? 0 : 1) << keldar;

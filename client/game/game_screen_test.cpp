@@ -174,6 +174,9 @@ protected:
         s.inner.takeEvents();
     }
 
+    // The screen's inner state, for the checks and the set-ups the screen offers no way to.
+    GameScreenTestAccess access() const { return GameScreenTestAccess(*screen); }
+
     std::unique_ptr<GameScreen> screen;
     float uiScale = 1.0f;  // the toolkit's scale of the frames drawn
 };
@@ -219,14 +222,14 @@ TEST_F(GameScreenTest, RollAndEndTurnKeysAreGated) {
     frame();
     ASSERT_EQ(s.state().phase, Phase::PreRoll);
     // Not while a dialog or an overlay is open, nor while the chat field has the focus.
-    screen->dialog = kDialogPause;
+    access().dialog = kDialogPause;
     tap(KEY_R);
     EXPECT_EQ(s.state().phase, Phase::PreRoll);
-    screen->dialog = kDialogNone;
-    screen->rulesOpen = true;
+    access().dialog = kDialogNone;
+    access().rulesOpen = true;
     tap(KEY_R);
     EXPECT_EQ(s.state().phase, Phase::PreRoll);
-    screen->rulesOpen = false;
+    access().rulesOpen = false;
     gfxtest::InjectKey(KEY_R, true);
     frame();
     gfxtest::InjectKey(KEY_R, false);
@@ -242,36 +245,36 @@ TEST_F(GameScreenTest, RollAndEndTurnKeysAreGated) {
     EXPECT_NE(s.state().phase, Phase::PreRoll);
     ASSERT_FALSE(s.submitted.empty());
     EXPECT_TRUE(s.submitted.back().is<act::RollDice>());
-    EXPECT_EQ(screen->rollCount, 1);
+    EXPECT_EQ(access().rollCount, 1);
 }
 
 TEST_F(GameScreenTest, HelpKeyAndChatKey) {
     ScriptedSession& s = open(seatsOf({0, 0}));
     tap(KEY_F1);
-    EXPECT_TRUE(screen->rulesOpen);
+    EXPECT_TRUE(access().rulesOpen);
     tap(KEY_F1);
-    EXPECT_FALSE(screen->rulesOpen);
+    EXPECT_FALSE(access().rulesOpen);
     // T does nothing in a local game; it toggles the panel of a networked one and clears the count.
     tap(KEY_T);
-    EXPECT_FALSE(screen->chatOpen);
+    EXPECT_FALSE(access().chatOpen);
     s.networked = true;
-    screen->chatUnread = 3;
+    access().chatUnread = 3;
     tap(KEY_T);
-    EXPECT_TRUE(screen->chatOpen);
-    EXPECT_EQ(screen->chatUnread, 0);
+    EXPECT_TRUE(access().chatOpen);
+    EXPECT_EQ(access().chatUnread, 0);
 }
 
 TEST_F(GameScreenTest, CameraKeyStoresTheMode) {
     open(seatsOf({0, 0}));
     frame();
-    EXPECT_EQ(screen->camera.mode, 1);
+    EXPECT_EQ(access().camera.mode, 1);
     tap(KEY_C);
     EXPECT_TRUE(app().settings.orbit_camera);
-    EXPECT_EQ(screen->camera.mode, 0);
+    EXPECT_EQ(access().camera.mode, 0);
     // The setting leads: changed elsewhere, the camera follows on the next frame.
     app().settings.orbit_camera = false;
     frame();
-    EXPECT_EQ(screen->camera.mode, 1);
+    EXPECT_EQ(access().camera.mode, 1);
 }
 
 TEST_F(GameScreenTest, DebugKeysOnlyWithTheDebugOption) {
@@ -279,16 +282,16 @@ TEST_F(GameScreenTest, DebugKeysOnlyWithTheDebugOption) {
     playSetupHumans(s);
     frame();
     tap(KEY_F10);
-    EXPECT_EQ(screen->dialog, kDialogNone);
+    EXPECT_EQ(access().dialog, kDialogNone);
     const std::size_t before = s.submitted.size();
     tap(KEY_F9);
     EXPECT_EQ(s.submitted.size(), before);
     app().options.debug = true;
     tap(KEY_F10);
-    EXPECT_EQ(screen->dialog, kDialogBank);
+    EXPECT_EQ(access().dialog, kDialogBank);
     tap(KEY_F9);
     EXPECT_EQ(s.submitted.size(), before + 1);
-    EXPECT_EQ(screen->dialog, kDialogNone);
+    EXPECT_EQ(access().dialog, kDialogNone);
 }
 
 TEST_F(GameScreenTest, ToastShowsTheLastRefusalForThreeSeconds) {
@@ -296,29 +299,29 @@ TEST_F(GameScreenTest, ToastShowsTheLastRefusalForThreeSeconds) {
     s.rejections = {static_cast<std::uint8_t>(engine::RuleError::NotYourTurn),
                     static_cast<std::uint8_t>(engine::RuleError::ActionNotAvailable)};
     frame();
-    EXPECT_EQ(screen->toastText,
+    EXPECT_EQ(access().toastText,
               ruleErrorText(app().textTable, static_cast<std::uint8_t>(engine::RuleError::ActionNotAvailable)));
-    EXPECT_FLOAT_EQ(screen->toastTimer + kFrame, 3.0f);
+    EXPECT_FLOAT_EQ(access().toastTimer + kFrame, 3.0f);
     for (int i = 0; i < 179; ++i) frame();
-    EXPECT_GT(screen->toastTimer, 0.0f);
+    EXPECT_GT(access().toastTimer, 0.0f);
     frame();
     frame();
-    EXPECT_EQ(screen->toastTimer, 0.0f);
+    EXPECT_EQ(access().toastTimer, 0.0f);
     // A refused submission shows its error the same way.
-    screen->submit(Action(1, act::EndTurn{}));
-    EXPECT_FLOAT_EQ(screen->toastTimer, 3.0f);
+    access().submit(Action(1, act::EndTurn{}));
+    EXPECT_FLOAT_EQ(access().toastTimer, 3.0f);
 }
 
 TEST_F(GameScreenTest, LogKeepsEightyLinesAndNoEmptyOne) {
     open(seatsOf({0, 0}));
-    screen->gameLog.clear();
-    screen->appendLog("\n\nfirst\n\nsecond\n");
-    EXPECT_EQ(screen->gameLog, (std::deque<std::string>{"first", "second"}));
-    for (int i = 0; i < 100; ++i) screen->appendLog("line " + std::to_string(i));
-    ASSERT_EQ(screen->gameLog.size(), kGameLogLines);
-    EXPECT_EQ(screen->gameLog.front(), "line 20");
-    EXPECT_EQ(screen->gameLog.back(), "line 99");
-    for (const std::string& line : screen->gameLog) EXPECT_FALSE(line.empty());
+    access().gameLog.clear();
+    access().appendLog("\n\nfirst\n\nsecond\n");
+    EXPECT_EQ(access().gameLog, (std::deque<std::string>{"first", "second"}));
+    for (int i = 0; i < 100; ++i) access().appendLog("line " + std::to_string(i));
+    ASSERT_EQ(access().gameLog.size(), kGameLogLines);
+    EXPECT_EQ(access().gameLog.front(), "line 20");
+    EXPECT_EQ(access().gameLog.back(), "line 99");
+    for (const std::string& line : access().gameLog) EXPECT_FALSE(line.empty());
 }
 
 TEST_F(GameScreenTest, HotSeatActsForTheHumanWhoMustDiscard) {
@@ -337,12 +340,12 @@ TEST_F(GameScreenTest, HotSeatActsForTheHumanWhoMustDiscard) {
         s.inner.takeEvents();
         if (s.state().phase != Phase::Discard || !s.state().mustDiscard(1) || s.state().currentPlayer != 0) continue;
         frame();
-        EXPECT_EQ(screen->actingSeat, 1);
-        EXPECT_EQ(screen->dialog, kDialogDiscard);
-        EXPECT_TRUE(screen->canAct());
+        EXPECT_EQ(access().actingSeat, 1);
+        EXPECT_EQ(access().dialog, kDialogDiscard);
+        EXPECT_TRUE(access().canAct());
         // Escape does not close a decision dialog.
         tap(KEY_ESCAPE);
-        EXPECT_EQ(screen->dialog, kDialogDiscard);
+        EXPECT_EQ(access().dialog, kDialogDiscard);
         return;
     }
     GTEST_SKIP() << "no seed gave a bot's seven with the human owing a discard";
@@ -351,7 +354,7 @@ TEST_F(GameScreenTest, HotSeatActsForTheHumanWhoMustDiscard) {
 TEST_F(GameScreenTest, BotStepWaitsForTheDelayAndTheDice) {
     ScriptedSession& s = open(seatsOf({1, 1}));
     frame();
-    screen->botTimer = 0.0f;
+    access().botTimer = 0.0f;
     const int start = s.steps;
     // 0.45 s of delay: 26 frames are not enough, 28 are.
     for (int i = 0; i < 26; ++i) frame();
@@ -360,15 +363,15 @@ TEST_F(GameScreenTest, BotStepWaitsForTheDelayAndTheDice) {
     frame();
     EXPECT_EQ(s.steps, start + 1);
     // Right after a roll the dice tumble for 0.9 s; the next step waits for them.
-    screen->dice.timer = 0.0f;
-    screen->botTimer = 0.0f;
+    access().dice.timer = 0.0f;
+    access().botTimer = 0.0f;
     const int rolled = s.steps;
     for (int i = 0; i < 50; ++i) frame();
     EXPECT_EQ(s.steps, rolled);
     for (int i = 0; i < 8; ++i) frame();
     EXPECT_EQ(s.steps, rolled + 1);
     // The pause dialog stops the steps.
-    screen->dialog = kDialogPause;
+    access().dialog = kDialogPause;
     const int paused = s.steps;
     for (int i = 0; i < 120; ++i) frame();
     EXPECT_EQ(s.steps, paused);
@@ -383,18 +386,18 @@ TEST_F(GameScreenTest, ReplayStepsFollowTheSpeedAndASeekEmptiesTheLog) {
     auto owned = std::make_unique<ReplaySession>(std::move(*replaySession));
     ReplaySession* r = owned.get();
     screen = std::make_unique<GameScreen>(&app(), std::move(owned));
-    ASSERT_EQ(screen->replay, r);
+    ASSERT_EQ(access().replay, r);
     r->speed = 8.0f;
     // 0.45 / 8 s a step, the sum restarting at each step: one step every fourth frame of 1/60 s, so 60
     // frames give 15 steps where speed 1 gives 2.
     for (int i = 0; i < 60; ++i) frame();
     EXPECT_GE(r->position(), 14u);
     EXPECT_LE(r->position(), 15u);
-    ASSERT_FALSE(screen->gameLog.empty());
+    ASSERT_FALSE(access().gameLog.empty());
     r->seek(3);
     frame();
     // The log holds at most what the one step after the seek wrote.
-    EXPECT_LE(screen->gameLog.size(), 3u);
+    EXPECT_LE(access().gameLog.size(), 3u);
     // The bar's start button: pause, then seek to 0 by clicking it.
     EXPECT_EQ(screen->probeJson().find("\"replay\": -1"), std::string::npos);
 }
@@ -403,8 +406,8 @@ TEST_F(GameScreenTest, LegalActionsAtMostTwiceAFrame) {
     ScriptedSession& s = open(seatsOf({0, 1}));
     for (int i = 0; i < 300 && s.state().phase != Phase::GameOver; ++i) {
         frame(0.1f);
-        EXPECT_LE(screen->legalComputations, 2);
-        if (s.state().seatToAct() == 0 && screen->canAct()) {
+        EXPECT_LE(access().legalComputations, 2);
+        if (s.state().seatToAct() == 0 && access().canAct()) {
             // Play the human seat through F9's bot.
             app().options.debug = true;
             tap(KEY_F9);
@@ -417,9 +420,9 @@ TEST_F(GameScreenTest, FastForwardStepsWithoutAnimation) {
     screen->fastForward(30);
     EXPECT_EQ(s.steps, 30);
     EXPECT_GT(s.inner.log().actions.size(), 20u);
-    EXPECT_FALSE(screen->gameLog.empty());
-    EXPECT_TRUE(screen->pulses.empty());
-    if (screen->rollCount > 0) { EXPECT_GE(screen->dice.timer, 10.0f); }
+    EXPECT_FALSE(access().gameLog.empty());
+    EXPECT_TRUE(access().pulses.empty());
+    if (access().rollCount > 0) { EXPECT_GE(access().dice.timer, 10.0f); }
 }
 
 TEST_F(GameScreenTest, ReconnectingDisablesActingButKeepsTheCamera) {
@@ -428,15 +431,15 @@ TEST_F(GameScreenTest, ReconnectingDisablesActingButKeepsTheCamera) {
     s.networked = true;
     s.status = kConnecting;
     frame();
-    EXPECT_FALSE(screen->canAct());
-    EXPECT_TRUE(screen->legalActions.empty());
+    EXPECT_FALSE(access().canAct());
+    EXPECT_TRUE(access().legalActions.empty());
     tap(KEY_R);
     EXPECT_EQ(s.state().phase, Phase::PreRoll);
     const std::string probe = screen->probeJson();
     EXPECT_NE(probe.find("\"canAct\": false"), std::string::npos);
     s.status = kConnected;
     frame();
-    EXPECT_TRUE(screen->canAct());
+    EXPECT_TRUE(access().canAct());
 }
 
 TEST_F(GameScreenTest, ChatLogBoundUnreadAndSending) {
@@ -446,50 +449,50 @@ TEST_F(GameScreenTest, ChatLogBoundUnreadAndSending) {
     for (int i = 0; i < 61; ++i) s.chat.push_back({1, "line " + std::to_string(i), ChatLine::kTyped});
     s.chat.push_back({7, "from nowhere", ChatLine::kTyped});  // no such seat: dropped
     frame();
-    ASSERT_EQ(screen->chatLog.size(), kChatLogLines);
-    EXPECT_EQ(screen->chatLog.front().text, "line 1");
-    EXPECT_EQ(screen->chatUnread, 61);
+    ASSERT_EQ(access().chatLog.size(), kChatLogLines);
+    EXPECT_EQ(access().chatLog.front().text, "line 1");
+    EXPECT_EQ(access().chatUnread, 61);
     // Enter in the focused field sends a non-empty line only.
-    screen->chatOpen = true;
-    screen->chatUnread = 0;
+    access().chatOpen = true;
+    access().chatUnread = 0;
     app().ui.focusedId = kChatFieldId;
-    screen->chatInput.clear();
+    access().chatInput.clear();
     tap(KEY_ENTER);
     EXPECT_TRUE(s.sentChat.empty());
-    screen->chatInput = "hello";
+    access().chatInput = "hello";
     app().ui.focusedId = kChatFieldId;
     tap(KEY_ENTER);
     EXPECT_EQ(s.sentChat, std::vector<std::string>{"hello"});
-    EXPECT_TRUE(screen->chatInput.empty());
+    EXPECT_TRUE(access().chatInput.empty());
     // The player rows see the turn timers.
     s.timers = {{1, 9.5f}};
     frame();
-    ASSERT_TRUE(screen->turnTimerOf(1).has_value());
-    EXPECT_FALSE(screen->turnTimerOf(0).has_value());
+    ASSERT_TRUE(access().turnTimerOf(1).has_value());
+    EXPECT_FALSE(access().turnTimerOf(0).has_value());
 }
 
 TEST_F(GameScreenTest, OpeningADialogClearsTheWorkingBlock) {
     ScriptedSession& s = open(seatsOf({0, 0, 0}));
     playSetupHumans(s);
     frame();
-    screen->dialogCountsA[engine::Resource::Ore] = 3;
-    screen->dialogIndex = 5;
-    screen->dialogOfferId = 44;
-    screen->boardTool = kToolRoad;
-    screen->openDialog(kDialogTrade);
-    EXPECT_EQ(screen->dialogCountsA, engine::ResourceCounts{});
-    EXPECT_EQ(screen->dialogIndex, 0);
-    EXPECT_EQ(screen->dialogOfferId, 44u);
-    EXPECT_EQ(screen->boardTool, kToolNone);
-    EXPECT_EQ(screen->dialogSeat, screen->actingSeat);
-    EXPECT_EQ(screen->dialogTargets, 0b111u & ~(1u << screen->actingSeat));
+    access().dialogCountsA[engine::Resource::Ore] = 3;
+    access().dialogIndex = 5;
+    access().dialogOfferId = 44;
+    access().boardTool = kToolRoad;
+    access().openDialog(kDialogTrade);
+    EXPECT_EQ(access().dialogCountsA, engine::ResourceCounts{});
+    EXPECT_EQ(access().dialogIndex, 0);
+    EXPECT_EQ(access().dialogOfferId, 44u);
+    EXPECT_EQ(access().boardTool, kToolNone);
+    EXPECT_EQ(access().dialogSeat, access().actingSeat);
+    EXPECT_EQ(access().dialogTargets, 0b111u & ~(1u << access().actingSeat));
 }
 
 TEST_F(GameScreenTest, ShortSeatListNamesMissingSeats) {
     open(seatsOf({0, 0}));
-    EXPECT_EQ(screen->seatName(5), "?");
-    EXPECT_EQ(screen->seatName(255), "?");
-    EXPECT_EQ(screen->seatName(1), "Seat1");
+    EXPECT_EQ(access().seatName(5), "?");
+    EXPECT_EQ(access().seatName(255), "?");
+    EXPECT_EQ(access().seatName(1), "Seat1");
 }
 
 }  // namespace
@@ -537,16 +540,16 @@ TEST_F(GameScreenTest, MousePlaysAHotSeatGame) {
                 p.hand = engine::makeCounts(3, 3, 3, 3, 3);
             granted = true;
         }
-        if (!screen->canAct()) {
+        if (!access().canAct()) {
             frame();
             continue;
         }
-        if (screen->dialog == kDialogDiscard) {
-            const engine::PlayerState& me = st.players[screen->actingSeat];
-            if (screen->dialogCountsA.total() < me.discardOwed) {
+        if (access().dialog == kDialogDiscard) {
+            const engine::PlayerState& me = st.players[access().actingSeat];
+            if (access().dialogCountsA.total() < me.discardOwed) {
                 int best = 0;
                 for (int i = 1; i < 5; ++i)
-                    if (me.hand[i] - screen->dialogCountsA[i] > me.hand[best] - screen->dialogCountsA[best]) best = i;
+                    if (me.hand[i] - access().dialogCountsA[i] > me.hand[best] - access().dialogCountsA[best]) best = i;
                 clickAt(X + 40 + 92.0f * best + 32, Y + 56 + 44);
             } else {
                 const std::size_t before = s.submitted.size();
@@ -555,22 +558,22 @@ TEST_F(GameScreenTest, MousePlaysAHotSeatGame) {
             }
             continue;
         }
-        if (screen->dialog == kDialogChoice) {
+        if (access().dialog == kDialogChoice) {
             clickAt(X + 260, Y + 77);
             continue;
         }
-        if (screen->dialog != kDialogNone) {
+        if (access().dialog != kDialogNone) {
             tap(KEY_ESCAPE);
             continue;
         }
         const std::vector<Vector2> targets = probedTargets();
-        ASSERT_EQ(targets.size(), screen->prompt.targets.size());
+        ASSERT_EQ(targets.size(), access().prompt.targets.size());
         if (!targets.empty()) {
             const Phase phase = st.phase;
             const std::size_t pieces = s.submitted.size();
             const Vector2 p = targets[rng.below(static_cast<std::uint32_t>(targets.size()))];
             clickAt(p.x, p.y);
-            if (s.submitted.size() > pieces || screen->dialog == kDialogChoice) {
+            if (s.submitted.size() > pieces || access().dialog == kDialogChoice) {
                 ++boardClicks;
                 if (phase == Phase::Robber) ++robberMoves;
                 if (phase == Phase::Main && s.submitted.back().is<act::BuildRoad>()) ++roadsByTool;
@@ -581,11 +584,11 @@ TEST_F(GameScreenTest, MousePlaysAHotSeatGame) {
             clickAt(cell(0, 0).x, cell(0, 0).y);
             continue;
         }
-        if (st.phase == Phase::Main && screen->boardTool == kToolNone && rng.below(2) == 0 &&
-            std::any_of(screen->legalActions.begin(), screen->legalActions.end(),
+        if (st.phase == Phase::Main && access().boardTool == kToolNone && rng.below(2) == 0 &&
+            std::any_of(access().legalActions.begin(), access().legalActions.end(),
                         [](const Action& a) { return a.is<act::BuildRoad>(); })) {
             clickAt(cell(1, 0).x, cell(1, 0).y);
-            EXPECT_EQ(screen->boardTool, kToolRoad);
+            EXPECT_EQ(access().boardTool, kToolRoad);
             ++toolClicks;
             continue;
         }
@@ -659,21 +662,21 @@ protected:
 TEST_F(GameScreenDialogs, EscapeClosesTheTopmostThingInOrder) {
     ScriptedSession& s = mainPhase(seatsOf({0, 0}), 4);
     ASSERT_EQ(s.state().phase, Phase::Main);
-    screen->rulesOpen = true;
-    screen->boardTool = kToolRoad;
+    access().rulesOpen = true;
+    access().boardTool = kToolRoad;
     tap(KEY_ESCAPE);
-    EXPECT_FALSE(screen->rulesOpen);
-    EXPECT_EQ(screen->boardTool, kToolRoad);
+    EXPECT_FALSE(access().rulesOpen);
+    EXPECT_EQ(access().boardTool, kToolRoad);
     tap(KEY_ESCAPE);
-    EXPECT_EQ(screen->boardTool, kToolNone);
+    EXPECT_EQ(access().boardTool, kToolNone);
     tap(KEY_ESCAPE);
-    EXPECT_EQ(screen->dialog, kDialogPause);
+    EXPECT_EQ(access().dialog, kDialogPause);
     tap(KEY_ESCAPE);
-    EXPECT_EQ(screen->dialog, kDialogNone);
+    EXPECT_EQ(access().dialog, kDialogNone);
     // The bank dialog closes; the discard dialog stays (see the hot-seat test).
-    screen->dialog = kDialogBank;
+    access().dialog = kDialogBank;
     tap(KEY_ESCAPE);
-    EXPECT_EQ(screen->dialog, kDialogNone);
+    EXPECT_EQ(access().dialog, kDialogNone);
 }
 
 TEST_F(GameScreenDialogs, BankExchangeStaysOpenAndTradesAgain) {
@@ -681,40 +684,40 @@ TEST_F(GameScreenDialogs, BankExchangeStaysOpenAndTradesAgain) {
     ASSERT_EQ(s.state().phase, Phase::Main);
     // The bank button (column 1, row 1 of the bar).
     clickAt(616 + 132 + 62, 666 + 21);
-    ASSERT_EQ(screen->dialog, kDialogBank);
+    ASSERT_EQ(access().dialog, kDialogBank);
     const engine::ResourceCounts before = s.state().players[0].hand;
     // Give ore (card 4 of the give row), receive wool (card 2 of the receive row).
     const float cardX = kDialogX + 30 + (92 - 8 - 64) / 2.0f + 32;
     clickAt(cardX + 92 * 4, kDialogY + 70 + 44);
     clickAt(cardX + 92 * 2, kDialogY + 224 + 44);
-    EXPECT_EQ(screen->dialogPick1, 4);
-    EXPECT_EQ(screen->dialogPick2, 2);
+    EXPECT_EQ(access().dialogPick1, 4);
+    EXPECT_EQ(access().dialogPick2, 2);
     clickAt(kDialogX + 140, kDialogY + 348);
-    EXPECT_EQ(screen->dialog, kDialogBank);
+    EXPECT_EQ(access().dialog, kDialogBank);
     const std::int32_t ratio = s.state().tradeRatio(0, engine::Resource::Ore);
     EXPECT_EQ(s.state().players[0].hand[engine::Resource::Ore], before[engine::Resource::Ore] - ratio);
     EXPECT_EQ(s.state().players[0].hand[engine::Resource::Wool], before[engine::Resource::Wool] + 1);
     // Close.
     clickAt(kDialogX + 380, kDialogY + 348);
-    EXPECT_EQ(screen->dialog, kDialogNone);
+    EXPECT_EQ(access().dialog, kDialogNone);
 }
 
 TEST_F(GameScreenDialogs, ProposalAnsweredByABotAndConfirmedFromTheOffers) {
     ScriptedSession& s = mainPhase(seatsOf({0, 1, 1}), 3);
     ASSERT_EQ(s.state().phase, Phase::Main);
     clickAt(616 + 264 + 62, 666 + 21);  // trade
-    ASSERT_EQ(screen->dialog, kDialogTrade);
+    ASSERT_EQ(access().dialog, kDialogTrade);
     // Give two bricks and a grain, want one ore: a bargain the bots take. Both other seats are addressed.
     const float card = kDialogX + 40 + 32;
     clickAt(card, kDialogY + 70 + 44);
     clickAt(card, kDialogY + 70 + 44);
     clickAt(card + 92 * 3, kDialogY + 70 + 44);
     clickAt(card + 92 * 4, kDialogY + 224 + 44);
-    EXPECT_EQ(screen->dialogCountsA, engine::makeCounts(2, 0, 0, 1, 0));
-    EXPECT_EQ(screen->dialogCountsB[engine::Resource::Ore], 1);
-    EXPECT_EQ(screen->dialogTargets, 0b110u);
+    EXPECT_EQ(access().dialogCountsA, engine::makeCounts(2, 0, 0, 1, 0));
+    EXPECT_EQ(access().dialogCountsB[engine::Resource::Ore], 1);
+    EXPECT_EQ(access().dialogTargets, 0b110u);
     clickAt(kDialogX + 140, kDialogY + 456);
-    ASSERT_EQ(screen->dialog, kDialogNone);
+    ASSERT_EQ(access().dialog, kDialogNone);
     ASSERT_EQ(s.state().offers.size(), 1u);
     // The bots answer while the author keeps the move.
     for (int i = 0; i < 300 && !s.state().offers.empty() &&
@@ -750,23 +753,23 @@ TEST_F(GameScreenDialogs, ABotsOfferOpensTheResponseDialog) {
     // The bot keeps its move: the screen must not step it while the human answers.
     app().options.botDelay = 1000.0f;
     frame();
-    EXPECT_EQ(screen->actingSeat, 1);
-    ASSERT_EQ(screen->dialog, kDialogTradeResponse);
-    EXPECT_EQ(screen->dialogOfferId, s.state().offers[0].id);
+    EXPECT_EQ(access().actingSeat, 1);
+    ASSERT_EQ(access().dialog, kDialogTradeResponse);
+    EXPECT_EQ(access().dialogOfferId, s.state().offers[0].id);
     // Escape leaves it open; counter replaces it by the trade dialog with the sides swapped.
     tap(KEY_ESCAPE);
-    EXPECT_EQ(screen->dialog, kDialogTradeResponse);
+    EXPECT_EQ(access().dialog, kDialogTradeResponse);
     clickAt(kDialogX + 185 + 75, kDialogY + 223);
-    ASSERT_EQ(screen->dialog, kDialogTrade);
-    EXPECT_NE(screen->dialogIndex, 0);
-    EXPECT_EQ(screen->dialogCountsB, engine::makeCounts(1, 0, 0, 0, 0));
-    EXPECT_EQ(screen->dialogCountsA, engine::makeCounts(0, 0, 0, 0, 1));
+    ASSERT_EQ(access().dialog, kDialogTrade);
+    EXPECT_NE(access().dialogIndex, 0);
+    EXPECT_EQ(access().dialogCountsB, engine::makeCounts(1, 0, 0, 0, 0));
+    EXPECT_EQ(access().dialogCountsA, engine::makeCounts(0, 0, 0, 0, 1));
     // Cancel: the automatic dialogs bring the response back, and accept takes the offer.
     clickAt(kDialogX + 380, kDialogY + 456);
     frame();
-    ASSERT_EQ(screen->dialog, kDialogTradeResponse);
+    ASSERT_EQ(access().dialog, kDialogTradeResponse);
     clickAt(kDialogX + 20 + 75, kDialogY + 223);
-    EXPECT_EQ(screen->dialog, kDialogNone);
+    EXPECT_EQ(access().dialog, kDialogNone);
     EXPECT_TRUE(s.state().offers.empty() || (s.state().offers[0].accepted & 0b10u) != 0);
 }
 
@@ -785,7 +788,7 @@ TEST_F(GameScreenDialogs, SteadyFramesAllocateNothing) {
         {"road tool chosen",
          [&] {
              mainPhase(seatsOf({0, 1, 1}), 3);
-             screen->boardTool = kToolRoad;
+             access().boardTool = kToolRoad;
          }},
         {"open offer of a local author", [&] { threeSeatsWithAnOffer(0b110u); }},
         {"a bot's move awaited",
@@ -819,15 +822,15 @@ TEST_F(GameScreenDialogs, HotSeatCounterOfferIsAnsweredByTheCurrentPlayerFromThe
     ASSERT_EQ(s.state().offers.size(), 1u);
     s.inner.takeEvents();
     frame();
-    ASSERT_EQ(screen->actingSeat, 1);
-    ASSERT_EQ(screen->dialog, kDialogTradeResponse);
+    ASSERT_EQ(access().actingSeat, 1);
+    ASSERT_EQ(access().dialog, kDialogTradeResponse);
     clickAt(kDialogX + 185 + 75, kDialogY + 223);  // counter
-    ASSERT_EQ(screen->dialog, kDialogTrade);
+    ASSERT_EQ(access().dialog, kDialogTrade);
     clickAt(kDialogX + 140, kDialogY + 456);  // offer the swapped sides back
     ASSERT_EQ(s.state().offers.size(), 2u);
     frame();
-    EXPECT_EQ(screen->actingSeat, 0);
-    EXPECT_EQ(screen->dialog, kDialogNone);
+    EXPECT_EQ(access().actingSeat, 0);
+    EXPECT_EQ(access().dialog, kDialogNone);
     // The panel's second row (the counter-offer, by seat 1 to seat 0): accept at (12, row + 80).
     const float row = 132 + 32 + 124;
     const engine::ResourceCounts hand = s.state().players[0].hand;
@@ -849,12 +852,12 @@ TEST_F(GameScreenDialogs, DevelopmentCardsDialogPlaysAKnight) {
     me.newDevCards[3] = 1;  // a year of plenty bought this turn
     frame();
     clickAt(616 + 62, 666 + 21);  // development cards
-    ASSERT_EQ(screen->dialog, kDialogDevCards);
+    ASSERT_EQ(access().dialog, kDialogDevCards);
     // Row 3 (year of plenty) has a disabled play button; row 0 (knight) plays.
     clickAt(kDialogX + 520 - 80, kDialogY + 52 + 64 * 3 + 26);
-    EXPECT_EQ(screen->dialog, kDialogDevCards);
+    EXPECT_EQ(access().dialog, kDialogDevCards);
     clickAt(kDialogX + 520 - 80, kDialogY + 52 + 26);
-    EXPECT_EQ(screen->dialog, kDialogNone);
+    EXPECT_EQ(access().dialog, kDialogNone);
     EXPECT_EQ(s.state().phase, Phase::Robber);
     ASSERT_FALSE(s.submitted.empty());
     EXPECT_TRUE(s.submitted.back().is<act::PlayKnight>());
@@ -993,7 +996,7 @@ TEST_F(GameScreenTradeLayout, TargetBoxesOfSixPlayersFitTheDialog) {
         while (static_cast<int>(seats.size()) < players) seats.push_back(seats.front());
         ScriptedSession& s = mainPhase(std::move(seats), 2);
         ASSERT_EQ(s.state().phase, Phase::Main) << players;
-        screen->openDialog(kDialogTrade);
+        access().openDialog(kDialogTrade);
         frame();
         const std::vector<ui::ProbeItem> boxes = items("checkbox");
         ASSERT_EQ(boxes.size(), static_cast<std::size_t>(players - 1));
@@ -1002,7 +1005,7 @@ TEST_F(GameScreenTradeLayout, TargetBoxesOfSixPlayersFitTheDialog) {
             EXPECT_LE(boxes[i].rect.x + boxes[i].rect.width, kDialogX + 500) << players;
             if (i > 0) { EXPECT_FALSE(overlap(boxes[i - 1].rect, boxes[i].rect)) << players; }
         }
-        screen->dialog = kDialogNone;
+        access().dialog = kDialogNone;
     }
 }
 
@@ -1138,7 +1141,7 @@ TEST_F(GameScreenFit, ChatPanelHasItsRoomAtEveryScaleAndItsQuickMessagesReadInFu
         s.networked = true;
         s.local = std::vector<std::uint8_t>{0};
         uiScale = c.scale;
-        screen->chatOpen = true;
+        access().chatOpen = true;
         frame();
         frame();
         // The panel is there: its input field, its send button and the eight quick messages.
@@ -1201,13 +1204,13 @@ TEST_F(GameScreenFit, OpenOffersStayBelowTheCornerButtonsWhenNoDieShows) {
     language("en");
     ScriptedSession& s = threeSeatsWithAnOffer(0b110u);
     ASSERT_EQ(s.state().offers.size(), 1u);
-    const std::int32_t rolled[2] = {screen->dice.values[0], screen->dice.values[1]};
+    const std::int32_t rolled[2] = {access().dice.values[0], access().dice.values[1]};
     for (bool dice : {false, true}) {
         if (dice) {
-            screen->dice.values[0] = rolled[0];
-            screen->dice.values[1] = rolled[1];
+            access().dice.values[0] = rolled[0];
+            access().dice.values[1] = rolled[1];
         } else {
-            screen->dice.values[0] = screen->dice.values[1] = 0;  // as after a resume
+            access().dice.values[0] = access().dice.values[1] = 0;  // as after a resume
         }
         frame();
         const ui::ProbeItem* title = labelled(app().tr("trade.open_offers"), "label");
@@ -1237,7 +1240,7 @@ TEST_F(GameScreenFit, DevelopmentCardDescriptionsAreReadInFull) {
         ASSERT_EQ(s.state().phase, Phase::Main);
         auto& me = const_cast<engine::GameState&>(s.state()).players[0];
         me.devCards = {1, 1, 0, 2, 1};
-        screen->openDialog(kDialogDevCards);
+        access().openDialog(kDialogDevCards);
         frame();
         if (const char* folder = std::getenv("PELMORA_SCREENSHOT_DIR"); folder != nullptr && *folder != '\0')
             TakeScreenshot((std::string(folder) + "/dev_cards_" + code + ".png").c_str());
@@ -1255,7 +1258,7 @@ TEST_F(GameScreenFit, DevelopmentCardDescriptionsAreReadInFull) {
             EXPECT_GE(drawn->rect.y, rowTop + 24) << code << " " << key;
             EXPECT_LE(drawn->rect.y + drawn->rect.height, rowTop + 64 + 0.5f) << code << " " << key;
         }
-        screen->dialog = kDialogNone;
+        access().dialog = kDialogNone;
     }
 }
 
@@ -1301,7 +1304,7 @@ TEST_F(GameScreenFit, AFastReplayKeepsOneChangeLabelPerCardKind) {
     ScriptedSession& s = mainPhase(seatsOf({0, 0}), 2);
     ASSERT_EQ(s.state().phase, Phase::Main);
     frame();
-    screen->handChanges.clear();  // the labels of the set-up are gone
+    access().handChanges.clear();  // the labels of the set-up are gone
     auto& me = const_cast<engine::GameState&>(s.state()).players[0];
     // Eight quick gains of brick, one a frame, as a replay at a high speed shows them.
     for (int i = 0; i < 8; ++i) {
@@ -1320,8 +1323,8 @@ TEST_F(GameScreenFit, AFastReplayKeepsOneChangeLabelPerCardKind) {
 
     // A loss once that label has done rising and fades at the top joins it there: a new label would rise
     // into it.
-    ASSERT_EQ(screen->handChanges.size(), 1u);
-    screen->handChanges[0].age = 1.0f;
+    ASSERT_EQ(access().handChanges.size(), 1u);
+    access().handChanges[0].age = 1.0f;
     me.hand[0] -= 2;
     frame();
     brick.clear();
@@ -1330,7 +1333,7 @@ TEST_F(GameScreenFit, AFastReplayKeepsOneChangeLabelPerCardKind) {
             brick.push_back(item);
     ASSERT_EQ(brick.size(), 1u) << "still one label for the brick";
     EXPECT_EQ(brick[0].text, "+6");
-    EXPECT_LT(screen->handChanges[0].age, 1.0f) << "its fading started over";
+    EXPECT_LT(access().handChanges[0].age, 1.0f) << "its fading started over";
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // GameHost while this client hosts, a GameClient while it is joined), the LAN browser and beacon, a
 // join by room code still looking for its room, the shared link to the game server with copies of what
 // the server last reported, and whether the hosted room is published. Driven once per frame by update.
-// Hosting and publication are in network_hosting.cpp, joining in network_joining.cpp.
+// Hosting and publication are in network_hosting.cpp, joining in network_joining.cpp. Tests reach the
+// rest through NetworkControllerTestAccess (network_controller_fixture.hpp).
 #pragma once
 
 #include <array>
@@ -84,28 +85,13 @@ public:
     bool host(const std::string& name, const RoomSettings& settings, bool listed);
     bool hostSaved(const std::string& name, const SaveRecord& save, bool listed);
     void connectServer(const ServerSettings& settings, const net::srv::Token& token);
-    // The same over a server client made by the caller (tests hand one over a scripted server).
-    void adoptServer(std::shared_ptr<net::ServerClient> server);
-    void disconnectServer();
 
     // --- Joining ---
     bool join(const std::string& name, const std::string& address, const std::string& code);
     void joinByCode(const std::string& name, const std::string& code, const std::string& address);
     bool joinOnline(const std::string& name, const std::string& code);
-    // Installs a game client made by the caller, as the start operations do (tests hand over one on
-    // in-memory connections).
-    void adoptClient(std::unique_ptr<GameClient> client);
-
-    // The GameClient options both start operations begin from.
-    static GameClient::Options defaultClientOptions(const std::string& name, const std::string& code);
-    // The token to present when joining `code` along `path` (a host's "IP:port", or onlineAddressMarker):
-    // rejoinToken only when the code is rejoinCode and the path is the one that issued it (the host IP and
-    // port of rejoinHost, 4244 where either names no port, or the server for a room stored as "@online"),
-    // or when resumeSeat is set.
-    SeatToken tokenFor(const std::string& code, const std::string& path) const;
 
     // --- Members read and written by the application, the screens and the driver ---
-    std::uint16_t listenPort = 0;
     std::string hostAddress;
     std::string rejoinCode;
     SeatToken rejoinToken{};
@@ -114,8 +100,6 @@ public:
     // The player asked to take the stored seat back on whatever path this join takes.
     bool resumeSeat = false;
     Status status = Status::Idle;
-    std::string pendingCode;
-    bool onlineTried = false;
     // No ICE server at all, not even the list the server sent: only host candidates are gathered.
     bool noIceServers = false;
     std::vector<net::srv::RoomListEntry> rooms;
@@ -126,20 +110,45 @@ public:
     bool resultRecorded = false;
     bool online = false;
     bool published = false;
-    bool resultSubmitted = false;
-    std::string playerName;
-    std::string joinCode;
 
-    // Where the LAN parts reach: the discovery port the browser binds and the beacon sends to, the
-    // game port tried first when hosting, and the beacon's destinations (the interfaces' broadcast
-    // addresses unless pointed elsewhere).
+    // Where the LAN parts reach: the discovery port the browser binds and the beacon sends to, and the
+    // beacon's destinations (the interfaces' broadcast addresses unless pointed elsewhere).
     std::uint16_t lanPort = net::kLanDiscoveryPort;
-    std::uint16_t gamePort = kDefaultGamePort;
     std::function<std::vector<std::string>()> beaconDestinations = platform::broadcastAddresses;
     // The host's bot pace, 0.5 s unless the driver asks for another.
     float botDelay = 0.5f;
 
 private:
+    friend class NetworkControllerTestAccess;
+
+    // connectServer over a server client made by the caller (tests hand one over a scripted server), and the
+    // end of the link (closing the hosted room on the server first when it is published).
+    void adoptServer(std::shared_ptr<net::ServerClient> server);
+    void disconnectServer();
+    // Installs a game client made by the caller, as the start operations do (tests hand over one on
+    // in-memory connections).
+    void adoptClient(std::unique_ptr<GameClient> client);
+    // The GameClient options both start operations begin from.
+    static GameClient::Options defaultClientOptions(const std::string& name, const std::string& code);
+    // The token to present when joining `code` along `path` (a host's "IP:port", or onlineAddressMarker):
+    // rejoinToken only when the code is rejoinCode and the path is the one that issued it (the host IP and
+    // port of rejoinHost, 4244 where either names no port, or the server for a room stored as "@online"),
+    // or when resumeSeat is set.
+    SeatToken tokenFor(const std::string& code, const std::string& path) const;
+
+    // The port other players reach this client on (the hosted game's, or a joined client's stand-by
+    // listener; 0 while none), and the port tried first when one opens.
+    std::uint16_t listenPort = 0;
+    std::uint16_t gamePort = kDefaultGamePort;
+    // The room code a join by code still searches for, and whether a join has tried the server yet.
+    std::string pendingCode;
+    bool onlineTried = false;
+    // The finished game's result went to the server.
+    bool resultSubmitted = false;
+    // The player's name and the room code of the game hosted or joined.
+    std::string playerName;
+    std::string joinCode;
+
     // The steps of update, hosting and joining.
     void startLanBrowser();
     void startLanBeacon();

@@ -13,6 +13,7 @@
 
 #include "client/netplay/host_fixture.hpp"
 #include "client/netplay/network_controller.hpp"
+#include "client/netplay/network_controller_fixture.hpp"
 #include "client/netplay/online_rooms.hpp"
 #include "engine/snapshot.hpp"
 #include "net/fake_server_fixture.hpp"
@@ -92,12 +93,12 @@ class ControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         controller.lanPort = freeUdpPort();
-        controller.gamePort = 0;
+        inside(controller).gamePort = 0;
         controller.beaconDestinations = [] { return std::vector<std::string>{"127.0.0.1"}; };
     }
     void connect() {
         link = std::make_shared<net::ServerClient>(server.config());
-        controller.adoptServer(link);
+        inside(controller).adoptServer(link);
         controller.update(0);
     }
     void signIn() {
@@ -120,10 +121,10 @@ protected:
     }
     // A client in-memory, welcomed on seat 0 of a started room (keeper when `keeper`).
     void adoptWelcomedClient(bool keeper, std::uint8_t departure = 1) {
-        GameClient::Options options = NetworkController::defaultClientOptions("Ann", "K7M2QX");
+        GameClient::Options options = NetworkControllerTestAccess::defaultClientOptions("Ann", "K7M2QX");
         options.connector = memory.connector();
         options.hostOptions.botDelay = 0;
-        controller.adoptClient(GameClient::start(std::move(options)));
+        inside(controller).adoptClient(GameClient::start(std::move(options)));
         memory.send(lobbyOf(true, keeper ? 0 : 2, departure));
         memory.send(msg::Welcome{0, tokenOf(0x42)});
         if (keeper) {
@@ -143,7 +144,7 @@ protected:
 TEST_F(ControllerTest, ACodeSearchWithoutSignInEndsNotFoundAfterFiveSeconds) {
     controller.joinByCode("Ann", "abc-234", "");
     EXPECT_EQ(controller.status, NetworkController::Status::Searching);
-    EXPECT_EQ(controller.pendingCode, "ABC234");
+    EXPECT_EQ(inside(controller).pendingCode, "ABC234");
     for (int frame = 0; frame < 20; ++frame) controller.update(0.25f);
     EXPECT_EQ(controller.status, NetworkController::Status::Searching) << "5.0 s is not more than 5 s";
     controller.update(0.25f);
@@ -161,7 +162,7 @@ TEST_F(ControllerTest, SignedInTheCodeSearchGoesOnlineAfterOneAndAHalfSeconds) {
     controller.update(0.25f);
     EXPECT_EQ(controller.status, NetworkController::Status::Connecting);
     EXPECT_TRUE(controller.online);
-    EXPECT_TRUE(controller.onlineTried);
+    EXPECT_TRUE(inside(controller).onlineTried);
     EXPECT_EQ(controller.hostAddress, onlineAddressMarker);
     ASSERT_TRUE(controller.gameClient());
     const std::vector<smsg::JoinRoom> joins = sentOf<smsg::JoinRoom>();
@@ -198,7 +199,7 @@ TEST_F(ControllerTest, WithoutOnlineRoomsAHostedGameStaysOnTheLanAndServerJoinsF
     for (int frame = 0; frame < 4; ++frame) controller.update(0.25f);
     EXPECT_FALSE(controller.published);
     EXPECT_TRUE(sentOf<smsg::CreateRoom>().empty());
-    EXPECT_NE(controller.listenPort, 0) << "the LAN room is open";
+    EXPECT_NE(inside(controller).listenPort, 0) << "the LAN room is open";
 
     EXPECT_FALSE(controller.joinOnline("Ann", "ABC234"));
     EXPECT_EQ(controller.status, NetworkController::Status::Failed);
@@ -234,18 +235,18 @@ TEST_F(ControllerTest, ADirectJoinGoesToTheAddress) {
     ASSERT_TRUE(controller.join("Ann", address, "abc-234"));
     EXPECT_EQ(controller.status, NetworkController::Status::Connecting);
     EXPECT_EQ(controller.hostAddress, address);
-    EXPECT_EQ(controller.joinCode, "ABC234");
+    EXPECT_EQ(inside(controller).joinCode, "ABC234");
     ASSERT_TRUE(controller.gameClient());
-    EXPECT_NE(controller.listenPort, 0) << "the stand-by listener is open";
-    EXPECT_EQ(controller.gameClient()->listenPort, controller.listenPort);
+    EXPECT_NE(inside(controller).listenPort, 0) << "the stand-by listener is open";
+    EXPECT_EQ(controller.gameClient()->listenPort, inside(controller).listenPort);
     EXPECT_EQ(controller.roomCode(), nullptr) << "no seat yet";
     EXPECT_EQ(controller.inviteLink(), "");
     controller.stop();
-    EXPECT_EQ(controller.listenPort, 0);
+    EXPECT_EQ(inside(controller).listenPort, 0);
     EXPECT_FALSE(controller.gameClient());
     EXPECT_EQ(controller.hostAddress, address) << "stop keeps the host address";
-    EXPECT_EQ(controller.joinCode, "ABC234");
-    EXPECT_EQ(controller.playerName, "Ann");
+    EXPECT_EQ(inside(controller).joinCode, "ABC234");
+    EXPECT_EQ(inside(controller).playerName, "Ann");
     EXPECT_EQ(controller.status, NetworkController::Status::Idle);
 }
 
@@ -278,7 +279,7 @@ TEST_F(ControllerTest, SeatTokensGoBackOnlyAlongThePathThatIssuedThem) {
     for (const Case& c : cases) {
         controller.rejoinHost = c.issuer;
         controller.resumeSeat = c.resume;
-        EXPECT_EQ(controller.tokenFor(c.code, c.path), c.offered ? stored : SeatToken{})
+        EXPECT_EQ(inside(controller).tokenFor(c.code, c.path), c.offered ? stored : SeatToken{})
             << c.issuer << " " << c.code << " " << c.path;
     }
     controller.resumeSeat = false;
@@ -311,15 +312,15 @@ TEST_F(ControllerTest, ALanJoinNeverWelcomedSwitchesOnceToTheServerWithoutTheSto
     controller.rejoinHost = "@online";
     controller.rejoinToken = tokenOf(0x31);
     memory.accepting = false;
-    GameClient::Options options = NetworkController::defaultClientOptions("Ann", "K7M2QX");
+    GameClient::Options options = NetworkControllerTestAccess::defaultClientOptions("Ann", "K7M2QX");
     options.connector = memory.connector();
-    controller.adoptClient(GameClient::start(std::move(options)));
-    controller.joinCode = "K7M2QX";
-    controller.playerName = "Ann";
+    inside(controller).adoptClient(GameClient::start(std::move(options)));
+    inside(controller).joinCode = "K7M2QX";
+    inside(controller).playerName = "Ann";
     int frames = 0;
     while (!controller.online && frames++ < 200) controller.update(0.1f);
     ASSERT_TRUE(controller.online);
-    EXPECT_TRUE(controller.onlineTried);
+    EXPECT_TRUE(inside(controller).onlineTried);
     EXPECT_EQ(controller.hostAddress, onlineAddressMarker);
     ASSERT_TRUE(controller.gameClient());
     EXPECT_EQ(controller.gameClient()->token, SeatToken{}) << "a fallback the player did not choose";
@@ -338,14 +339,14 @@ TEST_F(ControllerTest, TheBackupConnectorTakesDottedAddressesOnly) {
 TEST_F(ControllerTest, HostingTakesTheGamePortOrAnotherAndAnnouncesIt) {
     std::unique_ptr<net::TcpListenerTransport> taken = net::TcpListenerTransport::open(0, false);
     ASSERT_TRUE(taken);
-    controller.gamePort = taken->port();
+    inside(controller).gamePort = taken->port();
     std::unique_ptr<net::LanBrowser> browser = net::LanBrowser::open(controller.lanPort);
     ASSERT_TRUE(browser);
     RoomSettings settings;
     settings.config.players = 3;
     ASSERT_TRUE(controller.host("Ann", settings, true));
-    EXPECT_NE(controller.listenPort, 0);
-    EXPECT_NE(controller.listenPort, taken->port());
+    EXPECT_NE(inside(controller).listenPort, 0);
+    EXPECT_NE(inside(controller).listenPort, taken->port());
     ASSERT_TRUE(controller.gameHost());
     ASSERT_NE(controller.roomCode(), nullptr);
     const std::string code = controller.roomCode();
@@ -357,7 +358,7 @@ TEST_F(ControllerTest, HostingTakesTheGamePortOrAnotherAndAnnouncesIt) {
         game = browser->find(code);
     }
     ASSERT_TRUE(game);
-    EXPECT_EQ(game->port, controller.listenPort);
+    EXPECT_EQ(game->port, inside(controller).listenPort);
     EXPECT_EQ(game->hostName, "Ann");
     EXPECT_EQ(game->seats, 3);
     EXPECT_EQ(game->players, 1);
@@ -367,11 +368,11 @@ TEST_F(ControllerTest, HostingTakesTheGamePortOrAnotherAndAnnouncesIt) {
     const std::uint16_t freePort = taken->port();
     taken.reset();
     NetworkController other;
-    other.gamePort = freePort;
+    inside(other).gamePort = freePort;
     other.lanPort = controller.lanPort;
     other.beaconDestinations = controller.beaconDestinations;
     ASSERT_TRUE(other.host("Ben", settings, true));
-    EXPECT_EQ(other.listenPort, freePort);
+    EXPECT_EQ(inside(other).listenPort, freePort);
 }
 
 TEST_F(ControllerTest, AHostedRoomIsPublishedOnceTheLinkSignsIn) {
@@ -423,7 +424,7 @@ TEST_F(ControllerTest, ServerEventsFillTheCopies) {
     controller.update(0);
     EXPECT_TRUE(controller.resultRecorded);
     EXPECT_EQ(controller.newAchievements, (std::vector<std::string>{"first_game", "first_win"}));
-    controller.disconnectServer();
+    inside(controller).disconnectServer();
     EXPECT_FALSE(controller.serverClient());
     EXPECT_FALSE(controller.lastError);
     EXPECT_TRUE(controller.newAchievements.empty());
@@ -434,7 +435,7 @@ TEST_F(ControllerTest, APromotedOnlineKeeperListensOnTcpAndPublishesTheRoom) {
     signIn();
     adoptWelcomedClient(true);
     controller.online = true;
-    controller.playerName = "Ann";
+    inside(controller).playerName = "Ann";
     ASSERT_TRUE(controller.gameClient());
     ASSERT_TRUE(controller.gameClient()->backup);
     std::unique_ptr<net::LanBrowser> browser = net::LanBrowser::open(controller.lanPort);
@@ -446,7 +447,7 @@ TEST_F(ControllerTest, APromotedOnlineKeeperListensOnTcpAndPublishesTheRoom) {
     ASSERT_TRUE(controller.gameHost());
     EXPECT_FALSE(controller.gameClient());
     EXPECT_TRUE(controller.published);
-    EXPECT_NE(controller.listenPort, 0) << "reachable on the LAN like every hosted room";
+    EXPECT_NE(inside(controller).listenPort, 0) << "reachable on the LAN like every hosted room";
     const std::vector<smsg::CreateRoom> created = sentOf<smsg::CreateRoom>();
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(created[0].code, "K7M2QX");
@@ -457,7 +458,7 @@ TEST_F(ControllerTest, APromotedOnlineKeeperListensOnTcpAndPublishesTheRoom) {
         game = browser->find("K7M2QX");
     }
     ASSERT_TRUE(game);
-    EXPECT_EQ(game->port, controller.listenPort);
+    EXPECT_EQ(game->port, inside(controller).listenPort);
 }
 
 TEST_F(ControllerTest, TheDataFolderCaFileIsAddedWhenItExists) {
@@ -481,7 +482,7 @@ TEST_F(ControllerTest, TheDataFolderCaFileIsAddedWhenItExists) {
     EXPECT_EQ(controller.serverClient()->config.tlsOptions.caFiles,
               (std::vector<std::string>{"named.pem", (folder / "server-ca.pem").string()}));
     EXPECT_EQ(controller.serverClient()->config.clientVersion, PELMORA_VERSION);
-    controller.disconnectServer();
+    inside(controller).disconnectServer();
     platform::setDataDirOverride("");
     std::filesystem::remove_all(folder);
 }
@@ -508,14 +509,14 @@ TEST_F(ControllerTest, AFinishedGameIsReportedOncePerGame) {
         for (int frame = 0; frame < 20; ++frame) controller.update(0.01f);
         reports += static_cast<int>(sentOf<smsg::SubmitResult>().size());
         EXPECT_EQ(reports, game + 1) << "one report per game";
-        EXPECT_TRUE(controller.resultSubmitted);
+        EXPECT_TRUE(inside(controller).resultSubmitted);
         EXPECT_FALSE(controller.resultRecorded);
     }
 }
 
 TEST_F(ControllerTest, ABeaconFoundInTheFirstFrameStartsTheJoinAndNothingElseInThatFrame) {
     NetworkController hosting;
-    hosting.gamePort = 0;
+    inside(hosting).gamePort = 0;
     hosting.lanPort = controller.lanPort;
     hosting.beaconDestinations = controller.beaconDestinations;
     RoomSettings settings;
@@ -538,7 +539,7 @@ TEST_F(ControllerTest, ABeaconFoundInTheFirstFrameStartsTheJoinAndNothingElseInT
     ASSERT_TRUE(controller.gameClient());
     EXPECT_EQ(link->clock, linkClock) << "the server link was not driven in the frame of the find";
     EXPECT_EQ(controller.gameClient()->clock, 0.0) << "the client step did not run in the frame of the find";
-    EXPECT_EQ(controller.hostAddress, "127.0.0.1:" + std::to_string(hosting.listenPort));
+    EXPECT_EQ(controller.hostAddress, "127.0.0.1:" + std::to_string(inside(hosting).listenPort));
     EXPECT_EQ(controller.gameClient()->token, SeatToken{}) << "a beacon is no proof of the issuing host";
     // The join goes through: the player gets a seat of the hosted room.
     for (int i = 0; i < 2000 && controller.gameClient()->seat == 255; ++i) {
@@ -579,7 +580,7 @@ TEST_F(ControllerTest, ANewServerLinkPublishesTheRoomAgainWithoutClosingItOnTheO
     std::shared_ptr<net::ServerClient> old = link;
     FakeServer second;
     link = std::make_shared<net::ServerClient>(second.config());
-    controller.adoptServer(link);
+    inside(controller).adoptServer(link);
     EXPECT_FALSE(controller.published);
     old->update(0);
     old->update(0);
@@ -611,9 +612,9 @@ TEST_F(ControllerTest, ADirectJoinByCodeNeedsNoGameAtTheAddress) {
 // --- The network game session ---
 
 TEST_F(ControllerTest, TheSessionFollowsTheClientBeforeAndAfterItsWelcome) {
-    GameClient::Options options = NetworkController::defaultClientOptions("Ann", "K7M2QX");
+    GameClient::Options options = NetworkControllerTestAccess::defaultClientOptions("Ann", "K7M2QX");
     options.connector = memory.connector();
-    controller.adoptClient(GameClient::start(std::move(options)));
+    inside(controller).adoptClient(GameClient::start(std::move(options)));
     std::unique_ptr<GameSession> session = makeNetworkGameSession(controller);
     EXPECT_TRUE(session->seats().empty());
     EXPECT_FALSE(session->isBotSeat(0));

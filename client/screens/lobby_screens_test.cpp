@@ -24,6 +24,7 @@
 #include "engine/board_generation.hpp"
 #include "client/session/replay_session.hpp"
 #include "client/base/save_records.hpp"
+#include "client/netplay/network_controller_fixture.hpp"
 #include "client/screens/join_screen.hpp"
 #include "client/screens/lobby_screen.hpp"
 #include "client/screens/saves_page.hpp"
@@ -518,7 +519,7 @@ TEST_F(JoinScreenTest, TypedCodeFindsTheRoomOnTheLanAndATypedAddressJoinsDirectl
     ASSERT_TRUE(until([&] { return seatedHumans() == 0; }));
     openJoin();
     type(kCodeFieldX, kCodeFieldY, code);
-    const std::string address = "127.0.0.1:" + std::to_string(peer.listenPort);
+    const std::string address = "127.0.0.1:" + std::to_string(inside(peer).listenPort);
     clearCode();
     type(kCodeFieldX, kCodeFieldY, code);
     type(kAddressFieldX, kAddressFieldY, address);
@@ -532,10 +533,10 @@ TEST_F(JoinScreenTest, AJoinLinkFillsTheScreenAndJoinsAtOnce) {
     REQUIRE_ISOLATED_NETWORK();
     const std::string code = hostPeer();
     app->settings.last_address = "10.1.1.1";
-    app->handleJoinLink("tarvo://join/" + code + "?lan=127.0.0.1:" + std::to_string(peer.listenPort));
+    app->handleJoinLink("tarvo://join/" + code + "?lan=127.0.0.1:" + std::to_string(inside(peer).listenPort));
     ASSERT_EQ(app->screen, Screen::Join);
     EXPECT_EQ(app->joinScreen->code, code);
-    EXPECT_EQ(app->joinScreen->address, "127.0.0.1:" + std::to_string(peer.listenPort));
+    EXPECT_EQ(app->joinScreen->address, "127.0.0.1:" + std::to_string(inside(peer).listenPort));
     ASSERT_TRUE(until([&] { return app->screen == Screen::Lobby && seatedHumans() == 1; }));
 
     // Without an address the typed one stays in its field and the LAN search finds the room.
@@ -559,7 +560,7 @@ TEST_F(JoinScreenTest, TheStoredSeatTokenGoesOnlyToTheHostThatIssuedIt) {
     network.rejoinToken = stored;
     network.rejoinHost = "10.20.30.40:4244";  // earned with another host
     type(kCodeFieldX, kCodeFieldY, code);
-    type(kAddressFieldX, kAddressFieldY, "127.0.0.1:" + std::to_string(peer.listenPort));
+    type(kAddressFieldX, kAddressFieldY, "127.0.0.1:" + std::to_string(inside(peer).listenPort));
     click(kCodeJoinX, kCodeJoinY);
     ASSERT_NE(network.gameClient(), nullptr);
     EXPECT_EQ(network.gameClient()->token, SeatToken{}) << "the stored token went to another host";
@@ -604,7 +605,8 @@ protected:
     }
     // The test's controller joins the application's room.
     void peerJoins(const std::string& code) {
-        ASSERT_TRUE(peer.join("Joiner", "127.0.0.1:" + std::to_string(app->networkController.listenPort), code));
+        const std::string address = "127.0.0.1:" + std::to_string(inside(app->networkController).listenPort);
+        ASSERT_TRUE(peer.join("Joiner", address, code));
         ASSERT_TRUE(until([&] { return peer.currentLobby() != nullptr; }));
     }
 };
@@ -694,7 +696,7 @@ TEST_F(LobbyScreenTest, JoinedPlayerSeesTheRoomReadOnly) {
     settings.turnTimer = 0;
     ASSERT_TRUE(peer.host("Peer", settings, false));
     GameHost& host = *peer.gameHost();
-    app->openJoinScreen(net::JoinLink{host.roomCode(), "127.0.0.1:" + std::to_string(peer.listenPort)});
+    app->openJoinScreen(net::JoinLink{host.roomCode(), "127.0.0.1:" + std::to_string(inside(peer).listenPort)});
     ASSERT_TRUE(until([&] { return app->screen == Screen::Lobby && app->networkController.currentLobby(); }));
     frames(2);
     // Every control greyed, the numbers as text, the house rules still viewable, no start button.
@@ -753,7 +755,7 @@ TEST_F(LobbyScreenTest, RefusedPlayersSeeTheReasonAndLeaveSafely) {
     ASSERT_TRUE(peer.host("Peer", settings, false));
     GameHost& host = *peer.gameHost();
     ASSERT_TRUE(host.setSeatKind(1, LobbySeat::kBot));
-    app->openJoinScreen(net::JoinLink{host.roomCode(), "127.0.0.1:" + std::to_string(peer.listenPort)});
+    app->openJoinScreen(net::JoinLink{host.roomCode(), "127.0.0.1:" + std::to_string(inside(peer).listenPort)});
     ASSERT_TRUE(until([&] {
         const GameClient* c = app->networkController.gameClient();
         return app->screen == Screen::Lobby && c && c->state == GameClient::State::Refused;
@@ -773,7 +775,7 @@ TEST_F(LobbyScreenTest, RefusedPlayersSeeTheReasonAndLeaveSafely) {
 
     // Seated, then kicked: the reason replaces the lobby that the client still holds.
     ASSERT_TRUE(host.setSeatKind(1, LobbySeat::kOpen));
-    app->openJoinScreen(net::JoinLink{host.roomCode(), "127.0.0.1:" + std::to_string(peer.listenPort)});
+    app->openJoinScreen(net::JoinLink{host.roomCode(), "127.0.0.1:" + std::to_string(inside(peer).listenPort)});
     ASSERT_TRUE(until([&] { return app->screen == Screen::Lobby && app->networkController.currentLobby(); }));
     host.kick(1);
     ASSERT_TRUE(until([&] {
