@@ -67,10 +67,6 @@ std::optional<RuleError> leaveError(const GameState& state, std::uint8_t seat, s
 
 }  // namespace
 
-bool shipMayLeave(const GameState& state, std::uint8_t seat, std::uint16_t from) {
-    return state.board && !leaveError(state, seat, from).has_value();
-}
-
 std::optional<RuleError> shipStockError(const GameState& state, std::uint8_t seat) {
     const PlayerState& player = state.players[seat];
     if (player.shipsLeft <= 0) return RuleError::NoPiecesLeft;
