@@ -27,6 +27,16 @@ public:
     }
 
     void run();
+    ~Enumerator();
+
+    // A free sea edge away from the pirate where a ship of the seat joins its network: through a
+    // building of the seat at one of its ends, or through the seat's ships at its bare ends.
+    struct ShipTarget {
+        std::uint16_t edge = 0;
+        bool byBuilding = false;
+        std::uint8_t ships = 0;  // the seat's ships at the bare ends
+        std::array<std::uint16_t, 2> bareEnds{kNoIndex, kNoIndex};
+    };
 
 private:
     std::uint16_t vertexCount() const { return static_cast<std::uint16_t>(state_.board->vertices.size()); }
@@ -70,12 +80,34 @@ private:
     };
     const Reach& reach();
 
+    // The seat's ships in increasing order, each counted at both its ends in shipsAtVertex.
+    const std::vector<std::uint16_t>& seatShips();
+    // Every ship target, in increasing order of edges.
+    const std::vector<ShipTarget>& shipTargets();
+    std::uint8_t ownerAt(std::uint16_t vertex) const {
+        return vertex < state_.vertexOwner.size() ? state_.vertexOwner[vertex] : kNoSeat;
+    }
+
     const GameState& state_;
     std::uint8_t seat_;
     std::vector<Action>& out_;
     bool sea_ = false;
     bool reachFound_ = false;
+    bool shipsFound_ = false;
+    bool targetsFound_ = false;
 };
+
+// The ship counts per vertex are kept per thread, as the reach's lists are, and are zero between
+// enumerations: the enumerator that counted clears them, also when it ends by an exception.
+thread_local std::vector<std::uint16_t> countedShips;
+thread_local std::vector<std::uint8_t> shipsAtVertex;
+thread_local std::vector<Enumerator::ShipTarget> listedShipTargets;
+
+Enumerator::~Enumerator() {
+    if (!shipsFound_) return;
+    const Board& board = *state_.board;
+    for (std::uint16_t ship : countedShips) shipsAtVertex[board.edges[ship].a] = shipsAtVertex[board.edges[ship].b] = 0;
+}
 
 void Enumerator::run() {
     const auto& config = state_.config;
@@ -304,11 +336,7 @@ void Enumerator::roadsAndShips() {
                 StateInternals::roadConnects(state_, seat_, edge))
                 out_.emplace_back(seat_, action::BuildRoad{edge});
     if (sea_ && !shipStockError(state_, seat_))
-        for (std::uint16_t edge : reach().edges)
-            if (edge < board.edgeCount() && edge < owners.size() && owners[edge] == kNoSeat &&
-                board.edgeTouchesSea(edge) && !StateInternals::pirateBorders(state_, edge) &&
-                StateInternals::shipConnects(state_, seat_, edge, kNoIndex))
-                out_.emplace_back(seat_, action::BuildShip{edge});
+        for (const ShipTarget& target : shipTargets()) out_.emplace_back(seat_, action::BuildShip{target.edge});
 }
 
 // A set of board indices (vertices or edges) read back in increasing order, one bit per index: marking
@@ -371,64 +399,37 @@ const Enumerator::Reach& Enumerator::reach() {
     return found;
 }
 
-// Called for the current player in Main with the ship move still open: what the validator tests of the
-// seat, the phase and the ship itself is tested once per ship; of the target's tests, those that do not
-// depend on the ship (a free sea edge in reach, away from the pirate) once per target. Whether a target
-// joins the network without the moved ship is also read once per target: it joins through a building of
-// the seat at one of its ends whatever ship moves, or else through the seat's ships at its bare ends, and
-// then without the moved ship exactly when one of those is another ship. The seat's ships are counted at
-// each of their ends once, so that both questions are a look-up: a ship is at a loose end where it is the
-// only one of the seat's ships and no building of the seat stands.
-void Enumerator::shipMoves() {
-    if (state_.edgeIsShip.empty()) return;
-    struct Target {
-        std::uint16_t edge = 0;
-        bool byBuilding = false;
-        std::uint8_t ships = 0;  // the seat's ships at the bare ends
-        std::array<std::uint16_t, 2> bareEnds{kNoIndex, kNoIndex};
-    };
+const std::vector<std::uint16_t>& Enumerator::seatShips() {
+    if (shipsFound_) return countedShips;
+    shipsFound_ = true;
+    const Board& board = *state_.board;
+    const auto& edgeIsShip = state_.edgeIsShip;
+    countedShips.clear();
+    if (edgeIsShip.empty()) return countedShips;
+    forEachIndexOf(state_.edgeOwner, edgeCount(), seat_, [&](std::size_t edge) {
+        if (edge < edgeIsShip.size() && edgeIsShip[edge]) countedShips.push_back(static_cast<std::uint16_t>(edge));
+    });
+    if (shipsAtVertex.size() < board.vertexCount()) shipsAtVertex.resize(board.vertexCount(), 0);
+    for (std::uint16_t ship : countedShips) {
+        ++shipsAtVertex[board.edges[ship].a];
+        ++shipsAtVertex[board.edges[ship].b];
+    }
+    return countedShips;
+}
+
+// A target joins the network only next to a building of the seat or at the bare end of one of its ships,
+// so when the enumeration has not listed the seat's reach yet, the candidates are the edges at those
+// vertices alone: a part of the reach's edges, in the same increasing order. The tests are the ship
+// validators' tests of the edge, in their order, with the seat's ships at an end read from the counts.
+const std::vector<Enumerator::ShipTarget>& Enumerator::shipTargets() {
+    if (targetsFound_) return listedShipTargets;
+    targetsFound_ = true;
+    listedShipTargets.clear();
     const Board& board = *state_.board;
     const auto& edgeOwner = state_.edgeOwner;
-    const auto& edgeIsShip = state_.edgeIsShip;
-    auto ownerAt = [&](std::uint16_t vertex) {
-        return vertex < state_.vertexOwner.size() ? state_.vertexOwner[vertex] : kNoSeat;
-    };
-    // Kept per thread, as the reach's lists are; the counts are zero again before this returns.
-    thread_local std::vector<std::uint16_t> ships;
-    thread_local std::vector<std::uint16_t> movable;
-    thread_local std::vector<std::uint8_t> shipsAt;
-    thread_local std::vector<Target> targets;
+    const std::vector<std::uint16_t>& ships = seatShips();
     thread_local IndexMarks marks;
     thread_local std::vector<std::uint16_t> candidates;
-    ships.clear();
-    forEachIndexOf(edgeOwner, edgeCount(), seat_, [&](std::size_t edge) {
-        if (edge < edgeIsShip.size() && edgeIsShip[edge]) ships.push_back(static_cast<std::uint16_t>(edge));
-    });
-    if (ships.empty()) return;
-    if (shipsAt.size() < board.vertexCount()) shipsAt.resize(board.vertexCount(), 0);
-    for (std::uint16_t ship : ships) {
-        ++shipsAt[board.edges[ship].a];
-        ++shipsAt[board.edges[ship].b];
-    }
-    auto clearCounts = [&] {
-        for (std::uint16_t ship : ships) shipsAt[board.edges[ship].a] = shipsAt[board.edges[ship].b] = 0;
-    };
-    movable.clear();
-    const auto& built = state_.shipsBuiltThisTurn;
-    for (std::uint16_t from : ships) {
-        if (std::find(built.begin(), built.end(), from) != built.end()) continue;
-        if (StateInternals::pirateBorders(state_, from)) continue;
-        const Board::Edge& side = board.edges[from];
-        auto loose = [&](std::uint16_t vertex) { return ownerAt(vertex) != seat_ && shipsAt[vertex] <= 1; };
-        if (loose(side.a) || loose(side.b)) movable.push_back(from);
-    }
-    if (movable.empty()) {
-        clearCounts();
-        return;
-    }
-    // A target joins the network only next to a building of the seat or at the bare end of one of its
-    // ships, so when the enumeration has not listed the seat's reach yet, the candidates are the edges at
-    // those vertices alone: a part of the reach's edges, in the same increasing order.
     auto nearEdges = [&]() -> const std::vector<std::uint16_t>& {
         if (reachFound_) return reach().edges;
         candidates.clear();
@@ -445,26 +446,49 @@ void Enumerator::shipMoves() {
         marks.take(candidates);
         return candidates;
     };
-    targets.clear();
     for (std::uint16_t to : nearEdges()) {
         if (to >= edgeOwner.size() || edgeOwner[to] != kNoSeat || !board.edgeTouchesSea(to) ||
             StateInternals::pirateBorders(state_, to))
             continue;
-        Target target;
+        ShipTarget target;
         target.edge = to;
         std::uint8_t bare = 0;
         for (std::uint16_t vertex : {board.edges[to].a, board.edges[to].b}) {
             const std::uint8_t owner = ownerAt(vertex);
             if (owner == seat_) target.byBuilding = true;
-            if (owner != kNoSeat || shipsAt[vertex] == 0) continue;
-            target.ships = static_cast<std::uint8_t>(target.ships + shipsAt[vertex]);
+            if (owner != kNoSeat || ships.empty() || shipsAtVertex[vertex] == 0) continue;
+            target.ships = static_cast<std::uint8_t>(target.ships + shipsAtVertex[vertex]);
             target.bareEnds[bare++] = vertex;
         }
-        if (target.byBuilding || target.ships > 0) targets.push_back(target);
+        if (target.byBuilding || target.ships > 0) listedShipTargets.push_back(target);
     }
+    return listedShipTargets;
+}
+
+// Called for the current player in Main with the ship move still open: what the validator tests of the
+// seat, the phase and the ship itself is tested once per ship, and the target's own tests once per
+// target. A ship leaves only from a loose end: one where it is the only ship of the seat and no building
+// of the seat stands. A target joins the network without the moved ship through a building of the seat
+// whatever ship moves, or else exactly when one of the ships at its bare ends is another ship.
+void Enumerator::shipMoves() {
+    const Board& board = *state_.board;
+    const std::vector<std::uint16_t>& ships = seatShips();
+    if (ships.empty()) return;
+    thread_local std::vector<std::uint16_t> movable;
+    movable.clear();
+    const auto& built = state_.shipsBuiltThisTurn;
+    for (std::uint16_t from : ships) {
+        if (std::find(built.begin(), built.end(), from) != built.end()) continue;
+        if (StateInternals::pirateBorders(state_, from)) continue;
+        const Board::Edge& side = board.edges[from];
+        auto loose = [&](std::uint16_t vertex) { return ownerAt(vertex) != seat_ && shipsAtVertex[vertex] <= 1; };
+        if (loose(side.a) || loose(side.b)) movable.push_back(from);
+    }
+    if (movable.empty()) return;
+    const std::vector<ShipTarget>& targets = shipTargets();
     for (std::uint16_t from : movable) {
         const Board::Edge& side = board.edges[from];
-        for (const Target& target : targets) {
+        for (const ShipTarget& target : targets) {
             // Two edges share at most one end, so the moved ship is at most one of the ships counted.
             bool joins = target.byBuilding;
             if (!joins) {
@@ -475,7 +499,6 @@ void Enumerator::shipMoves() {
             if (joins) out_.emplace_back(seat_, action::MoveShip{from, target.edge});
         }
     }
-    clearCounts();
 }
 
 // Called for the current player in PreRoll or Main. A card already played this turn, or none of a kind in
