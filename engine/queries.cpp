@@ -220,6 +220,87 @@ std::int32_t GameState::measuredRoad(std::uint8_t seat) const {
     return roadLength_[seat];
 }
 
+namespace {
+
+// Whether another seat's building or knight on the vertex ends the seat's trails there.
+bool closesTrail(const GameState& state, std::uint8_t seat, std::uint16_t vertex) {
+    const std::uint8_t owner = byteAt(state.vertexOwner, vertex, kNoSeat);
+    const std::uint8_t knight = byteAt(state.knightOwner, vertex, kNoSeat);
+    return (owner != kNoSeat && owner != seat) || (knight != kNoSeat && knight != seat);
+}
+
+// The longest continuation, on the board itself, of a trail of the seat that reached `vertex` on a piece
+// of kind `previous`, with the pieces marked in `used` behind it: the trail graph's search from one end.
+std::int32_t trailOnBoard(const GameState& state, std::uint8_t seat, std::uint16_t vertex, TrailPiece previous,
+                          std::uint16_t damaged, std::vector<std::uint8_t>& used) {
+    const Board::Vertex& corner = state.board->vertices[vertex];
+    const bool own = byteAt(state.vertexOwner, vertex, kNoSeat) == seat;
+    std::int32_t best = 0;
+    for (std::uint8_t slot = 0; slot < corner.degree; ++slot) {
+        const std::uint16_t edge = corner.edges[slot];
+        if (byteAt(state.edgeOwner, edge, kNoSeat) != seat || edge == damaged || used[edge]) continue;
+        const TrailPiece piece = byteAt(state.edgeIsShip, edge, 0) ? TrailPiece::Ship : TrailPiece::Road;
+        // A trail turns from road to ship or back only at the seat's own settlement or city.
+        if (piece != previous && !own) continue;
+        std::int32_t length = 1;
+        const std::uint16_t next = corner.neighbours[slot];
+        if (!closesTrail(state, seat, next)) {
+            used[edge] = 1;
+            length += trailOnBoard(state, seat, next, piece, damaged, used);
+            used[edge] = 0;
+        }
+        best = std::max(best, length);
+    }
+    return best;
+}
+
+}  // namespace
+
+// A new piece changes no building, knight or other piece, so every trail without it was there before and
+// the longest trail is the remembered one or one through the new piece. Where one end of the piece
+// holds no other piece of the seat, a trail through it ends there: it is the piece and the longest
+// continuation from its other end, one search from one end instead of the whole network's. Anything
+// else (both ends joined, a network the trail search does not measure) forgets the length.
+void GameState::roadExtended(std::uint8_t seat, std::uint16_t edge) {
+    const bool known = seat < kMaxPlayers && (roadLengthKnown_ & (1u << seat));
+    if (!known || !board || edge >= board->edgeCount() || byteAt(edgeOwner, edge, kNoSeat) != seat ||
+        edge == players[seat].damagedRoad) {
+        roadsChanged(seat);
+        return;
+    }
+    const Board::Edge& side = board->edges[edge];
+    auto otherPieceAt = [&](std::uint16_t vertex) {
+        const Board::Vertex& corner = board->vertices[vertex];
+        for (std::uint8_t slot = 0; slot < corner.degree; ++slot)
+            if (corner.edges[slot] != edge && byteAt(edgeOwner, corner.edges[slot], kNoSeat) == seat) return true;
+        return false;
+    };
+    std::uint16_t from = side.a;
+    if (otherPieceAt(side.b)) {
+        if (otherPieceAt(side.a)) {
+            roadsChanged(seat);
+            return;
+        }
+        from = side.b;
+    }
+    std::size_t pieces = 0;
+    forEachIndexOf(edgeOwner, board->edgeCount(), seat, [&](std::size_t) { ++pieces; });
+    if (pieces > TrailGraph::kMaxPieces) {
+        roadsChanged(seat);
+        return;
+    }
+    std::int32_t through = 1;
+    if (!closesTrail(*this, seat, from)) {
+        thread_local std::vector<std::uint8_t> used;
+        if (used.size() < board->edgeCount()) used.resize(board->edgeCount(), 0);
+        used[edge] = 1;
+        const TrailPiece piece = byteAt(edgeIsShip, edge, 0) ? TrailPiece::Ship : TrailPiece::Road;
+        through += trailOnBoard(*this, seat, from, piece, players[seat].damagedRoad, used);
+        used[edge] = 0;
+    }
+    roadLength_[seat] = std::max(roadLength_[seat], through);
+}
+
 std::int32_t GameState::tradeRatio(std::uint8_t seat, Resource resource) const {
     std::int32_t ratio = 4;
     if (board) {

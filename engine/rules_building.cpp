@@ -78,7 +78,7 @@ void GameState::freeRoadPlaced(std::uint8_t seat, EventList& events) {
 
 void GameState::placeRoad(std::uint8_t seat, std::uint16_t edge, bool free, EventList& events) {
     edgeOwner[edge] = seat;
-    roadsChanged(seat);
+    roadExtended(seat, edge);
     players[seat].roadsLeft -= 1;
     events.push_back(event::RoadBuilt{seat, edge, static_cast<std::uint8_t>(free ? 1 : 0)});
 }

@@ -418,9 +418,9 @@ const std::vector<std::uint16_t>& Enumerator::seatShips() {
 }
 
 // A target joins the network only next to a building of the seat or at the bare end of one of its ships,
-// so when the enumeration has not listed the seat's reach yet, the candidates are the edges at those
-// vertices alone: a part of the reach's edges, in the same increasing order. The tests are the ship
-// validators' tests of the edge, in their order, with the seat's ships at an end read from the counts.
+// so the candidates are the sea edges at those vertices, in increasing order. The tests are the
+// ship validators' tests of the edge, in their order, with the seat's ships at an end read from the
+// counts.
 const std::vector<Enumerator::ShipTarget>& Enumerator::shipTargets() {
     if (targetsFound_) return listedShipTargets;
     targetsFound_ = true;
@@ -431,12 +431,13 @@ const std::vector<Enumerator::ShipTarget>& Enumerator::shipTargets() {
     thread_local IndexMarks marks;
     thread_local std::vector<std::uint16_t> candidates;
     auto nearEdges = [&]() -> const std::vector<std::uint16_t>& {
-        if (reachFound_) return reach().edges;
+        if (reachFound_) return reach().edges;  // listed already: a superset in the same order
         candidates.clear();
         marks.reserve(board.edgeCount());
         auto markAround = [&](std::uint16_t vertex) {
             const Board::Vertex& node = board.vertices[vertex];
-            for (std::uint8_t slot = 0; slot < node.degree; ++slot) marks.mark(node.edges[slot]);
+            for (std::uint8_t slot = 0; slot < node.degree; ++slot)
+                if (board.edges[node.edges[slot]].touchesSea) marks.mark(node.edges[slot]);
         };
         for (std::uint16_t ship : ships)
             for (std::uint16_t vertex : {board.edges[ship].a, board.edges[ship].b})
