@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/sea_maps.hpp"
@@ -35,27 +37,23 @@ public:
         return index ? cells_[*index] : kSea;
     }
     bool isLand(HexCoord cell) const { return islandAt(cell) != kSea; }
+    // The island of the cell with the given index on the grid.
+    std::uint8_t islandAtIndex(std::size_t index) const { return cells_[index]; }
     // The cell must be on the grid.
     void add(HexCoord cell, std::uint8_t island) {
         const std::optional<std::size_t> index = indexOf(cell);
         if (index && cells_[*index] == kSea) {
             cells_[*index] = island;
             ++size_;
+            if (island < sizes_.size()) ++sizes_[island];
         }
     }
     std::size_t size() const { return size_; }
     std::size_t sizeOf(std::uint8_t island) const {
+        if (island < sizes_.size()) return sizes_[island];
         return static_cast<std::size_t>(std::count(cells_.begin(), cells_.end(), island));
     }
-    // Calls visit(cell) for each cell of the island.
-    template <class Visit>
-    void forEachCell(std::uint8_t island, Visit visit) const {
-        for (std::int32_t row = 0; row < kRows; ++row)
-            for (std::int32_t column = 0; column < kColumns; ++column)
-                if (cells_[static_cast<std::size_t>(row * kColumns + column)] == island) visit(cellAt(row, column));
-    }
-
-private:
+    // The index of a cell on the grid, row by row.
     static std::optional<std::size_t> indexOf(HexCoord cell) {
         if (cell.r < 0 || cell.r >= kRows) return std::nullopt;
         const std::int32_t column = cell.q + cell.r / 2;
@@ -63,8 +61,10 @@ private:
         return static_cast<std::size_t>(cell.r * kColumns + column);
     }
 
+private:
     std::array<std::uint8_t, static_cast<std::size_t>(kRows * kColumns)> cells_ = filled();
     std::size_t size_ = 0;
+    std::array<std::uint8_t, kSmallIslands + 1> sizes_{};  // cells of the main and the small islands
 
     static constexpr std::array<std::uint8_t, static_cast<std::size_t>(kRows * kColumns)> filled() {
         std::array<std::uint8_t, static_cast<std::size_t>(kRows * kColumns)> cells{};
@@ -83,31 +83,95 @@ HexCoord neighbourOf(HexCoord cell, const std::array<std::int32_t, 2>& direction
     return {cell.q + direction[0], cell.r + direction[1]};
 }
 
+// The grid's fixed tables: for each cell index its neighbours in the order of kHexDirections (kOffGrid
+// off the grid) and whether it lies in the land area, and the cells in (q, r) order, as the place of
+// each cell index and the index at each place. A set of cells is a bit per place, so that its cells are
+// read back in that order without a sort.
+constexpr std::size_t kCells = static_cast<std::size_t>(kRows * kColumns);
+constexpr std::uint8_t kOffGrid = 255;
+struct GridTables {
+    std::array<std::array<std::uint8_t, 6>, kCells> neighbours{};
+    std::array<bool, kCells> landArea{};
+    std::array<std::uint8_t, kCells> placeOf{};
+    std::array<std::uint8_t, kCells> indexAt{};
+};
+HexCoord cellOfIndex(std::size_t index) {
+    return cellAt(static_cast<std::int32_t>(index) / kColumns, static_cast<std::int32_t>(index) % kColumns);
+}
+const GridTables& gridTables() {
+    static const GridTables tables = [] {
+        GridTables made;
+        std::array<std::pair<HexCoord, std::uint8_t>, kCells> cells{};
+        for (std::size_t index = 0; index < kCells; ++index) {
+            const HexCoord cell = cellOfIndex(index);
+            made.landArea[index] = inLandArea(cell);
+            for (std::size_t side = 0; side < kHexDirections.size(); ++side) {
+                const std::optional<std::size_t> next = IslandMap::indexOf(neighbourOf(cell, kHexDirections[side]));
+                made.neighbours[index][side] = next ? static_cast<std::uint8_t>(*next) : kOffGrid;
+            }
+            cells[index] = {cell, static_cast<std::uint8_t>(index)};
+        }
+        std::sort(cells.begin(), cells.end());
+        for (std::size_t place = 0; place < kCells; ++place) {
+            made.indexAt[place] = cells[place].second;
+            made.placeOf[cells[place].second] = static_cast<std::uint8_t>(place);
+        }
+        return made;
+    }();
+    return tables;
+}
+
 // A cell may join island k when it is free land area and touches no land of another island.
-bool mayJoin(const IslandMap& islands, HexCoord cell, std::uint8_t island) {
-    if (!inLandArea(cell) || islands.isLand(cell)) return false;
-    for (const auto& direction : kHexDirections) {
-        const std::uint8_t other = islands.islandAt(neighbourOf(cell, direction));
+bool mayJoinAt(const IslandMap& islands, std::size_t index, std::uint8_t island) {
+    const GridTables& grid = gridTables();
+    if (!grid.landArea[index] || islands.islandAtIndex(index) != IslandMap::kSea) return false;
+    for (std::uint8_t next : grid.neighbours[index]) {
+        if (next == kOffGrid) continue;
+        const std::uint8_t other = islands.islandAtIndex(next);
         if (other != IslandMap::kSea && other != island) return false;
     }
     return true;
 }
 
+bool mayJoin(const IslandMap& islands, HexCoord cell, std::uint8_t island) {
+    const std::optional<std::size_t> index = IslandMap::indexOf(cell);
+    return index && mayJoinAt(islands, *index, island);  // a cell off the grid is outside the land area
+}
+
 // Adds one cell next to island k, drawn among the candidates in (q, r) order; false when none can join.
+// Each neighbouring cell is judged once, however many cells of the island it touches.
 bool growthStep(IslandMap& islands, std::uint8_t island, Pcg32& rng) {
-    std::vector<HexCoord> candidates;
-    islands.forEachCell(island, [&](HexCoord cell) {
-        for (const auto& direction : kHexDirections) {
-            const HexCoord next = neighbourOf(cell, direction);
-            if (mayJoin(islands, next, island)) candidates.push_back(next);
+    const GridTables& grid = gridTables();
+    std::array<std::uint64_t, (kCells + 63) / 64> judged{};
+    std::array<std::uint64_t, (kCells + 63) / 64> joinable{};
+    std::uint32_t count = 0;
+    for (std::size_t index = 0; index < kCells; ++index) {
+        if (islands.islandAtIndex(index) != island) continue;
+        for (std::uint8_t next : grid.neighbours[index]) {
+            if (next == kOffGrid) continue;
+            const std::size_t place = grid.placeOf[next];
+            const std::uint64_t bit = std::uint64_t{1} << (place % 64);
+            if (judged[place / 64] & bit) continue;
+            judged[place / 64] |= bit;
+            if (!mayJoinAt(islands, next, island)) continue;
+            joinable[place / 64] |= bit;
+            ++count;
         }
-    });
-    std::sort(candidates.begin(), candidates.end());
-    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-    if (candidates.empty()) return false;
-    const std::uint32_t pick = rng.below(static_cast<std::uint32_t>(candidates.size()));
-    islands.add(candidates[pick], island);
-    return true;
+    }
+    if (count == 0) return false;
+    std::uint32_t pick = rng.below(count);
+    for (std::size_t word = 0; word < joinable.size(); ++word) {
+        const auto inWord = static_cast<std::uint32_t>(std::popcount(joinable[word]));
+        if (pick >= inWord) {
+            pick -= inWord;
+            continue;
+        }
+        std::uint64_t rest = joinable[word];
+        for (; pick > 0; --pick) rest &= rest - 1;
+        islands.add(cellOfIndex(grid.indexAt[word * 64 + static_cast<std::size_t>(std::countr_zero(rest))]), island);
+        return true;
+    }
+    return false;
 }
 
 bool placeSmallIsland(IslandMap& islands, std::uint8_t island, Pcg32& rng) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <vector>
 
 #include "engine/rules_common.hpp"
@@ -39,16 +40,20 @@ public:
         thread_local std::vector<std::uint8_t> endNumber;
         if (pieceNumber.size() < board.edgeCount()) pieceNumber.resize(board.edgeCount(), 0);
         if (endNumber.size() < board.vertexCount()) endNumber.resize(board.vertexCount(), 0);
+        // The ends are numbered as they are met: the search is exhaustive, so the longest trail does not
+        // depend on the order of the ends.
+        auto numberEnd = [&](std::uint16_t vertex) {
+            if (endNumber[vertex] != 0) return;
+            ends_[endCount_++] = vertex;
+            endNumber[vertex] = static_cast<std::uint8_t>(endCount_);
+        };
         for (std::uint16_t edge : pieces) {
             if (edge == damaged || edgeCount_ == kMaxPieces) continue;
             edges_[edgeCount_] = edge;
             pieceNumber[edge] = static_cast<std::uint8_t>(++edgeCount_);
-            ends_[endCount_++] = board.edges[edge].a;
-            ends_[endCount_++] = board.edges[edge].b;
+            numberEnd(board.edges[edge].a);
+            numberEnd(board.edges[edge].b);
         }
-        std::sort(ends_.begin(), ends_.begin() + endCount_);
-        endCount_ = static_cast<std::size_t>(std::unique(ends_.begin(), ends_.begin() + endCount_) - ends_.begin());
-        for (std::size_t local = 0; local < endCount_; ++local) endNumber[ends_[local]] = static_cast<std::uint8_t>(local + 1);
         for (std::size_t local = 0; local < endCount_; ++local) {
             const std::uint16_t vertex = ends_[local];
             Node& node = nodes_[local];
@@ -65,6 +70,14 @@ public:
                 link.bit = std::uint32_t{1} << (number - 1);
                 link.to = static_cast<std::uint8_t>(endNumber[corner.neighbours[slot]] - 1);
                 link.piece = byteAt(state.edgeIsShip, edge, 0) ? TrailPiece::Ship : TrailPiece::Road;
+            }
+            // A trail turns from road to ship or back only at the seat's own settlement or city.
+            for (std::uint8_t slot = 0; slot < node.degree; ++slot) {
+                const auto bit = static_cast<std::uint8_t>(1u << slot);
+                node.next[static_cast<std::size_t>(TrailPiece::None)] |= bit;
+                for (TrailPiece previous : {TrailPiece::Road, TrailPiece::Ship})
+                    if (node.own || node.links[slot].piece == previous)
+                        node.next[static_cast<std::size_t>(previous)] |= bit;
             }
         }
         for (std::size_t piece = 0; piece < edgeCount_; ++piece) pieceNumber[edges_[piece]] = 0;
@@ -108,7 +121,7 @@ public:
             const std::uint8_t own = group[start];
             if (!mayBegin(nodes_[start]) && (groupHasStart[own] || groupSearched[own])) continue;
             groupSearched[own] = true;
-            best = std::max(best, depthFrom(start, 0, TrailPiece::None, 0));
+            best = std::max(best, lengthFrom(start, TrailPiece::None, 0));
         }
         return best;
     }
@@ -121,6 +134,8 @@ private:
     };
     struct Node {
         std::array<Link, 3> links{};
+        // By the piece the trail arrived on (None at its start): the links it may leave by, a bit each.
+        std::array<std::uint8_t, 3> next{};
         std::uint8_t degree = 0;
         bool blocked = false;
         bool own = false;
@@ -130,16 +145,17 @@ private:
         return node.degree != 2 || node.blocked || (node.links[0].piece != node.links[1].piece && !node.own);
     }
 
-    std::int32_t depthFrom(std::size_t at, std::int32_t depth, TrailPiece previous, std::uint32_t used) const {
+    // The longest continuation of a trail that reached `at` on `previous` with the pieces `used`: at a
+    // start any end is open, after it another seat's building or knight ends the trail.
+    std::int32_t lengthFrom(std::size_t at, TrailPiece previous, std::uint32_t used) const {
         const Node& node = nodes_[at];
-        if (depth > 0 && node.blocked) return depth;
-        std::int32_t best = depth;
-        for (std::uint8_t slot = 0; slot < node.degree; ++slot) {
-            const Link& link = node.links[slot];
+        std::int32_t best = 0;
+        for (std::uint32_t open = node.next[static_cast<std::size_t>(previous)]; open != 0; open &= open - 1) {
+            const Link& link = node.links[static_cast<std::size_t>(std::countr_zero(open))];
             if (used & link.bit) continue;
-            // A trail turns from road to ship or back only at the seat's own settlement or city.
-            if (previous != TrailPiece::None && previous != link.piece && !node.own) continue;
-            best = std::max(best, depthFrom(link.to, depth + 1, link.piece, used | link.bit));
+            std::int32_t length = 1;
+            if (!nodes_[link.to].blocked) length += lengthFrom(link.to, link.piece, used | link.bit);
+            best = std::max(best, length);
         }
         return best;
     }
@@ -202,6 +218,87 @@ std::int32_t GameState::measuredRoad(std::uint8_t seat) const {
         roadLengthKnown_ |= bit;
     }
     return roadLength_[seat];
+}
+
+namespace {
+
+// Whether another seat's building or knight on the vertex ends the seat's trails there.
+bool closesTrail(const GameState& state, std::uint8_t seat, std::uint16_t vertex) {
+    const std::uint8_t owner = byteAt(state.vertexOwner, vertex, kNoSeat);
+    const std::uint8_t knight = byteAt(state.knightOwner, vertex, kNoSeat);
+    return (owner != kNoSeat && owner != seat) || (knight != kNoSeat && knight != seat);
+}
+
+// The longest continuation, on the board itself, of a trail of the seat that reached `vertex` on a piece
+// of kind `previous`, with the pieces marked in `used` behind it: the trail graph's search from one end.
+std::int32_t trailOnBoard(const GameState& state, std::uint8_t seat, std::uint16_t vertex, TrailPiece previous,
+                          std::uint16_t damaged, std::vector<std::uint8_t>& used) {
+    const Board::Vertex& corner = state.board->vertices[vertex];
+    const bool own = byteAt(state.vertexOwner, vertex, kNoSeat) == seat;
+    std::int32_t best = 0;
+    for (std::uint8_t slot = 0; slot < corner.degree; ++slot) {
+        const std::uint16_t edge = corner.edges[slot];
+        if (byteAt(state.edgeOwner, edge, kNoSeat) != seat || edge == damaged || used[edge]) continue;
+        const TrailPiece piece = byteAt(state.edgeIsShip, edge, 0) ? TrailPiece::Ship : TrailPiece::Road;
+        // A trail turns from road to ship or back only at the seat's own settlement or city.
+        if (piece != previous && !own) continue;
+        std::int32_t length = 1;
+        const std::uint16_t next = corner.neighbours[slot];
+        if (!closesTrail(state, seat, next)) {
+            used[edge] = 1;
+            length += trailOnBoard(state, seat, next, piece, damaged, used);
+            used[edge] = 0;
+        }
+        best = std::max(best, length);
+    }
+    return best;
+}
+
+}  // namespace
+
+// A new piece changes no building, knight or other piece, so every trail without it was there before and
+// the longest trail is the remembered one or one through the new piece. Where one end of the piece
+// holds no other piece of the seat, a trail through it ends there: it is the piece and the longest
+// continuation from its other end, one search from one end instead of the whole network's. Anything
+// else (both ends joined, a network the trail search does not measure) forgets the length.
+void GameState::roadExtended(std::uint8_t seat, std::uint16_t edge) {
+    const bool known = seat < kMaxPlayers && (roadLengthKnown_ & (1u << seat));
+    if (!known || !board || edge >= board->edgeCount() || byteAt(edgeOwner, edge, kNoSeat) != seat ||
+        edge == players[seat].damagedRoad) {
+        roadsChanged(seat);
+        return;
+    }
+    const Board::Edge& side = board->edges[edge];
+    auto otherPieceAt = [&](std::uint16_t vertex) {
+        const Board::Vertex& corner = board->vertices[vertex];
+        for (std::uint8_t slot = 0; slot < corner.degree; ++slot)
+            if (corner.edges[slot] != edge && byteAt(edgeOwner, corner.edges[slot], kNoSeat) == seat) return true;
+        return false;
+    };
+    std::uint16_t from = side.a;
+    if (otherPieceAt(side.b)) {
+        if (otherPieceAt(side.a)) {
+            roadsChanged(seat);
+            return;
+        }
+        from = side.b;
+    }
+    std::size_t pieces = 0;
+    forEachIndexOf(edgeOwner, board->edgeCount(), seat, [&](std::size_t) { ++pieces; });
+    if (pieces > TrailGraph::kMaxPieces) {
+        roadsChanged(seat);
+        return;
+    }
+    std::int32_t through = 1;
+    if (!closesTrail(*this, seat, from)) {
+        thread_local std::vector<std::uint8_t> used;
+        if (used.size() < board->edgeCount()) used.resize(board->edgeCount(), 0);
+        used[edge] = 1;
+        const TrailPiece piece = byteAt(edgeIsShip, edge, 0) ? TrailPiece::Ship : TrailPiece::Road;
+        through += trailOnBoard(*this, seat, from, piece, players[seat].damagedRoad, used);
+        used[edge] = 0;
+    }
+    roadLength_[seat] = std::max(roadLength_[seat], through);
 }
 
 std::uint32_t portTypesHeld(const GameState& state, std::uint8_t seat) {

@@ -2,6 +2,7 @@
 // set-up with its starting resources, and the longest-road award that every change of a road network
 // recomputes. Ships and the island bonus are the sea rules' own.
 #include <algorithm>
+#include <array>
 
 #include "engine/rules_common.hpp"
 #include "engine/state.hpp"
@@ -77,7 +78,7 @@ void GameState::freeRoadPlaced(std::uint8_t seat, EventList& events) {
 
 void GameState::placeRoad(std::uint8_t seat, std::uint16_t edge, bool free, EventList& events) {
     edgeOwner[edge] = seat;
-    roadsChanged(seat);
+    roadExtended(seat, edge);
     players[seat].roadsLeft -= 1;
     events.push_back(event::RoadBuilt{seat, edge, static_cast<std::uint8_t>(free ? 1 : 0)});
 }
@@ -101,7 +102,10 @@ void GameState::advanceSetup(EventList& events) {
 
 void GameState::updateLongestRoad(EventList& events) {
     // One per player record: a snapshot may hold more records than a configuration may have seats.
-    std::vector<std::int32_t> lengths(players.size(), 0);
+    std::array<std::int32_t, kMaxPlayers> few{};
+    std::vector<std::int32_t> many;
+    if (players.size() > few.size()) many.assign(players.size(), 0);
+    std::int32_t* lengths = many.empty() ? few.data() : many.data();
     std::int32_t longest = 0;
     for (std::uint8_t seat = 0; seat < players.size(); ++seat) {
         lengths[seat] = measuredRoad(seat);
@@ -161,7 +165,11 @@ void GameState::applyAction(std::uint8_t seat, const action::BuildSettlement& bu
     if (phase != Phase::SetupSettlement) {
         payToBank(*this, seat, kSettlementCost);
         vertexOwner[vertex] = seat;
-        roadsChanged();  // it may cut another seat's trail, and joins the builder's roads and ships
+        // It may cut the trail of a seat with a road or ship here, and joins the builder's roads and
+        // ships; a seat without a piece at the vertex has no trail through it.
+        const Board::Vertex& corner = board->vertices[vertex];
+        for (std::uint8_t slot = 0; slot < corner.degree; ++slot)
+            if (corner.edges[slot] < edgeOwner.size()) roadsChanged(edgeOwner[corner.edges[slot]]);
         vertexBuilding[vertex] = 1;
         player.settlementsLeft -= 1;
         events.push_back(event::SettlementBuilt{seat, vertex});

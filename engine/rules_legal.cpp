@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstring>
 
 #include "engine/keldar_common.hpp"
 #include "engine/rules_common.hpp"
@@ -28,6 +27,16 @@ public:
     }
 
     void run();
+    ~Enumerator();
+
+    // A free sea edge away from the pirate where a ship of the seat joins its network: through a
+    // building of the seat at one of its ends, or through the seat's ships at its bare ends.
+    struct ShipTarget {
+        std::uint16_t edge = 0;
+        bool byBuilding = false;
+        std::uint8_t ships = 0;  // the seat's ships at the bare ends
+        std::array<std::uint16_t, 2> bareEnds{kNoIndex, kNoIndex};
+    };
 
 private:
     std::uint16_t vertexCount() const { return static_cast<std::uint16_t>(state_.board->vertices.size()); }
@@ -87,12 +96,34 @@ private:
     };
     const Reach& reach();
 
+    // The seat's ships in increasing order, each counted at both its ends in shipsAtVertex.
+    const std::vector<std::uint16_t>& seatShips();
+    // Every ship target, in increasing order of edges.
+    const std::vector<ShipTarget>& shipTargets();
+    std::uint8_t ownerAt(std::uint16_t vertex) const {
+        return vertex < state_.vertexOwner.size() ? state_.vertexOwner[vertex] : kNoSeat;
+    }
+
     const GameState& state_;
     std::uint8_t seat_;
     std::vector<Action>& out_;
     bool sea_ = false;
     bool reachFound_ = false;
+    bool shipsFound_ = false;
+    bool targetsFound_ = false;
 };
+
+// The ship counts per vertex are kept per thread, as the reach's lists are, and are zero between
+// enumerations: the enumerator that counted clears them, also when it ends by an exception.
+thread_local std::vector<std::uint16_t> countedShips;
+thread_local std::vector<std::uint8_t> shipsAtVertex;
+thread_local std::vector<Enumerator::ShipTarget> listedShipTargets;
+
+Enumerator::~Enumerator() {
+    if (!shipsFound_) return;
+    const Board& board = *state_.board;
+    for (std::uint16_t ship : countedShips) shipsAtVertex[board.edges[ship].a] = shipsAtVertex[board.edges[ship].b] = 0;
+}
 
 void Enumerator::run() {
     const auto& config = state_.config;
@@ -182,13 +213,50 @@ void Enumerator::setupRoad() {
 
 // Called for the current player in Robber. A hex the validator refuses whatever the victim (a sea hex
 // without the sea rules or with the pirate on it, the robber's own hex, one the friendly robber keeps
-// it from) is skipped; on every other the moves are one per victim, or one without a victim.
+// it from) is skipped; on every other the moves are one per victim, or one without a victim. The victims
+// of every hex are found in one pass over the pieces of the seats that can be robbed (each building
+// marks its land hexes, each ship its sea hexes) instead of one look at the corners or sides of each
+// hex: the same sets as robberVictimSet, for the seats a bit mask holds.
 void Enumerator::robber() {
     const Board& board = *state_.board;
+    const std::size_t seats = state_.players.size();
+    thread_local std::vector<std::uint64_t> present;
+    const bool masks = seats <= 64;
+    if (masks) {
+        present.assign(hexCount(), 0);
+        for (std::size_t seat = 0; seat < seats; ++seat) {
+            const auto victim = static_cast<std::uint8_t>(seat);
+            if (victim == seat_ || state_.cardCount(victim) <= 0) continue;
+            const std::uint64_t bit = std::uint64_t{1} << seat;
+            forEachIndexOf(state_.vertexOwner, vertexCount(), victim, [&](std::size_t vertex) {
+                const Board::Vertex& node = board.vertices[vertex];
+                for (std::uint8_t slot = 0; slot < node.hexCount; ++slot) {
+                    const std::uint16_t hex = node.hexes[slot];
+                    if (board.hexes[hex].terrain != Terrain::Sea) present[hex] |= bit;
+                }
+            });
+            if (state_.edgeIsShip.empty()) continue;
+            forEachIndexOf(state_.edgeOwner, edgeCount(), victim, [&](std::size_t edge) {
+                if (edge >= state_.edgeIsShip.size() || !state_.edgeIsShip[edge]) return;
+                const Board::Edge& side = board.edges[edge];
+                for (std::uint8_t slot = 0; slot < side.hexCount; ++slot) {
+                    const std::uint16_t hex = side.hexes[slot];
+                    if (board.hexes[hex].terrain == Terrain::Sea) present[hex] |= bit;
+                }
+            });
+        }
+    }
     for (std::uint16_t hex = 0; hex < hexCount(); ++hex) {
         if (board.hexes[hex].terrain == Terrain::Sea) {
             if (!sea_ || hex == state_.pirateHex) continue;
         } else if (hex == state_.robberHex || StateInternals::friendlyRobberForbids(state_, seat_, hex)) {
+            continue;
+        }
+        if (masks) {
+            std::uint64_t victims = present[hex];
+            if (victims == 0) out_.emplace_back(seat_, action::MoveRobber{hex, kNoSeat});
+            for (; victims != 0; victims &= victims - 1)
+                out_.emplace_back(seat_, action::MoveRobber{hex, static_cast<std::uint8_t>(std::countr_zero(victims))});
             continue;
         }
         const SeatSet victims = robberVictimSet(state_, hex, seat_);
@@ -276,47 +344,46 @@ void Enumerator::roadsAndShips() {
                 StateInternals::roadConnects(state_, seat_, edge))
                 out_.emplace_back(seat_, action::BuildRoad{edge});
     if (sea_ && !shipStockError(state_, seat_))
-        for (std::uint16_t edge : reach().edges)
-            if (edge < board.edgeCount() && edge < owners.size() && owners[edge] == kNoSeat &&
-                board.edgeTouchesSea(edge) && !StateInternals::pirateBorders(state_, edge) &&
-                StateInternals::shipConnects(state_, seat_, edge, kNoIndex))
-                out_.emplace_back(seat_, action::BuildShip{edge});
+        for (const ShipTarget& target : shipTargets()) out_.emplace_back(seat_, action::BuildShip{target.edge});
 }
 
-// Appends the marked indices from lowest to highest in increasing order and clears their marks, eight
-// marks at a time: a mark is the byte 1, so the set bits of a block are its marked bytes.
-void takeMarks(std::vector<std::uint8_t>& marks, std::size_t lowest, std::size_t highest,
-               std::vector<std::uint16_t>& out) {
-    std::size_t at = lowest;
-    std::uint8_t* data = marks.data();
-    for (; at + 8 <= highest + 1; at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, data + at, sizeof word);
-        if (word == 0) continue;
-        std::memset(data + at, 0, sizeof word);
-        while (word != 0) {
-            out.push_back(static_cast<std::uint16_t>(at + static_cast<std::size_t>(std::countr_zero(word) / 8)));
-            word &= word - 1;
+// A set of board indices (vertices or edges) read back in increasing order, one bit per index: marking
+// sets a bit, and reading back visits the words of the board's indices (a few dozen on the largest
+// board), so that it sorts the marked indices without a sort. Empty again after each read.
+class IndexMarks {
+public:
+    // Before marking indices below `count`.
+    void reserve(std::size_t count) {
+        used_ = (count + 63) / 64;
+        if (words_.size() < used_) words_.resize(used_, 0);
+    }
+    void mark(std::uint16_t index) { words_[index >> 6] |= std::uint64_t{1} << (index & 63); }
+    // Appends the marked indices in increasing order and clears them.
+    void take(std::vector<std::uint16_t>& out) {
+        std::uint64_t* words = words_.data();
+        for (std::size_t word = 0; word < used_; ++word) {
+            for (std::uint64_t rest = words[word]; rest != 0; rest &= rest - 1)
+                out.push_back(static_cast<std::uint16_t>(word * 64 + static_cast<std::size_t>(std::countr_zero(rest))));
+            words[word] = 0;
         }
     }
-    for (; at <= highest; ++at) {
-        if (!data[at]) continue;
-        data[at] = 0;
-        out.push_back(static_cast<std::uint16_t>(at));
-    }
-}
+
+private:
+    std::vector<std::uint64_t> words_;
+    std::size_t used_ = 0;
+};
 
 // Where the seat's pieces reach, for the building candidates of the current player: the vertices that the
 // seat holds or where one of its roads or ships ends, and the edges with an end among them, both in
 // increasing order. A settlement off them has no road of the seat, a city no settlement of the seat, and
 // a road or ship there nothing to connect to, so the validators refuse every other vertex and edge: the
 // lists spare trying them on large boards and keep the order of the candidates. The ends are marked in
-// one byte per vertex and edge and read back in index order, which sorts them without a sort. The lists
+// a bit per vertex and edge and read back in index order, which sorts them without a sort. The lists
 // and marks are kept per thread, so that a game loop allocates nothing for them: validators never list
 // legal actions, so no other enumeration runs on the thread while this one uses them.
 const Enumerator::Reach& Enumerator::reach() {
     thread_local Reach found;
-    thread_local std::vector<std::uint8_t> marks;
+    thread_local IndexMarks marks;
     if (reachFound_) return found;
     reachFound_ = true;
     found.vertices.clear();
@@ -324,121 +391,123 @@ const Enumerator::Reach& Enumerator::reach() {
     const Board& board = *state_.board;
     const std::size_t vertices = board.vertexCount();
     const std::size_t edges = board.edgeCount();
-    if (marks.size() < std::max(vertices, edges)) marks.resize(std::max(vertices, edges), 0);
-    std::uint16_t lowest = kNoIndex;
-    std::uint16_t highest = 0;
-    auto mark = [&](std::uint16_t vertex) {
-        marks[vertex] = 1;
-        lowest = std::min(lowest, vertex);
-        highest = std::max(highest, vertex);
-    };
+    marks.reserve(std::max(vertices, edges));
     forEachIndexOf(state_.edgeOwner, edges, seat_, [&](std::size_t edge) {
-        mark(board.edges[edge].a);
-        mark(board.edges[edge].b);
+        marks.mark(board.edges[edge].a);
+        marks.mark(board.edges[edge].b);
     });
     forEachIndexOf(state_.vertexOwner, vertices, seat_,
-                   [&](std::size_t vertex) { mark(static_cast<std::uint16_t>(vertex)); });
-    if (lowest == kNoIndex) return found;
-    takeMarks(marks, lowest, highest, found.vertices);
-    lowest = kNoIndex;
-    highest = 0;
+                   [&](std::size_t vertex) { marks.mark(static_cast<std::uint16_t>(vertex)); });
+    marks.take(found.vertices);
     for (std::uint16_t vertex : found.vertices) {
         const Board::Vertex& node = board.vertices[vertex];
-        for (std::uint8_t slot = 0; slot < node.degree; ++slot) mark(node.edges[slot]);
+        for (std::uint8_t slot = 0; slot < node.degree; ++slot) marks.mark(node.edges[slot]);
     }
-    if (lowest != kNoIndex) takeMarks(marks, lowest, highest, found.edges);
+    marks.take(found.edges);
     return found;
 }
 
-// Called for the current player in Main with the ship move still open: what the validator tests of the
-// seat, the phase and the ship itself is tested once per ship; of the target's tests, those that do not
-// depend on the ship (a free sea edge in reach, away from the pirate) once per target. Whether a target
-// joins the network without the moved ship is also read once per target: it joins through a building of
-// the seat at one of its ends whatever ship moves, or else through the seat's ships at its bare ends, and
-// then without the moved ship exactly when one of those is another ship.
-void Enumerator::shipMoves() {
-    if (state_.edgeIsShip.empty()) return;
-    struct Target {
-        std::uint16_t edge = 0;
-        bool byBuilding = false;
-        std::uint8_t shipCount = 0;
-        std::array<std::uint16_t, 4> ships{};  // two bare ends of at most two other edges each
-    };
-    thread_local std::vector<Target> targets;
-    bool targetsFound = false;
+const std::vector<std::uint16_t>& Enumerator::seatShips() {
+    if (shipsFound_) return countedShips;
+    shipsFound_ = true;
     const Board& board = *state_.board;
-    // A target joins the network only next to a building of the seat or at the bare end of one of its
-    // ships, so when the enumeration has not listed the seat's reach yet, the candidates are the edges at
-    // those vertices alone: a part of the reach's edges, in the same increasing order.
-    thread_local std::vector<std::uint8_t> marks;
+    const auto& edgeIsShip = state_.edgeIsShip;
+    countedShips.clear();
+    if (edgeIsShip.empty()) return countedShips;
+    forEachIndexOf(state_.edgeOwner, edgeCount(), seat_, [&](std::size_t edge) {
+        if (edge < edgeIsShip.size() && edgeIsShip[edge]) countedShips.push_back(static_cast<std::uint16_t>(edge));
+    });
+    if (shipsAtVertex.size() < board.vertexCount()) shipsAtVertex.resize(board.vertexCount(), 0);
+    for (std::uint16_t ship : countedShips) {
+        ++shipsAtVertex[board.edges[ship].a];
+        ++shipsAtVertex[board.edges[ship].b];
+    }
+    return countedShips;
+}
+
+// A target joins the network only next to a building of the seat or at the bare end of one of its ships,
+// so the candidates are the sea edges at those vertices, in increasing order. The tests are the
+// ship validators' tests of the edge, in their order, with the seat's ships at an end read from the
+// counts.
+const std::vector<Enumerator::ShipTarget>& Enumerator::shipTargets() {
+    if (targetsFound_) return listedShipTargets;
+    targetsFound_ = true;
+    listedShipTargets.clear();
+    const Board& board = *state_.board;
+    const auto& edgeOwner = state_.edgeOwner;
+    const std::vector<std::uint16_t>& ships = seatShips();
+    thread_local IndexMarks marks;
     thread_local std::vector<std::uint16_t> candidates;
     auto nearEdges = [&]() -> const std::vector<std::uint16_t>& {
-        if (reachFound_) return reach().edges;
+        if (reachFound_) return reach().edges;  // listed already: a superset in the same order
         candidates.clear();
-        if (marks.size() < board.edgeCount()) marks.resize(board.edgeCount(), 0);
-        std::size_t lowest = board.edgeCount();
-        std::size_t highest = 0;
+        marks.reserve(board.edgeCount());
         auto markAround = [&](std::uint16_t vertex) {
-            if (vertex >= board.vertexCount()) return;
             const Board::Vertex& node = board.vertices[vertex];
-            for (std::uint8_t slot = 0; slot < node.degree; ++slot) {
-                const std::uint16_t edge = node.edges[slot];
-                marks[edge] = 1;
-                lowest = std::min<std::size_t>(lowest, edge);
-                highest = std::max<std::size_t>(highest, edge);
-            }
+            for (std::uint8_t slot = 0; slot < node.degree; ++slot)
+                if (board.edges[node.edges[slot]].touchesSea) marks.mark(node.edges[slot]);
         };
-        forEachIndexOf(state_.edgeOwner, edgeCount(), seat_, [&](std::size_t edge) {
-            if (edge >= state_.edgeIsShip.size() || !state_.edgeIsShip[edge]) return;
-            markAround(board.edges[edge].a);
-            markAround(board.edges[edge].b);
-        });
+        for (std::uint16_t ship : ships)
+            for (std::uint16_t vertex : {board.edges[ship].a, board.edges[ship].b})
+                if (ownerAt(vertex) == kNoSeat) markAround(vertex);
         forEachIndexOf(state_.vertexOwner, vertexCount(), seat_,
                        [&](std::size_t vertex) { markAround(static_cast<std::uint16_t>(vertex)); });
-        if (lowest <= highest) takeMarks(marks, lowest, highest, candidates);
+        marks.take(candidates);
         return candidates;
     };
-    auto findTargets = [&] {
-        targets.clear();
-        for (std::uint16_t to : nearEdges()) {
-            if (to >= state_.edgeOwner.size() || state_.edgeOwner[to] != kNoSeat || !board.edgeTouchesSea(to) ||
-                StateInternals::pirateBorders(state_, to))
-                continue;
-            Target target;
-            target.edge = to;
-            const Board::Edge& side = board.edges[to];
-            for (std::uint16_t vertex : {side.a, side.b}) {
-                const std::uint8_t owner =
-                    vertex < state_.vertexOwner.size() ? state_.vertexOwner[vertex] : kNoSeat;
-                if (owner == seat_) target.byBuilding = true;
-                if (owner != kNoSeat || vertex >= board.vertexCount()) continue;
-                const Board::Vertex& node = board.vertices[vertex];
-                for (std::uint8_t slot = 0; slot < node.degree; ++slot) {
-                    const std::uint16_t other = node.edges[slot];
-                    if (other == to || other >= state_.edgeOwner.size() || state_.edgeOwner[other] != seat_ ||
-                        other >= state_.edgeIsShip.size() || !state_.edgeIsShip[other])
-                        continue;
-                    if (target.shipCount < target.ships.size()) target.ships[target.shipCount++] = other;
-                }
-            }
-            if (target.byBuilding || target.shipCount > 0) targets.push_back(target);
+    for (std::uint16_t to : nearEdges()) {
+        if (to >= edgeOwner.size() || edgeOwner[to] != kNoSeat || !board.edgeTouchesSea(to) ||
+            StateInternals::pirateBorders(state_, to))
+            continue;
+        ShipTarget target;
+        target.edge = to;
+        std::uint8_t bare = 0;
+        for (std::uint16_t vertex : {board.edges[to].a, board.edges[to].b}) {
+            const std::uint8_t owner = ownerAt(vertex);
+            if (owner == seat_) target.byBuilding = true;
+            if (owner != kNoSeat || ships.empty() || shipsAtVertex[vertex] == 0) continue;
+            target.ships = static_cast<std::uint8_t>(target.ships + shipsAtVertex[vertex]);
+            target.bareEnds[bare++] = vertex;
         }
-    };
-    forEachIndexOf(state_.edgeOwner, edgeCount(), seat_, [&](std::size_t index) {
-        const auto from = static_cast<std::uint16_t>(index);
-        if (from >= state_.edgeIsShip.size() || !state_.edgeIsShip[from]) return;
-        if (!shipMayLeave(state_, seat_, from)) return;  // no target would be accepted
-        if (!targetsFound) {
-            targetsFound = true;
-            findTargets();
-        }
-        for (const Target& target : targets) {
+        if (target.byBuilding || target.ships > 0) listedShipTargets.push_back(target);
+    }
+    return listedShipTargets;
+}
+
+// Called for the current player in Main with the ship move still open: what the validator tests of the
+// seat, the phase and the ship itself is tested once per ship, and the target's own tests once per
+// target. A ship leaves only from a loose end: one where it is the only ship of the seat and no building
+// of the seat stands. A target joins the network without the moved ship through a building of the seat
+// whatever ship moves, or else exactly when one of the ships at its bare ends is another ship.
+void Enumerator::shipMoves() {
+    const Board& board = *state_.board;
+    const std::vector<std::uint16_t>& ships = seatShips();
+    if (ships.empty()) return;
+    thread_local std::vector<std::uint16_t> movable;
+    movable.clear();
+    const auto& built = state_.shipsBuiltThisTurn;
+    for (std::uint16_t from : ships) {
+        if (std::find(built.begin(), built.end(), from) != built.end()) continue;
+        if (StateInternals::pirateBorders(state_, from)) continue;
+        const Board::Edge& side = board.edges[from];
+        auto loose = [&](std::uint16_t vertex) { return ownerAt(vertex) != seat_ && shipsAtVertex[vertex] <= 1; };
+        if (loose(side.a) || loose(side.b)) movable.push_back(from);
+    }
+    if (movable.empty()) return;
+    const std::vector<ShipTarget>& targets = shipTargets();
+    for (std::uint16_t from : movable) {
+        const Board::Edge& side = board.edges[from];
+        for (const ShipTarget& target : targets) {
+            // Two edges share at most one end, so the moved ship is at most one of the ships counted.
             bool joins = target.byBuilding;
-            for (std::uint8_t slot = 0; slot < target.shipCount && !joins; ++slot)
-                joins = target.ships[slot] != from;
+            if (!joins) {
+                const bool counted = target.bareEnds[0] == side.a || target.bareEnds[0] == side.b ||
+                                     target.bareEnds[1] == side.a || target.bareEnds[1] == side.b;
+                joins = target.ships > (counted ? 1 : 0);
+            }
             if (joins) out_.emplace_back(seat_, action::MoveShip{from, target.edge});
         }
-    });
+    }
 }
 
 // Called for the current player in PreRoll or Main. A card already played this turn, or none of a kind in

@@ -3,8 +3,6 @@
 #include "engine/sea_maps.hpp"
 
 #include <algorithm>
-#include <map>
-#include <set>
 
 #include "engine/archipelago.hpp"
 #include "engine/board_generation.hpp"
@@ -112,30 +110,44 @@ void placeSeaNumbers(BoardSpec& spec, Pcg32& rng) {
     std::vector<std::int32_t> numbers(producing.size());
     for (std::size_t k = 0; k < numbers.size(); ++k) numbers[k] = kStandardNumbers[k % kStandardNumbers.size()];
 
-    // Neighbours of each producing hex, as hex indices (first hex on a coordinate when a custom
-    // board spec repeats one), found once instead of on every try.
-    std::map<HexCoord, std::size_t> indexOf;
-    for (std::size_t i = 0; i < spec.hexes.size(); ++i) indexOf.emplace(HexCoord{spec.hexes[i].q, spec.hexes[i].r}, i);
+    // Neighbours of each producing hex (the first hex on a coordinate when a custom board spec repeats
+    // one), found once instead of on every try: those that take a number, by their place in `producing`,
+    // so that a try tests the shuffled numbers before any is written, and whether one that keeps its
+    // number is red. A spec larger than a board may be is not searched for neighbours.
     std::vector<std::vector<std::size_t>> neighbours(producing.size());
-    for (std::size_t p = 0; p < producing.size(); ++p) {
-        const HexCoord hex{spec.hexes[producing[p]].q, spec.hexes[producing[p]].r};
-        for (const auto& direction : kHexDirections) {
-            auto found = indexOf.find(neighbourOf(hex, direction));
-            if (found != indexOf.end()) neighbours[p].push_back(found->second);
+    std::vector<std::uint8_t> redBeside(producing.size(), 0);
+    if (spec.hexes.size() <= Board::kMaxHexes) {
+        CoordIndex indexOf;
+        indexOf.reset(spec.hexes.size());
+        for (std::size_t i = 0; i < spec.hexes.size(); ++i)
+            indexOf.insert(spec.hexes[i].q, spec.hexes[i].r, static_cast<std::uint16_t>(i));
+        std::vector<std::size_t> placeOf(spec.hexes.size(), producing.size());
+        for (std::size_t p = 0; p < producing.size(); ++p) placeOf[producing[p]] = p;
+        for (std::size_t p = 0; p < producing.size(); ++p) {
+            const HexCoord hex{spec.hexes[producing[p]].q, spec.hexes[producing[p]].r};
+            for (const auto& direction : kHexDirections) {
+                const HexCoord next = neighbourOf(hex, direction);
+                const auto found = indexOf.find(next.q, next.r);
+                if (!found) continue;
+                if (placeOf[*found] < producing.size()) neighbours[p].push_back(placeOf[*found]);
+                else if (isRed(spec.hexes[*found].number)) redBeside[p] = 1;
+            }
         }
     }
 
     for (int attempt = 0; attempt < kNumberPlacementTries; ++attempt) {
         if (numbers.size() >= 2) rng.shuffle(numbers);
-        for (std::size_t p = 0; p < producing.size(); ++p) spec.hexes[producing[p]].number = numbers[p];
         bool redsApart = true;
         for (std::size_t p = 0; p < producing.size() && redsApart; ++p) {
-            if (!isRed(spec.hexes[producing[p]].number)) continue;
+            if (!isRed(numbers[p])) continue;
+            if (redBeside[p]) redsApart = false;
             for (std::size_t neighbour : neighbours[p])
-                if (isRed(spec.hexes[neighbour].number)) redsApart = false;
+                if (isRed(numbers[neighbour])) redsApart = false;
         }
-        if (redsApart) return;
+        if (redsApart) break;
     }
+    // The last try stands, also when none kept the reds apart.
+    for (std::size_t p = 0; p < producing.size(); ++p) spec.hexes[producing[p]].number = numbers[p];
 }
 
 std::vector<PortType> seaPortTypes(Pcg32& rng, std::size_t count) {
@@ -147,25 +159,40 @@ std::vector<PortType> seaPortTypes(Pcg32& rng, std::size_t count) {
 }
 
 std::vector<std::vector<HexCoord>> landGroups(const BoardSpec& spec) {
-    std::set<HexCoord> land;
-    for (const HexSpec& hex : spec.hexes)
-        if (hex.terrain != Terrain::Sea) land.insert({hex.q, hex.r});
+    // One place per coordinate, land when any hex on it is land; a spec larger than a board may be has
+    // no groups.
+    if (spec.hexes.size() > Board::kMaxHexes) return {};
+    CoordIndex placeOf;
+    placeOf.reset(spec.hexes.size());
+    std::vector<std::uint8_t> land;
+    std::vector<std::uint16_t> hexPlace(spec.hexes.size());
+    for (std::size_t i = 0; i < spec.hexes.size(); ++i) {
+        const HexSpec& hex = spec.hexes[i];
+        const auto [place, added] = placeOf.insert(hex.q, hex.r, static_cast<std::uint16_t>(land.size()));
+        if (added) land.push_back(0);
+        if (hex.terrain != Terrain::Sea) land[place] = 1;
+        hexPlace[i] = place;
+    }
 
     std::vector<std::vector<HexCoord>> groups;
-    std::set<HexCoord> visited;
-    for (const HexSpec& hex : spec.hexes) {
-        const HexCoord start{hex.q, hex.r};
-        if (land.count(start) == 0 || visited.count(start) != 0) continue;
+    std::vector<std::uint8_t> visited(land.size(), 0);
+    std::vector<HexCoord> stack;
+    for (std::size_t i = 0; i < spec.hexes.size(); ++i) {
+        const std::uint16_t first = hexPlace[i];
+        if (!land[first] || visited[first]) continue;
         std::vector<HexCoord> group;
-        std::vector<HexCoord> stack{start};
-        visited.insert(start);
+        stack.assign(1, HexCoord{spec.hexes[i].q, spec.hexes[i].r});
+        visited[first] = 1;
         while (!stack.empty()) {
             const HexCoord current = stack.back();
             stack.pop_back();
             group.push_back(current);
             for (const auto& direction : kHexDirections) {
                 const HexCoord next = neighbourOf(current, direction);
-                if (land.count(next) != 0 && visited.insert(next).second) stack.push_back(next);
+                const auto place = placeOf.find(next.q, next.r);
+                if (!place || !land[*place] || visited[*place]) continue;
+                visited[*place] = 1;
+                stack.push_back(next);
             }
         }
         groups.push_back(std::move(group));

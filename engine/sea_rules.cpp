@@ -67,10 +67,6 @@ std::optional<RuleError> leaveError(const GameState& state, std::uint8_t seat, s
 
 }  // namespace
 
-bool shipMayLeave(const GameState& state, std::uint8_t seat, std::uint16_t from) {
-    return state.board && !leaveError(state, seat, from).has_value();
-}
-
 std::optional<RuleError> shipStockError(const GameState& state, std::uint8_t seat) {
     const PlayerState& player = state.players[seat];
     if (player.shipsLeft <= 0) return RuleError::NoPiecesLeft;
@@ -193,7 +189,7 @@ void GameState::applyAction(std::uint8_t seat, const action::BuildShip& build, E
     if (edgeIsShip.size() < edgeOwner.size()) edgeIsShip.resize(edgeOwner.size(), 0);
     edgeOwner[build.edge] = seat;
     edgeIsShip[build.edge] = 1;
-    roadsChanged(seat);
+    roadExtended(seat, build.edge);
     players[seat].shipsLeft -= 1;
     shipsBuiltThisTurn.push_back(build.edge);
     events.push_back(event::ShipBuilt{seat, build.edge, static_cast<std::uint8_t>(free ? 1 : 0)});

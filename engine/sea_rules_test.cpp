@@ -139,6 +139,35 @@ TEST(BuildShip, ShipsAndRoadsJoinOnlyAtTheSeatsOwnBuildings) {
     }
 }
 
+// A new piece at a bare end keeps the remembered trail and measures only the trails through it: those
+// must still turn between road and ship only at the seat's own building. Here a line of three roads
+// meets the ship line at a bare vertex, so a ship added there does not lengthen it, while the road
+// and ship joined at the settlement do.
+TEST(BuildShip, RememberedTrailAfterANewPieceTurnsOnlyAtTheSeatsBuilding) {
+    GameState state = seaState();
+    Coast c = coastOf(state);
+    const std::uint16_t inner = otherEnd(state, c.landLand, c.vF);
+    const std::uint16_t forestCentre = edgeBetweenHexes(state, kForest, kCentre);
+    const std::uint16_t further = otherEnd(state, forestCentre, inner);
+    const std::uint16_t pastureCentre = edgeBetweenHexes(state, kPasture, kCentre);
+    const std::uint16_t last = otherEnd(state, pastureCentre, further);
+    putBuilding(state, 0, c.vS);
+    putRoad(state, 0, c.E);
+    putShip(state, 0, c.C);
+    for (std::uint16_t road : {c.landLand, forestCentre, pastureCentre}) putRoad(state, 0, road);
+    give(state, 0, shipCost() + counts(1, 1, 0, 0, 0));
+    ASSERT_EQ(StateInternals::measuredRoad(state, 0), 3);  // remembered from here on
+
+    ASSERT_TRUE(state.apply(Action(0, action::BuildShip{c.D})).hasValue());
+    EXPECT_EQ(state.longestRoad(0), 3);  // road E, ship C, ship D; the roads cannot turn onto ship D
+    EXPECT_EQ(StateInternals::measuredRoad(state, 0), state.longestRoad(0));
+
+    const std::uint16_t next = otherEdges(state, last, pastureCentre).front();
+    ASSERT_TRUE(state.apply(Action(0, action::BuildRoad{next})).hasValue());
+    EXPECT_EQ(state.longestRoad(0), 4);
+    EXPECT_EQ(StateInternals::measuredRoad(state, 0), state.longestRoad(0));
+}
+
 TEST(BuildShip, BuiltInMainPaysAndStaysFixedThisTurn) {
     GameState state = seaState();
     Coast c = coastOf(state);

@@ -246,6 +246,8 @@ private:
         if (seat < kMaxPlayers) roadLengthKnown_ &= static_cast<std::uint8_t>(~(1u << seat));
     }
     void roadsChanged() { roadLengthKnown_ = 0; }
+    // In place of roadsChanged(seat) when the only change was the seat's new road or ship on `edge`.
+    void roadExtended(std::uint8_t seat, std::uint16_t edge);
 
     // --- Dice, production, discard and robber ---
     void refillDiceDeck();
