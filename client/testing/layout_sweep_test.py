@@ -354,8 +354,8 @@ def action_button(frame, key):
 
 
 def card_play(frame, card):
-    """The enabled play button on the development-cards dialog's row of the card (the button carries
-    no card's name): the one level with the top of the card's rule."""
+    """The enabled play button on the row of the card in a hand of cards (the button carries no card's
+    name): the one level with the top of the card's rule."""
     rules = frame.find(key=card + ".desc")
     if not rules:
         return None
@@ -826,11 +826,16 @@ class LayoutSweepTest(unittest.TestCase):
                     client.wait(lambda f: action_button(f, "action.progress") is not None, "the action bar")
                     client.click(action_button(client.frame(), "action.progress"))
                     frame = client.wait(lambda f: dialog_of(f) == DIALOG_PROGRESS_HAND, "the progress hand", 30)
-                    name_text = frame.find(key="progress.fleet")
-                    play = [b for b in frame.find(key="dialog.play") if b.enabled and any(
-                        abs(b.rect[1] - n.rect[1]) < b.rect[3] for n in name_text)] or \
-                        [b for b in frame.find(key="dialog.play") if b.enabled]
-                    client.click(play[0])
+                    # The fleet asks for a resource; another card of the hand may be played at once or
+                    # on the board, which shows no dialog.
+                    play = card_play(client.frames(2), "progress.fleet")
+                    if play is None:
+                        sweep.faults.append("%s: not reached, no enabled play button on the row of progress.fleet" % (
+                            sweep.where(frame, "progress card dialog")))
+                        sweep.close("progress hand", ("dialog.close",), lambda f: dialog_of(f) != DIALOG_PROGRESS_HAND)
+                        leave_game()
+                        continue
+                    client.click(play)
 
                     def card_dialog(f):
                         return f.has(key="#progress-choice") or dialog_of(f) not in (DIALOG_PROGRESS_HAND, 0)
