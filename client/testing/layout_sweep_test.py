@@ -698,9 +698,55 @@ class LayoutSweepTest(unittest.TestCase):
                 sweep.close(what, ("dialog.cancel", "dialog.close"), lambda f: dialog_of(f) != number)
 
         def propose():
-            """Offers one card of the hand for one of another kind; whether the offer was made."""
-            frame = client.frame()
+            """Offers cards of the hand for a card of another kind, two of a kind for one where the hand
+            holds two, one wanted kind after another until a bot takes the offer: an offer no bot takes
+            is withdrawn for the next, and the last one stands. Whether an offer stands."""
+            made = False
+            kinds = len(client.frame().find(kind="selectable", within=client.frame().find(kind="panel")[-1])) // 2
+            given = []
+            for want in range(kinds):
+                if want in given:
+                    continue
+                if made:
+                    frame = client.frame()
+                    withdraw = [b for b in frame.find(key="trade.cancel", kind="button") if b.enabled]
+                    trade = action_button(frame, "action.trade")
+                    if not withdraw or trade is None or not trade.enabled:
+                        return True
+                    client.click(withdraw[0])
+                    client.wait(lambda f: not f.has(key="trade.open_offers"), "the offer withdrawn", 30)
+                    client.click(action_button(client.frame(), "action.trade"))
+                    client.wait(lambda f: dialog_of(f) == DIALOG_TRADE, "the trade dialog", 30)
+                made = False
+                offered = offer(want, given)
+                if offered is None:
+                    continue
+                if not offered:
+                    break
+                made = True
+                try:
+                    client.wait(lambda f: f.has(key="trade.with", kind="button"), "a bot to take the offer", 6)
+                    return True
+                except DriverError:
+                    pass
+            if not made:
+                client.key("Escape")
+                client.wait(lambda f: dialog_of(f) != DIALOG_TRADE, "the trade dialog closed")
+            return made
+
+        def offer(want, given_kinds):
+            """In the trade dialog: the first kind of the hand (twice where it holds two, and noted in
+            given_kinds) for one card of the wanted kind. True once offered, None when the offer cannot be
+            made (the dialog stays open), False when nothing can be given."""
+            frame = client.frames(2)
             panel = frame.find(kind="panel")[-1]
+            for _ in range(20):
+                minus = [b for b in client.frame().find(kind="button", text="-", within=panel) if b.enabled]
+                if not minus:
+                    break
+                client.click(minus[0])
+                client.frames(2)
+            frame = client.frame()
             cards = frame.find(kind="selectable", within=panel)
             half = len(cards) // 2
             given = None
@@ -708,20 +754,20 @@ class LayoutSweepTest(unittest.TestCase):
                 client.click(card)
                 if client.frame().has(kind="button", text="-", within=panel):
                     given = k
+                    client.click(client.frame().find(kind="selectable", within=panel)[k])
                     break
             if given is None:
                 return False
-            for k in range(half):
-                if k == given:
-                    continue
-                client.click(client.frame().find(kind="selectable", within=panel)[half + k])
-                offer = client.frame().find(key="dialog.trade.propose")
-                if offer and offer[0].enabled:
-                    client.click(offer[0])
-                    client.wait(lambda f: f.has(key="trade.open_offers"), "the open offers", 30)
-                    return True
-            client.key("Escape")
-            return False
+            given_kinds[:] = [given]
+            if want == given:
+                return None
+            client.click(client.frame().find(kind="selectable", within=panel)[half + want])
+            propose_button = client.frames(2).find(key="dialog.trade.propose")
+            if not propose_button or not propose_button[0].enabled:
+                return None  # not an offer the rules take; the next kind is tried
+            client.click(propose_button[0])
+            client.wait(lambda f: f.has(key="trade.open_offers"), "the open offers", 30)
+            return True
 
         def open_offers():
             """The open-offers panel once a bot took the offer (its "With" button names the bot), then
