@@ -39,6 +39,7 @@ ALWAYS_SHOT = {("lobby as host", (800, 480), 130), ("lobby as guest", (800, 480)
                ("game screen", (800, 480), 130), ("network game", (800, 480), 130),
                ("progress hand", (1280, 720), 100), ("progress hand", (800, 480), 130),
                ("development cards dialog", (1280, 720), 100), ("development cards dialog", (800, 480), 130),
+               ("year of plenty dialog", (800, 480), 130), ("monopoly dialog", (800, 480), 130),
                ("lobby as host", (1366, 768), 130), ("game screen", (1366, 768), 130)}
 # The game screen's dialogs, as its probe member numbers them.
 DIALOG_DISCARD = 1
@@ -170,7 +171,9 @@ class Sweep:
         self.language = language
         self.percent = FIRST_SCALE
         self.faults = []
-        self.skipped = set()  # what the walk could not reach, which is no layout fault
+        # What the walk could not reach for a cause of the game's own (no bot took an offer), which is
+        # no layout fault; a screen or dialog the walk is written to check and misses is a fault.
+        self.skipped = set()
         self.seen = set()
         self.cases = 0
 
@@ -350,6 +353,17 @@ def action_button(frame, key):
     return None
 
 
+def card_play(frame, card):
+    """The enabled play button on the row of the card in a hand of cards (the button carries no card's
+    name): the one level with the top of the card's rule."""
+    rules = frame.find(key=card + ".desc")
+    if not rules:
+        return None
+    top = rules[0].rect[1]
+    return next((b for b in frame.find(key="dialog.play", kind="button")
+                 if b.enabled and abs(b.centre[1] - top) < b.rect[3]), None)
+
+
 def menu_mode(mode):
     return lambda f: f.screen == "menu" and f.mode == mode
 
@@ -424,6 +438,27 @@ class LayoutSweepTest(unittest.TestCase):
         self.assertAlmostEqual(ui_scale(800, 480, 130), 800 / 940.0, places=4)
         self.assertAlmostEqual(ui_scale(1920, 1080, 100), 1.5, places=4)
         self.assertAlmostEqual(ui_scale(1280, 720, 100), 1.0, places=4)
+
+    def test_a_card_is_played_by_the_button_on_its_own_row(self):
+        # Three rows of the development-cards dialog as the probe gives them at 115 %: each card's rule
+        # under its heading, the play button level with both; the year of plenty's row has a disabled one.
+        panel = ("panel", "", "", (364, 145, 552, 506), True, -1, False)
+        rows = [("text", "devcard.road_building.desc", "Build two roads", (412, 376, 354, 19), True, 0, False),
+                ("button", "dialog.play", "Play", (778, 355, 138, 46), True, 0, False),
+                ("text", "devcard.year_of_plenty.desc", "Take any two", (412, 450, 354, 19), True, 0, False),
+                ("button", "dialog.play", "Play", (778, 429, 138, 46), False, 0, False),
+                ("text", "devcard.monopoly.desc", "Name a resource", (412, 523, 354, 37), True, 0, False),
+                ("button", "dialog.play", "Play", (778, 503, 138, 46), True, 0, False),
+                ("button", "dialog.close", "Close", (525, 578, 230, 51), True, 0, False)]
+        frame = fixture_frame([panel] + rows, window=(1280, 720), scale=1.15)
+        for card, top in (("devcard.monopoly", 503), ("devcard.road_building", 355), ("devcard.year_of_plenty", None),
+                          ("devcard.knight", None)):
+            play = card_play(frame, card)
+            self.assertEqual(play.rect[1] if play else None, top, card)
+        # Without its own button the card is not played by a neighbour's.
+        alone = fixture_frame([panel] + rows[:1] + rows[2:5], window=(1280, 720), scale=1.15)
+        self.assertIsNone(card_play(alone, "devcard.road_building"))
+        self.assertIsNone(card_play(alone, "devcard.year_of_plenty"))
 
     def start_client(self, name, language, namespace=None, settings=None, saves=(), args=(), replays=0):
         values = {"language": language, "quality": "0", "player_name": "Alice", "ui_scale": str(FIRST_SCALE)}
@@ -564,9 +599,11 @@ class LayoutSweepTest(unittest.TestCase):
             # dialogs a player opens: a city improvement, and a progress card played from the hand
             "metropolis-only": "improvement",
             "card-fleet": "progress card",
-            # the base game's hand of development cards, and the cards a card asks to name
-            "dev-cards": "development cards",
-            "year-of-plenty": "development cards",
+            # the base game's hand of development cards, and the card of it each holds to play, which
+            # asks for resources in a dialog of its own
+            "dev-cards": ("development cards", DIALOG_MONOPOLY, "devcard.monopoly", "monopoly dialog"),
+            "year-of-plenty": ("development cards", DIALOG_YEAR_OF_PLENTY, "devcard.year_of_plenty",
+                               "year of plenty dialog"),
             # decisions with a dialog of their own, answered card by card: a discard after a seven, a pick
             # from the gold, a spy's look at a hand, the cards a wedding makes one give
             "discard": (DIALOG_DISCARD, ("dialog.discard.confirm",)),
@@ -661,9 +698,55 @@ class LayoutSweepTest(unittest.TestCase):
                 sweep.close(what, ("dialog.cancel", "dialog.close"), lambda f: dialog_of(f) != number)
 
         def propose():
-            """Offers one card of the hand for one of another kind; whether the offer was made."""
-            frame = client.frame()
+            """Offers cards of the hand for a card of another kind, two of a kind for one where the hand
+            holds two, one wanted kind after another until a bot takes the offer: an offer no bot takes
+            is withdrawn for the next, and the last one stands. Whether an offer stands."""
+            made = False
+            kinds = len(client.frame().find(kind="selectable", within=client.frame().find(kind="panel")[-1])) // 2
+            given = []
+            for want in range(kinds):
+                if want in given:
+                    continue
+                if made:
+                    frame = client.frame()
+                    withdraw = [b for b in frame.find(key="trade.cancel", kind="button") if b.enabled]
+                    trade = action_button(frame, "action.trade")
+                    if not withdraw or trade is None or not trade.enabled:
+                        return True
+                    client.click(withdraw[0])
+                    client.wait(lambda f: not f.has(key="trade.open_offers"), "the offer withdrawn", 30)
+                    client.click(action_button(client.frame(), "action.trade"))
+                    client.wait(lambda f: dialog_of(f) == DIALOG_TRADE, "the trade dialog", 30)
+                made = False
+                offered = offer(want, given)
+                if offered is None:
+                    continue
+                if not offered:
+                    break
+                made = True
+                try:
+                    client.wait(lambda f: f.has(key="trade.with", kind="button"), "a bot to take the offer", 6)
+                    return True
+                except DriverError:
+                    pass
+            if not made:
+                client.key("Escape")
+                client.wait(lambda f: dialog_of(f) != DIALOG_TRADE, "the trade dialog closed")
+            return made
+
+        def offer(want, given_kinds):
+            """In the trade dialog: the first kind of the hand (twice where it holds two, and noted in
+            given_kinds) for one card of the wanted kind. True once offered, None when the offer cannot be
+            made (the dialog stays open), False when nothing can be given."""
+            frame = client.frames(2)
             panel = frame.find(kind="panel")[-1]
+            for _ in range(20):
+                minus = [b for b in client.frame().find(kind="button", text="-", within=panel) if b.enabled]
+                if not minus:
+                    break
+                client.click(minus[0])
+                client.frames(2)
+            frame = client.frame()
             cards = frame.find(kind="selectable", within=panel)
             half = len(cards) // 2
             given = None
@@ -671,20 +754,20 @@ class LayoutSweepTest(unittest.TestCase):
                 client.click(card)
                 if client.frame().has(kind="button", text="-", within=panel):
                     given = k
+                    client.click(client.frame().find(kind="selectable", within=panel)[k])
                     break
             if given is None:
                 return False
-            for k in range(half):
-                if k == given:
-                    continue
-                client.click(client.frame().find(kind="selectable", within=panel)[half + k])
-                offer = client.frame().find(key="dialog.trade.propose")
-                if offer and offer[0].enabled:
-                    client.click(offer[0])
-                    client.wait(lambda f: f.has(key="trade.open_offers"), "the open offers", 30)
-                    return True
-            client.key("Escape")
-            return False
+            given_kinds[:] = [given]
+            if want == given:
+                return None
+            client.click(client.frame().find(kind="selectable", within=panel)[half + want])
+            propose_button = client.frames(2).find(key="dialog.trade.propose")
+            if not propose_button or not propose_button[0].enabled:
+                return None  # not an offer the rules take; the next kind is tried
+            client.click(propose_button[0])
+            client.wait(lambda f: f.has(key="trade.open_offers"), "the open offers", 30)
+            return True
 
         def open_offers():
             """The open-offers panel once a bot took the offer (its "With" button names the bot), then
@@ -723,32 +806,53 @@ class LayoutSweepTest(unittest.TestCase):
                 client.frames(2)
             client.wait(lambda f: dialog_of(f) != number, "the decision made", 60)
 
-        def development_cards():
-            """The hand of development cards, then the dialog of each card there that asks for cards."""
+        def development_cards(card_dialog, card, what):
+            """The hand of development cards at every size, then the dialog of the card the situation
+            holds at every size; the dialog is answered, and the card is spent."""
             client.wait(lambda f: action_button(f, "action.dev_cards") is not None, "the action bar")
-            for card_dialog, card, what in ((DIALOG_YEAR_OF_PLENTY, "devcard.year_of_plenty", "year of plenty dialog"),
-                                            (DIALOG_MONOPOLY, "devcard.monopoly", "monopoly dialog")):
-                client.click(action_button(client.frame(), "action.dev_cards"))
+            client.click(action_button(client.frame(), "action.dev_cards"))
+            client.wait(lambda f: dialog_of(f) == DIALOG_DEV_CARDS, "the development cards", 30)
+            sweep.sizes("development cards dialog", ("dialog.close",), escape=True)
+            frame = client.frame()
+            play = card_play(frame, card)
+            if play is None:
+                sweep.faults.append("%s: not reached, no enabled play button on the row of %s" % (
+                    sweep.where(frame, what), card))
+                sweep.close("development cards dialog", ("dialog.close",), lambda f: dialog_of(f) != DIALOG_DEV_CARDS)
+                return
+            client.click(play)
+            client.wait(lambda f: dialog_of(f) == card_dialog, what, 30)
+            sweep.sizes(what, ("dialog.cancel",), escape=True)
+            # The answer, as a player gives it: a monopoly names a resource at a click; a year of plenty
+            # takes one resource a row and then Play.
+            frame = client.frame()
+            offered = set(game_of(frame)["legal"])
+            panel = frame.find(kind="panel")[-1]
+            resources = [b for b in frame.find(kind="button", within=panel) if b.enabled and b.key.startswith("resource.")]
+            if len(resources) != (10 if card_dialog == DIALOG_YEAR_OF_PLENTY else 5):
+                raise DriverError("the %s offers %d resources: %s" % (what, len(resources), resources))
+            if card_dialog == DIALOG_YEAR_OF_PLENTY:
+                client.click(resources[3])
+                client.click(resources[5 + 4])
+                client.frames(2)
+                sweep.press("dialog.play", lambda f: dialog_of(f) != card_dialog, "the year of plenty played")
+            else:
+                client.click(resources[4])
+            frame = client.wait(lambda f: dialog_of(f) == 0 and (game_of(f) or {}).get("canAct"),
+                                "the turn after the " + what, 30)
+            # The card is spent: the play it offered is gone, and so is its row's play button when the
+            # hand still offers another card this turn.
+            if not offered - set(game_of(frame)["legal"]):
+                sweep.faults.append("%s: the answer was not taken, the same actions are offered after it" % (
+                    sweep.where(frame, what)))
+            hand = action_button(frame, "action.dev_cards")
+            if hand is not None and hand.enabled:
+                client.click(hand)
                 frame = client.wait(lambda f: dialog_of(f) == DIALOG_DEV_CARDS, "the development cards", 30)
-                if card_dialog == DIALOG_YEAR_OF_PLENTY:
-                    sweep.sizes("development cards dialog", ("dialog.close",), escape=True)
-                    frame = client.frame()
-                # The card's play button is on the row of its rule.
-                rule = frame.find(key=card + ".desc")
-                play = [b for b in frame.find(key="dialog.play") if b.enabled and rule and
-                        b.rect[1] <= rule[0].rect[1] <= b.rect[1] + 64 * frame.scale]
-                if not play:
-                    sweep.skipped.add("the %s (no such card to play)" % what)
-                    sweep.close("development cards dialog", ("dialog.close",),
-                                lambda f: dialog_of(f) != DIALOG_DEV_CARDS)
-                    continue
-                client.click(play[0])
-                client.wait(lambda f: dialog_of(f) == card_dialog, what, 30)
-                sweep.sizes(what, ("dialog.cancel",), escape=True)
-                sweep.close(what, ("dialog.cancel",), lambda f: dialog_of(f) != card_dialog)
-                if dialog_of(client.frame()) == DIALOG_DEV_CARDS:
-                    client.key("Escape")
-                    client.wait(lambda f: dialog_of(f) != DIALOG_DEV_CARDS, "the development cards closed")
+                if card_play(client.frames(2), card) is not None:
+                    sweep.faults.append("%s: the card can still be played once the dialog was answered" % (
+                        sweep.where(frame, what)))
+                sweep.close("development cards dialog", ("dialog.close",), lambda f: dialog_of(f) != DIALOG_DEV_CARDS)
 
         for percent in SCALES:
             sweep.set_scale(percent, open_settings, close_settings)
@@ -768,11 +872,16 @@ class LayoutSweepTest(unittest.TestCase):
                     client.wait(lambda f: action_button(f, "action.progress") is not None, "the action bar")
                     client.click(action_button(client.frame(), "action.progress"))
                     frame = client.wait(lambda f: dialog_of(f) == DIALOG_PROGRESS_HAND, "the progress hand", 30)
-                    name_text = frame.find(key="progress.fleet")
-                    play = [b for b in frame.find(key="dialog.play") if b.enabled and any(
-                        abs(b.rect[1] - n.rect[1]) < b.rect[3] for n in name_text)] or \
-                        [b for b in frame.find(key="dialog.play") if b.enabled]
-                    client.click(play[0])
+                    # The fleet asks for a resource; another card of the hand may be played at once or
+                    # on the board, which shows no dialog.
+                    play = card_play(client.frames(2), "progress.fleet")
+                    if play is None:
+                        sweep.faults.append("%s: not reached, no enabled play button on the row of progress.fleet" % (
+                            sweep.where(frame, "progress card dialog")))
+                        sweep.close("progress hand", ("dialog.close",), lambda f: dialog_of(f) != DIALOG_PROGRESS_HAND)
+                        leave_game()
+                        continue
+                    client.click(play)
 
                     def card_dialog(f):
                         return f.has(key="#progress-choice") or dialog_of(f) not in (DIALOG_PROGRESS_HAND, 0)
@@ -780,13 +889,14 @@ class LayoutSweepTest(unittest.TestCase):
                     try:
                         client.wait(card_dialog, "the card's dialog", 30)
                     except DriverError:
-                        sweep.skipped.add("the progress card's dialog (the card asked for nothing)")
+                        sweep.faults.append("%s: not reached, the card asked for nothing" % (
+                            sweep.where(client.frame(), "progress card dialog")))
                     else:
                         sweep.sizes("progress card dialog", ("dialog.cancel", "dialog.close"), escape=True)
                         sweep.close("progress card dialog", ("dialog.cancel", "dialog.close"),
                                     lambda f: not card_dialog(f))
-                elif decision == "development cards":
-                    development_cards()
+                elif decision[0] == "development cards":
+                    development_cards(*decision[1:])
                 elif isinstance(decision[0], int):
                     number, confirm = decision
                     client.wait(lambda f: dialog_of(f) == number, "the %s dialog" % name, 60)
