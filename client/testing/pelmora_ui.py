@@ -11,6 +11,7 @@ build/test-screenshots beside the program's build folder), PELMORA_UI_TIMEOUT (s
 default 60).
 """
 
+import atexit
 import ctypes
 import ctypes.util
 import json
@@ -348,6 +349,45 @@ def screenshots_dir():
     return folder
 
 
+
+# The process groups of the clients started and not yet stopped. The wrapper (xvfb-run) can end before
+# what it started: a client that outlives its wrapper, or its X server, would otherwise go on running (and
+# drawing on every core) long after the test. Whatever is left of a group is ended when the client is
+# stopped, and at the latest when the test program exits.
+_groups = set()
+
+
+def _group_alive(group):
+    try:
+        os.killpg(group, 0)
+        return True
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        return True
+
+
+def _end_group(group, grace=5.0):
+    deadline = time.monotonic() + grace
+    while _group_alive(group) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    if _group_alive(group):
+        try:
+            os.killpg(group, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+
+
+@atexit.register
+def _end_groups():
+    for group in list(_groups):
+        try:
+            os.killpg(group, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+    _groups.clear()
+
+
 class Client:
     """One pelmora-client process on its own virtual screen of width × height pixels."""
 
@@ -416,6 +456,7 @@ class Client:
             self.log = open(self.log_path, "wb")
             self.process = subprocess.Popen(command, env=env, stdout=self.log, stderr=subprocess.STDOUT,
                                             start_new_session=True)
+            _groups.add(self.process.pid)
             self._wait_until(lambda: os.path.exists(self.display_info) or self.process.poll() is not None,
                              "the virtual display to start", may_end=True)
             if os.path.exists(self.display_info):
@@ -431,6 +472,8 @@ class Client:
                 self.stop()
                 os.remove(self.display_info)
             else:
+                _end_group(self.process.pid)
+                _groups.discard(self.process.pid)
                 self.log.close()
                 self.process = None
             if attempt == 4:
@@ -451,6 +494,8 @@ class Client:
                 os.killpg(self.process.pid, signal.SIGKILL)
                 self.process.wait()
         if self.process is not None:
+            _end_group(self.process.pid)
+            _groups.discard(self.process.pid)
             self.log.close()
         self.process = None
 
@@ -458,6 +503,8 @@ class Client:
         """Waits for the client to end by itself (its quit button); its exit status."""
         self._wait_until(lambda: self.process.poll() is not None, "the client to end", timeout, may_end=True)
         code = self.process.returncode
+        _end_group(self.process.pid)
+        _groups.discard(self.process.pid)
         self.log.close()
         self.process = None
         return code
