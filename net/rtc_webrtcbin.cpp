@@ -29,6 +29,12 @@ namespace {
 
 std::atomic<bool> loopbackOnly{false};
 constexpr std::uint8_t kClosingPiece = 2;
+// How long a closed channel that was open keeps its stream for the other side: until that side closes
+// too (a peer of this backend does so on the closing piece, once everything before it has arrived), or,
+// toward any other peer, once nothing has been buffered for a quarter second; never beyond the bound.
+constexpr auto kPeerCloseWait = std::chrono::seconds(5);
+constexpr auto kQuietBeforeReset = std::chrono::milliseconds(250);
+constexpr auto kClosePoll = std::chrono::milliseconds(10);
 std::atomic<std::size_t> livePipelines{0};
 
 void initGstreamer() {
@@ -256,6 +262,7 @@ struct DcRecord {
     bool reliable = true;
     std::atomic<bool> open{false};
     std::atomic<bool> closeRequested{false};
+    std::atomic<bool> peerClosed{false};  // the other side closed the channel or announced its close
     std::atomic<bool> limitsKnown{false};
     std::atomic<bool> split{false};
     std::atomic<std::size_t> sendLimit{kWholeMessageLimit};
@@ -288,6 +295,7 @@ struct DcRecord {
             // The stream reset that follows may be lost or overtake data on its way; this may not.
             assembly.clear();
             open = false;
+            peerClosed = true;
             if (closedCallback) closedCallback();
             return;
         }
@@ -295,6 +303,7 @@ struct DcRecord {
             assembly.clear();
             log("data channel: a message piece out of order; closing");
             open = false;
+            peerClosed = true;
             if (closedCallback) closedCallback();
             return;
         }
@@ -331,9 +340,14 @@ void onChannelClose(GstWebRTCDataChannel*, gpointer data) {
     auto record = lockWeak<DcRecord>(data);
     if (!record) return;
     record->open = false;
+    record->peerClosed = true;
     std::lock_guard lock(record->callbackMutex);
     if (record->closedCallback) record->closedCallback();
 }
+
+void finishChannelClose(std::shared_ptr<DcRecord> record, std::chrono::steady_clock::time_point deadline,
+                        std::chrono::steady_clock::time_point quietSince);
+void countClosingChannel(const std::weak_ptr<PcRecord>& pc, int change);
 
 void onChannelError(GstWebRTCDataChannel* channel, GError*, gpointer data) { onChannelClose(channel, data); }
 
@@ -446,9 +460,15 @@ public:
         record_->messageCallback = nullptr;
         record_->early.clear();
     }
+    // Closing the stream at once would lose what is still on its way: webrtcbin counts a message as
+    // sent before the SCTP stack holds it, the reset of the stream overtakes data on the receiving side,
+    // and the pipeline stops soon after. So a channel that was open keeps its stream, on the reaper,
+    // until the other side has closed too (or for a browser, until nothing was buffered for a while),
+    // within kPeerCloseWait; the caller sees it closed at once.
     void close() override {
         if (record_->closeRequested.exchange(true)) return;
-        if (record_->open.exchange(false) && record_->split) {
+        const bool wasOpen = record_->open.exchange(false);
+        if (wasOpen && record_->split) {
             const std::uint8_t notice = kClosingPiece;
             try {
                 sendPiece(&notice, 1);
@@ -456,7 +476,13 @@ public:
                 // closing anyway
             }
         }
-        gst_webrtc_data_channel_close(record_->channel);
+        if (!wasOpen || record_->peerClosed) {
+            gst_webrtc_data_channel_close(record_->channel);
+            return;
+        }
+        countClosingChannel(record_->pc, 1);
+        const auto now = std::chrono::steady_clock::now();
+        finishChannelClose(record_, now + kPeerCloseWait, now);
     }
 
 private:
@@ -483,6 +509,9 @@ struct PcRecord : std::enable_shared_from_this<PcRecord> {
     std::size_t localLimit = 65536;
 
     std::recursive_mutex callbackMutex;  // held while a callback runs
+    // Held from handing out a local description until webrtcbin has its set-local step queued, so that a
+    // quick answer to it cannot be queued first (webrtcbin refuses an answer before its offer is set).
+    std::recursive_mutex describingMutex;
     std::function<void(Description)> descriptionCallback;
     std::function<void(Candidate)> candidateCallback;
     std::function<void(PeerConnectionState)> stateCallback;
@@ -499,6 +528,7 @@ struct PcRecord : std::enable_shared_from_this<PcRecord> {
     bool closed = false;
     int promisesInFlight = 0;
     std::condition_variable promisesDone;
+    std::atomic<int> closingChannels{0};  // channels closed whose stream is still kept for the other side
 
     // The last reference may go on one of webrtcbin's own threads, which must not stop the element.
     ~PcRecord() {
@@ -523,6 +553,51 @@ struct PcRecord : std::enable_shared_from_this<PcRecord> {
         reportState(PeerConnectionState::Failed);
     }
 };
+
+void countClosingChannel(const std::weak_ptr<PcRecord>& pc, int change) {
+    if (auto locked = pc.lock()) locked->closingChannels += change;
+}
+
+// Resets the stream once the other side has closed, or (toward a peer that does not announce its
+// close) once nothing was buffered since quietSince for kQuietBeforeReset, or at the deadline; until
+// then it looks again on the reaper.
+void finishChannelClose(std::shared_ptr<DcRecord> record, std::chrono::steady_clock::time_point deadline,
+                        std::chrono::steady_clock::time_point quietSince) {
+    const auto now = std::chrono::steady_clock::now();
+    bool done = record->peerClosed || now >= deadline;
+    if (!done && !record->split) {
+        guint64 buffered = 0;
+        g_object_get(record->channel, "buffered-amount", &buffered, nullptr);
+        if (buffered != 0) quietSince = now;
+        done = now - quietSince >= kQuietBeforeReset;
+    }
+    if (!done) {
+        Reaper::instance().retire([record = std::move(record), deadline,
+                                   quietSince] { finishChannelClose(record, deadline, quietSince); },
+                                  kClosePoll);
+        return;
+    }
+    gst_webrtc_data_channel_close(record->channel);
+    countClosingChannel(record->pc, -1);
+}
+
+// Stops the pipeline once no closed channel keeps its stream any longer (or at the deadline); after a
+// channel was open, a second later, so that what was sent last (the closing piece, the channel's own
+// close, which a browser sees only that way) leaves first.
+void stopPipeline(std::shared_ptr<PcRecord> record, std::chrono::steady_clock::time_point deadline) {
+    if (record->closingChannels > 0 && std::chrono::steady_clock::now() < deadline) {
+        Reaper::instance().retire([record = std::move(record), deadline] { stopPipeline(record, deadline); },
+                                  kClosePoll);
+        return;
+    }
+    bool linger = false;
+    {
+        std::lock_guard lock(record->mutex);
+        linger = record->channelOpened;
+    }
+    Reaper::instance().retire([record] { gst_element_set_state(record->pipeline, GST_STATE_NULL); },
+                              std::chrono::milliseconds(linger ? 1000 : 0));
+}
 
 void markOpened(const std::weak_ptr<PcRecord>& pc) {
     if (auto locked = pc.lock()) {
@@ -604,6 +679,7 @@ void publishLocal(const std::shared_ptr<PcRecord>& pc, GstWebRTCSessionDescripti
                           sdp::withMaxMessageSize(sdpText, std::min(pc->localLimit, kWholeMessageLimit))),
                       description->type == GST_WEBRTC_SDP_TYPE_OFFER ? "offer" : "answer"};
     // Handed out before webrtcbin applies it, so that no candidate of it can overtake it.
+    std::lock_guard describing(pc->describingMutex);
     {
         std::lock_guard lock(pc->callbackMutex);
         if (pc->descriptionCallback) pc->descriptionCallback(std::move(local));
@@ -779,6 +855,7 @@ public:
             record_->remoteSet = true;
         }
         GstWebRTCSessionDescription* remote = gst_webrtc_session_description_new(type, message);
+        std::lock_guard describing(record_->describingMutex);
         emitWithPromise(record_, "set-remote-description", remote, Step::RemoteSet, type == GST_WEBRTC_SDP_TYPE_OFFER);
         gst_webrtc_session_description_free(remote);
     }
@@ -830,16 +907,15 @@ public:
         }
         for (gulong id : record_->handlers) g_signal_handler_disconnect(record_->webrtc, id);
         record_->handlers.clear();
-        // The record stays alive on the reaper until webrtcbin has answered every promise.
-        // After a channel was open, the pipeline keeps running for a second, so that what was sent last
-        // (the closing piece, the channel's own close, which a browser sees only that way) leaves first.
+        // The record stays alive on the reaper until webrtcbin has answered every promise and its
+        // closed channels have let their streams go.
         Reaper::instance().retire([record = record_] {
-            std::unique_lock lock(record->mutex);
-            record->promisesDone.wait_for(lock, std::chrono::seconds(5), [&] { return record->promisesInFlight == 0; });
-            const bool linger = record->channelOpened;
-            lock.unlock();
-            Reaper::instance().retire([record] { gst_element_set_state(record->pipeline, GST_STATE_NULL); },
-                                      std::chrono::milliseconds(linger ? 1000 : 0));
+            {
+                std::unique_lock lock(record->mutex);
+                record->promisesDone.wait_for(lock, std::chrono::seconds(5),
+                                              [&] { return record->promisesInFlight == 0; });
+            }
+            stopPipeline(record, std::chrono::steady_clock::now() + kPeerCloseWait + std::chrono::seconds(1));
         });
     }
 

@@ -23,6 +23,11 @@ void setLoopbackCandidates(bool on);
 // once at start-up, on any thread. False, with a log line, when webrtcbin cannot be made.
 bool warmUp();
 
+// A data channel that was open and is closed stays open underneath, in the background, until the other
+// side has it all: toward a peer of this backend until that peer closes too (it sees the close only after
+// every message sent before it), toward any other once nothing was buffered for a quarter second; at most
+// five seconds either way. Its pipeline stops a second after that.
+//
 // Waits until every peer connection closed so far has stopped (its closes sent); for programs before
 // they exit.
 void finishClosing();

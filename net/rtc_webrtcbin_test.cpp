@@ -131,6 +131,32 @@ TEST(RtcWebrtcbin, ACloseOnEitherSideIsSeenWithinASecond) {
     EXPECT_EQ(pn::rtc::livePeerConnections(), 0u) << "a closed connection kept its pipeline";
 }
 
+// What one end sends just before it closes reaches the other before the close does: the last message
+// of a refusal is the one that matters most. Each round sends a burst, the last of it large, and closes
+// at once; the other end must hold every message by the time it sees the close.
+TEST(RtcWebrtcbin, WhatIsSentRightBeforeACloseArrivesBeforeIt) {
+    const std::vector<std::size_t> sizes{3, 1200, 70000, 40000, 262144, 3};
+    for (int round = 0; round < 12; ++round) {
+        const bool clientCloses = round % 2 == 0;
+        Pair pair;
+        ASSERT_TRUE(pair.open());
+        auto& closer = clientCloses ? *pair.client : *pair.host;
+        auto& other = clientCloses ? *pair.host : *pair.client;
+        for (std::size_t i = 0; i < sizes.size(); ++i)
+            ASSERT_TRUE(closer.send(pattern(sizes[i], static_cast<std::uint8_t>(i + round))));
+        closer.close();
+        ASSERT_TRUE(pair.pumpUntil([&] { return other.state() == pn::ConnectionState::Closed; })) << "round " << round;
+        std::size_t next = 0;
+        while (auto message = other.receive()) {
+            ASSERT_LT(next, sizes.size());
+            EXPECT_TRUE(*message == pattern(sizes[next], static_cast<std::uint8_t>(next + round)))
+                << "round " << round << ", message " << next;
+            ++next;
+        }
+        EXPECT_EQ(next, sizes.size()) << "round " << round << (clientCloses ? ", the client closed" : ", the host closed");
+    }
+}
+
 // A connection dropped without close, and a listener with a Peer that never opened, free everything.
 TEST(RtcWebrtcbin, DroppedConnectionsReleaseTheirPipelines) {
     {

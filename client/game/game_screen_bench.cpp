@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     const int height = argc > 3 ? std::atoi(argv[3]) : 720;
     auto app = std::make_unique<App>(LaunchOptions{});
     InitWindow(width, height, "game screen bench");
-    gfxtest::SetFixedFrameTime(1.0 / 60.0);  // after the window, which starts its clock afresh
+    gfxtest::SetFixedFrameTime(1.0 / 60.0);
     app->fonts.regular = LoadFontEx(PELMORA_BENCH_FONT_REGULAR, 32, nullptr, 0);
     app->fonts.bold = LoadFontEx(PELMORA_BENCH_FONT_BOLD, 32, nullptr, 0);
     app->boardShader = render::loadBoardShader();

@@ -118,9 +118,8 @@ public:
     void SetUp() override {
         app = std::make_unique<App>(LaunchOptions{});
         InitWindow(1280, 720, title_);
-        // After the window: InitWindow starts its clock afresh, on the real time unless the environment
-        // fixes the step. Set before, the step was lost and every animation ran on the wall clock, so a
-        // busy machine aged the screen's labels and bubbles between two frames.
+        // A fixed step: on the wall clock a busy machine would age the screen's labels and bubbles
+        // between two frames.
         gfxtest::SetFixedFrameTime(kFrame);
         app->fonts.regular = LoadFontEx(PELMORA_TEST_FONT_REGULAR, 32, nullptr, 0);
         app->fonts.bold = LoadFontEx(PELMORA_TEST_FONT_BOLD, 32, nullptr, 0);

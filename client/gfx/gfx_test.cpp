@@ -953,6 +953,29 @@ TEST_F(GfxWindow, FixedClockStepsWithoutWaiting) {
     EXPECT_LT(std::chrono::steady_clock::now() - wall, std::chrono::seconds(20));
 }
 
+// The step is the window layer's, not the window's: set before InitWindow it holds after it as it does
+// when set after, and a later window keeps it.
+TEST_F(GfxWindow, FixedStepHoldsWhetherSetBeforeOrAfterTheWindowOpens) {
+    struct Case {
+        const char* order;
+        bool setBefore;
+        bool setAfter;
+    };
+    for (const Case& c :
+         {Case{"before", true, false}, Case{"after", false, true}, Case{"kept from the last window", false, false}}) {
+        SCOPED_TRACE(c.order);
+        CloseWindow();
+        if (c.setBefore) gfxtest::SetFixedFrameTime(0.125);
+        InitWindow(320, 240, "gfx test");
+        ASSERT_TRUE(IsWindowReady());
+        if (c.setAfter) gfxtest::SetFixedFrameTime(0.125);
+        EXPECT_DOUBLE_EQ(GetTime(), 0.0);
+        for (int i = 0; i < 8; ++i) frame();
+        EXPECT_DOUBLE_EQ(GetTime(), 1.0);
+        EXPECT_FLOAT_EQ(GetFrameTime(), 0.125f);
+    }
+}
+
 TEST_F(GfxWindow, FixedClockFromTheEnvironment) {
     CloseWindow();
     setenv("PELMORA_GFX_FIXED_FRAME_TIME", "0.5", 1);

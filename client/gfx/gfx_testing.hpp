@@ -27,7 +27,8 @@ struct FrameStats {
 };
 
 // > 0: GetTime steps this many seconds per frame, GetFrameTime gives it, EndDrawing never waits.
-// 0: the real clock. The environment variable PELMORA_GFX_FIXED_FRAME_TIME sets it at InitWindow.
+// 0: the real clock. Set before or after InitWindow, it holds until changed, over later windows too;
+// the environment variable PELMORA_GFX_FIXED_FRAME_TIME, when set, replaces it at InitWindow.
 void SetFixedFrameTime(double seconds);
 
 // Whether large runs of shapes in the 2D batch take the untextured program (on by default); off, every

@@ -304,10 +304,14 @@ void InitWindow(int width, int height, const char* title) {
     bindSceneTarget();
     initInput();
 
+    // The clock starts afresh with the window; a fixed step set before stays, unless the environment
+    // gives one.
+    const double keptStep = gClock.fixedStep;
     gClock = Clock{};
     gClock.frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     gClock.start = SDL_GetPerformanceCounter();
     gClock.frameStart = gClock.start;
+    gClock.fixedStep = keptStep;
     if (const char* fixed = std::getenv("PELMORA_GFX_FIXED_FRAME_TIME")) {
         double step = std::atof(fixed);
         if (step > 0.0) gClock.fixedStep = step;
