@@ -284,6 +284,32 @@ TEST_F(ScreensInApp, BackButtonsLeaveAfterTheScreensDraw) {
     EXPECT_EQ(internals(a).screen(), Screen::MainMenu);
 }
 
+// The account screen drawn by hand in the frame of its back click: the draw only asks to leave, the
+// screen is whole after it, and the frame loop's next frame returns to the menu.
+TEST_F(ScreensInApp, TheAccountScreenOutlivesTheDrawThatLeavesIt) {
+    App& a = start();
+    a.openAccountScreen();
+    test.frames(2);
+    AccountScreen* const account = internals(a).accountScreen().get();
+    ASSERT_NE(account, nullptr);
+    gfxtest::InjectMouseMove(360 + 36 + 250 + 125, 64 + 224 + 118 + 20);
+    test.frames(1);
+    gfxtest::InjectMouseButton(MOUSE_BUTTON_LEFT, true);
+    test.frames(1);  // the press is read at the end of this frame
+    BeginDrawing();
+    a.ui.beginFrame(a.fonts, a.uiScale());
+    account->draw();
+    EXPECT_EQ(internals(a).accountScreen().get(), account);
+    EXPECT_EQ(internals(a).screen(), Screen::Account);
+    EXPECT_TRUE(account->leaveRequested());
+    a.ui.endFrame();
+    EndDrawing();
+    gfxtest::InjectMouseButton(MOUSE_BUTTON_LEFT, false);
+    test.frames(1);
+    EXPECT_EQ(internals(a).screen(), Screen::MainMenu);
+    EXPECT_EQ(internals(a).accountScreen(), nullptr);
+}
+
 TEST_F(ScreensInApp, LocalSetUpOfSixSeatsKeepsBackAndHouseRulesInTheWindow) {
     App& a = start();
     a.ui.probing = true;
