@@ -1,7 +1,8 @@
 // The client's application object: it owns, for the whole run, the launch options, the language tables,
 // the audio player, the UI fonts and toolkit, the board shader, the model library, the card art, the
 // settings, the network controller, the single-instance listener and the six screens, and keeps the
-// autosave bookkeeping. Screens and dialogs hold a plain pointer to it and use its members directly.
+// autosave bookkeeping. Screens and dialogs hold a plain pointer to it and use its public members
+// directly; the screen bookkeeping, the autosave state and the loop's own steps are private.
 //
 // app.cpp: construction, start-up, destruction, settings, UI scale, clipboard and languages.
 // app_loop.cpp: run, one frame, advanceScreens, the benchmark, the frame limit and the demonstration game.
@@ -60,6 +61,8 @@ inline constexpr int kReplayAttempts = 3;
 // The UI scale for a window of w × h pixels at the ui_scale setting (percent).
 float uiScaleFor(int width, int height, std::int32_t uiScalePercent);
 
+class AppTestAccess;
+
 class App {
 public:
     explicit App(LaunchOptions launchOptions);
@@ -71,35 +74,27 @@ public:
     // The whole life of the client: single-instance check, init, start mode, frames, final autosave.
     // 0, or 1 when the frame limit's screenshot could not be written.
     int run();
+    // Settings, window, resources, languages, the server link of a stored account and the main menu.
     void init();
-    void advanceScreens();
-    // The single-instance check; true when the join link was handed to a running client.
-    bool forwardedToRunningInstance();
-    // The demonstration game of the launch options.
-    void startDemoGame();
     // One frame of the loop; false when the loop ends after it (benchmark done, frame limit reached).
     bool frame();
-    // Bot seats 1..players named by the default name and the bot suffix (level 1, connected).
-    std::vector<SeatInfo> botSeats(std::int32_t players) const;
 
     // --- Settings ---
-    void loadSettings();
     void saveSettings();
-    void applySettings();
     void applyAndSaveSettings();
     float uiScale() const;
     void copyToClipboard(const std::string& text);
-    std::optional<std::string> platformLaunchLink();
-    void loadLanguage();
     // The current table's text of a key (the key itself when no table knows it).
     std::string_view tr(std::string_view key) const { return textTable.translate(key); }
 
     // --- Screen transitions ---
     void openAccountScreen();
-    void openEditorScreen();
+    // The editor on display, for the caller that fills it.
+    EditorScreen& openEditorScreen();
     void openJoinScreen(std::optional<net::JoinLink> link);
+    // A join link from the command line, a running client or the platform: the join screen with it,
+    // unless a lobby or a game is on display.
     void handleJoinLink(const std::string& text);
-    void pollInstanceLinks(float dt);
     void hostGame();
     void startLocalGame(engine::GameConfig config, std::uint64_t seed, std::vector<SeatInfo> seats);
     void resumeLastNetworkGame();
@@ -109,26 +104,18 @@ public:
     void leaveToMenu();
     std::string defaultPlayerName() const;
 
-    // --- Network persistence and the server link ---
+    // --- The camera setting and the server link ---
     void setCameraFixed(bool fixed);
-    void persistAccountToken();
-    void persistRejoinInfo();
     void connectServer();
     void ensureServerConnection();
 
-    // --- Autosave and finished games ---
-    void autosave(bool final);
-    std::optional<SaveRecord> makeFinishedGameRecord() const;
+    // --- Finished games ---
     bool canReplayFinishedGame() const;
     bool autosaveActive() const;
 
-    // --- Notices ---
-    void showNotices();
-
-    // Members, in construction order.
+    // What the screens and dialogs read and change, in construction order (the private members follow).
     LaunchOptions options;
     TextTable textTable;
-    TextTable fallbackTextTable;
     std::string languageCode;
     AudioPlayer audio;
     ui::UiFonts fonts;
@@ -137,8 +124,37 @@ public:
     render::ModelLibrary modelLibrary;
     render::CardArt cardArt;
     Settings settings;
-    std::string settingsPath;
     NetworkController networkController;
+    // The custom board offered for local games (the newest map file at start); null for none.
+    std::shared_ptr<BoardMap> customBoard;
+    SaveStore saveStore;
+    // Set by the menu's quit button: the loop ends after this frame.
+    bool quitRequested = false;
+
+private:
+    friend class AppTestAccess;
+    friend void writeScreenProbe(App& app);
+
+    void advanceScreens();
+    // The single-instance check; true when the join link was handed to a running client.
+    bool forwardedToRunningInstance();
+    // The demonstration game of the launch options.
+    void startDemoGame();
+    // Bot seats 1..players named by the default name and the bot suffix (level 1, connected).
+    std::vector<SeatInfo> botSeats(std::int32_t players) const;
+    void loadSettings();
+    void applySettings();
+    std::optional<std::string> platformLaunchLink();
+    void loadLanguage();
+    void pollInstanceLinks(float dt);
+    void persistAccountToken();
+    void persistRejoinInfo();
+    void autosave(bool final);
+    std::optional<SaveRecord> makeFinishedGameRecord() const;
+    void showNotices();
+
+    TextTable fallbackTextTable;
+    std::string settingsPath;
     std::unique_ptr<InstanceListener> instanceListener;
     float launchLinkPollTimer = 0.0f;
     Screen screen = Screen::MainMenu;
@@ -148,16 +164,12 @@ public:
     std::unique_ptr<GameScreen> gameScreen;
     std::unique_ptr<AccountScreen> accountScreen;
     std::unique_ptr<EditorScreen> editorScreen;
-    // The custom board offered for local games (the newest map file at start); null for none.
-    std::shared_ptr<BoardMap> customBoard;
     std::vector<Notice> notices;
     bool networkGameOnScreen = false;
-    SaveStore saveStore;
     std::string autosaveName;
     std::int64_t autosavedLogLength = -1;
     double lastAutosaveTime = 0.0;
     bool replayWritten = false;
-    bool quitRequested = false;
 
     // The finished game's replay writes tried so far and the time of the last try.
     int replayAttempts = 0;

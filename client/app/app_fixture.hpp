@@ -1,6 +1,8 @@
 // Test support for the application's tests: reading files back, the value of one settings key in a
-// file, and an application in this process with a data folder of its own (XDG_CONFIG_HOME), started on
-// the fixed frame clock, whose hosted rooms announce to this machine only.
+// file, an application in this process with a data folder of its own (XDG_CONFIG_HOME), started on
+// the fixed frame clock, whose hosted rooms announce to this machine only, and AppTestAccess, the one
+// way in for a test to the application's private state (the screens, the autosave bookkeeping, the
+// loop's own steps).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +18,47 @@
 #include "client/app/app.hpp"
 #include "gfx_testing.hpp"
 #include "testing/temp_dir_fixture.hpp"
+
+namespace pelmora::client {
+
+// The private members of an App that tests read, set or call, by the names they have in App.
+class AppTestAccess {
+public:
+    explicit AppTestAccess(App& app) : app_(app) {}
+
+    Screen& screen() { return app_.screen; }
+    std::unique_ptr<MainMenu>& mainMenu() { return app_.mainMenu; }
+    std::unique_ptr<JoinScreen>& joinScreen() { return app_.joinScreen; }
+    std::unique_ptr<LobbyScreen>& lobbyScreen() { return app_.lobbyScreen; }
+    std::unique_ptr<GameScreen>& gameScreen() { return app_.gameScreen; }
+    std::unique_ptr<AccountScreen>& accountScreen() { return app_.accountScreen; }
+    std::unique_ptr<EditorScreen>& editorScreen() { return app_.editorScreen; }
+    TextTable& fallbackTextTable() { return app_.fallbackTextTable; }
+    std::unique_ptr<InstanceListener>& instanceListener() { return app_.instanceListener; }
+    float& launchLinkPollTimer() { return app_.launchLinkPollTimer; }
+    std::vector<Notice>& notices() { return app_.notices; }
+    bool& networkGameOnScreen() { return app_.networkGameOnScreen; }
+    std::string& autosaveName() { return app_.autosaveName; }
+    std::int64_t& autosavedLogLength() { return app_.autosavedLogLength; }
+    bool& replayWritten() { return app_.replayWritten; }
+    int& replayAttempts() { return app_.replayAttempts; }
+    int& languageLoads() { return app_.languageLoads; }
+    int& settingsWrites() { return app_.settingsWrites; }
+
+    void startDemoGame() { app_.startDemoGame(); }
+    std::vector<SeatInfo> botSeats(std::int32_t players) const { return app_.botSeats(players); }
+    void applySettings() { app_.applySettings(); }
+    void loadLanguage() { app_.loadLanguage(); }
+    void pollInstanceLinks(float dt) { app_.pollInstanceLinks(dt); }
+    void autosave(bool final) { app_.autosave(final); }
+
+private:
+    App& app_;
+};
+
+inline AppTestAccess internals(App& app) { return AppTestAccess(app); }
+
+}  // namespace pelmora::client
 
 namespace pelmora::client::testing {
 

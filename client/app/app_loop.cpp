@@ -93,7 +93,10 @@ bool App::frame() {
             if (gameScreen) gameScreen->draw();
             break;
         case Screen::Account:
-            if (accountScreen) accountScreen->draw();
+            if (accountScreen) {
+                accountScreen->draw();
+                if (accountScreen->leaveRequested()) returnToMenu();
+            }
             break;
         case Screen::Editor:
             if (editorScreen) {

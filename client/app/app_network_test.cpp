@@ -111,10 +111,10 @@ TEST_F(AppNetworkTest, RejoinKeysAreSetOnceSeatedAndClearedWhenRemoved) {
     const std::string address = "127.0.0.1:" + std::to_string(inside(host).gamePort);
 
     a.openJoinScreen(net::JoinLink{code, address});
-    ASSERT_EQ(a.screen, Screen::Join);
+    ASSERT_EQ(internals(a).screen(), Screen::Join);
     ASSERT_TRUE(a.networkController.join(a.defaultPlayerName(), address, code));
     a.frame();
-    EXPECT_EQ(a.screen, Screen::Lobby) << "the first frame with a game client shows the lobby";
+    EXPECT_EQ(internals(a).screen(), Screen::Lobby) << "the first frame with a game client shows the lobby";
     auto pump = [&] { host.update(1.0f / 60.0f); };
     ASSERT_TRUE(framesUntil([&] { return a.networkController.gameClient()->seat != engine::kNoSeat; }, pump));
     a.frame();
@@ -158,18 +158,18 @@ TEST_F(AppNetworkTest, AHostedGameGoesFromLobbyToGameAndIsAutosaved) {
     writeSettings(earlier + "quality = 0\nanimations = 0\nboard_style = 0\n");
     App& a = start();
     a.hostGame();
-    ASSERT_EQ(a.screen, Screen::Lobby);
+    ASSERT_EQ(internals(a).screen(), Screen::Lobby);
     GameHost* host = a.networkController.gameHost();
     ASSERT_NE(host, nullptr);
-    EXPECT_TRUE(a.autosaveName.empty());
+    EXPECT_TRUE(internals(a).autosaveName().empty());
     for (std::uint8_t seat = 1; seat < 4; ++seat) host->setSeatKind(seat, 2);
     ASSERT_TRUE(host->start(9));
     a.frame();
-    ASSERT_EQ(a.screen, Screen::Game);
-    EXPECT_TRUE(a.networkGameOnScreen);
-    EXPECT_EQ(a.autosaveName, std::string("host-") + a.networkController.roomCode());
+    ASSERT_EQ(internals(a).screen(), Screen::Game);
+    EXPECT_TRUE(internals(a).networkGameOnScreen());
+    EXPECT_EQ(internals(a).autosaveName(), std::string("host-") + a.networkController.roomCode());
     EXPECT_TRUE(a.autosaveActive());
-    const fs::path save = config.path() / "pelmora" / "saves" / (a.autosaveName + ".pms");
+    const fs::path save = config.path() / "pelmora" / "saves" / (internals(a).autosaveName() + ".pms");
     ASSERT_TRUE(framesUntil([&] { return fs::exists(save); }));
     const std::vector<SaveEntry> saves = a.saveStore.list(false);
     ASSERT_EQ(saves.size(), 1u);
@@ -179,14 +179,14 @@ TEST_F(AppNetworkTest, AHostedGameGoesFromLobbyToGameAndIsAutosaved) {
     EXPECT_EQ(a.settings.last_host_address, "10.1.2.3:4244");
     EXPECT_EQ(a.settings.last_seat_token, std::string(32, '7'));
     // Leaving the network game stops hosting and keeps its save.
-    a.gameScreen->leaveRequested = true;
+    internals(a).gameScreen()->leaveRequested = true;
     a.frame();
-    EXPECT_EQ(a.screen, Screen::MainMenu);
+    EXPECT_EQ(internals(a).screen(), Screen::MainMenu);
     EXPECT_EQ(a.networkController.gameHost(), nullptr);
     EXPECT_TRUE(fs::exists(save));
     // The save hosts the room again and opens its lobby.
     ASSERT_TRUE(a.resumeSave(saves[0].record));
-    EXPECT_EQ(a.screen, Screen::Lobby);
+    EXPECT_EQ(internals(a).screen(), Screen::Lobby);
     ASSERT_NE(a.networkController.gameHost(), nullptr);
     a.leaveToMenu();
 }

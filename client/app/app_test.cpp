@@ -75,7 +75,7 @@ protected:
     }
     // Random bots: quick to play a whole game.
     std::vector<SeatInfo> bots(int n) {
-        std::vector<SeatInfo> seats = app->botSeats(n);
+        std::vector<SeatInfo> seats = internals(*app).botSeats(n);
         for (SeatInfo& seat : seats) seat.botLevel = 0;
         return seats;
     }
@@ -114,11 +114,11 @@ TEST_F(AppTest, NoSettingsFileKeepsDefaultsAndWritesNothingUntilAChange) {
     }
     EXPECT_EQ(GetScreenWidth(), 1280);
     EXPECT_EQ(GetScreenHeight(), 720);
-    EXPECT_EQ(a.screen, Screen::MainMenu);
-    EXPECT_NE(a.mainMenu, nullptr);
+    EXPECT_EQ(internals(a).screen(), Screen::MainMenu);
+    EXPECT_NE(internals(a).mainMenu(), nullptr);
     EXPECT_EQ(a.networkController.serverClient(), nullptr);
     frames(5);
-    EXPECT_EQ(a.settingsWrites, software ? 1 : 0);
+    EXPECT_EQ(internals(a).settingsWrites(), software ? 1 : 0);
 }
 
 // A stored quality, and one from the command line, is kept whatever the GL, and the window's
@@ -131,7 +131,7 @@ TEST_F(AppTest, StoredQualityIsKeptOnAnyGl) {
         EXPECT_EQ(a.settings.quality, quality) << stored;
         EXPECT_EQ(IsWindowMultisampled(), quality == 2) << stored;
         frames(2);
-        EXPECT_EQ(a.settingsWrites, 0) << stored;
+        EXPECT_EQ(internals(a).settingsWrites(), 0) << stored;
         EXPECT_EQ(readText(settingsFile()), stored);
     }
     fs::remove(settingsFile());
@@ -181,27 +181,27 @@ TEST_F(AppTest, SavingBeforeTheSettingsPathIsKnownWritesNothing) {
     App a(std::move(options));
     a.saveSettings();
     EXPECT_FALSE(fs::exists(dataDir() / "settings.ini"));
-    EXPECT_EQ(a.autosavedLogLength, -1);
+    EXPECT_EQ(internals(a).autosavedLogLength(), -1);
 }
 
 TEST_F(AppTest, ASettingsFileThatCannotBeWrittenIsReportedAndTheChangeStays) {
     App& a = start();
     // A folder where the settings file goes: the rename over it fails. (On a software GL the start
     // has already written the quality it chose.)
-    const int writesBefore = a.settingsWrites;
+    const int writesBefore = internals(a).settingsWrites();
     fs::remove(settingsFile());
     fs::create_directories(settingsFile());
     ::testing::internal::CaptureStderr();
     a.setCameraFixed(true);
     const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(a.settingsWrites, writesBefore);
+    EXPECT_EQ(internals(a).settingsWrites(), writesBefore);
     EXPECT_FALSE(a.settings.orbit_camera);
     EXPECT_NE(err.find("pelmora-client: the settings were not saved: "), std::string::npos) << err;
     EXPECT_NE(err.find(settingsFile().string()), std::string::npos) << err;
     // Once the way is clear the next change is written.
     fs::remove(settingsFile());
     a.setCameraFixed(false);
-    EXPECT_EQ(a.settingsWrites, writesBefore + 1);
+    EXPECT_EQ(internals(a).settingsWrites(), writesBefore + 1);
     EXPECT_NE(readText(settingsFile()).find("orbit_camera = 1\n"), std::string::npos);
 }
 
@@ -241,37 +241,37 @@ TEST_F(AppTest, AutoLanguageFollowsTheLocaleVariablesInOrder) {
         set("LANG", c.lang);
         LaunchOptions options;
         App a(std::move(options));
-        a.loadLanguage();
+        internals(a).loadLanguage();
         EXPECT_EQ(a.languageCode, c.code) << (c.lcAll ? c.lcAll : "-") << " " << (c.lcMessages ? c.lcMessages : "-")
                                           << " " << (c.lang ? c.lang : "-");
-        EXPECT_EQ(a.textTable.fallback, std::string(c.code) == "en" ? &a.fallbackTextTable : nullptr);
-        EXPECT_EQ(a.fallbackTextTable.fallback, nullptr);
+        EXPECT_EQ(a.textTable.fallback, std::string(c.code) == "en" ? &internals(a).fallbackTextTable() : nullptr);
+        EXPECT_EQ(internals(a).fallbackTextTable().fallback, nullptr);
     }
 }
 
 TEST_F(AppTest, ApplyingTheSameLanguageAgainReadsNoFile) {
     App& a = start();
-    const int loads = a.languageLoads;
+    const int loads = internals(a).languageLoads();
     EXPECT_EQ(loads, 1);
-    a.applySettings();
+    internals(a).applySettings();
     a.applyAndSaveSettings();
-    EXPECT_EQ(a.languageLoads, loads);
+    EXPECT_EQ(internals(a).languageLoads(), loads);
     a.settings.language = "fr";
-    a.applySettings();
+    internals(a).applySettings();
     EXPECT_EQ(a.languageCode, "fr");
-    EXPECT_EQ(a.languageLoads, loads + 1);
+    EXPECT_EQ(internals(a).languageLoads(), loads + 1);
     a.settings.language = "auto";  // the locale says English
-    a.applySettings();
+    internals(a).applySettings();
     EXPECT_EQ(a.languageCode, "en");
-    EXPECT_EQ(a.languageLoads, loads + 2);
+    EXPECT_EQ(internals(a).languageLoads(), loads + 2);
 }
 
 TEST_F(AppTest, EnglishFallsBackToFrenchThenToTheKey) {
     App& a = start();
     ASSERT_EQ(a.languageCode, "en");
-    a.fallbackTextTable.entries["only.french"] = "seulement";
+    internals(a).fallbackTextTable().entries["only.french"] = "seulement";
     a.textTable.entries["both"] = "English";
-    a.fallbackTextTable.entries["both"] = "Fran\xC3\xA7" "ais";
+    internals(a).fallbackTextTable().entries["both"] = "Fran\xC3\xA7" "ais";
     EXPECT_EQ(a.tr("only.french"), "seulement");
     EXPECT_EQ(a.tr("both"), "English");
     EXPECT_EQ(a.tr("in.no.table"), "in.no.table");
@@ -306,19 +306,19 @@ TEST_F(AppTest, FrameRateButtonCyclesAndWritesOncePerClick) {
     writeSettings("quality = 2\n");
     App& a = start();
     click(kMenuSettings[0], kMenuSettings[1]);
-    ASSERT_EQ(a.mainMenu->mode, MainMenu::Mode::Settings);
-    EXPECT_EQ(a.settingsWrites, 0);
+    ASSERT_EQ(internals(a).mainMenu()->mode, MainMenu::Mode::Settings);
+    EXPECT_EQ(internals(a).settingsWrites(), 0);
     const int expected[] = {0, 30, 60};
     for (int i = 0; i < 3; ++i) {
         click(kFpsButton[0], kFpsButton[1]);
         EXPECT_EQ(a.settings.fps_limit, expected[i]);
-        EXPECT_EQ(a.settingsWrites, i + 1);
+        EXPECT_EQ(internals(a).settingsWrites(), i + 1);
         EXPECT_NE(readText(settingsFile()).find("\nfps_limit = " + std::to_string(expected[i]) + "\n"),
                   std::string::npos);
         EXPECT_EQ(fileMode(settingsFile()), 0600u);
     }
     frames(10);
-    EXPECT_EQ(a.settingsWrites, 3);
+    EXPECT_EQ(internals(a).settingsWrites(), 3);
 }
 
 TEST_F(AppTest, QualityCrossingHighShowsTheRestartNoticeAndStyleStaysForced) {
@@ -329,24 +329,24 @@ TEST_F(AppTest, QualityCrossingHighShowsTheRestartNoticeAndStyleStaysForced) {
     click(kMenuSettings[0], kMenuSettings[1]);
     click(kStyleButton[0], kStyleButton[1]);
     EXPECT_EQ(a.settings.board_style, 3);
-    EXPECT_FALSE(a.mainMenu->settingsDialog.restartNotice);
+    EXPECT_FALSE(internals(a).mainMenu()->settingsDialog.restartNotice);
     click(kQualityButton[0], kQualityButton[1]);  // high to low
     EXPECT_EQ(a.settings.quality, 0);
-    EXPECT_TRUE(a.mainMenu->settingsDialog.restartNotice);
+    EXPECT_TRUE(internals(a).mainMenu()->settingsDialog.restartNotice);
     click(kQualityButton[0], kQualityButton[1]);  // low to medium
-    EXPECT_TRUE(a.mainMenu->settingsDialog.restartNotice);
-    a.mainMenu->settingsDialog = SettingsDialog{};
+    EXPECT_TRUE(internals(a).mainMenu()->settingsDialog.restartNotice);
+    internals(a).mainMenu()->settingsDialog = SettingsDialog{};
     click(kQualityButton[0], kQualityButton[1]);  // medium to high
     EXPECT_EQ(a.settings.quality, 2);
-    EXPECT_TRUE(a.mainMenu->settingsDialog.restartNotice);
+    EXPECT_TRUE(internals(a).mainMenu()->settingsDialog.restartNotice);
 }
 
 // ---- Rules dialog --------------------------------------------------------------------------------------
 
 TEST_F(AppTest, RulesScrollStopsAtTheLastLinePlusTheMargin) {
     App& a = start();
-    a.mainMenu->mode = MainMenu::Mode::Rules;
-    RulesDialog& rules = a.mainMenu->rulesDialog;
+    internals(a).mainMenu()->mode = MainMenu::Mode::Rules;
+    RulesDialog& rules = internals(a).mainMenu()->rulesDialog;
     // A long body: sixty lines.
     std::string body = "# Heading";
     for (int i = 0; i < 60; ++i) body += "\nline " + std::to_string(i);
@@ -378,8 +378,8 @@ TEST_F(AppTest, RulesScrollStopsAtTheLastLinePlusTheMargin) {
 
 TEST_F(AppTest, ChoosingASectionShowsItFromTheTop) {
     App& a = start();
-    a.mainMenu->mode = MainMenu::Mode::Rules;
-    RulesDialog& rules = a.mainMenu->rulesDialog;
+    internals(a).mainMenu()->mode = MainMenu::Mode::Rules;
+    RulesDialog& rules = internals(a).mainMenu()->rulesDialog;
     rules.scroll = 30;
     // Buttons: x 166..416, top 202, at h = 570 ((570 - 80) / 13 - 4 = 33.7, so 37.7 apart).
     const float pitch = (570.0f - 80.0f) / 13.0f;
@@ -395,15 +395,15 @@ TEST_F(AppTest, ChoosingASectionShowsItFromTheTop) {
 
 TEST_F(AppTest, ALocalGameThatCannotStartChangesNothing) {
     App& a = start();
-    a.autosaveName = "earlier";
+    internals(a).autosaveName() = "earlier";
     engine::GameConfig config;
     a.startLocalGame(config, 7, bots(3));  // four players configured, three seats
-    EXPECT_EQ(a.screen, Screen::MainMenu);
-    EXPECT_EQ(a.gameScreen, nullptr);
-    EXPECT_EQ(a.autosaveName, "earlier");
+    EXPECT_EQ(internals(a).screen(), Screen::MainMenu);
+    EXPECT_EQ(internals(a).gameScreen(), nullptr);
+    EXPECT_EQ(internals(a).autosaveName(), "earlier");
     config.players = 9;
     a.startLocalGame(config, 7, bots(9));
-    EXPECT_EQ(a.screen, Screen::MainMenu);
+    EXPECT_EQ(internals(a).screen(), Screen::MainMenu);
 }
 
 TEST_F(AppTest, LocalGameWithFastForwardOpensAdvanced) {
@@ -412,14 +412,14 @@ TEST_F(AppTest, LocalGameWithFastForwardOpensAdvanced) {
     App& a = start(options);
     engine::GameConfig config;
     a.startLocalGame(config, 7, bots(4));
-    ASSERT_EQ(a.screen, Screen::Game);
-    auto* local = dynamic_cast<LocalSession*>(a.gameScreen->session.get());
+    ASSERT_EQ(internals(a).screen(), Screen::Game);
+    auto* local = dynamic_cast<LocalSession*>(internals(a).gameScreen()->session.get());
     ASSERT_NE(local, nullptr);
     EXPECT_GT(local->log().actions.size(), 10u);
     EXPECT_LE(local->log().actions.size(), 50u);
-    EXPECT_EQ(a.autosaveName, "local");
-    EXPECT_EQ(a.autosavedLogLength, -1);
-    EXPECT_FALSE(a.networkGameOnScreen);
+    EXPECT_EQ(internals(a).autosaveName(), "local");
+    EXPECT_EQ(internals(a).autosavedLogLength(), -1);
+    EXPECT_FALSE(internals(a).networkGameOnScreen());
 }
 
 TEST_F(AppTest, ResumingAndWatchingSaves) {
@@ -427,33 +427,33 @@ TEST_F(AppTest, ResumingAndWatchingSaves) {
     options.fastForward = 40;
     App& a = start(options);
     a.startLocalGame(engine::GameConfig{}, 11, bots(3 + 1));
-    const auto& local = dynamic_cast<LocalSession&>(*a.gameScreen->session);
+    const auto& local = dynamic_cast<LocalSession&>(*internals(a).gameScreen()->session);
     const SaveRecord record = makeLocalSaveRecord(local);
     a.returnToMenu();
-    ASSERT_EQ(a.screen, Screen::MainMenu);
-    EXPECT_EQ(a.gameScreen, nullptr);
+    ASSERT_EQ(internals(a).screen(), Screen::MainMenu);
+    EXPECT_EQ(internals(a).gameScreen(), nullptr);
 
     // A local save comes back as a local game whose save is current.
     ASSERT_TRUE(a.resumeSave(record));
-    EXPECT_EQ(a.screen, Screen::Game);
-    EXPECT_FALSE(a.gameScreen->showsReplay());
-    EXPECT_EQ(a.autosavedLogLength, static_cast<std::int64_t>(record.actions.size()));
-    EXPECT_EQ(a.autosaveName, "local");
+    EXPECT_EQ(internals(a).screen(), Screen::Game);
+    EXPECT_FALSE(internals(a).gameScreen()->showsReplay());
+    EXPECT_EQ(internals(a).autosavedLogLength(), static_cast<std::int64_t>(record.actions.size()));
+    EXPECT_EQ(internals(a).autosaveName(), "local");
     a.returnToMenu();
 
     // A finished-game record is watched as a replay, as watchReplay does.
     SaveRecord replay = record;
     replay.kind = SaveKind::Replay;
     ASSERT_TRUE(a.resumeSave(replay));
-    EXPECT_TRUE(a.gameScreen->showsReplay());
-    EXPECT_TRUE(a.autosaveName.empty());
+    EXPECT_TRUE(internals(a).gameScreen()->showsReplay());
+    EXPECT_TRUE(internals(a).autosaveName().empty());
     EXPECT_TRUE(a.canReplayFinishedGame());
     EXPECT_FALSE(a.autosaveActive());
     a.returnToMenu();
 
     // A save whose log holds a refused action: false, the menu stays and hosting goes on.
     a.hostGame();
-    ASSERT_EQ(a.screen, Screen::Lobby);
+    ASSERT_EQ(internals(a).screen(), Screen::Lobby);
     a.returnToMenu();
     ASSERT_NE(a.networkController.gameHost(), nullptr);
     SaveRecord broken = record;
@@ -461,7 +461,7 @@ TEST_F(AppTest, ResumingAndWatchingSaves) {
     broken.actions.insert(broken.actions.begin(), broken.actions.front());  // the same corner twice
     EXPECT_FALSE(a.resumeSave(broken));
     EXPECT_FALSE(a.watchReplay(broken));
-    EXPECT_EQ(a.screen, Screen::MainMenu);
+    EXPECT_EQ(internals(a).screen(), Screen::MainMenu);
     EXPECT_NE(a.networkController.gameHost(), nullptr);
     a.leaveToMenu();
     EXPECT_EQ(a.networkController.gameHost(), nullptr);
@@ -470,88 +470,88 @@ TEST_F(AppTest, ResumingAndWatchingSaves) {
 TEST_F(AppTest, ReturningToTheMenuKeepsTheEditor) {
     App& a = start();
     a.openEditorScreen();
-    EditorScreen* editor = a.editorScreen.get();
-    ASSERT_EQ(a.screen, Screen::Editor);
-    a.editorScreen->closeRequested = true;
+    EditorScreen* editor = internals(a).editorScreen().get();
+    ASSERT_EQ(internals(a).screen(), Screen::Editor);
+    internals(a).editorScreen()->closeRequested = true;
     frames(1);
-    EXPECT_EQ(a.screen, Screen::MainMenu);
-    EXPECT_EQ(a.editorScreen.get(), editor);
+    EXPECT_EQ(internals(a).screen(), Screen::MainMenu);
+    EXPECT_EQ(internals(a).editorScreen().get(), editor);
     a.openEditorScreen();
-    EXPECT_NE(a.editorScreen.get(), nullptr);
+    EXPECT_NE(internals(a).editorScreen().get(), nullptr);
 }
 
 TEST_F(AppTest, JoinLinksOpenTheJoinScreenExceptInALobbyOrAGame) {
     App& a = start();
     a.handleJoinLink("not a link at all");
-    EXPECT_EQ(a.screen, Screen::MainMenu);
+    EXPECT_EQ(internals(a).screen(), Screen::MainMenu);
     a.openAccountScreen();
-    AccountScreen* account = a.accountScreen.get();
+    AccountScreen* account = internals(a).accountScreen().get();
     ASSERT_NE(account, nullptr);
     a.handleJoinLink("tarvo://join/ABC234?lan=127.0.0.1:4999");
-    ASSERT_EQ(a.screen, Screen::Join);
-    ASSERT_TRUE(a.joinScreen->link.has_value());
-    EXPECT_EQ(a.joinScreen->link->roomCode, "ABC234");
-    EXPECT_EQ(a.joinScreen->link->lanAddress, "127.0.0.1:4999");
-    EXPECT_EQ(a.accountScreen.get(), account);  // until the next return to the menu
+    ASSERT_EQ(internals(a).screen(), Screen::Join);
+    ASSERT_TRUE(internals(a).joinScreen()->link.has_value());
+    EXPECT_EQ(internals(a).joinScreen()->link->roomCode, "ABC234");
+    EXPECT_EQ(internals(a).joinScreen()->link->lanAddress, "127.0.0.1:4999");
+    EXPECT_EQ(internals(a).accountScreen().get(), account);  // until the next return to the menu
     // A link with an address starts joining at once: the join screen turns into the lobby.
     frames(1);
-    EXPECT_EQ(a.screen, Screen::Lobby);
+    EXPECT_EQ(internals(a).screen(), Screen::Lobby);
     a.leaveToMenu();
-    EXPECT_EQ(a.screen, Screen::MainMenu);
-    EXPECT_EQ(a.accountScreen, nullptr);
+    EXPECT_EQ(internals(a).screen(), Screen::MainMenu);
+    EXPECT_EQ(internals(a).accountScreen(), nullptr);
     // A link without one searches the LAN on the join screen; Escape without a focused field leaves it.
     a.handleJoinLink("tarvo://join/ABC234");
     frames(1);
-    ASSERT_EQ(a.screen, Screen::Join);
+    ASSERT_EQ(internals(a).screen(), Screen::Join);
     gfxtest::InjectKey(KEY_ESCAPE, true);
     frames(1);
     gfxtest::InjectKey(KEY_ESCAPE, false);
     frames(1);
-    EXPECT_EQ(a.screen, Screen::MainMenu);
-    EXPECT_EQ(a.accountScreen, nullptr);
+    EXPECT_EQ(internals(a).screen(), Screen::MainMenu);
+    EXPECT_EQ(internals(a).accountScreen(), nullptr);
 
     a.startLocalGame(engine::GameConfig{}, 3, bots(4));
     a.handleJoinLink("tarvo://join/ABC234");
-    EXPECT_EQ(a.screen, Screen::Game);
+    EXPECT_EQ(internals(a).screen(), Screen::Game);
     a.hostGame();
-    ASSERT_EQ(a.screen, Screen::Lobby);
+    ASSERT_EQ(internals(a).screen(), Screen::Lobby);
     a.handleJoinLink("tarvo://join/ABC234");
-    EXPECT_EQ(a.screen, Screen::Lobby);
+    EXPECT_EQ(internals(a).screen(), Screen::Lobby);
 }
 
 TEST_F(AppTest, ForwardedLinksReachTheRunningClient) {
     App& a = start();
     // A port of this test's own: the fixed instance port is the process tests' (in a namespace each).
     std::uint16_t port = 0;
-    for (std::uint16_t candidate = 47100; candidate < 47900 && !a.instanceListener; candidate += 7) {
-        a.instanceListener = openInstanceListener(candidate);
+    for (std::uint16_t candidate = 47100; candidate < 47900 && !internals(a).instanceListener(); candidate += 7) {
+        internals(a).instanceListener() = openInstanceListener(candidate);
         port = candidate;
     }
-    ASSERT_NE(a.instanceListener, nullptr);
+    ASSERT_NE(internals(a).instanceListener(), nullptr);
     ASSERT_TRUE(forwardLinkToRunningInstance(port, "tarvo://join/QRS789"));
-    for (int i = 0; i < 20 && a.screen != Screen::Join; ++i) frames(1);
-    ASSERT_EQ(a.screen, Screen::Join);
-    EXPECT_EQ(a.joinScreen->link->roomCode, "QRS789");
+    for (int i = 0; i < 20 && internals(a).screen() != Screen::Join; ++i) frames(1);
+    ASSERT_EQ(internals(a).screen(), Screen::Join);
+    EXPECT_EQ(internals(a).joinScreen()->link->roomCode, "QRS789");
 
     a.startLocalGame(engine::GameConfig{}, 3, bots(4));
     ASSERT_TRUE(forwardLinkToRunningInstance(port, "tarvo://join/QRS789"));
     frames(20);
-    EXPECT_EQ(a.screen, Screen::Game);
+    EXPECT_EQ(internals(a).screen(), Screen::Game);
 }
 
 TEST_F(AppTest, ThePlatformLaunchLinkIsAskedForEveryHalfSecond) {
     App& a = start();
     const float expected[] = {0.2f, 0.4f, 0.0f, 0.2f, 0.4f, 0.0f};
     for (float timer : expected) {
-        a.pollInstanceLinks(0.2f);
-        EXPECT_NEAR(a.launchLinkPollTimer, timer, 1e-6);
+        internals(a).pollInstanceLinks(0.2f);
+        EXPECT_NEAR(internals(a).launchLinkPollTimer(), timer, 1e-6);
     }
     // A frame that took two seconds hands on a tenth of one.
     gfxtest::SetFixedFrameTime(2.0);
     frames(1);
-    a.launchLinkPollTimer = 0;
+    internals(a).launchLinkPollTimer() = 0;
     frames(1);
-    EXPECT_NEAR(a.launchLinkPollTimer, 0.1f, 1e-6);
+    EXPECT_NEAR(internals(a).launchLinkPollTimer(), 0.1f, 1e-6);
 }
 
 TEST_F(AppTest, AnEmptyPlayerNameGivesTheTranslatedDefault) {
@@ -584,14 +584,14 @@ TEST_F(AppTest, DemonstrationSetUps) {
         a.options.players = c.players;
         a.options.board = c.board;
         a.options.keldar = c.keldar;
-        a.startDemoGame();
-        ASSERT_EQ(a.screen, Screen::Game);
-        const engine::GameConfig& config = a.gameScreen->session->state().config;
+        internals(a).startDemoGame();
+        ASSERT_EQ(internals(a).screen(), Screen::Game);
+        const engine::GameConfig& config = internals(a).gameScreen()->session->state().config;
         EXPECT_EQ(config.players, c.expectPlayers) << c.players << " " << int(c.board);
         EXPECT_EQ(config.victoryPoints, c.victory) << c.players << " " << int(c.board);
         EXPECT_EQ(config.keldar, c.keldarFlag);
         EXPECT_EQ(static_cast<int>(config.boardKind), c.board);
-        const auto& seats = a.gameScreen->session->seats();
+        const auto& seats = internals(a).gameScreen()->session->seats();
         ASSERT_EQ(seats.size(), static_cast<std::size_t>(c.expectPlayers));
         for (const SeatInfo& seat : seats) EXPECT_EQ(seat.kind, SeatInfo::kBot);
         a.returnToMenu();
@@ -620,14 +620,14 @@ TEST_F(AppTest, AutosaveAtMostOnceASecondAndAtOnceOnLeaving) {
     EXPECT_EQ(fileMode(save), 0600u);
     // Leaving writes the latest state at once, even within the second.
     frames(5);
-    const auto& local = dynamic_cast<LocalSession&>(*a.gameScreen->session);
+    const auto& local = dynamic_cast<LocalSession&>(*internals(a).gameScreen()->session);
     const long actions = static_cast<long>(local.log().actions.size());
     ASSERT_NE(storedActions(save), actions);
     a.returnToMenu();
     EXPECT_EQ(storedActions(save), actions);
     // A final call with an unchanged count writes nothing.
     const std::uint64_t before = inodeOf(save);
-    a.autosave(true);
+    internals(a).autosave(true);
     EXPECT_EQ(inodeOf(save), before);
 }
 
@@ -640,8 +640,8 @@ TEST_F(AppTest, GameOverTurnsTheAutosaveIntoOneReplay) {
     frames(100);
     const fs::path save = dataDir() / "saves" / "local.pms";
     ASSERT_TRUE(fs::exists(save));
-    a.gameScreen->fastForward(200000);
-    ASSERT_EQ(a.gameScreen->session->state().phase, engine::Phase::GameOver);
+    internals(a).gameScreen()->fastForward(200000);
+    ASSERT_EQ(internals(a).gameScreen()->session->state().phase, engine::Phase::GameOver);
     frames(1);
     EXPECT_FALSE(fs::exists(save));
     EXPECT_EQ(filesIn(dataDir() / "replays"), 1);
@@ -654,10 +654,10 @@ TEST_F(AppTest, GameOverTurnsTheAutosaveIntoOneReplay) {
     EXPECT_LT(replays[0].winner, 4);
     EXPECT_EQ(fileMode(replays[0].path), 0600u);
     // The game-over panel's replay: the finished game on screen as a replay.
-    a.gameScreen->replayRequested = true;
+    internals(a).gameScreen()->replayRequested = true;
     frames(1);
-    ASSERT_EQ(a.screen, Screen::Game);
-    EXPECT_TRUE(a.gameScreen->showsReplay());
+    ASSERT_EQ(internals(a).screen(), Screen::Game);
+    EXPECT_TRUE(internals(a).gameScreen()->showsReplay());
 }
 
 TEST_F(AppTest, AReplayThatCannotBeWrittenKeepsTheAutosave) {
@@ -672,18 +672,18 @@ TEST_F(AppTest, AReplayThatCannotBeWrittenKeepsTheAutosave) {
     frames(100);
     const fs::path save = dataDir() / "saves" / "local.pms";
     ASSERT_TRUE(fs::exists(save));
-    a.gameScreen->fastForward(200000);
+    internals(a).gameScreen()->fastForward(200000);
     ::testing::internal::CaptureStderr();
     frames(1);
-    EXPECT_EQ(a.replayAttempts, 1);
+    EXPECT_EQ(internals(a).replayAttempts(), 1);
     frames(30);
-    EXPECT_EQ(a.replayAttempts, 1);  // a second apart
+    EXPECT_EQ(internals(a).replayAttempts(), 1);  // a second apart
     frames(60);
-    EXPECT_EQ(a.replayAttempts, 2);
+    EXPECT_EQ(internals(a).replayAttempts(), 2);
     frames(200);
     const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(a.replayAttempts, kReplayAttempts);
-    EXPECT_TRUE(a.replayWritten);
+    EXPECT_EQ(internals(a).replayAttempts(), kReplayAttempts);
+    EXPECT_TRUE(internals(a).replayWritten());
     EXPECT_NE(err.find("replay"), std::string::npos) << err;
     EXPECT_TRUE(fs::exists(save));
     EXPECT_GT(storedActions(save), 0);
@@ -698,9 +698,9 @@ TEST_F(AppTest, DemonstrationGamesWriteNoSaveAndNoReplay) {
     options.seed = 7;
     options.botDelay = 0.0f;
     App& a = start(options);
-    a.startDemoGame();
+    internals(a).startDemoGame();
     frames(150);
-    a.gameScreen->fastForward(200000);
+    internals(a).gameScreen()->fastForward(200000);
     frames(5);
     a.returnToMenu();
     EXPECT_FALSE(fs::exists(dataDir() / "saves"));
@@ -716,9 +716,9 @@ TEST_F(AppTest, NoticesStackAtTheTopAndGoAfterFiveSeconds) {
     a.networkController.newAchievements = {"first_game", "no_such_badge", "marathon"};
     frames(1);
     EXPECT_TRUE(a.networkController.newAchievements.empty());
-    ASSERT_EQ(a.notices.size(), 3u);
-    EXPECT_EQ(a.notices[0].text, "Unlocked: First game");
-    EXPECT_EQ(a.notices[1].text, "Unlocked: achievement.no_such_badge");
+    ASSERT_EQ(internals(a).notices().size(), 3u);
+    EXPECT_EQ(internals(a).notices()[0].text, "Unlocked: First game");
+    EXPECT_EQ(internals(a).notices()[1].text, "Unlocked: achievement.no_such_badge");
     std::vector<float> tops;
     for (const Rectangle& r : a.ui.areas)
         if (r.height == 46) tops.push_back(r.y);
@@ -730,9 +730,9 @@ TEST_F(AppTest, NoticesStackAtTheTopAndGoAfterFiveSeconds) {
     EXPECT_GT(c.g, 215);
     EXPECT_LT(c.b, 200);
     frames(290);  // 4.85 s after
-    EXPECT_EQ(a.notices.size(), 3u);
+    EXPECT_EQ(internals(a).notices().size(), 3u);
     frames(12);
-    EXPECT_TRUE(a.notices.empty());
+    EXPECT_TRUE(internals(a).notices().empty());
 }
 
 TEST_F(AppTest, ANoticeWiderThanTheWindowIsCutToIt) {

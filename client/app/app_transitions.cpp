@@ -17,10 +17,11 @@ void App::openAccountScreen() {
     screen = Screen::Account;
 }
 
-void App::openEditorScreen() {
+EditorScreen& App::openEditorScreen() {
     auto next = std::make_unique<EditorScreen>(this);
     editorScreen = std::move(next);
     screen = Screen::Editor;
+    return *editorScreen;
 }
 
 void App::openJoinScreen(std::optional<net::JoinLink> link) {

@@ -56,25 +56,26 @@ std::int32_t accountPage(const App& app, const AccountScreen& account) {
     return account.registering ? kAccountRegisterPage : AccountScreen::SignIn;
 }
 
-std::int32_t screenMode(const App& app) {
-    if (app.screen == Screen::MainMenu && app.mainMenu) return static_cast<std::int32_t>(app.mainMenu->mode);
-    if (app.screen == Screen::Account && app.accountScreen) return accountPage(app, *app.accountScreen);
+std::int32_t screenMode(const App& app, Screen screen, const MainMenu* menu, const AccountScreen* account) {
+    if (screen == Screen::MainMenu && menu) return static_cast<std::int32_t>(menu->mode);
+    if (screen == Screen::Account && account) return accountPage(app, *account);
     return 0;
 }
 
-void indexTexts(ProbeOutput& out, const App& app) {
-    if (out.languageLoads == app.languageLoads && out.entries == app.textTable.entries.size() &&
-        out.fallbackEntries == app.fallbackTextTable.entries.size()) {
+// `languageLoads` tells a new language from the one indexed.
+void indexTexts(ProbeOutput& out, int languageLoads, const TextTable& current, const TextTable& fallback) {
+    if (out.languageLoads == languageLoads && out.entries == current.entries.size() &&
+        out.fallbackEntries == fallback.entries.size()) {
         return;
     }
     out.keys.clear();
     // The current language first: its texts are the ones shown; the fallback fills the keys it lacks.
-    for (const TextTable* table = &app.textTable; table != nullptr; table = table->fallback) {
+    for (const TextTable* table = &current; table != nullptr; table = table->fallback) {
         for (const auto& [key, text] : table->entries) out.keys.add(key, text);
     }
-    out.languageLoads = app.languageLoads;
-    out.entries = app.textTable.entries.size();
-    out.fallbackEntries = app.fallbackTextTable.entries.size();
+    out.languageLoads = languageLoads;
+    out.entries = current.entries.size();
+    out.fallbackEntries = fallback.entries.size();
 }
 
 }  // namespace
@@ -92,12 +93,12 @@ void writeScreenProbe(App& app) {
             return;
         }
     }
-    indexTexts(out, app);
+    indexTexts(out, app.languageLoads, app.textTable, app.fallbackTextTable);
     ui::ProbeFrame frame;
     frame.frame = app.frameCount;
     frame.clock = GetTime();
     frame.screen = screenName(app.screen);
-    frame.mode = screenMode(app);
+    frame.mode = screenMode(app, app.screen, app.mainMenu.get(), app.accountScreen.get());
     frame.width = GetScreenWidth();
     frame.height = GetScreenHeight();
     frame.scale = app.ui.scale;

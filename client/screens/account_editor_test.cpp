@@ -104,8 +104,7 @@ protected:
     }
     EditorScreen& editor() {
         App& a = *test.app;
-        a.openEditorScreen();
-        return *a.editorScreen;
+        return a.openEditorScreen();
     }
     testing::TestApp test;
 };
@@ -234,7 +233,7 @@ TEST_F(ScreensInApp, AMapFarOutsideTheAreaIsDrawnWithoutOverflow) {
                    PortSpec{lo, lo, 3, PortType::Ore}, PortSpec{lo, hi, 5, PortType::Generic},
                    PortSpec{0, 0, 9, PortType::Generic}, PortSpec{0, 0, -1, static_cast<PortType>(200)}};
     test.frames(3);
-    EXPECT_EQ(test.app->screen, Screen::Editor);
+    EXPECT_EQ(internals(*test.app).screen(), Screen::Editor);
     EXPECT_EQ(e.map.hexes.size(), 3u);
     EXPECT_EQ(e.map.ports.size(), 6u);
     // The far cells place where their coordinates say, in double.
@@ -249,7 +248,7 @@ TEST_F(ScreensInApp, SavedShowsThreeSecondsFromTheFrameAfterANewOkTag) {
     App& a = start();
     a.openAccountScreen();
     test.frames(2);
-    AccountScreen& screen = *a.accountScreen;
+    AccountScreen& screen = *internals(a).accountScreen();
     EXPECT_EQ(screen.lastOkTag, -1);
     a.networkController.lastOk = 5;
     test.frames(1);
@@ -270,25 +269,51 @@ TEST_F(ScreensInApp, BackButtonsLeaveAfterTheScreensDraw) {
     App& a = start();
     a.openAccountScreen();
     test.frames(2);
-    ASSERT_EQ(a.screen, Screen::Account);
+    ASSERT_EQ(internals(a).screen(), Screen::Account);
     // The sign-in page's back button: at (R, Y + 118) of the 560-wide panel in a 1280 × 720 window.
     click(test, 360 + 36 + 250 + 125, 64 + 224 + 118 + 20);
     test.frames(2);
-    EXPECT_EQ(a.screen, Screen::MainMenu);
-    EXPECT_EQ(a.accountScreen, nullptr);
+    EXPECT_EQ(internals(a).screen(), Screen::MainMenu);
+    EXPECT_EQ(internals(a).accountScreen(), nullptr);
 
     // The editor's back button sets its flag; the App returns to the menu after the draw.
     a.openEditorScreen();
     test.frames(2);
     click(test, 250 + 1022 - 184 + 90, 60 + 610 + 6 + 20);
     test.frames(1);
-    EXPECT_EQ(a.screen, Screen::MainMenu);
+    EXPECT_EQ(internals(a).screen(), Screen::MainMenu);
+}
+
+// The account screen drawn by hand in the frame of its back click: the draw only asks to leave, the
+// screen is whole after it, and the frame loop's next frame returns to the menu.
+TEST_F(ScreensInApp, TheAccountScreenOutlivesTheDrawThatLeavesIt) {
+    App& a = start();
+    a.openAccountScreen();
+    test.frames(2);
+    AccountScreen* const account = internals(a).accountScreen().get();
+    ASSERT_NE(account, nullptr);
+    gfxtest::InjectMouseMove(360 + 36 + 250 + 125, 64 + 224 + 118 + 20);
+    test.frames(1);
+    gfxtest::InjectMouseButton(MOUSE_BUTTON_LEFT, true);
+    test.frames(1);  // the press is read at the end of this frame
+    BeginDrawing();
+    a.ui.beginFrame(a.fonts, a.uiScale());
+    account->draw();
+    EXPECT_EQ(internals(a).accountScreen().get(), account);
+    EXPECT_EQ(internals(a).screen(), Screen::Account);
+    EXPECT_TRUE(account->leaveRequested());
+    a.ui.endFrame();
+    EndDrawing();
+    gfxtest::InjectMouseButton(MOUSE_BUTTON_LEFT, false);
+    test.frames(1);
+    EXPECT_EQ(internals(a).screen(), Screen::MainMenu);
+    EXPECT_EQ(internals(a).accountScreen(), nullptr);
 }
 
 TEST_F(ScreensInApp, LocalSetUpOfSixSeatsKeepsBackAndHouseRulesInTheWindow) {
     App& a = start();
     a.ui.probing = true;
-    MainMenu& menu = *a.mainMenu;
+    MainMenu& menu = *internals(a).mainMenu();
     menu.mode = MainMenu::Mode::LocalSetup;
     menu.playerCount = 6;
     for (int percent : {100, 115, 130}) {
@@ -372,11 +397,11 @@ TEST_F(AccountOnServer, BackFromTheProfileLeavesAfterTheDraw) {
     click(test, 640, 64 + 224 + 58 + 23);  // the guest button
     ASSERT_TRUE(framesUntil([&] { return server->state == net::ServerClient::kSignedIn; })) << server->state;
     test.frames(2);
-    ASSERT_EQ(a.screen, Screen::Account);
+    ASSERT_EQ(internals(a).screen(), Screen::Account);
     click(test, 90 + 30 + 205 + 100, 64 + 448 + 20);  // the profile's back button
     test.frames(1);
-    EXPECT_EQ(a.screen, Screen::MainMenu);
-    EXPECT_EQ(a.accountScreen, nullptr);
+    EXPECT_EQ(internals(a).screen(), Screen::MainMenu);
+    EXPECT_EQ(internals(a).accountScreen(), nullptr);
     EXPECT_EQ(server->state, net::ServerClient::kSignedIn) << "leaving the screen keeps the session";
 }
 
@@ -393,7 +418,7 @@ TEST_F(AccountOnServer, RegistrationWithAnInvitationCodeFitsAtTheLargestScale) {
     ASSERT_NE(server, nullptr);
     ASSERT_TRUE(framesUntil([&] { return server->state == net::ServerClient::kConnected; })) << server->state;
     ASSERT_TRUE(server->welcome.inviteRequired);
-    a.accountScreen->registering = true;
+    internals(a).accountScreen()->registering = true;
     test.frames(2);
     const std::vector<ui::ProbeItem> items = controls(a);
     EXPECT_EQ(misplaced(items), "");

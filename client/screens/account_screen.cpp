@@ -176,11 +176,6 @@ void AccountScreen::draw() {
         case ServerSettings: drawServerSettings(x, y, A); break;
         default: break;
     }
-    if (leave_) {
-        // Destroys this screen: nothing of it may be touched after the call.
-        app->returnToMenu();
-        return;
-    }
 }
 
 void AccountScreen::drawStatus(float x, float y, float width) {

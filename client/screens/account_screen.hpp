@@ -49,9 +49,10 @@ public:
     AccountScreen(const AccountScreen&) = delete;
     AccountScreen& operator=(const AccountScreen&) = delete;
 
-    // The frame: draws the screen and handles its input. A back button to the menu destroys the screen
-    // as the very last step of the call.
+    // The frame: draws the screen and handles its input. A back button to the menu only asks to leave;
+    // the frame loop returns to the menu once the draw is over.
     void draw();
+    bool leaveRequested() const { return leave_; }
 
     void drawStatus(float x, float y, float width);
     void clearStatus();
@@ -101,7 +102,7 @@ private:
     void drawRecentGames(float U, float y, float C, float height, float resultRight);
 
     SecretUse secretUse_ = SecretUse::None;
-    // Set by a back button to the menu: the screen is destroyed at the end of the frame's draw.
+    // Set by a back button to the menu; the screen draws nothing more in that frame.
     bool leave_ = false;
 };
 

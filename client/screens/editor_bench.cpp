@@ -53,8 +53,7 @@ int main(int argc, char** argv) {
     {
         pelmora::client::App app(options);
         app.init();
-        app.openEditorScreen();
-        pelmora::client::EditorScreen& editor = *app.editorScreen;
+        pelmora::client::EditorScreen& editor = app.openEditorScreen();
         // The same frame with an empty map first: what the window, the toolkit and the empty area cost.
         for (int i = 0; i < 20; ++i) app.frame();
         const double emptyStart = threadCpuSeconds();

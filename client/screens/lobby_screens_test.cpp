@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "client/app/app.hpp"
+#include "client/app/app_fixture.hpp"
 #include "client/session/local_session.hpp"
 #include "client/app/all_screens.hpp"
 #include "client/base/board_map.hpp"
@@ -177,7 +178,7 @@ protected:
         TakeScreenshot((std::filesystem::path(folder) / name).string().c_str());
     }
 
-    testing::TempDir data;
+    pelmora::testing::TempDir data;
     std::unique_ptr<App> app;
     NetworkController peer;
 };
@@ -213,7 +214,7 @@ LocalSession playedGame(int steps, std::uint64_t seed = 7) {
 // The saves page as the menu shows it in its saves mode, in the application's own frames.
 class SavesPageTest : public ScreensTest {
 protected:
-    MainMenu& menu() { return *app->mainMenu; }
+    MainMenu& menu() { return *internals(*app).mainMenu(); }
     void openPage() {
         menu().openSaves();
         ASSERT_EQ(menu().mode, MainMenu::Mode::Saves);
@@ -328,12 +329,12 @@ TEST_F(SavesPageTest, ResumingALocalSaveRestoresItsTurnAndWatchingAReplayOpensTh
 
     frame();
     click(kActionX, kSaveRow0 + 19);
-    ASSERT_EQ(app->screen, Screen::Game);
-    ASSERT_TRUE(app->gameScreen);
-    const engine::GameState& resumed = app->gameScreen->session->state();
+    ASSERT_EQ(internals(*app).screen(), Screen::Game);
+    ASSERT_TRUE(internals(*app).gameScreen());
+    const engine::GameState& resumed = internals(*app).gameScreen()->session->state();
     EXPECT_EQ(resumed.turn, turn);
     for (std::uint8_t seat = 0; seat < 3; ++seat) EXPECT_EQ(resumed.totalVictoryPoints(seat), points[seat]);
-    EXPECT_FALSE(app->gameScreen->session->isNetworked());
+    EXPECT_FALSE(internals(*app).gameScreen()->session->isNetworked());
     app->returnToMenu();
 
     LocalSession finished = playedGame(-1, 11);
@@ -344,8 +345,8 @@ TEST_F(SavesPageTest, ResumingALocalSaveRestoresItsTurnAndWatchingAReplayOpensTh
     EXPECT_EQ(menu().replays[0].winner, finished.state().winner);
     frame();
     click(kActionX, kReplayRow0 + 19);
-    ASSERT_EQ(app->screen, Screen::Game);
-    EXPECT_NE(dynamic_cast<ReplaySession*>(app->gameScreen->session.get()), nullptr);
+    ASSERT_EQ(internals(*app).screen(), Screen::Game);
+    EXPECT_NE(dynamic_cast<ReplaySession*>(internals(*app).gameScreen()->session.get()), nullptr);
 }
 
 TEST_F(SavesPageTest, ADamagedFileIsLeftAloneAndAnUnopenableSaveSaysFailed) {
@@ -371,7 +372,7 @@ TEST_F(SavesPageTest, ADamagedFileIsLeftAloneAndAnUnopenableSaveSaysFailed) {
     frame();
     click(kActionX, kSaveRow0 + 19);
     EXPECT_EQ(menu().message, app->tr("saves.failed"));
-    EXPECT_EQ(app->screen, Screen::MainMenu);
+    EXPECT_EQ(internals(*app).screen(), Screen::MainMenu);
     EXPECT_EQ(app->networkController.gameHost(), nullptr);
     EXPECT_TRUE(std::filesystem::exists(damaged));
     EXPECT_EQ(menu().saves.size(), 1u);
@@ -404,13 +405,13 @@ TEST_F(SavesPageTest, AHostedSaveResumesIntoTheLobby) {
     gfxtest::InjectMouseButton(MOUSE_BUTTON_LEFT, false);
     // The room is open again and its lobby on screen; its game is running, so the next frame goes on
     // to the game screen.
-    EXPECT_EQ(app->screen, Screen::Lobby);
+    EXPECT_EQ(internals(*app).screen(), Screen::Lobby);
     ASSERT_NE(app->networkController.gameHost(), nullptr);
     EXPECT_STREQ(app->networkController.roomCode(), "K7M2QX");
     EXPECT_TRUE(app->networkController.gameStarted());
     frame();
-    EXPECT_EQ(app->screen, Screen::Game);
-    EXPECT_TRUE(app->networkGameOnScreen);
+    EXPECT_EQ(internals(*app).screen(), Screen::Game);
+    EXPECT_TRUE(internals(*app).networkGameOnScreen());
 }
 
 // ---- Join screen ----------------------------------------------------------------------------------------
@@ -426,7 +427,7 @@ class JoinScreenTest : public ScreensTest {
 protected:
     void openJoin(std::optional<net::JoinLink> link = std::nullopt) {
         app->openJoinScreen(std::move(link));
-        ASSERT_EQ(app->screen, Screen::Join);
+        ASSERT_EQ(internals(*app).screen(), Screen::Join);
         frames(2);
     }
     // The test's controller hosts a room of four with the default settings; its code.
@@ -472,7 +473,7 @@ TEST_F(JoinScreenTest, TheCodeJoinButtonWaitsForAValidRoomCode) {
     for (const Case& c : cases) {
         clearCode();
         type(kCodeFieldX, kCodeFieldY, c.typed);
-        auto* screen = app->joinScreen.get();
+        auto* screen = internals(*app).joinScreen().get();
         ASSERT_NE(screen, nullptr);
         EXPECT_EQ(screen->code, c.typed);
         EXPECT_TRUE(colourAt(kCodeJoinX, kCodeJoinY, c.valid ? kGreen : kDisabled)) << "code " << c.typed;
@@ -496,7 +497,7 @@ TEST_F(JoinScreenTest, AnnouncedGameIsListedAndJoinedFromItsRow) {
 
     app->settings.last_address = "10.9.9.9";
     click(kLanJoinX, 98);
-    ASSERT_TRUE(until([&] { return app->screen == Screen::Lobby; }));
+    ASSERT_TRUE(until([&] { return internals(*app).screen() == Screen::Lobby; }));
     ASSERT_TRUE(until([&] { return seatedHumans() == 1 && app->networkController.currentLobby() != nullptr; }));
     EXPECT_EQ(app->settings.last_address, "10.9.9.9") << "a LAN row does not remember an address";
     frames(3);
@@ -511,7 +512,7 @@ TEST_F(JoinScreenTest, TypedCodeFindsTheRoomOnTheLanAndATypedAddressJoinsDirectl
     for (char& ch : typed) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     type(kCodeFieldX, kCodeFieldY, typed);
     click(kCodeJoinX, kCodeJoinY);
-    ASSERT_TRUE(until([&] { return app->screen == Screen::Lobby; }));
+    ASSERT_TRUE(until([&] { return internals(*app).screen() == Screen::Lobby; }));
     ASSERT_TRUE(until([&] { return seatedHumans() == 1; }));
 
     // Leave through the lobby and come back with the host's address typed.
@@ -525,7 +526,7 @@ TEST_F(JoinScreenTest, TypedCodeFindsTheRoomOnTheLanAndATypedAddressJoinsDirectl
     type(kAddressFieldX, kAddressFieldY, address);
     click(kCodeJoinX, kCodeJoinY);
     EXPECT_EQ(app->settings.last_address, address) << "the code panel remembers the typed address";
-    ASSERT_TRUE(until([&] { return app->screen == Screen::Lobby; }));
+    ASSERT_TRUE(until([&] { return internals(*app).screen() == Screen::Lobby; }));
     ASSERT_TRUE(until([&] { return seatedHumans() == 1; }));
 }
 
@@ -534,19 +535,19 @@ TEST_F(JoinScreenTest, AJoinLinkFillsTheScreenAndJoinsAtOnce) {
     const std::string code = hostPeer();
     app->settings.last_address = "10.1.1.1";
     app->handleJoinLink("tarvo://join/" + code + "?lan=127.0.0.1:" + std::to_string(inside(peer).listenPort));
-    ASSERT_EQ(app->screen, Screen::Join);
-    EXPECT_EQ(app->joinScreen->code, code);
-    EXPECT_EQ(app->joinScreen->address, "127.0.0.1:" + std::to_string(inside(peer).listenPort));
-    ASSERT_TRUE(until([&] { return app->screen == Screen::Lobby && seatedHumans() == 1; }));
+    ASSERT_EQ(internals(*app).screen(), Screen::Join);
+    EXPECT_EQ(internals(*app).joinScreen()->code, code);
+    EXPECT_EQ(internals(*app).joinScreen()->address, "127.0.0.1:" + std::to_string(inside(peer).listenPort));
+    ASSERT_TRUE(until([&] { return internals(*app).screen() == Screen::Lobby && seatedHumans() == 1; }));
 
     // Without an address the typed one stays in its field and the LAN search finds the room.
     app->leaveToMenu();
     ASSERT_TRUE(until([&] { return seatedHumans() == 0; }));
     app->handleJoinLink("tarvo://join/" + code);
-    ASSERT_EQ(app->screen, Screen::Join);
-    EXPECT_EQ(app->joinScreen->address, "10.1.1.1");
+    ASSERT_EQ(internals(*app).screen(), Screen::Join);
+    EXPECT_EQ(internals(*app).joinScreen()->address, "10.1.1.1");
     EXPECT_EQ(app->networkController.status, NetworkController::Status::Searching);
-    ASSERT_TRUE(until([&] { return app->screen == Screen::Lobby && seatedHumans() == 1; }));
+    ASSERT_TRUE(until([&] { return internals(*app).screen() == Screen::Lobby && seatedHumans() == 1; }));
 }
 
 TEST_F(JoinScreenTest, TheStoredSeatTokenGoesOnlyToTheHostThatIssuedIt) {
@@ -575,11 +576,11 @@ TEST_F(JoinScreenTest, NotFoundIsReportedAndTheBackButtonLeavesSafely) {
     EXPECT_EQ(app->networkController.status, NetworkController::Status::Searching);
     // No beacon within 5 s of frame time.
     ASSERT_TRUE(until([&] { return app->networkController.status == NetworkController::Status::NotFound; }, 400));
-    EXPECT_EQ(app->screen, Screen::Join);
+    EXPECT_EQ(internals(*app).screen(), Screen::Join);
     // The back button destroys the screen that drew it.
     click(950, 433);
-    EXPECT_EQ(app->screen, Screen::MainMenu);
-    EXPECT_EQ(app->joinScreen, nullptr);
+    EXPECT_EQ(internals(*app).screen(), Screen::MainMenu);
+    EXPECT_EQ(internals(*app).joinScreen(), nullptr);
     frames(2);
 }
 
@@ -599,7 +600,7 @@ class LobbyScreenTest : public ScreensTest {
 protected:
     GameHost& hostFromMenu() {
         app->hostGame();
-        EXPECT_EQ(app->screen, Screen::Lobby);
+        EXPECT_EQ(internals(*app).screen(), Screen::Lobby);
         frames(2);
         return *app->networkController.gameHost();
     }
@@ -697,7 +698,7 @@ TEST_F(LobbyScreenTest, JoinedPlayerSeesTheRoomReadOnly) {
     ASSERT_TRUE(peer.host("Peer", settings, false));
     GameHost& host = *peer.gameHost();
     app->openJoinScreen(net::JoinLink{host.roomCode(), "127.0.0.1:" + std::to_string(inside(peer).listenPort)});
-    ASSERT_TRUE(until([&] { return app->screen == Screen::Lobby && app->networkController.currentLobby(); }));
+    ASSERT_TRUE(until([&] { return internals(*app).screen() == Screen::Lobby && app->networkController.currentLobby(); }));
     frames(2);
     // Every control greyed, the numbers as text, the house rules still viewable, no start button.
     const auto controlAt = [&](int k) {
@@ -742,7 +743,7 @@ TEST_F(LobbyScreenTest, JoinedPlayerSeesTheRoomReadOnly) {
     EXPECT_TRUE(colourAt(kControlX + 34, settingsRow(2) + 3, kDisabled));
     click(kControlX + 30, settingsRow(2) + 20);
     click(kControlX + 100, settingsRow(3) + 20);  // opens the read-only house rules
-    EXPECT_TRUE(app->lobbyScreen->houseRulesOpen);
+    EXPECT_TRUE(internals(*app).lobbyScreen()->houseRulesOpen);
     click(690 + 520 - 20 - 18, 112 + 18);
     frames(5);
     EXPECT_EQ(host.lobby().settings, changed);
@@ -758,7 +759,7 @@ TEST_F(LobbyScreenTest, RefusedPlayersSeeTheReasonAndLeaveSafely) {
     app->openJoinScreen(net::JoinLink{host.roomCode(), "127.0.0.1:" + std::to_string(inside(peer).listenPort)});
     ASSERT_TRUE(until([&] {
         const GameClient* c = app->networkController.gameClient();
-        return app->screen == Screen::Lobby && c && c->state == GameClient::State::Refused;
+        return internals(*app).screen() == Screen::Lobby && c && c->state == GameClient::State::Refused;
     }));
     EXPECT_EQ(connectionPanelKey(app->networkController.gameClient()), "reject.RoomFull");
     frames(2);
@@ -768,7 +769,7 @@ TEST_F(LobbyScreenTest, RefusedPlayersSeeTheReasonAndLeaveSafely) {
     EXPECT_TRUE(colourAt(400, 373, kStandard)) << "the button back to the join screen";
     EXPECT_TRUE(colourAt(370, 260, kPanel)) << "the connection panel";
     click(400, 373);
-    EXPECT_EQ(app->screen, Screen::Join);
+    EXPECT_EQ(internals(*app).screen(), Screen::Join);
     EXPECT_EQ(app->networkController.gameClient(), nullptr) << "the refused client is stopped";
     app->leaveToMenu();
     frames(2);
@@ -776,7 +777,7 @@ TEST_F(LobbyScreenTest, RefusedPlayersSeeTheReasonAndLeaveSafely) {
     // Seated, then kicked: the reason replaces the lobby that the client still holds.
     ASSERT_TRUE(host.setSeatKind(1, LobbySeat::kOpen));
     app->openJoinScreen(net::JoinLink{host.roomCode(), "127.0.0.1:" + std::to_string(inside(peer).listenPort)});
-    ASSERT_TRUE(until([&] { return app->screen == Screen::Lobby && app->networkController.currentLobby(); }));
+    ASSERT_TRUE(until([&] { return internals(*app).screen() == Screen::Lobby && app->networkController.currentLobby(); }));
     host.kick(1);
     ASSERT_TRUE(until([&] {
         const GameClient* c = app->networkController.gameClient();
@@ -788,8 +789,8 @@ TEST_F(LobbyScreenTest, RefusedPlayersSeeTheReasonAndLeaveSafely) {
     EXPECT_TRUE(colourAt(400, 373, kStandard)) << "and may look for another game";
     screenshot("lobby_kicked.png");
     click(760, 373);
-    EXPECT_EQ(app->screen, Screen::MainMenu);
-    EXPECT_EQ(app->lobbyScreen, nullptr);
+    EXPECT_EQ(internals(*app).screen(), Screen::MainMenu);
+    EXPECT_EQ(internals(*app).lobbyScreen(), nullptr);
 }
 
 TEST_F(LobbyScreenTest, StartTurnsTheLobbyIntoTheGameAndLeaveClosesTheRoom) {
@@ -801,17 +802,17 @@ TEST_F(LobbyScreenTest, StartTurnsTheLobbyIntoTheGameAndLeaveClosesTheRoom) {
     frames(1);
     EXPECT_TRUE(colourAt(666, 583, kGreen));
     click(800, 583);
-    ASSERT_TRUE(until([&] { return app->screen == Screen::Game; }));
-    EXPECT_TRUE(app->networkGameOnScreen);
+    ASSERT_TRUE(until([&] { return internals(*app).screen() == Screen::Game; }));
+    EXPECT_TRUE(internals(*app).networkGameOnScreen());
     app->leaveToMenu();
     EXPECT_EQ(app->networkController.gameHost(), nullptr);
 
     // Leaving from the lobby's own button destroys the lobby inside its draw.
     hostFromMenu();
     click(1100, 583);
-    EXPECT_EQ(app->screen, Screen::MainMenu);
+    EXPECT_EQ(internals(*app).screen(), Screen::MainMenu);
     EXPECT_EQ(app->networkController.gameHost(), nullptr);
-    EXPECT_EQ(app->lobbyScreen, nullptr);
+    EXPECT_EQ(internals(*app).lobbyScreen(), nullptr);
     frames(2);
 }
 
@@ -836,7 +837,7 @@ TEST_F(LobbyScreenTest, BoardCycleReachesTheCustomBoardWithItsHexesAndPorts) {
 TEST_F(LobbyScreenTest, CopyNoticeLastsTwoSecondsFromTheLatestPress) {
     REQUIRE_ISOLATED_NETWORK();
     hostFromMenu();
-    LobbyScreen& lobby = *app->lobbyScreen;
+    LobbyScreen& lobby = *internals(*app).lobbyScreen();
     click(120, 199);
     const double first = lobby.copiedAt;
     EXPECT_GT(first, 0);
@@ -884,18 +885,18 @@ TEST_F(LobbyScreenTest, LargeScalesKeepStartAndLeaveInTheWindowAndEscapeLeaves) 
     app->settings.ui_scale = 130;
     frames(2);
     // Escape closes the house-rules view first and then leaves the room.
-    app->lobbyScreen->houseRulesOpen = true;
+    internals(*app).lobbyScreen()->houseRulesOpen = true;
     gfxtest::InjectKey(KEY_ESCAPE, true);
     frame();
     gfxtest::InjectKey(KEY_ESCAPE, false);
     frames(2);
-    ASSERT_EQ(app->screen, Screen::Lobby);
-    EXPECT_FALSE(app->lobbyScreen->houseRulesOpen);
+    ASSERT_EQ(internals(*app).screen(), Screen::Lobby);
+    EXPECT_FALSE(internals(*app).lobbyScreen()->houseRulesOpen);
     gfxtest::InjectKey(KEY_ESCAPE, true);
     frame();
     gfxtest::InjectKey(KEY_ESCAPE, false);
     frames(2);
-    EXPECT_EQ(app->screen, Screen::MainMenu);
+    EXPECT_EQ(internals(*app).screen(), Screen::MainMenu);
     EXPECT_EQ(app->networkController.gameHost(), nullptr);
     app->settings.ui_scale = 100;
 }
@@ -909,7 +910,7 @@ TEST_F(LobbyScreenTest, HouseRulesViewIsAnOpaqueModalThatHoldsItsCloseButton) {
         const ui::ProbeItem* edit = widget("button", "lobby.edit");
         ASSERT_NE(edit, nullptr);
         click(edit->rect.x + edit->rect.width / 2, edit->rect.y + edit->rect.height / 2);
-        ASSERT_TRUE(app->lobbyScreen->houseRulesOpen) << percent;
+        ASSERT_TRUE(internals(*app).lobbyScreen()->houseRulesOpen) << percent;
         frames(2);
         const float s = app->uiScale();
         const float column = SettingsColumn{s}.left();
@@ -942,7 +943,7 @@ TEST_F(LobbyScreenTest, HouseRulesViewIsAnOpaqueModalThatHoldsItsCloseButton) {
         }
         screenshot("lobby_house_rules_" + std::to_string(percent) + ".png");
         click(close->rect.x + close->rect.width / 2, close->rect.y + close->rect.height / 2);
-        EXPECT_FALSE(app->lobbyScreen->houseRulesOpen) << percent;
+        EXPECT_FALSE(internals(*app).lobbyScreen()->houseRulesOpen) << percent;
     }
     app->settings.ui_scale = 100;
 }
