@@ -169,7 +169,7 @@ TEST(Sampler, EventDeckRefilledWithTheMarker) {
     ASSERT_EQ(s.eventDeck.size(), 34u);
     EXPECT_EQ(s.eventDeck[5], 36);
     EXPECT_EQ(s.eventDeckHidden, 0);
-    std::vector<std::uint8_t> sorted = s.eventDeck;
+    std::vector<std::uint8_t> sorted(s.eventDeck.begin(), s.eventDeck.end());
     std::sort(sorted.begin(), sorted.end());
     for (std::size_t i = 0; i < 33; ++i) EXPECT_EQ(sorted[i], i + 3);
     EXPECT_EQ(sorted[33], 36);

@@ -56,17 +56,20 @@ public:
     // A u32 count that a walk reads before the items it counts, to judge it first.
     void count(std::uint32_t value, std::uint32_t) { out_.writeU32(value); }
     // The first `count` bytes of value, whose length was written before.
-    void raw(const std::vector<std::uint8_t>& value, std::size_t count) { out_.writeBytes(value.data(), count); }
+    template <class Bytes>
+    void raw(const Bytes& value, std::size_t count) {
+        out_.writeBytes(value.data(), count);
+    }
     // u32 length, then the bytes.
     void blob(const std::vector<std::uint8_t>& value, std::uint32_t) {
         out_.writeU32(static_cast<std::uint32_t>(value.size()));
         out_.writeBytes(value.data(), value.size());
     }
     // u32 count, then each item through walkItem(item).
-    template <class T, class WalkItem>
-    void list(const std::vector<T>& items, std::uint32_t, WalkItem walkItem) {
+    template <class Items, class WalkItem>
+    void list(const Items& items, std::uint32_t, WalkItem walkItem) {
         out_.writeU32(static_cast<std::uint32_t>(items.size()));
-        for (const T& item : items) walkItem(item);
+        for (const auto& item : items) walkItem(item);
     }
     // A secret that may be withheld: a presence byte (1 when `known` is 1), then the value when present.
     template <class WalkValue>
@@ -137,7 +140,8 @@ public:
     // Above max it is an error and the count is 0.
     void count(std::uint32_t& value, std::uint32_t max) { value = in_.readCount(max); }
     // Exactly `count` bytes; short input is an error and leaves value empty.
-    void raw(std::vector<std::uint8_t>& value, std::size_t count) {
+    template <class Bytes>
+    void raw(Bytes& value, std::size_t count) {
         value.clear();
         if (in_.error || in_.remaining() < count) return in_.fail();
         value.assign(in_.data + in_.pos, in_.data + in_.pos + count);
@@ -153,12 +157,12 @@ public:
     }
     // Grows item by item, so a claimed count reserves nothing; stops at the first item that fails,
     // which is not kept. A count above max is an error and leaves the list empty.
-    template <class T, class WalkItem>
-    void list(std::vector<T>& items, std::uint32_t max, WalkItem walkItem) {
+    template <class Items, class WalkItem>
+    void list(Items& items, std::uint32_t max, WalkItem walkItem) {
         items.clear();
         const std::uint32_t count = in_.readCount(max);
         for (std::uint32_t i = 0; i < count && !in_.error; ++i) {
-            T item{};
+            typename Items::value_type item{};
             walkItem(item);
             if (in_.error) break;
             items.push_back(std::move(item));

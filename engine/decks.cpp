@@ -4,16 +4,16 @@
 
 namespace pelmora::engine {
 
-std::vector<std::uint8_t> newDevelopmentDeck(std::int32_t players) {
+DevDeck newDevelopmentDeck(std::int32_t players) {
     const auto& copies = players >= 5 ? kDevCardCopiesLarge : kDevCardCopies;
-    std::vector<std::uint8_t> deck;
+    DevDeck deck;
     for (std::size_t card = 0; card < copies.size(); ++card)
         deck.insert(deck.end(), static_cast<std::size_t>(copies[card]), static_cast<std::uint8_t>(card));
     return deck;
 }
 
-std::array<std::vector<std::uint8_t>, kTracks> newProgressDecks() {
-    std::array<std::vector<std::uint8_t>, kTracks> decks;
+std::array<ProgressDeck, kTracks> newProgressDecks() {
+    std::array<ProgressDeck, kTracks> decks;
     for (std::size_t card = 0; card < kProgressCardInfo.size(); ++card) {
         const ProgressCardInfo& info = kProgressCardInfo[card];
         decks[static_cast<std::size_t>(info.deck)].insert(decks[static_cast<std::size_t>(info.deck)].end(),

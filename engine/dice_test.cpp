@@ -68,7 +68,7 @@ TEST(Dice, BalancedDiceDealFromTheTopAndRefillBelowSix) {
         EXPECT_EQ(dice[1], top % 6 + 1);
         EXPECT_EQ(state.eventDrawn.back(), top);
         EXPECT_EQ(sorted([&] {
-                      auto all = state.eventDeck;
+                      std::vector<std::uint8_t> all(state.eventDeck.begin(), state.eventDeck.end());
                       all.insert(all.end(), state.eventDrawn.begin(), state.eventDrawn.end());
                       return all;
                   }()),

@@ -5,13 +5,14 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "engine/state.hpp"
 
 namespace pelmora::engine::keldar {
 
-inline std::uint8_t byteAt(const std::vector<std::uint8_t>& table, std::size_t index, std::uint8_t missing) {
+inline std::uint8_t byteAt(std::span<const std::uint8_t> table, std::size_t index, std::uint8_t missing) {
     return index < table.size() ? table[index] : missing;
 }
 

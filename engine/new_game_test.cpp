@@ -117,7 +117,7 @@ TEST(NewGame, DrawOrderOfTheThreeStreams) {
 
     // Game stream: development deck, then the event deck, then the first player.
     Pcg32 game(seed, 2);
-    std::vector<std::uint8_t> devDeck = newDevelopmentDeck(4);
+    DevDeck devDeck = newDevelopmentDeck(4);
     game.shuffle(devDeck);
     EXPECT_EQ(state.devDeck, devDeck);
     GameState deckProbe;
@@ -176,7 +176,7 @@ TEST(NewGame, BanksAndDecks) {
     GameConfig balanced = configOf(BoardKind::Random);
     balanced.balancedDice = 1;
     GameState dice = mustStart(balanced, 3);
-    std::vector<std::uint8_t> combinations = dice.eventDeck;
+    std::vector<std::uint8_t> combinations(dice.eventDeck.begin(), dice.eventDeck.end());
     std::sort(combinations.begin(), combinations.end());
     ASSERT_EQ(combinations.size(), 36u);
     for (std::size_t c = 0; c < 36; ++c) EXPECT_EQ(combinations[c], c);
@@ -345,7 +345,7 @@ TEST(NewGame, GoldenGamesOfOneSeed) {
     GameConfig keldar = configOf(BoardKind::Random);
     keldar.keldar = 1;
     const GameState withProgress = mustStart(keldar, kSeed);
-    const std::array<std::vector<std::uint8_t>, kTracks> progress{{
+    const std::array<ProgressDeck, kTracks> progress{{
         {21, 20, 19, 22, 23, 23, 19, 21, 24, 20, 21, 24, 21, 23, 21, 23, 22, 21},
         {16, 14, 11, 18, 16, 13, 16, 18, 13, 15, 10, 17, 17, 14, 12, 12, 10, 15},
         {9, 0, 4, 2, 0, 9, 1, 3, 8, 6, 7, 5, 8, 4, 5, 1, 2, 6},

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <span>
 #include <vector>
 
 #include "engine/rules_common.hpp"
@@ -14,7 +15,7 @@ namespace pelmora::engine {
 
 namespace {
 
-std::uint8_t byteAt(const std::vector<std::uint8_t>& table, std::size_t index, std::uint8_t missing) {
+std::uint8_t byteAt(std::span<const std::uint8_t> table, std::size_t index, std::uint8_t missing) {
     return index < table.size() ? table[index] : missing;
 }
 

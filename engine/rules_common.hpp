@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 
+#include <span>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -34,7 +35,7 @@ inline void payToBank(GameState& state, std::uint8_t seat, const ResourceCounts&
 // sixteen bytes at once, and the rest it reads eight at a time, looking closer only at a block that may
 // hold the value. The visit must not change the table.
 template <class Visit>
-void forEachIndexOf(const std::vector<std::uint8_t>& table, std::size_t count, std::uint8_t value, Visit visit) {
+void forEachIndexOf(std::span<const std::uint8_t> table, std::size_t count, std::uint8_t value, Visit visit) {
     const std::uint8_t* begin = table.data();
     const std::size_t size = std::min(count, table.size());
     constexpr std::uint64_t kOnes = 0x0101010101010101ull;

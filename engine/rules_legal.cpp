@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
+#include <span>
 
 #include "engine/keldar_common.hpp"
 #include "engine/rules_common.hpp"
@@ -50,7 +52,7 @@ private:
     // The candidates on the vertices where `table` holds the seat (its buildings, its knights), in
     // increasing order: those that a validator asking for the seat's own piece there can accept.
     template <class Alternative>
-    void seatVertices(const std::vector<std::uint8_t>& table) {
+    void seatVertices(std::span<const std::uint8_t> table) {
         forEachIndexOf(table, vertexCount(), seat_,
                        [&](std::size_t vertex) { addIfLegal(Alternative{static_cast<std::uint16_t>(vertex)}); });
     }

@@ -13,13 +13,13 @@ namespace {
 constexpr std::size_t kMaxOpenOffers = 16;
 constexpr std::int64_t kMaxTradeSide = 40;
 
-const TradeOffer* findOffer(const std::vector<TradeOffer>& offers, std::uint32_t id) {
+const TradeOffer* findOffer(const OfferList& offers, std::uint32_t id) {
     for (const auto& offer : offers)
         if (offer.id == id) return &offer;
     return nullptr;
 }
 
-TradeOffer* findOffer(std::vector<TradeOffer>& offers, std::uint32_t id) {
+TradeOffer* findOffer(OfferList& offers, std::uint32_t id) {
     for (auto& offer : offers)
         if (offer.id == id) return &offer;
     return nullptr;
@@ -73,7 +73,7 @@ void GameState::executeTrade(TradeOffer offer, std::uint8_t partner, EventList& 
     takeFromHand(*this, partner, offer.get);
     players[partner].hand += offer.give;
     events.push_back(event::TradeExecuted{offer.id, offer.author, partner, offer.give, offer.get});
-    std::erase_if(offers, [&](const TradeOffer& open) { return open.id == offer.id; });
+    erase_if(offers, [&](const TradeOffer& open) { return open.id == offer.id; });
 }
 
 // --- BankTrade ---
@@ -215,7 +215,7 @@ std::optional<RuleError> GameState::checkAction(std::uint8_t seat, const action:
 }
 
 void GameState::applyAction(std::uint8_t, const action::WithdrawOffer& withdraw, EventList& events) {
-    std::erase_if(offers, [&](const TradeOffer& open) { return open.id == withdraw.offerId; });
+    erase_if(offers, [&](const TradeOffer& open) { return open.id == withdraw.offerId; });
     events.push_back(event::TradeWithdrawn{withdraw.offerId});
 }
 

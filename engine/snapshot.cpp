@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 #include "engine/action_codec.hpp"
 #include "engine/bytes_walk.hpp"
@@ -65,7 +66,7 @@ auto atMost(std::uint8_t max) {
     return [max](auto value) { return std::min<std::uint32_t>(static_cast<std::uint32_t>(value), max); };
 }
 
-bool allAtMost(const std::vector<std::uint8_t>& table, std::uint8_t max) {
+bool allAtMost(std::span<const std::uint8_t> table, std::uint8_t max) {
     return std::all_of(table.begin(), table.end(), [max](std::uint8_t value) { return value <= max; });
 }
 

@@ -15,6 +15,7 @@
 #include "engine/board.hpp"
 #include "engine/config.hpp"
 #include "engine/event.hpp"
+#include "engine/inline_vector.hpp"
 #include "engine/pcg32.hpp"
 #include "engine/rule_error.hpp"
 #include "engine/types.hpp"
@@ -22,6 +23,20 @@
 namespace pelmora::engine {
 
 inline constexpr int kMaxPlayers = 6;
+
+// The tables of a state keep their elements inside it up to these sizes, which every generated board and
+// deck stays within (the largest sea map has 238 vertices and 336 edges; knights and walls stand on the
+// land boards, at most 80 vertices), so that a copy of a state allocates nothing. A larger custom board
+// keeps its tables on the heap instead.
+using VertexTable = InlineVector<std::uint8_t, 256>;  // V entries
+using EdgeTable = InlineVector<std::uint8_t, 352>;    // E entries
+using KnightTable = InlineVector<std::uint8_t, 80>;   // V entries, keldar only
+using HexTable = InlineVector<std::uint8_t, 104>;     // H entries
+using EdgeList = InlineVector<std::uint16_t, 16>;
+using DevDeck = InlineVector<std::uint8_t, 40>;       // 25, or 34 with five or six players
+using ProgressDeck = InlineVector<std::uint8_t, 24>;  // 18 a track
+using EventDeck = InlineVector<std::uint8_t, 40>;     // 36 event cards and the new-year card
+using OfferList = InlineVector<TradeOffer, 4>;
 
 // 72 signed counters followed by four bytes. Several rules and the snapshot address the counters by
 // index (counterAt), so the order of the fields is binding.
@@ -126,28 +141,28 @@ public:
     std::uint8_t firstPlayer = 0;
     std::uint32_t turn = 0;
     std::uint16_t setupVertex = kNoIndex;
-    std::vector<PlayerState> players;
+    InlineVector<PlayerState, kMaxPlayers> players;
     ResourceCounts bank;
-    std::vector<std::uint8_t> devDeck;  // DevCard values, drawn from the back
+    DevDeck devDeck;  // DevCard values, drawn from the back
     std::int32_t devDeckHidden = 0;
-    std::vector<std::uint8_t> vertexOwner;     // V entries, kNoSeat none
-    std::vector<std::uint8_t> vertexBuilding;  // V entries: 0 nothing, 1 settlement, 2 city
-    std::vector<std::uint8_t> edgeOwner;       // E entries, kNoSeat none
-    std::vector<std::uint8_t> edgeIsShip;      // E entries (empty: no ship anywhere)
+    VertexTable vertexOwner;     // V entries, kNoSeat none
+    VertexTable vertexBuilding;  // V entries: 0 nothing, 1 settlement, 2 city
+    EdgeTable edgeOwner;         // E entries, kNoSeat none
+    EdgeTable edgeIsShip;        // E entries (empty: no ship anywhere)
     std::uint16_t robberHex = 0;
     std::uint16_t pirateHex = kNoIndex;
     std::uint8_t shipMovedThisTurn = 0;
-    std::vector<std::uint16_t> shipsBuiltThisTurn;
-    std::vector<std::uint8_t> knightOwner;  // keldar only: V entries, kNoSeat none
-    std::vector<std::uint8_t> knightLevel;  // keldar only: 1..3
-    std::vector<std::uint8_t> knightFlags;  // keldar only: the kKnight* bits
-    std::vector<std::uint8_t> cityWall;     // keldar only
+    EdgeList shipsBuiltThisTurn;
+    KnightTable knightOwner;  // keldar only: V entries, kNoSeat none
+    KnightTable knightLevel;  // keldar only: 1..3
+    KnightTable knightFlags;  // keldar only: the kKnight* bits
+    KnightTable cityWall;     // keldar only
     std::array<std::uint16_t, kTracks> metropolis{kNoIndex, kNoIndex, kNoIndex};
-    std::vector<std::uint8_t> numberOverride;  // empty until the first swap, then H entries
+    HexTable numberOverride;  // empty until the first swap, then H entries
     std::int32_t barbarianPosition = 0;
     std::uint8_t robberActive = 0;
     std::uint8_t eventDie = 0;
-    std::array<std::vector<std::uint8_t>, kTracks> progressDecks;  // ProgressCard values, drawn from the back
+    std::array<ProgressDeck, kTracks> progressDecks;  // ProgressCard values, drawn from the back
     std::array<std::int32_t, kTracks> progressDecksHidden{};
     std::uint16_t merchantHex = kNoIndex;
     std::uint8_t merchantOwner = kNoSeat;
@@ -163,9 +178,9 @@ public:
     std::uint8_t displacedKnightFlags = 0;
     std::uint16_t displacedKnightVertex = kNoIndex;
     std::uint8_t harborMasterHolder = kNoSeat;
-    std::vector<std::uint8_t> eventDeck;  // event cards, or the 36 dice combinations; drawn from the back
+    EventDeck eventDeck;  // event cards, or the 36 dice combinations; drawn from the back
     std::int32_t eventDeckHidden = 0;
-    std::vector<std::uint8_t> eventDrawn;  // drawn since the last refill
+    EventDeck eventDrawn;  // drawn since the last refill
     std::uint8_t longestRoadHolder = kNoSeat;
     std::uint8_t largestArmyHolder = kNoSeat;
     std::uint8_t specialBuildSeat = kNoSeat;
@@ -173,7 +188,7 @@ public:
     std::int32_t freeRoads = 0;
     Phase returnPhase = Phase::Main;
     std::array<std::int32_t, 2> dice{0, 0};
-    std::vector<TradeOffer> offers;  // in the order opened
+    OfferList offers;  // in the order opened
     std::uint32_t offerCounter = 1;
     std::uint8_t winner = kNoSeat;
 
@@ -323,7 +338,7 @@ private:
 
 // The decks a new game starts from, before shuffling: the development cards in DevCard order (the larger
 // totals with five or more players) and the three progress decks in card-value order, indexed by Track.
-std::vector<std::uint8_t> newDevelopmentDeck(std::int32_t players);
-std::array<std::vector<std::uint8_t>, kTracks> newProgressDecks();
+DevDeck newDevelopmentDeck(std::int32_t players);
+std::array<ProgressDeck, kTracks> newProgressDecks();
 
 }  // namespace pelmora::engine

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <span>
 
 #include "engine/rules_fixture.hpp"
 #include "engine/state_internals.hpp"
@@ -46,7 +47,7 @@ Draw draw(GameState& state, std::uint8_t seat = 0) {
     return result;
 }
 
-std::size_t indexIn(const std::vector<std::uint8_t>& deck, std::uint8_t card) {
+std::size_t indexIn(std::span<const std::uint8_t> deck, std::uint8_t card) {
     return static_cast<std::size_t>(std::find(deck.begin(), deck.end(), card) - deck.begin());
 }
 

@@ -3,6 +3,7 @@
 #include "client/game/tooltips.hpp"
 
 #include <cstdlib>
+#include <span>
 
 #include "client/game/event_log_text.hpp"
 #include "client/game/game_text_keys.hpp"
@@ -20,7 +21,7 @@ std::int64_t sum(const Container& values) {
     return total;
 }
 
-std::uint8_t byteAt(const std::vector<std::uint8_t>& table, std::size_t index, std::uint8_t fallback) {
+std::uint8_t byteAt(std::span<const std::uint8_t> table, std::size_t index, std::uint8_t fallback) {
     return index < table.size() ? table[index] : fallback;
 }
 
