@@ -1,5 +1,5 @@
 // Copies of a state allocate nothing on the boards the game generates, and its inline tables behave as
-// vectors past their inline size. This program counts every heap block through its own global operator
+// vectors past their inline size. This program counts every heap block through the counting global operator
 // new, so it runs outside the sanitizer builds.
 #include <gtest/gtest.h>
 
@@ -10,58 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/allocation_count.hpp"
 #include "engine/inline_vector.hpp"
 #include "engine/pcg32.hpp"
 #include "engine/random_play.hpp"
 #include "engine/state.hpp"
 
-namespace {
-
-std::atomic<long> gBlocks{0};
-
-void* allocate(std::size_t size, std::size_t alignment) {
-    gBlocks.fetch_add(1, std::memory_order_relaxed);
-    if (size == 0) size = 1;
-    if (alignment <= alignof(std::max_align_t)) return std::malloc(size);
-    return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-}
-
-void* allocateOrThrow(std::size_t size, std::size_t alignment) {
-    if (void* p = allocate(size, alignment)) return p;
-    throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return allocateOrThrow(size, 0); }
-void* operator new[](std::size_t size) { return allocateOrThrow(size, 0); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size, 0); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size, 0); }
-void* operator new(std::size_t size, std::align_val_t a) { return allocateOrThrow(size, std::size_t(a)); }
-void* operator new[](std::size_t size, std::align_val_t a) { return allocateOrThrow(size, std::size_t(a)); }
-void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
-    return allocate(size, std::size_t(a));
-}
-void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
-    return allocate(size, std::size_t(a));
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-
 namespace pelmora::engine {
 namespace {
 
-long blocks() { return gBlocks.load(std::memory_order_relaxed); }
+long blocks() { return allocationCount(); }
 
 struct CopyCase {
     const char* name;

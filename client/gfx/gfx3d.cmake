@@ -35,8 +35,8 @@ pelmora_fuzz(pelmora_gfx_model_fuzz ${CMAKE_CURRENT_LIST_DIR}/gfx_model_fuzz.cpp
 # Pixel probes and the rest of the GL side on a real window, under Xvfb and on the offscreen driver.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${PELMORA_GUI_LAUNCHER})
 pelmora_test(pelmora_gfx_3d_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/gfx_3d_test.cpp ${CMAKE_CURRENT_LIST_DIR}/gfx_allocation_count.cpp
-  LIBS pelmora_gfx
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/gfx_3d_test.cpp
+  LIBS pelmora_gfx pelmora_gfx_allocation_count
   LABELS sanitize)
 unset(CMAKE_CROSSCOMPILING_EMULATOR)
 if(NOT WIN32)
