@@ -72,21 +72,6 @@ void benchGames() {
     }
 }
 
-// A hexagon of land hexes of the given radius, numbers cycling over the usual tokens.
-GameConfig bigBoard(int radius) {
-    GameConfig config;
-    config.players = 4;
-    config.keldar = 1;
-    config.boardKind = BoardKind::Custom;
-    const Terrain terrains[] = {Terrain::Hills, Terrain::Forest, Terrain::Pasture, Terrain::Fields, Terrain::Mountains};
-    const int numbers[] = {2, 3, 4, 5, 6, 8, 9, 10, 11, 12};
-    int i = 0;
-    for (int r = -radius; r <= radius; ++r)
-        for (int q = std::max(-radius, -r - radius); q <= std::min(radius, radius - r); ++q, ++i)
-            config.hexes.push_back({q, r, terrains[i % 5], numbers[i % 10]});
-    return config;
-}
-
 // A busy main phase on a big board: random play for a while, then seat 0 to move with every playable
 // progress card, resources, and six knights on free vertices next to its roads.
 GameState busyState(const GameConfig& config, bool inventor) {
@@ -124,7 +109,7 @@ GameState busyState(const GameConfig& config, bool inventor) {
 
 void benchBoards() {
     for (int radius : {2, 6, 12, 18, 25}) {
-        GameConfig config = bigBoard(radius);
+        GameConfig config = randomplay::landHexagon(radius);
         for (bool inventor : {false, true}) {
             GameState state = busyState(config, inventor);
             std::size_t count = 0;

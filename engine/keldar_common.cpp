@@ -50,6 +50,27 @@ void returnToDeck(GameState& state, ProgressCard card) {
     deck.insert(deck.begin(), static_cast<std::uint8_t>(card));
 }
 
+namespace {
+
+// Whether another seat's building or knight stands on the vertex: a knight's way goes no further there.
+bool closedFor(const GameState& state, std::uint8_t seat, std::uint16_t vertex) {
+    const std::uint8_t owner = ownerAt(state, vertex);
+    const std::uint8_t knight = knightAt(state, vertex);
+    return (owner != kNoSeat && owner != seat) || (knight != kNoSeat && knight != seat);
+}
+
+// The vertex across the seat's road in `slot` of the vertex's edges, or kNoIndex where that slot holds
+// none (no road of the seat, a ship, an index off the board).
+std::uint16_t acrossOwnRoad(const GameState& state, std::uint8_t seat, std::uint16_t vertex, std::uint8_t slot) {
+    const Board& board = *state.board;
+    const std::uint16_t edge = board.vertices[vertex].edges[slot];
+    if (edge >= board.edges.size() || edgeOwnerAt(state, edge) != seat || isShipAt(state, edge)) return kNoIndex;
+    const auto& side = board.edges[edge];
+    return side.a == vertex ? side.b : side.a;
+}
+
+}  // namespace
+
 bool knightReaches(const GameState& state, std::uint8_t seat, std::uint16_t start, std::uint16_t target) {
     const auto& board = *state.board;
     if (start >= board.vertices.size() || target >= board.vertices.size()) return false;
@@ -61,17 +82,11 @@ bool knightReaches(const GameState& state, std::uint8_t seat, std::uint16_t star
     found[count++] = start;
     for (std::size_t next = 0; next < count; ++next) {
         std::uint16_t vertex = found[next];
-        if (vertex != start) {
-            std::uint8_t owner = ownerAt(state, vertex);
-            std::uint8_t knight = knightAt(state, vertex);
-            if ((owner != kNoSeat && owner != seat) || (knight != kNoSeat && knight != seat)) continue;
-        }
+        if (vertex != start && closedFor(state, seat, vertex)) continue;
         const auto& node = board.vertices[vertex];
         for (std::uint8_t slot = 0; slot < node.degree && slot < node.edges.size(); ++slot) {
-            std::uint16_t edge = node.edges[slot];
-            if (edge >= board.edges.size() || edgeOwnerAt(state, edge) != seat || isShipAt(state, edge)) continue;
-            const auto& side = board.edges[edge];
-            std::uint16_t other = side.a == vertex ? side.b : side.a;
+            const std::uint16_t other = acrossOwnRoad(state, seat, vertex, slot);
+            if (other == kNoIndex) continue;
             if (other == target) return true;
             if (std::find(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(count), other) !=
                 found.begin() + static_cast<std::ptrdiff_t>(count))
@@ -96,10 +111,7 @@ void knightReachList(const GameState& state, std::uint8_t seat, std::uint16_t st
     auto expand = [&](std::uint16_t vertex) {
         const auto& node = board.vertices[vertex];
         for (std::uint8_t slot = 0; slot < node.degree && slot < node.edges.size(); ++slot) {
-            std::uint16_t edge = node.edges[slot];
-            if (edge >= board.edges.size() || edgeOwnerAt(state, edge) != seat || isShipAt(state, edge)) continue;
-            const auto& side = board.edges[edge];
-            std::uint16_t other = side.a == vertex ? side.b : side.a;
+            const std::uint16_t other = acrossOwnRoad(state, seat, vertex, slot);
             if (other >= count || marks[other]) continue;
             marks[other] = 1;
             reached.push_back(other);
@@ -107,11 +119,8 @@ void knightReachList(const GameState& state, std::uint8_t seat, std::uint16_t st
     };
     expand(start);
     for (std::size_t next = 0; next < reached.size(); ++next) {
-        std::uint16_t vertex = reached[next];
-        std::uint8_t owner = ownerAt(state, vertex);
-        std::uint8_t knight = knightAt(state, vertex);
-        if ((owner != kNoSeat && owner != seat) || (knight != kNoSeat && knight != seat)) continue;
-        expand(vertex);
+        const std::uint16_t vertex = reached[next];
+        if (!closedFor(state, seat, vertex)) expand(vertex);
     }
     marks[start] = 0;
     for (std::uint16_t vertex : reached) marks[vertex] = 0;

@@ -1,4 +1,5 @@
-// A random player for whole-game runs of the rules (the games and self-check tests, the keldar bench):
+// A random player for whole-game runs of the rules (the games and self-check tests, the keldar bench),
+// and the large custom board those runs use:
 // it picks among the listed actions of a seat, composing the discards and gold picks that the
 // enumeration leaves to the caller. Not a bot: it knows no strategy.
 #pragma once
@@ -56,6 +57,22 @@ inline std::optional<Action> randomAction(const GameState& state, Pcg32& rng) {
     const std::uint8_t seat = state.seatToAct();
     if (!state.isSeat(seat)) return std::nullopt;
     return randomChoice(state, seat, state.legalActions(seat), rng);
+}
+
+// A keldar game's configuration on a hexagon of land hexes of the given radius, numbers cycling over the
+// usual tokens: a custom board larger than any generated one.
+inline GameConfig landHexagon(int radius) {
+    GameConfig config;
+    config.players = 4;
+    config.keldar = 1;
+    config.boardKind = BoardKind::Custom;
+    const Terrain terrains[] = {Terrain::Hills, Terrain::Forest, Terrain::Pasture, Terrain::Fields, Terrain::Mountains};
+    const int numbers[] = {2, 3, 4, 5, 6, 8, 9, 10, 11, 12};
+    int i = 0;
+    for (int r = -radius; r <= radius; ++r)
+        for (int q = std::max(-radius, -r - radius); q <= std::min(radius, radius - r); ++q, ++i)
+            config.hexes.push_back({q, r, terrains[i % 5], numbers[i % 10]});
+    return config;
 }
 
 }  // namespace pelmora::engine::randomplay

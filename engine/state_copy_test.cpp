@@ -85,17 +85,7 @@ TEST(StateCopy, GeneratedGamesCopyWithoutHeapBlocks) {
 
 // A custom board past the inline sizes: the tables move to the heap, and copies stay whole and separate.
 TEST(StateCopy, LargeCustomBoardKeepsItsTablesOnTheHeap) {
-    GameConfig config;
-    config.players = 4;
-    config.keldar = 1;
-    config.boardKind = BoardKind::Custom;
-    const Terrain terrains[] = {Terrain::Hills, Terrain::Forest, Terrain::Pasture, Terrain::Fields, Terrain::Mountains};
-    const int numbers[] = {2, 3, 4, 5, 6, 8, 9, 10, 11, 12};
-    const int radius = 8;
-    int i = 0;
-    for (int r = -radius; r <= radius; ++r)
-        for (int q = std::max(-radius, -r - radius); q <= std::min(radius, radius - r); ++q, ++i)
-            config.hexes.push_back({q, r, terrains[i % 5], numbers[i % 10]});
+    const GameConfig config = randomplay::landHexagon(8);
     auto started = GameState::newGame(config, 3);
     ASSERT_TRUE(started);
     GameState state = std::move(*started);
