@@ -84,10 +84,16 @@ bool App::frame() {
             if (mainMenu) mainMenu->draw();
             break;
         case Screen::Join:
-            if (joinScreen) joinScreen->draw();
+            if (joinScreen) {
+                joinScreen->draw();
+                if (joinScreen->leaveRequested()) leaveToMenu();
+            }
             break;
         case Screen::Lobby:
-            if (lobbyScreen) lobbyScreen->draw();
+            if (lobbyScreen) {
+                lobbyScreen->draw();
+                if (screen == Screen::Lobby && lobbyScreen && lobbyScreen->leaveRequested()) leaveToMenu();
+            }
             break;
         case Screen::Game:
             if (gameScreen) gameScreen->draw();

@@ -58,8 +58,7 @@ void JoinScreen::draw() {
     const auto& server = network.serverClient();
     const bool signedIn = server && server->state == net::ServerClient::kSignedIn;
     const float c = std::min(W / 2 - 30, 600.0f);
-    // The leave is made after the frame's drawing: it destroys this screen.
-    bool leave = false;
+    leave_ = false;
 
     ui.panel(u.rect(20, 20, c, 460));
     ui.text(app.tr("join.lan_games"), u.rect(40, 30, c - 40, 30), u.size(22), ink::Title, ui::Align::Left, true);
@@ -122,9 +121,7 @@ void JoinScreen::draw() {
     if (!statusKey.empty()) {
         ui.wrappedText(app.tr(statusKey), u.rect(x2 + 20, 290, w2 - 40, 90), u.size(17), ink::Title);
     }
-    if (ui.standardButton(u.rect(x2 + w2 / 2 - 100, 410, 200, 46), app.tr("menu.back"), true, "")) leave = true;
-
-    if (leave) app.leaveToMenu();  // last statement: this screen may be gone afterwards
+    if (ui.standardButton(u.rect(x2 + w2 / 2 - 100, 410, 200, 46), app.tr("menu.back"), true, "")) leave_ = true;
 }
 
 }  // namespace pelmora::client

@@ -24,7 +24,10 @@ std::string lanJoinAddress(const net::LanGame& game);
 class JoinScreen {
 public:
     JoinScreen(App* app, std::optional<net::JoinLink> link);
+    // The frame: draws the screen and handles its input. Its back button only asks to leave; the frame
+    // loop leaves to the menu once the draw is over.
     void draw();
+    bool leaveRequested() const { return leave_; }
 
     App& app;
     // The link the screen was opened with, if any.
@@ -37,6 +40,7 @@ public:
     static constexpr std::int32_t kAddressFieldId = 11;
 
 private:
+    bool leave_ = false;
     // One room row (LAN or online) at the row top; true when its join button was pressed.
     bool roomRow(float top, float c, const std::string& name, const std::string& roomCode, std::uint8_t players,
                  std::uint8_t seats, bool started);

@@ -106,11 +106,7 @@ void LobbyScreen::draw() {
             leave_ = true;
         }
     }
-    if (backToJoin_) {
-        app.openJoinScreen(std::nullopt);  // stops the refused client; this screen object stays alive
-    } else if (leave_) {
-        app.leaveToMenu();  // last statement: this screen may be gone afterwards
-    }
+    if (backToJoin_) app.openJoinScreen(std::nullopt);  // stops the refused client; this screen object stays alive
 }
 
 void LobbyScreen::drawConnectionPanel() {

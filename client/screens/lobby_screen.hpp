@@ -46,7 +46,10 @@ SettingsRows settingsRowLayout(float windowHeight, float top);
 class LobbyScreen {
 public:
     explicit LobbyScreen(App* owner) : app(*owner) {}
+    // The frame: draws the screen and handles its input. Leaving the room only asks to leave; the frame
+    // loop leaves to the menu once the draw is over. The way back to the join screen goes first.
     void draw();
+    bool leaveRequested() const { return leave_ && !backToJoin_; }
     void drawHeader(float x, float y, float w);
     void drawSeats(float x, float y, float w);
     void drawSettings(float x, float y, float w);
