@@ -52,13 +52,6 @@ void returnToDeck(GameState& state, ProgressCard card) {
 
 namespace {
 
-// Whether another seat's building or knight stands on the vertex: a knight's way goes no further there.
-bool closedFor(const GameState& state, std::uint8_t seat, std::uint16_t vertex) {
-    const std::uint8_t owner = ownerAt(state, vertex);
-    const std::uint8_t knight = knightAt(state, vertex);
-    return (owner != kNoSeat && owner != seat) || (knight != kNoSeat && knight != seat);
-}
-
 // The vertex across the seat's road in `slot` of the vertex's edges, or kNoIndex where that slot holds
 // none (no road of the seat, a ship, an index off the board).
 std::uint16_t acrossOwnRoad(const GameState& state, std::uint8_t seat, std::uint16_t vertex, std::uint8_t slot) {

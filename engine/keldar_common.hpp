@@ -33,6 +33,14 @@ inline std::uint8_t ownerAt(const GameState& state, std::size_t vertex) {
     return byteAt(state.vertexOwner, vertex, kNoSeat);
 }
 
+// Whether another seat's building or knight stands on the vertex: the seat's trails and its knights' ways
+// go no further there.
+inline bool closedFor(const GameState& state, std::uint8_t seat, std::size_t vertex) {
+    const std::uint8_t owner = ownerAt(state, vertex);
+    const std::uint8_t knight = knightAt(state, vertex);
+    return (owner != kNoSeat && owner != seat) || (knight != kNoSeat && knight != seat);
+}
+
 inline std::uint8_t buildingAt(const GameState& state, std::size_t vertex) {
     return byteAt(state.vertexBuilding, vertex, 0);
 }

@@ -9,15 +9,15 @@
 #include <span>
 #include <vector>
 
+#include "engine/keldar_common.hpp"
 #include "engine/rules_common.hpp"
 
 namespace pelmora::engine {
 
 namespace {
 
-std::uint8_t byteAt(std::span<const std::uint8_t> table, std::size_t index, std::uint8_t missing) {
-    return index < table.size() ? table[index] : missing;
-}
+using keldar::byteAt;
+using keldar::closedFor;
 
 // The kind of piece on the edge that reached a vertex in the longest-road search.
 enum class TrailPiece : std::uint8_t { None = 0, Road = 1, Ship = 2 };
@@ -58,10 +58,8 @@ public:
         for (std::size_t local = 0; local < endCount_; ++local) {
             const std::uint16_t vertex = ends_[local];
             Node& node = nodes_[local];
-            const std::uint8_t owner = byteAt(state.vertexOwner, vertex, kNoSeat);
-            const std::uint8_t knight = byteAt(state.knightOwner, vertex, kNoSeat);
-            node.blocked = (owner != kNoSeat && owner != seat) || (knight != kNoSeat && knight != seat);
-            node.own = owner == seat;
+            node.blocked = closedFor(state, seat, vertex);
+            node.own = byteAt(state.vertexOwner, vertex, kNoSeat) == seat;
             const Board::Vertex& corner = board.vertices[vertex];
             for (std::uint8_t slot = 0; slot < corner.degree; ++slot) {
                 const std::uint16_t edge = corner.edges[slot];
@@ -223,13 +221,6 @@ std::int32_t GameState::measuredRoad(std::uint8_t seat) const {
 
 namespace {
 
-// Whether another seat's building or knight on the vertex ends the seat's trails there.
-bool closesTrail(const GameState& state, std::uint8_t seat, std::uint16_t vertex) {
-    const std::uint8_t owner = byteAt(state.vertexOwner, vertex, kNoSeat);
-    const std::uint8_t knight = byteAt(state.knightOwner, vertex, kNoSeat);
-    return (owner != kNoSeat && owner != seat) || (knight != kNoSeat && knight != seat);
-}
-
 // The longest continuation, on the board itself, of a trail of the seat that reached `vertex` on a piece
 // of kind `previous`, with the pieces marked in `used` behind it: the trail graph's search from one end.
 std::int32_t trailOnBoard(const GameState& state, std::uint8_t seat, std::uint16_t vertex, TrailPiece previous,
@@ -245,7 +236,7 @@ std::int32_t trailOnBoard(const GameState& state, std::uint8_t seat, std::uint16
         if (piece != previous && !own) continue;
         std::int32_t length = 1;
         const std::uint16_t next = corner.neighbours[slot];
-        if (!closesTrail(state, seat, next)) {
+        if (!closedFor(state, seat, next)) {
             used[edge] = 1;
             length += trailOnBoard(state, seat, next, piece, damaged, used);
             used[edge] = 0;
@@ -291,7 +282,7 @@ void GameState::roadExtended(std::uint8_t seat, std::uint16_t edge) {
         return;
     }
     std::int32_t through = 1;
-    if (!closesTrail(*this, seat, from)) {
+    if (!closedFor(*this, seat, from)) {
         thread_local std::vector<std::uint8_t> used;
         if (used.size() < board->edgeCount()) used.resize(board->edgeCount(), 0);
         used[edge] = 1;
